@@ -1,0 +1,23 @@
+import { fileURLToPath } from 'node:url';
+import { defineConfig } from 'vite';
+import vue from '@vitejs/plugin-vue';
+import tailwindcss from '@tailwindcss/vite';
+
+const root = fileURLToPath(new URL('./assets', import.meta.url));
+
+// The host embeds every file of dist/ and admits only hashed script files,
+// so the page must not carry inline scripts: Vite's module preload polyfill
+// is turned off and every script is emitted as a separate file.
+export default defineConfig({
+  root,
+  base: '/',
+  plugins: [vue(), tailwindcss()],
+  publicDir: fileURLToPath(new URL('./assets/public', import.meta.url)),
+  build: {
+    outDir: fileURLToPath(new URL('../dist', import.meta.url)),
+    emptyOutDir: true,
+    modulePreload: { polyfill: false },
+    assetsInlineLimit: 0,
+    target: 'es2022',
+  },
+});

@@ -1,0 +1,24 @@
+# Build-time settings of one build. They are baked into a generated header and never read at run
+# time. Their defaults point at the local account and sync service on loopback.
+set(QUOMA_IDENTIFIER "com.corvane.app" CACHE STRING "Application identifier (never changes once shipped)")
+set(QUOMA_SCHEME "quoma-app" CACHE STRING "URI scheme of the program's own origin")
+set(QUOMA_SERVICE_PORT "47810" CACHE STRING "Port of the local account and sync service")
+set(QUOMA_OBJECTS_PORT "47811" CACHE STRING "Port of the local object storage")
+set(QUOMA_API_ORIGIN_RU "https://127.0.0.1:${QUOMA_SERVICE_PORT}" CACHE STRING "Account and sync API origin, Russian edition")
+set(QUOMA_API_ORIGIN_EN "https://127.0.0.1:${QUOMA_SERVICE_PORT}" CACHE STRING "Account and sync API origin, English edition")
+set(QUOMA_ACCOUNTS_ORIGIN "https://127.0.0.1:${QUOMA_SERVICE_PORT}" CACHE STRING "Accounts service origin")
+set(QUOMA_OBJECTS_ORIGIN "https://127.0.0.1:${QUOMA_OBJECTS_PORT}" CACHE STRING "Object storage origin")
+set(QUOMA_UPDATE_ENDPOINT "https://127.0.0.1:${QUOMA_SERVICE_PORT}/quoma/feed/velmo/{{target}}/{{arch}}/{{current_version}}"
+    CACHE STRING "Update feed URL template")
+set(QUOMA_DEV_CA_FILE "${CMAKE_SOURCE_DIR}/.quoma-dev/certs/ca.pem" CACHE FILEPATH
+    "Certificate authority a local build trusts for the loopback service (empty: none)")
+set(QUOMA_CLIENT_DIST "" CACHE PATH "Client build to embed (empty: <repo>/dist, else the stub client)")
+if(QUOMA_CLIENT_DIST STREQUAL "")
+  if(EXISTS "${CMAKE_SOURCE_DIR}/dist/index.html")
+    set(QUOMA_CLIENT_DIST_RESOLVED "${CMAKE_SOURCE_DIR}/dist")
+  else()
+    set(QUOMA_CLIENT_DIST_RESOLVED "${CMAKE_SOURCE_DIR}/config/stub-client")
+  endif()
+else()
+  set(QUOMA_CLIENT_DIST_RESOLVED "${QUOMA_CLIENT_DIST}")
+endif()
