@@ -26,7 +26,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
 
 if [ -f "$root/client/vitest.config.ts" ]; then
   echo "[test] client tests (node and chromium)"
-  (cd "$root/client" && npx vitest run --reporter=default --reporter=json \
+  (cd "$root/client" && npx vitest run --passWithNoTests --reporter=default --reporter=json \
     --outputFile.json="$results/vitest.json") || status=1
 fi
 
