@@ -28,8 +28,7 @@ export const HOST_EVENTS = {
   windowBlur: 'window://blur',
 } as const;
 
-export const PLATFORM_UNAVAILABLE_MESSAGE =
-  '[platform] native runtime unavailable; using web capabilities';
+export const PLATFORM_UNAVAILABLE_MESSAGE = '[platform] native runtime unavailable; using web capabilities';
 
 /**
  * Operating systems whose host schedules reminder toasts itself (the

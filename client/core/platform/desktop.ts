@@ -155,7 +155,10 @@ function createLinks(bridge: HostBridge): LinksApi {
         () => undefined,
       );
       return subscribeGroup(bridge, [
-        { event: HOST_EVENTS.deepLinkNewUrl, onPayload: (urls) => stringsOf(urls).forEach((url) => handler(url)) },
+        {
+          event: HOST_EVENTS.deepLinkNewUrl,
+          onPayload: (urls) => stringsOf(urls).forEach((url) => handler(url)),
+        },
         {
           event: HOST_EVENTS.deepLink,
           onPayload: (url) => {
@@ -168,7 +171,8 @@ function createLinks(bridge: HostBridge): LinksApi {
 }
 
 function createNotifications(bridge: HostBridge, nativeToasts: boolean): NotificationsApi {
-  const facilityGranted = async () => (await bridge.invoke<unknown>('plugin:notification|is_permission_granted')) === true;
+  const facilityGranted = async () =>
+    (await bridge.invoke<unknown>('plugin:notification|is_permission_granted')) === true;
   const allowed = nativeToasts
     ? async () => (await bridge.invoke<unknown>('notification_permission')) === true
     : facilityGranted;
@@ -210,7 +214,10 @@ function createNotifications(bridge: HostBridge, nativeToasts: boolean): Notific
   return api;
 }
 
-export async function createDesktopPlatform(version: string, options: DesktopOptions): Promise<PlatformAdapter> {
+export async function createDesktopPlatform(
+  version: string,
+  options: DesktopOptions,
+): Promise<PlatformAdapter> {
   const bridge = options.bridge ?? findHostBridge();
   const hostVersion = await bridge.invoke<unknown>('plugin:app|version');
   const os = await bridge.osInfo();
@@ -261,8 +268,10 @@ export async function createDesktopPlatform(version: string, options: DesktopOpt
       },
     },
     lifecycle: {
-      onResume: (handler) => subscribeGroup(bridge, [{ event: HOST_EVENTS.windowFocus, onPayload: () => handler() }]),
-      onPause: (handler) => subscribeGroup(bridge, [{ event: HOST_EVENTS.windowBlur, onPayload: () => handler() }]),
+      onResume: (handler) =>
+        subscribeGroup(bridge, [{ event: HOST_EVENTS.windowFocus, onPayload: () => handler() }]),
+      onPause: (handler) =>
+        subscribeGroup(bridge, [{ event: HOST_EVENTS.windowBlur, onPayload: () => handler() }]),
       onBack: () => () => undefined,
     },
     feedback: { selection: done, impact: done },

@@ -42,7 +42,10 @@ function errorMessage(error: unknown): string {
   return String(error);
 }
 
-export function classifyUpdateFailure(error: unknown, isOffline: () => boolean = pageIsOffline): UpdateFailure {
+export function classifyUpdateFailure(
+  error: unknown,
+  isOffline: () => boolean = pageIsOffline,
+): UpdateFailure {
   const message = errorMessage(error);
   if (SIGNATURE_PATTERN.test(message)) return 'signature';
   if (isOffline() || NETWORK_PATTERN.test(message)) return 'network';

@@ -14,7 +14,11 @@ import { noCapabilities } from './types';
 export interface WebScope {
   Notification?: PageNotificationFacility;
   navigator?: {
-    serviceWorker?: { getRegistration(): Promise<{ showNotification(title: string, options: object): Promise<void> } | undefined> };
+    serviceWorker?: {
+      getRegistration(): Promise<
+        { showNotification(title: string, options: object): Promise<void> } | undefined
+      >;
+    };
     vibrate?: (pattern: number) => boolean;
   };
   document?: Document;
@@ -185,7 +189,10 @@ function vibrate(scope: WebScope, ms: number): void {
   scope.navigator?.vibrate?.(ms);
 }
 
-export function createWebPlatform(appVersion: string, scope: WebScope = globalThis as WebScope): PlatformAdapter {
+export function createWebPlatform(
+  appVersion: string,
+  scope: WebScope = globalThis as WebScope,
+): PlatformAdapter {
   const done = async () => undefined;
   return {
     info: { id: 'web', kind: 'browser', appVersion, osVersion: '' },
