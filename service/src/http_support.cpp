@@ -1,0 +1,122 @@
+#include "http_support.h"
+
+#include "crypto.h"
+#include "workspaces.h"
+
+namespace quoma::service {
+namespace {
+
+std::string cookie_value(const std::string& header, const std::string& name) {
+  std::size_t pos = 0;
+  while (pos < header.size()) {
+    while (pos < header.size() && (header[pos] == ' ' || header[pos] == ';')) ++pos;
+    const std::size_t end = header.find(';', pos);
+    const std::string part = header.substr(pos, end == std::string::npos ? end : end - pos);
+    const std::size_t equals = part.find('=');
+    if (equals != std::string::npos && part.substr(0, equals) == name) {
+      return part.substr(equals + 1);
+    }
+    if (end == std::string::npos) break;
+    pos = end + 1;
+  }
+  return {};
+}
+
+}  // namespace
+
+void send_json(httplib::Response& res, int status, const Json& body) {
+  res.status = status;
+  res.set_content(compact_text(body), "application/json");
+}
+
+void send_error(httplib::Response& res, int status, const std::string& code,
+                const std::string& message, const Json& details) {
+  Json body{{"error", code}, {"message", message}};
+  if (!details.is_null()) body["details"] = details;
+  send_json(res, status, body);
+}
+
+std::optional<Json> json_body(const httplib::Request& req, httplib::Response& res,
+                              std::size_t max_bytes) {
+  if (req.body.size() > max_bytes) {
+    send_error(res, 413, "payload_too_large", "request body is too large");
+    return std::nullopt;
+  }
+  Json body = Json::parse(req.body, nullptr, false);
+  if (body.is_discarded() || !body.is_object()) {
+    send_error(res, 400, "invalid_json", "request body must be a JSON object");
+    return std::nullopt;
+  }
+  return body;
+}
+
+SessionResult request_session(ServiceState& state, const httplib::Request& req) {
+  std::string token;
+  bool via_cookie = false;
+  const std::string authorization = req.get_header_value("Authorization");
+  static const std::string kScheme = "QuomaSession ";
+  if (!authorization.empty()) {
+    if (authorization.rfind(kScheme, 0) != 0) return {SessionLookup::kInvalid, std::nullopt};
+    token = authorization.substr(kScheme.size());
+  } else {
+    token = cookie_value(req.get_header_value("Cookie"), kSessionCookie);
+    via_cookie = true;
+  }
+  if (token.empty()) return {SessionLookup::kNone, std::nullopt};
+  auto session = state.accounts.session_for_token(token);
+  if (!session) return {SessionLookup::kInvalid, std::nullopt};
+  auto user = state.accounts.user_by_id(session->user_id);
+  if (!user) return {SessionLookup::kInvalid, std::nullopt};
+  return {SessionLookup::kFound, RequestSession{*session, *user, via_cookie}};
+}
+
+std::optional<RequestSession> require_session(ServiceState& state, const httplib::Request& req,
+                                              httplib::Response& res) {
+  auto result = request_session(state, req);
+  if (!result.found) {
+    send_error(res, 401, "unauthorized", "sign-in required");
+    return std::nullopt;
+  }
+  return result.found;
+}
+
+bool check_csrf(const RequestSession& session, const httplib::Request& req,
+                httplib::Response& res, CsrfRule rule) {
+  const bool presented = req.has_header(kCsrfHeader);
+  // A bearer token is never sent by the browser on its own, so writes that carry the token only
+  // when the client has one are safe without it; cookie sessions always need it.
+  if (!presented && rule == CsrfRule::kWhenPresented && !session.via_cookie) return true;
+  if (presented && secrets_equal(req.get_header_value(kCsrfHeader),
+                                 Accounts::csrf_token(session.session))) {
+    return true;
+  }
+  send_error(res, 403, "csrf_failed", "missing or wrong CSRF token");
+  return false;
+}
+
+std::optional<std::string> request_scope(ServiceState& state, const RequestSession& session,
+                                         const httplib::Request& req, httplib::Response& res) {
+  const std::string scope = req.get_header_value("x-scope");
+  if (scope.empty()) return session.user.active_workspace_id;
+  if (!is_member(state.db, scope, session.user.id)) {
+    send_error(res, 403, "forbidden", "not a workspace of this account");
+    return std::nullopt;
+  }
+  return scope;
+}
+
+std::string session_cookie(const ServiceState& state, const std::string& token,
+                           std::int64_t max_age_seconds) {
+  std::string cookie = std::string(kSessionCookie) + "=" + token +
+                       "; Path=/; HttpOnly; SameSite=Lax; Max-Age=" +
+                       std::to_string(max_age_seconds);
+  if (state.secure) cookie += "; Secure";
+  return cookie;
+}
+
+std::string path_param(const httplib::Request& req, std::size_t index) {
+  if (index + 1 >= req.matches.size()) return {};
+  return req.matches[index + 1].str();
+}
+
+}  // namespace quoma::service

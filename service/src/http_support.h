@@ -1,0 +1,65 @@
+// Shared pieces of the request handlers: JSON answers, error shapes, body parsing, the session of
+// a request and the CSRF check.
+#pragma once
+
+#include <httplib.h>
+
+#include <optional>
+#include <string>
+
+#include "accounts.h"
+#include "field_merge.h"
+#include "service_state.h"
+
+namespace quoma::service {
+
+void send_json(httplib::Response& res, int status, const Json& body);
+// {error, message, details?}
+void send_error(httplib::Response& res, int status, const std::string& code,
+                const std::string& message, const Json& details = nullptr);
+
+// The JSON object of the body, or nothing (an error answer has then been set).
+std::optional<Json> json_body(const httplib::Request& req, httplib::Response& res,
+                              std::size_t max_bytes);
+
+struct RequestSession {
+  Session session;
+  User user;
+  bool via_cookie = false;
+};
+
+enum class SessionLookup { kNone, kInvalid, kFound };
+
+struct SessionResult {
+  SessionLookup lookup = SessionLookup::kNone;
+  std::optional<RequestSession> found;
+};
+
+// The session a request presents: the "QuomaSession" bearer token, else the session cookie.
+SessionResult request_session(ServiceState& state, const httplib::Request& req);
+
+// The session of a request that needs one; answers 401 and gives nothing otherwise.
+std::optional<RequestSession> require_session(ServiceState& state, const httplib::Request& req,
+                                              httplib::Response& res);
+
+enum class CsrfRule {
+  kRequired,       // every write the client marks as carrying the token
+  kWhenPresented,  // writes the client sends the token with only when it has one
+};
+
+// Checks the CSRF header; answers 403 and returns false when it fails.
+bool check_csrf(const RequestSession& session, const httplib::Request& req,
+                httplib::Response& res, CsrfRule rule);
+
+// The workspace a sync or file request works in: "x-scope" when sent (it must be one of the
+// user's), else the session's active workspace. Answers 403 and gives nothing otherwise.
+std::optional<std::string> request_scope(ServiceState& state, const RequestSession& session,
+                                         const httplib::Request& req, httplib::Response& res);
+
+std::string session_cookie(const ServiceState& state, const std::string& token,
+                           std::int64_t max_age_seconds);
+
+// Path parameter `index` of a route (the server has already percent-decoded the path).
+std::string path_param(const httplib::Request& req, std::size_t index);
+
+}  // namespace quoma::service

@@ -1,0 +1,30 @@
+// Command line of the service.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quoma::service {
+
+struct Options {
+  int port = 47810;
+  int objects_port = 47811;
+  std::string db_path = ":memory:";
+  std::string tls_cert;
+  std::string tls_key;
+  std::string static_dir;
+  std::string base_path;  // "" or "/path" without a trailing slash
+  std::string min_build;
+  bool test_control = false;
+  bool print_otp = false;
+};
+
+struct ParsedOptions {
+  std::optional<Options> options;
+  std::string error;  // set when `options` is empty
+};
+
+ParsedOptions parse_options(const std::vector<std::string>& args);
+
+}  // namespace quoma::service

@@ -1,0 +1,18 @@
+// Registration of the service's request handlers, one group per concern. Patterns are prefixed
+// with the API base path.
+#pragma once
+
+#include <httplib.h>
+
+#include "service_state.h"
+
+namespace quoma::service {
+
+void register_auth_routes(httplib::Server& server, ServiceState& state);
+void register_profile_routes(httplib::Server& server, ServiceState& state);
+void register_sync_routes(httplib::Server& server, ServiceState& state);
+void register_file_url_routes(httplib::Server& server, ServiceState& state);
+void register_test_control_routes(httplib::Server& server, ServiceState& state);
+void register_object_routes(httplib::Server& server, ServiceState& state);
+
+}  // namespace quoma::service

@@ -1,0 +1,131 @@
+// Sync push and pull with their version checks, and the change stream.
+#include <charconv>
+
+#include "http_support.h"
+#include "routes.h"
+#include "sync_feed.h"
+#include "workspaces.h"
+
+namespace quoma::service {
+namespace {
+
+constexpr std::size_t kMaxPushBytes = 3670016;  // 3.5 MiB
+
+// 426 unless the client speaks protocol 2 with a build at or above the minimum.
+bool version_accepted(ServiceState& state, const httplib::Request& req, httplib::Response& res) {
+  if (req.get_param_value("protocol") != "2" ||
+      !state.min_build.accepts(req.get_param_value("build"))) {
+    send_error(res, 426, "update_required", "this client version is no longer supported");
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::int64_t> parse_cursor(const std::string& text) {
+  if (text.empty()) return std::int64_t{0};
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+  return value;
+}
+
+// Reset when the client knows an epoch that is not the current one, or pulls from a cursor
+// without knowing any (an older client). A first pull (since 0, epoch 0) is never reset.
+bool needs_reset(const std::string& client_epoch, std::int64_t since,
+                 const std::string& current_epoch) {
+  const bool known = !client_epoch.empty() && client_epoch != "0";
+  if (known) return client_epoch != current_epoch;
+  return since > 0;
+}
+
+void push(ServiceState& state, const httplib::Request& req, httplib::Response& res) {
+  if (!version_accepted(state, req, res)) return;
+  if (req.body.size() > kMaxPushBytes) {
+    send_error(res, 413, "payload_too_large", "a push may carry at most 3.5 MiB");
+    return;
+  }
+  auto lock = state.db.lock();
+  auto session = require_session(state, req, res);
+  if (!session || !check_csrf(*session, req, res, CsrfRule::kWhenPresented)) return;
+  const auto scope = request_scope(state, *session, req, res);
+  if (!scope) return;
+  const auto body = json_body(req, res, kMaxPushBytes);
+  if (!body) return;
+  if (const auto fault = push_shape_error(*body)) {
+    send_error(res, 400, "invalid_push", *fault);
+    return;
+  }
+  const PushResult result = push_changes(state.db, *scope, (*body)["changes"]);
+  if (result.advanced) state.streams.notify_changed(member_ids(state.db, *scope), *scope);
+  send_json(res, 200,
+            Json{{"applied", result.applied},
+                 {"cursor", result.cursor},
+                 {"conflicts", result.conflicts}});
+}
+
+void pull(ServiceState& state, const httplib::Request& req, httplib::Response& res) {
+  if (!version_accepted(state, req, res)) return;
+  const auto since = parse_cursor(req.get_param_value("since"));
+  if (!since) {
+    send_error(res, 400, "invalid_cursor", "since must be a whole number");
+    return;
+  }
+  auto lock = state.db.lock();
+  auto session = require_session(state, req, res);
+  if (!session) return;
+  const auto scope = request_scope(state, *session, req, res);
+  if (!scope) return;
+  const std::string epoch = workspace_epoch(state.db, *scope);
+  if (needs_reset(req.get_param_value("epoch"), *since, epoch)) {
+    send_json(res, 200,
+              Json{{"changes", Json::array()},
+                   {"cursor", 0},
+                   {"hasMore", false},
+                   {"epoch", epoch},
+                   {"reset", true}});
+    return;
+  }
+  PullPage page = pull_changes(state.db, *scope, *since);
+  send_json(res, 200,
+            Json{{"changes", std::move(page.changes)},
+                 {"cursor", page.cursor},
+                 {"hasMore", page.has_more},
+                 {"epoch", epoch}});
+}
+
+void stream(ServiceState& state, const httplib::Request& req, httplib::Response& res) {
+  std::string user_id;
+  {
+    auto lock = state.db.lock();
+    auto session = require_session(state, req, res);
+    if (!session) return;
+    user_id = session->user.id;
+  }
+  auto channel = state.streams.open(user_id);
+  res.set_header("Cache-Control", "no-store");
+  res.set_chunked_content_provider(
+      "text/event-stream",
+      [channel, first = std::make_shared<bool>(true)](std::size_t, httplib::DataSink& sink) {
+        if (*first) {
+          // Opens the stream at once so the reader sees the answer before the first event.
+          *first = false;
+          return sink.write(kKeepAliveFrame, std::char_traits<char>::length(kKeepAliveFrame));
+        }
+        const auto frame = channel->next(kKeepAliveInterval);
+        if (!frame || !sink.is_writable()) return false;
+        return sink.write(frame->data(), frame->size());
+      },
+      [&state, channel, user_id](bool) { state.streams.release(user_id, channel); });
+}
+
+}  // namespace
+
+void register_sync_routes(httplib::Server& server, ServiceState& state) {
+  const std::string base = state.options.base_path;
+  server.Post(base + "/v1/sync/push", [&state](const auto& req, auto& res) { push(state, req, res); });
+  server.Get(base + "/v1/sync/pull", [&state](const auto& req, auto& res) { pull(state, req, res); });
+  server.Get(base + "/v1/sync/stream",
+             [&state](const auto& req, auto& res) { stream(state, req, res); });
+}
+
+}  // namespace quoma::service

@@ -1,0 +1,172 @@
+// Test control under /__test/: only registered with --test-control and only answered to
+// loopback peers. It lets tests read sign-in mails, make users and sessions without the UI,
+// move the clock, change epochs and minimum builds, inject faults and seed or dump the feed.
+#include "http_support.h"
+#include "routes.h"
+#include "sync_feed.h"
+#include "text_rules.h"
+#include "workspaces.h"
+
+namespace quoma::service {
+namespace {
+
+constexpr std::size_t kMaxBody = 8 * 1024 * 1024;
+
+using Handler = std::function<void(const Json&, httplib::Response&)>;
+
+httplib::Server::Handler loopback_json(ServiceState& state, Handler handler) {
+  return [&state, handler](const httplib::Request& req, httplib::Response& res) {
+    if (req.remote_addr != "127.0.0.1") {
+      send_error(res, 403, "forbidden", "test control answers loopback only");
+      return;
+    }
+    Json body = Json::object();
+    if (!req.body.empty()) {
+      auto parsed = json_body(req, res, kMaxBody);
+      if (!parsed) return;
+      body = std::move(*parsed);
+    }
+    for (const auto& [name, value] : req.params) body[name] = value;
+    auto lock = state.db.lock();
+    handler(body, res);
+  };
+}
+
+std::optional<User> user_named(ServiceState& state, const Json& body, httplib::Response& res) {
+  const std::string email = normalize_email(body.value("email", ""));
+  auto user = state.accounts.user_by_email(email);
+  if (!user) send_error(res, 404, "not_found", "no such user");
+  return user;
+}
+
+std::string workspace_named(ServiceState& state, const Json& body) {
+  if (body.contains("workspaceId")) return body.value("workspaceId", "");
+  const auto user = state.accounts.user_by_email(normalize_email(body.value("email", "")));
+  return user ? user->active_workspace_id : std::string();
+}
+
+}  // namespace
+
+void register_test_control_routes(httplib::Server& server, ServiceState& state) {
+  server.Get("/__test/health", loopback_json(state, [](const Json&, auto& res) {
+               send_json(res, 200, Json{{"ok", true}});
+             }));
+
+  server.Get("/__test/mail", loopback_json(state, [&state](const Json& body, auto& res) {
+               Json messages = Json::array();
+               for (const auto& m : state.outbox.for_address(normalize_email(body.value("email", "")))) {
+                 messages.push_back({{"to", m.to}, {"code", m.code}, {"sentAt", iso_from_ms(m.sent_at)}});
+               }
+               send_json(res, 200, Json{{"messages", messages}});
+             }));
+
+  server.Post("/__test/users", loopback_json(state, [&state](const Json& body, auto& res) {
+                const std::string email = normalize_email(body.value("email", ""));
+                if (!plausible_email(email)) {
+                  send_error(res, 400, "email_invalid", "a valid e-mail address is required");
+                  return;
+                }
+                auto user = state.accounts.user_by_email(email);
+                if (!user) user = state.accounts.create_user({email, kConsentVersion, {}, {}});
+                if (body.contains("displayName")) {
+                  state.accounts.set_display_name(user->id, body.value("displayName", ""));
+                }
+                send_json(res, 200, Json{{"userId", user->id}, {"workspaceId", user->active_workspace_id}});
+              }));
+
+  server.Post("/__test/sessions", loopback_json(state, [&state](const Json& body, auto& res) {
+                const auto user = user_named(state, body, res);
+                if (!user) return;
+                const Session session =
+                    state.accounts.create_session(user->id, body.value("kind", "native"));
+                send_json(res, 200,
+                          Json{{"userId", user->id},
+                               {"workspaceId", user->active_workspace_id},
+                               {"token", session.token},
+                               {"expiresAt", iso_from_ms(session.expires_at)},
+                               {"csrfToken", Accounts::csrf_token(session)}});
+              }));
+
+  server.Post("/__test/csrf/rotate", loopback_json(state, [&state](const Json& body, auto& res) {
+                const auto user = user_named(state, body, res);
+                if (!user) return;
+                state.accounts.rotate_csrf(user->id);
+                send_json(res, 200, Json{{"ok", true}});
+              }));
+
+  server.Post("/__test/epoch", loopback_json(state, [&state](const Json& body, auto& res) {
+                const std::string workspace = workspace_named(state, body);
+                if (!workspace_exists(state.db, workspace)) {
+                  send_error(res, 404, "not_found", "no such workspace");
+                  return;
+                }
+                bump_epoch(state.db, workspace, body.value("replaceData", false));
+                send_json(res, 200, Json{{"epoch", workspace_epoch(state.db, workspace)}});
+              }));
+
+  server.Post("/__test/min-build", loopback_json(state, [&state](const Json& body, auto& res) {
+                state.min_build.set(body.value("build", ""));
+                send_json(res, 200, Json{{"ok", true}});
+              }));
+
+  server.Post("/__test/clock", loopback_json(state, [&state](const Json& body, auto& res) {
+                state.clock.set_offset_ms(body.value("offsetMs", std::int64_t{0}));
+                send_json(res, 200, Json{{"now", iso_from_ms(state.clock.now_ms())}});
+              }));
+
+  server.Post("/__test/faults", loopback_json(state, [&state](const Json& body, auto& res) {
+                FaultRule rule{body.value("method", "GET"), body.value("path", ""),
+                               body.value("count", 1),      body.value("status", 0),
+                               body.value("hangMs", std::int64_t{0}), body.value("drop", false)};
+                if (rule.path.empty() || rule.remaining < 1) {
+                  send_error(res, 400, "invalid_request", "path and a positive count are required");
+                  return;
+                }
+                state.faults.add(std::move(rule));
+                send_json(res, 200, Json{{"ok", true}});
+              }));
+
+  server.Post("/__test/stream/raw", loopback_json(state, [&state](const Json& body, auto& res) {
+                const auto user = user_named(state, body, res);
+                if (!user) return;
+                state.streams.send_raw(user->id, body.value("frame", ""));
+                send_json(res, 200, Json{{"streams", state.streams.open_count(user->id)}});
+              }));
+
+  server.Get("/__test/streams", loopback_json(state, [&state](const Json& body, auto& res) {
+               const auto user = user_named(state, body, res);
+               if (!user) return;
+               send_json(res, 200, Json{{"streams", state.streams.open_count(user->id)}});
+             }));
+
+  server.Post("/__test/seed", loopback_json(state, [&state](const Json& body, auto& res) {
+                const std::string workspace = workspace_named(state, body);
+                if (!workspace_exists(state.db, workspace)) {
+                  send_error(res, 404, "not_found", "no such workspace");
+                  return;
+                }
+                if (const auto fault = push_shape_error(body)) {
+                  send_error(res, 400, "invalid_push", *fault);
+                  return;
+                }
+                const PushResult result = push_changes(state.db, workspace, body["changes"]);
+                if (result.advanced) {
+                  state.streams.notify_changed(member_ids(state.db, workspace), workspace);
+                }
+                send_json(res, 200, Json{{"applied", result.applied}, {"cursor", result.cursor}});
+              }));
+
+  server.Get("/__test/feed", loopback_json(state, [&state](const Json& body, auto& res) {
+               const std::string workspace = workspace_named(state, body);
+               Json rows = Json::array();
+               for (auto& row : feed_dump(state.db, workspace)) {
+                 rows.push_back({{"table", row.table}, {"id", row.id}, {"seq", row.seq}, {"data", row.data}});
+               }
+               send_json(res, 200,
+                         Json{{"workspaceId", workspace},
+                              {"epoch", workspace_epoch(state.db, workspace)},
+                              {"rows", rows}});
+             }));
+}
+
+}  // namespace quoma::service

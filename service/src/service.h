@@ -1,0 +1,39 @@
+// One running service: the API server and the objects server, both on loopback.
+#pragma once
+
+#include <httplib.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "options.h"
+#include "service_state.h"
+
+namespace quoma::service {
+
+class Service {
+ public:
+  explicit Service(const Options& options);
+  ~Service();
+  Service(const Service&) = delete;
+  Service& operator=(const Service&) = delete;
+
+  // Binds both ports and starts serving; false with `error()` set when that fails.
+  bool start();
+  void stop();
+
+  const std::string& url() const { return state_->url; }
+  const std::string& objects_url() const { return state_->objects_url; }
+  const std::string& error() const { return error_; }
+
+ private:
+  std::unique_ptr<ServiceState> state_;
+  std::unique_ptr<httplib::Server> api_;
+  std::unique_ptr<httplib::Server> objects_;
+  std::thread api_thread_;
+  std::thread objects_thread_;
+  std::string error_;
+};
+
+}  // namespace quoma::service

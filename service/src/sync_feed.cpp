@@ -1,0 +1,158 @@
+#include "sync_feed.h"
+
+#include <algorithm>
+
+namespace quoma::service {
+namespace {
+
+constexpr std::size_t kMaxIdLength = 200;
+
+Json change_json(const std::string& table, const std::string& id, Json data) {
+  return Json{{"table", table}, {"id", id}, {"data", std::move(data)}};
+}
+
+// Faults of one row that refuse that row alone.
+bool row_acceptable(const std::string& id, const Json& data) {
+  const auto data_id = data.find("id");
+  if (data_id != data.end() && (!data_id->is_string() || data_id->get<std::string>() != id)) {
+    return false;
+  }
+  const auto updated = data.find("updatedAt");
+  if (updated == data.end() || !updated->is_string() || updated->get<std::string>().empty()) {
+    return false;
+  }
+  const auto times = data.find("_fieldTimes");
+  if (times != data.end()) {
+    if (!times->is_object()) return false;
+    for (const auto& [name, time] : times->items()) {
+      if (!time.is_string()) return false;
+    }
+  }
+  return true;
+}
+
+std::int64_t next_seq(Database& db, const std::string& workspace_id) {
+  db.prepare("UPDATE workspaces SET last_seq = last_seq + 1 WHERE id = ?")
+      .bind(1, workspace_id)
+      .run();
+  auto query = db.prepare("SELECT last_seq FROM workspaces WHERE id = ?");
+  query.bind(1, workspace_id);
+  query.step();
+  return query.integer(0);
+}
+
+std::int64_t last_seq(Database& db, const std::string& workspace_id) {
+  auto query = db.prepare("SELECT last_seq FROM workspaces WHERE id = ?");
+  query.bind(1, workspace_id);
+  return query.step() ? query.integer(0) : 0;
+}
+
+}  // namespace
+
+const std::vector<std::string>& synced_tables() {
+  static const std::vector<std::string> kTables = {
+      "areas",       "projects", "headings",  "items",    "comments",
+      "attachments", "assets",   "workflows", "activity", "reminders"};
+  return kTables;
+}
+
+bool is_synced_table(const std::string& table) {
+  const auto& tables = synced_tables();
+  return std::find(tables.begin(), tables.end(), table) != tables.end();
+}
+
+std::optional<std::string> push_shape_error(const Json& body) {
+  if (!body.is_object()) return "body must be a JSON object";
+  const auto changes = body.find("changes");
+  if (changes == body.end() || !changes->is_array()) return "changes must be a list";
+  if (changes->size() > kMaxPushChanges) return "too many changes in one push";
+  for (const auto& change : *changes) {
+    if (!change.is_object()) return "every change must be an object";
+    const auto table = change.find("table");
+    if (table == change.end() || !table->is_string()) return "change.table must be a text";
+    if (!is_synced_table(table->get<std::string>())) {
+      return "unknown table: " + table->get<std::string>();
+    }
+    const auto id = change.find("id");
+    if (id == change.end() || !id->is_string() || id->get<std::string>().empty() ||
+        id->get<std::string>().size() > kMaxIdLength) {
+      return "change.id must be a non-empty text";
+    }
+    const auto data = change.find("data");
+    if (data == change.end() || !data->is_object()) return "change.data must be an object";
+  }
+  return std::nullopt;
+}
+
+std::optional<Json> stored_row(Database& db, const std::string& workspace_id,
+                               const std::string& table, const std::string& id) {
+  auto query = db.prepare("SELECT data FROM rows WHERE workspace_id = ? AND tbl = ? AND id = ?");
+  query.bind(1, workspace_id).bind(2, table).bind(3, id);
+  if (!query.step()) return std::nullopt;
+  return Json::parse(query.text(0));
+}
+
+PushResult push_changes(Database& db, const std::string& workspace_id, const Json& changes) {
+  PushResult result;
+  Transaction transaction(db);
+  for (const auto& change : changes) {
+    const std::string table = change["table"].get<std::string>();
+    const std::string id = change["id"].get<std::string>();
+    const Json& incoming = change["data"];
+    const std::optional<Json> stored = stored_row(db, workspace_id, table, id);
+    if (!row_acceptable(id, incoming)) {
+      if (stored) result.conflicts.push_back(change_json(table, id, *stored));
+      continue;
+    }
+    ++result.applied;
+    const Json merged = stored ? merge_rows(*stored, incoming) : incoming;
+    if (!stored || !deep_equal(merged, *stored)) {
+      db.prepare(
+             "INSERT INTO rows(workspace_id, tbl, id, data, seq) VALUES(?, ?, ?, ?, ?) "
+             "ON CONFLICT(workspace_id, tbl, id) DO UPDATE SET data = excluded.data, "
+             "seq = excluded.seq")
+          .bind(1, workspace_id)
+          .bind(2, table)
+          .bind(3, id)
+          .bind(4, compact_text(merged))
+          .bind(5, next_seq(db, workspace_id))
+          .run();
+      result.advanced = true;
+    }
+    if (!deep_equal(merged, incoming)) result.conflicts.push_back(change_json(table, id, merged));
+  }
+  result.cursor = last_seq(db, workspace_id);
+  transaction.commit();
+  return result;
+}
+
+PullPage pull_changes(Database& db, const std::string& workspace_id, std::int64_t since) {
+  PullPage page;
+  page.cursor = since;
+  auto query = db.prepare(
+      "SELECT tbl, id, data, seq FROM rows WHERE workspace_id = ? AND seq > ? ORDER BY seq "
+      "LIMIT ?");
+  query.bind(1, workspace_id).bind(2, since).bind(3, static_cast<std::int64_t>(kPageSize + 1));
+  while (query.step()) {
+    if (page.changes.size() == kPageSize) {
+      page.has_more = true;
+      break;
+    }
+    page.changes.push_back(change_json(query.text(0), query.text(1), Json::parse(query.text(2))));
+    page.cursor = query.integer(3);
+  }
+  return page;
+}
+
+std::vector<FeedRow> feed_dump(Database& db, const std::string& workspace_id) {
+  auto query =
+      db.prepare("SELECT tbl, id, seq, data FROM rows WHERE workspace_id = ? ORDER BY seq");
+  query.bind(1, workspace_id);
+  std::vector<FeedRow> rows;
+  while (query.step()) {
+    rows.push_back({query.text(0), query.text(1), query.integer(2), Json::parse(query.text(3))});
+  }
+  return rows;
+}
+
+}  // namespace quoma::service

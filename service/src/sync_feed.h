@@ -1,0 +1,56 @@
+// The per-workspace change feed. Every accepted row is stored whole, merged field by field with
+// the stored version, and gets the next sequence number of its workspace; a pull returns the
+// latest version of every row whose sequence number is above the cursor, in sequence order.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "database.h"
+#include "field_merge.h"
+
+namespace quoma::service {
+
+inline constexpr std::size_t kPageSize = 500;
+inline constexpr std::size_t kMaxPushChanges = 500;
+
+// The synced tables, in the client's list order.
+const std::vector<std::string>& synced_tables();
+bool is_synced_table(const std::string& table);
+
+struct PushResult {
+  std::int64_t applied = 0;
+  std::int64_t cursor = 0;
+  Json conflicts = Json::array();
+  bool advanced = false;  // the feed moved: some stored row changed
+};
+
+struct PullPage {
+  Json changes = Json::array();
+  std::int64_t cursor = 0;
+  bool has_more = false;
+};
+
+struct FeedRow {
+  std::string table;
+  std::string id;
+  std::int64_t seq = 0;
+  Json data;
+};
+
+// Checks the shape of a push body; the text names the first fault.
+std::optional<std::string> push_shape_error(const Json& body);
+
+// Merges every change of a well-formed push into the workspace's feed in one transaction.
+PushResult push_changes(Database& db, const std::string& workspace_id, const Json& changes);
+
+PullPage pull_changes(Database& db, const std::string& workspace_id, std::int64_t since);
+
+std::optional<Json> stored_row(Database& db, const std::string& workspace_id,
+                               const std::string& table, const std::string& id);
+
+std::vector<FeedRow> feed_dump(Database& db, const std::string& workspace_id);
+
+}  // namespace quoma::service
