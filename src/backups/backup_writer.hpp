@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "src/backups/file_ops.hpp"
+
+namespace quoma::backups {
+
+// Largest backup the host writes: 528 MiB.
+inline constexpr std::uint64_t kMaxBackupBytes = 0x21000000;
+
+// An input/output failure of the writer: the system's error number, or one of the fixed texts
+// below when the writer itself refused. Commands reduce it to an error code; it never reaches the
+// page.
+struct BackupIoError {
+  int os_error = 0;
+  std::string_view message;
+
+  std::string describe() const;
+};
+
+inline constexpr std::string_view kInvalidDestination = "invalid backup destination";
+inline constexpr std::string_view kInvalidName = "invalid backup name";
+inline constexpr std::string_view kTooLarge = "backup too large";
+inline constexpr std::string_view kWriterClosed = "writer closed";
+
+// Name of the partial file of a writer, beside the chosen file.
+std::string partial_file_name(std::string_view writer_id);
+
+// One open backup: a partial file in the chosen folder that becomes the chosen file on commit.
+// Destroying a writer closes its file and deletes the partial file, ignoring errors.
+class BackupWriter {
+ public:
+  static std::variant<BackupWriter, BackupIoError> create(const std::filesystem::path& chosen,
+                                                          std::string_view writer_id,
+                                                          FileOps& ops = system_file_ops());
+
+  BackupWriter(BackupWriter&& other) noexcept;
+  BackupWriter& operator=(BackupWriter&& other) noexcept;
+  BackupWriter(const BackupWriter&) = delete;
+  BackupWriter& operator=(const BackupWriter&) = delete;
+  ~BackupWriter();
+
+  // Writes the bytes after everything written so far. A failed write leaves `written` unchanged,
+  // and the next write starts at the same offset, over whatever the failed one left.
+  std::optional<BackupIoError> write_chunk(std::span<const std::byte> bytes);
+
+  // Cuts the file to what was written, flushes it to the device, closes it and renames it onto the
+  // chosen name. The partial file is gone afterwards whatever the outcome.
+  std::optional<BackupIoError> commit();
+
+  const std::filesystem::path& partial_path() const { return partial_path_; }
+  const std::filesystem::path& final_path() const { return final_path_; }
+  std::uint64_t written() const { return written_; }
+
+ private:
+  BackupWriter(int fd, std::filesystem::path partial, std::filesystem::path final_path,
+               FileOps& ops);
+  void destroy() noexcept;
+
+  int fd_ = -1;
+  std::filesystem::path partial_path_;
+  std::filesystem::path final_path_;
+  std::uint64_t written_ = 0;
+  FileOps* ops_;
+};
+
+}  // namespace quoma::backups

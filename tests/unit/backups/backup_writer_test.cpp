@@ -1,0 +1,218 @@
+#include "src/backups/backup_writer.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <variant>
+#include <vector>
+
+#include "tests/unit/backups/backup_test_support.hpp"
+
+namespace quoma::backups {
+namespace {
+
+using testing::read_file;
+using testing::TempFolder;
+using testing::write_file;
+
+constexpr char kId[] = "0f0e0d0c-0b0a-4908-8706-050403020100";
+
+std::span<const std::byte> bytes_of(const std::string& text) {
+  return {reinterpret_cast<const std::byte*>(text.data()), text.size()};
+}
+
+BackupWriter create_ok(const std::filesystem::path& chosen, FileOps& ops = system_file_ops()) {
+  auto created = BackupWriter::create(chosen, kId, ops);
+  if (auto* error = std::get_if<BackupIoError>(&created)) {
+    ADD_FAILURE() << "create failed: " << error->describe();
+  }
+  return std::get<BackupWriter>(std::move(created));
+}
+
+BackupIoError create_error(const std::filesystem::path& chosen, const std::string& id = kId) {
+  auto created = BackupWriter::create(chosen, id);
+  EXPECT_TRUE(std::holds_alternative<BackupIoError>(created)) << chosen;
+  if (auto* error = std::get_if<BackupIoError>(&created)) return *error;
+  return {};
+}
+
+TEST(BackupWriterCreate, RefusesDestinationsItCannotWriteBeside) {
+  TempFolder tmp;
+  write_file(tmp / "plain", "x");
+  std::filesystem::create_directory(tmp / "folder");
+
+  EXPECT_EQ(create_error(tmp / "folder").message, kInvalidDestination);
+  EXPECT_EQ(create_error("relative-name").message, kInvalidDestination);
+  EXPECT_EQ(create_error(tmp / "a.quomabackup", "").message, kInvalidDestination);
+  EXPECT_EQ(create_error(tmp / "a.quomabackup", "../escape").message, kInvalidDestination);
+  EXPECT_EQ(create_error(tmp / "missing" / "a.quomabackup").os_error, ENOENT);
+  EXPECT_EQ(create_error(tmp / "plain" / "a.quomabackup").os_error, ENOTDIR);
+  EXPECT_NE(create_error("/proc/self/a.quomabackup").os_error, 0);
+  EXPECT_EQ(testing::entry_count(tmp.path()), 2u);
+}
+
+TEST(BackupWriterCreate, PartialFileIsNewPrivateAndBesideTheTarget) {
+  TempFolder tmp;
+  BackupWriter writer = create_ok(tmp / "b.quomabackup");
+  const auto partial = tmp / (std::string(".quoma-backup-") + kId + ".partial");
+  EXPECT_EQ(writer.partial_path(), partial);
+  EXPECT_EQ(writer.final_path(), tmp / "b.quomabackup");
+  struct stat st {};
+  ASSERT_EQ(::lstat(partial.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_FALSE(std::filesystem::exists(tmp / "b.quomabackup"));
+}
+
+TEST(BackupWriterCreate, NeverFollowsOrReusesAnEntryAtThePartialPath) {
+  TempFolder tmp;
+  const auto partial = tmp / (std::string(".quoma-backup-") + kId + ".partial");
+  std::filesystem::create_symlink(tmp / "elsewhere", partial);
+  EXPECT_EQ(create_error(tmp / "c.quomabackup").os_error, EEXIST);
+  EXPECT_FALSE(std::filesystem::exists(tmp / "elsewhere"));
+  EXPECT_TRUE(std::filesystem::is_symlink(partial));
+}
+
+TEST(BackupWriterLifecycle, DestroyingAnOpenWriterDeletesItsPartialFile) {
+  TempFolder tmp;
+  std::filesystem::path partial;
+  {
+    BackupWriter writer = create_ok(tmp / "d.quomabackup");
+    partial = writer.partial_path();
+    ASSERT_FALSE(writer.write_chunk(bytes_of("abc")));
+  }
+  EXPECT_FALSE(std::filesystem::exists(partial));
+  EXPECT_EQ(testing::entry_count(tmp.path()), 0u);
+}
+
+TEST(BackupWriterLifecycle, CommitReplacesAnExistingFileWhole) {
+  TempFolder tmp;
+  const auto target = tmp / "e.quomabackup";
+  write_file(target, "old content that is longer than the new one");
+  BackupWriter writer = create_ok(target);
+  ASSERT_FALSE(writer.write_chunk(bytes_of("new ")));
+  ASSERT_FALSE(writer.write_chunk(bytes_of("bytes")));
+  EXPECT_EQ(read_file(target), "old content that is longer than the new one");
+  EXPECT_FALSE(writer.commit());
+  EXPECT_EQ(read_file(target), "new bytes");
+  EXPECT_EQ(testing::entry_count(tmp.path()), 1u);
+  EXPECT_EQ(writer.commit()->message, kWriterClosed);
+  EXPECT_EQ(writer.write_chunk(bytes_of("x"))->message, kWriterClosed);
+}
+
+TEST(BackupWriterLifecycle, FailedRenameDeletesThePartialFile) {
+  TempFolder tmp;
+  const auto target = tmp / "f.quomabackup";
+  BackupWriter writer = create_ok(target);
+  ASSERT_FALSE(writer.write_chunk(bytes_of("data")));
+  std::filesystem::create_directories(target / "inside");
+  const auto error = writer.commit();
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->os_error, 0);
+  EXPECT_FALSE(std::filesystem::exists(writer.partial_path()));
+  EXPECT_TRUE(std::filesystem::is_directory(target / "inside"));
+}
+
+// Lets a chosen number of writes leave half their bytes on disk and then fail, as a full disk does.
+class TornWriteOps : public FileOps {
+ public:
+  int torn_writes = 0;
+  int syncs_failing = 0;
+  std::vector<std::string> calls;
+
+  ssize_t write_at(int fd, const std::byte* data, size_t size, off_t offset) override {
+    calls.push_back("write");
+    if (torn_writes > 0) {
+      --torn_writes;
+      FileOps::write_at(fd, data, size / 2, offset);
+      errno = ENOSPC;
+      return -1;
+    }
+    return FileOps::write_at(fd, data, size, offset);
+  }
+  int truncate(int fd, off_t size) override {
+    calls.push_back("truncate");
+    return FileOps::truncate(fd, size);
+  }
+  int sync(int fd) override {
+    calls.push_back("sync");
+    if (syncs_failing > 0) {
+      --syncs_failing;
+      errno = EIO;
+      return -1;
+    }
+    return FileOps::sync(fd);
+  }
+  int rename(const std::string& from, const std::string& to) override {
+    calls.push_back("rename");
+    return FileOps::rename(from, to);
+  }
+  int sync_folder(const std::string& path) override {
+    calls.push_back("sync_folder");
+    return FileOps::sync_folder(path);
+  }
+};
+
+TEST(BackupWriterFaults, LeftoversOfAFailedWriteNeverReachTheCommittedFile) {
+  TempFolder tmp;
+  TornWriteOps ops;
+  const auto target = tmp / "g.quomabackup";
+  BackupWriter writer = create_ok(target, ops);
+  ASSERT_FALSE(writer.write_chunk(bytes_of("first|")));
+  ops.torn_writes = 1;
+  const auto failed = writer.write_chunk(bytes_of("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"));
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->os_error, ENOSPC);
+  EXPECT_EQ(writer.written(), 6u);
+  ASSERT_FALSE(writer.write_chunk(bytes_of("last")));
+  ops.calls.clear();
+  ASSERT_FALSE(writer.commit());
+  EXPECT_EQ(read_file(target), "first|last");
+  EXPECT_EQ(ops.calls, (std::vector<std::string>{"truncate", "sync", "rename", "sync_folder"}));
+}
+
+TEST(BackupWriterFaults, FailedFlushKeepsTheOldFileAndDeletesThePartial) {
+  TempFolder tmp;
+  TornWriteOps ops;
+  const auto target = tmp / "h.quomabackup";
+  write_file(target, "previous");
+  BackupWriter writer = create_ok(target, ops);
+  ASSERT_FALSE(writer.write_chunk(bytes_of("next")));
+  ops.syncs_failing = 1;
+  const auto error = writer.commit();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->os_error, EIO);
+  EXPECT_EQ(read_file(target), "previous");
+  EXPECT_EQ(testing::entry_count(tmp.path()), 1u);
+}
+
+// Accepts every write without storing it, so that the size cap can be reached quickly.
+class DiscardingOps : public FileOps {
+ public:
+  ssize_t write_at(int, const std::byte*, size_t size, off_t) override {
+    return static_cast<ssize_t>(size);
+  }
+};
+
+TEST(BackupWriterLimits, TotalIsCappedAtExactly528MiB) {
+  TempFolder tmp;
+  DiscardingOps ops;
+  BackupWriter writer = create_ok(tmp / "i.quomabackup", ops);
+  const std::vector<std::byte> block(64 << 20);
+  for (int i = 0; i < 8; ++i) ASSERT_FALSE(writer.write_chunk(block));
+  const std::vector<std::byte> rest(kMaxBackupBytes - writer.written() - 10);
+  ASSERT_FALSE(writer.write_chunk(rest));
+  const std::vector<std::byte> eleven(11);
+  EXPECT_EQ(writer.write_chunk(eleven)->message, kTooLarge);
+  EXPECT_EQ(writer.written(), kMaxBackupBytes - 10);
+  const std::vector<std::byte> ten(10);
+  EXPECT_FALSE(writer.write_chunk(ten));
+  EXPECT_EQ(writer.written(), kMaxBackupBytes);
+  const std::vector<std::byte> one(1);
+  EXPECT_EQ(writer.write_chunk(one)->message, kTooLarge);
+  EXPECT_FALSE(writer.write_chunk({}));
+}
+
+}  // namespace
+}  // namespace quoma::backups
