@@ -22,3 +22,9 @@ if(QUOMA_CLIENT_DIST STREQUAL "")
 else()
   set(QUOMA_CLIENT_DIST_RESOLVED "${QUOMA_CLIENT_DIST}")
 endif()
+# The project's own update signing key (Ed25519, minisign public-key file, base64 of both lines).
+# Its private half is not part of the project; a distributor signs with their own key and sets
+# its public half here.
+set(QUOMA_UPDATER_PUBKEY
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgQTg5OTE4MEQxRDlGN0UxMQpSV1FSZnA4ZERSaVpxRVhxT1gvZ3hYZVFWbHI0U25zcG5JN1FaMGFUNHZJMEJhOWU4c3hoeUFiago="
+    CACHE STRING "Update public key: standard base64 of a minisign public-key file")
