@@ -5,8 +5,6 @@
  * with `setOwn` only.
  */
 
-import type { JsonValue } from '../model/records';
-
 /** Compact JSON text: members in their stored order, no spaces; absent is null. */
 export function compactJson(value: unknown): string {
   return JSON.stringify(value === undefined ? null : value) ?? 'null';
@@ -87,5 +85,3 @@ export function deepEqual(a: unknown, b: unknown): boolean {
   const right = b as Record<string, unknown>;
   return leftNames.every((name) => hasOwn(right, name) && deepEqual(left[name], right[name]));
 }
-
-export type { JsonValue };
