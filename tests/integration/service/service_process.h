@@ -1,0 +1,106 @@
+// Starts the real quoma-service on free loopback ports with an in-memory database and gives
+// tests a small scripted HTTP client for it.
+#pragma once
+
+#include <httplib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "field_merge.h"
+
+namespace quoma::service::testing {
+
+class ServiceProcess {
+ public:
+  explicit ServiceProcess(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {QUOMA_SERVICE_BINARY, "--port", "0", "--objects-port", "0",
+                                     "--db", ":memory:", "--test-control"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (rc != 0) throw std::runtime_error("cannot start the service");
+    output_.reset(fdopen(out[0], "r"));
+    char line[512];
+    while (std::fgets(line, sizeof line, output_.get())) {
+      const std::string text(line);
+      if (text.rfind("LISTENING ", 0) == 0) {
+        const auto space = text.find(' ', 10);
+        url_ = text.substr(10, space - 10);
+        objects_url_ = text.substr(space + 1, text.find_first_of("\r\n") - space - 1);
+        return;
+      }
+    }
+    throw std::runtime_error("the service did not start");
+  }
+
+  ~ServiceProcess() { stop(); }
+
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+
+  const std::string& url() const { return url_; }
+  const std::string& objects_url() const { return objects_url_; }
+
+ private:
+  struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+  };
+  pid_t pid_ = 0;
+  std::unique_ptr<FILE, FileCloser> output_;
+  std::string url_;
+  std::string objects_url_;
+};
+
+struct Answer {
+  int status = 0;  // 0: no answer (connection failed or dropped)
+  std::string body;
+  httplib::Headers headers;
+  Json json() const { return Json::parse(body, nullptr, false); }
+};
+
+inline std::unique_ptr<httplib::Client> client_for(const std::string& origin) {
+  auto client = std::make_unique<httplib::Client>(origin);
+  client->enable_server_certificate_verification(false);
+  client->set_read_timeout(10);
+  return client;
+}
+
+// One HTTP call against an absolute URL (origin + path + query).
+inline Answer call(const std::string& method, const std::string& url, const std::string& body = "",
+                   httplib::Headers headers = {},
+                   const std::string& type = "application/json") {
+  const auto path_start = url.find('/', url.find("://") + 3);
+  auto client = client_for(url.substr(0, path_start));
+  const std::string path = url.substr(path_start);
+  httplib::Result result = method == "GET"      ? client->Get(path, headers)
+                           : method == "DELETE" ? client->Delete(path, headers)
+                           : method == "PUT"    ? client->Put(path, headers, body, type)
+                           : method == "PATCH"  ? client->Patch(path, headers, body, type)
+                                                : client->Post(path, headers, body, type);
+  if (!result) return {};
+  return {result->status, result->body, result->headers};
+}
+
+}  // namespace quoma::service::testing
