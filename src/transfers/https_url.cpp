@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "src/util/percent.hpp"
+
 namespace quoma::transfers {
 namespace {
 
@@ -70,21 +72,6 @@ void append_encoded(std::string& out, char c, EncodeSet set) {
   out.push_back('%');
   out.push_back(kHex[byte >> 4]);
   out.push_back(kHex[byte & 0xF]);
-}
-
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && is_ascii_hex(text[i + 1]) &&
-        is_ascii_hex(text[i + 2])) {
-      out.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
 }
 
 // --- IPv6 -------------------------------------------------------------------------------------
@@ -348,7 +335,7 @@ std::optional<std::string> parse_host(std::string_view in) {
     if (!address) return std::nullopt;
     return serialise_ipv6(*address);
   }
-  const auto ascii = domain_to_ascii(percent_decode(in));
+  const auto ascii = domain_to_ascii(util::percent_decode(in));
   if (!ascii || ascii->empty()) return std::nullopt;
   for (const char c : *ascii) {
     if (is_forbidden_domain_code_point(static_cast<unsigned char>(c))) return std::nullopt;

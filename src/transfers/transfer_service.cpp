@@ -54,8 +54,7 @@ void HttpsTransferService::download(std::string url, framework::TaskRuntime& run
         if (!*outcome) return done(outcome->error());
         try {
           std::string body = std::move(*outcome).value();
-          std::string text = util::base64_encode(
-              {reinterpret_cast<const std::byte*>(body.data()), body.size()});
+          std::string text = util::base64_encode(std::string_view(body));
           std::string().swap(body);
           done(std::move(text));
         } catch (const std::bad_alloc&) {
