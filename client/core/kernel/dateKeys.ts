@@ -153,12 +153,28 @@ export function dateKeyToIso<T>(value: T): T | string {
   return Number.isNaN(midnight.getTime()) ? value : midnight.toISOString();
 }
 
-/** The instant of midnight of that day in that zone. */
+/**
+ * The instant of midnight of that day in that zone: a first guess from the
+ * offset at midnight UTC, corrected by the offset at the guess. Where the
+ * clocks skip midnight itself (the day then starts at 01:00), the corrected
+ * instant falls on the evening before; the first-guess offset then gives the
+ * day's first instant, so the result always lies on the requested day.
+ */
 export function dateKeyToZonedMidnight(key: DateKey, zone: string): Date {
   const [year, month, day] = keyParts(key);
   const start = new Date(0);
   start.setUTCFullYear(year, month - 1, day);
   const u = start.getTime();
-  const guess = u - zoneOffsetMs(u, zone);
-  return new Date(u - zoneOffsetMs(guess, zone));
+  const firstOffset = zoneOffsetMs(u, zone);
+  const corrected = u - zoneOffsetMs(u - firstOffset, zone);
+  const onRequestedDay = (t: number): boolean => {
+    const p = zonedParts(t, zone);
+    return (
+      Number(p.year) === start.getUTCFullYear() &&
+      Number(p.month) === start.getUTCMonth() + 1 &&
+      Number(p.day) === start.getUTCDate()
+    );
+  };
+  if (!onRequestedDay(corrected) && onRequestedDay(u - firstOffset)) return new Date(u - firstOffset);
+  return new Date(corrected);
 }
