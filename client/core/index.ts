@@ -16,3 +16,6 @@ export * from './repo/stamp';
 export * from './repo/revisions';
 export * from './repo/actionLog';
 export * from './repo/repositories';
+export * from './platform';
+export * from './update/desktopUpdate';
+export { toBase64, fromBase64 } from './util/base64';
