@@ -5,9 +5,12 @@
 
 #include <atomic>
 
+#include "crypto.h"
 #include "service_process.h"
 
 namespace quoma::service::testing {
+
+inline std::string sha256_of(const std::string& bytes) { return sha256_hex(bytes); }
 
 struct Account {
   std::string email;
@@ -54,9 +57,11 @@ class ServiceTest : public ::testing::Test {
     return headers;
   }
 
+  // `changes` is a list; a braced single change arrives as that change itself and is wrapped.
   Answer push(const Account& account, const Json& changes, const std::string& build = "b1") {
+    const Json list = changes.is_array() ? changes : Json::array({changes});
     return call("POST", api("/v1/sync/push?protocol=2&build=" + build),
-                compact_text(Json{{"changes", changes}}), bearer(account));
+                compact_text(Json{{"changes", list}}), bearer(account));
   }
 
   Answer pull(const Account& account, std::int64_t since, const Json& epoch = 0) {
