@@ -1,0 +1,39 @@
+#include <algorithm>
+
+#include "config/permissions/acl.hpp"
+
+namespace quoma::config {
+
+PermissionManifest app_manifest() {
+  PermissionManifest manifest;
+  for (const std::string& command : native_command_names()) {
+    std::string dashed = command;
+    std::replace(dashed.begin(), dashed.end(), '_', '-');
+
+    PermissionDef allow;
+    allow.identifier = "allow-" + dashed;
+    allow.commands_allow = {command};
+    manifest.permissions.emplace(allow.identifier, std::move(allow));
+
+    PermissionDef deny;
+    deny.identifier = "deny-" + dashed;
+    deny.commands_deny = {command};
+    manifest.permissions.emplace(deny.identifier, std::move(deny));
+  }
+  return manifest;
+}
+
+std::shared_ptr<const PermissionAuthority> make_app_permission_authority() {
+  ManifestMap manifests;
+  manifests.emplace(std::string(kAppManifestKey), app_manifest());
+  const bool app_manifest_present = manifests.count(std::string(kAppManifestKey)) != 0;
+
+  ScopeStore scopes;
+  scopes.global_scopes.emplace("opener", opener_global_scope());
+
+  return std::make_shared<const PermissionAuthority>(std::move(manifests), app_allowlist(),
+                                                     CommandTable{}, std::move(scopes),
+                                                     app_manifest_present);
+}
+
+}  // namespace quoma::config

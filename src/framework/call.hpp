@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "config/permissions/acl.hpp"
+#include "src/framework/main_queue.hpp"
+#include "src/lib/errors.hpp"
+
+namespace quoma::framework {
+
+// The arguments of a call as they came over the channel: JSON text (not yet parsed), raw bytes,
+// or nothing.
+struct JsonText {
+  std::string text;
+};
+struct Bytes {
+  std::vector<std::uint8_t> data;
+};
+using Payload = std::variant<std::monostate, JsonText, Bytes>;
+
+// One page-to-host call.
+struct Call {
+  std::string cmd;  // the command key as sent: "credential_get", "plugin:window|set_title"
+  Payload payload;
+  std::string window;   // label of the calling window
+  std::string webview;  // label of the calling web view
+  config::Origin origin;
+  std::optional<std::string> key;  // the invoke key the page sent, if any
+};
+
+// The one answer to a call. Success carries a JSON value, or a text that is handed to the page as
+// a JS string without a JSON round trip (large base64 bodies). A failure always carries one
+// string: a framework rejection text or an error code.
+struct Answer {
+  bool ok = true;
+  std::variant<nlohmann::json, std::string> value;
+
+  static Answer success(nlohmann::json value = nullptr) { return {true, std::move(value)}; }
+  static Answer success_text(std::string text) { return {true, std::move(text)}; }
+  static Answer failure(std::string reason) { return {false, std::move(reason)}; }
+  static Answer failure(ErrorCode code) { return {false, std::string(error_code_text(code))}; }
+
+  // The value as JSON (a text answer becomes a JSON string).
+  nlohmann::json as_json() const;
+};
+
+// Answers one call, exactly once: the first send() wins and later ones are ignored. Copies share
+// the one answer. send() may be called from any thread; the sink always runs on the main thread
+// (at once when send() is called there, else through the main queue). When the last copy goes
+// away unanswered, the fallback answer, if one was set, is sent.
+class Reply {
+ public:
+  using Sink = std::function<void(Answer)>;
+
+  Reply(Sink sink, std::shared_ptr<MainQueue> queue);
+
+  void send(Answer answer) const;
+  bool sent() const;
+
+  // The answer sent if nobody else answers (a task dropped at shutdown, a body that lost it).
+  void set_fallback(Answer answer) const;
+
+  MainQueue& queue() const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace quoma::framework

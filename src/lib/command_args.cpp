@@ -1,0 +1,109 @@
+#include "src/lib/command_args.hpp"
+
+#include <limits>
+
+namespace quoma {
+
+ArgReader::ArgReader(std::string_view command, const framework::Payload& payload)
+    : command_(command) {
+  if (std::holds_alternative<framework::Bytes>(payload)) {
+    bytes_ = true;
+  } else if (const auto* json = std::get_if<framework::JsonText>(&payload)) {
+    // Text that does not parse (a lone surrogate escape, say) counts as arguments that are not
+    // an object.
+    args_ = nlohmann::json::parse(json->text, nullptr, /*allow_exceptions=*/false);
+  }
+}
+
+const nlohmann::json* ArgReader::object() const {
+  return args_.is_object() ? &args_ : nullptr;
+}
+
+void ArgReader::fail(std::string_view key, std::string_view cause) {
+  error_ = "invalid args `" + std::string(key) + "` for command `" + command_ + "`: " +
+           std::string(cause);
+}
+
+nlohmann::json* ArgReader::take(std::string_view key) {
+  if (!ok()) return nullptr;
+  if (bytes_) {
+    fail(key, "command " + command_ + " expected a value for key " + std::string(key) +
+                  " but the IPC call used a bytes payload");
+    return nullptr;
+  }
+  if (args_.is_object()) {
+    auto it = args_.find(key);
+    if (it != args_.end()) return &*it;
+  }
+  fail(key, "command " + command_ + " missing required key " + std::string(key));
+  return nullptr;
+}
+
+std::string ArgReader::string(std::string_view key) {
+  nlohmann::json* value = take(key);
+  if (value == nullptr) return {};
+  if (!value->is_string()) {
+    fail(key, "invalid type: " + std::string(json_type_name(*value)) + ", expected a string");
+    return {};
+  }
+  return std::move(value->get_ref<std::string&>());
+}
+
+std::int64_t ArgReader::integer(std::string_view key) {
+  const nlohmann::json* value = take(key);
+  if (value == nullptr) return 0;
+  if (value->is_number_integer() && !value->is_number_unsigned()) {
+    return value->get<std::int64_t>();
+  }
+  if (value->is_number_unsigned()) {
+    const auto n = value->get<std::uint64_t>();
+    if (n <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return static_cast<std::int64_t>(n);
+    }
+    fail(key, "invalid value: integer `" + std::to_string(n) + "`, expected i64");
+    return 0;
+  }
+  fail(key, "invalid type: " + std::string(json_type_name(*value)) + ", expected i64");
+  return 0;
+}
+
+std::optional<std::string> ArgReader::optional_string(std::string_view key) {
+  if (!ok()) return std::nullopt;
+  if (bytes_) {
+    take(key);
+    return std::nullopt;
+  }
+  if (!args_.is_object()) return std::nullopt;
+  auto it = args_.find(key);
+  if (it == args_.end() || it->is_null()) return std::nullopt;
+  if (!it->is_string()) {
+    fail(key, "invalid type: " + std::string(json_type_name(*it)) + ", expected a string or null");
+    return std::nullopt;
+  }
+  return std::move(it->get_ref<std::string&>());
+}
+
+std::string_view json_type_name(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::null:
+    case nlohmann::json::value_t::discarded:
+      return "null";
+    case nlohmann::json::value_t::boolean:
+      return "boolean";
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+      return "integer";
+    case nlohmann::json::value_t::number_float:
+      return "float";
+    case nlohmann::json::value_t::string:
+      return "string";
+    case nlohmann::json::value_t::array:
+      return "array";
+    case nlohmann::json::value_t::object:
+    case nlohmann::json::value_t::binary:
+      return "object";
+  }
+  return "null";
+}
+
+}  // namespace quoma

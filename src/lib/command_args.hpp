@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "src/framework/call.hpp"
+
+namespace quoma {
+
+// Reads the arguments of one call key by key, in the order the command lists them, with the
+// channel's invalid-args texts. The first failure sticks: later reads return empty values and
+// error() keeps the first text.
+//
+//   ArgReader args("backup_write", call.payload);
+//   std::string id = args.string("id");
+//   std::string data = args.string("data");
+//   if (!args.ok()) return reply.send(Answer::failure(args.error()));
+class ArgReader {
+ public:
+  ArgReader(std::string_view command, const framework::Payload& payload);
+
+  // A JSON string, unchanged (moved out of the arguments: read each key once).
+  std::string string(std::string_view key);
+  // A JSON number written as an integer within the signed 64-bit range.
+  std::int64_t integer(std::string_view key);
+  // Absent or null: nullopt; otherwise a JSON string.
+  std::optional<std::string> optional_string(std::string_view key);
+
+  bool ok() const { return error_.empty(); }
+  // "invalid args `<key>` for command `<command>`: <cause>".
+  const std::string& error() const { return error_; }
+
+  // The arguments object, or nullptr when the call carried none, bytes, something other than an
+  // object, or text that does not parse.
+  const nlohmann::json* object() const;
+
+ private:
+  nlohmann::json* take(std::string_view key);
+  void fail(std::string_view key, std::string_view cause);
+
+  std::string command_;
+  bool bytes_ = false;
+  nlohmann::json args_;
+  std::string error_;
+};
+
+// The name of a JSON value's type as the decoder's texts use it: null, boolean, integer, float,
+// string, array, object.
+std::string_view json_type_name(const nlohmann::json& value);
+
+}  // namespace quoma

@@ -1,0 +1,56 @@
+#pragma once
+
+// The dispatcher of the 14 native commands.
+//
+// How other parts hook in:
+// - A main-thread command body (backup_write/finish/abort, the five notification_* commands) is a
+//   method of BackupService or ReminderService (src/lib/services.hpp). Implement the interface and
+//   put a shared_ptr to it into CommandHost; invoke_handler decodes the arguments on the main
+//   thread, calls the method there and turns its Result into the answer.
+// - A task command body (backup_begin, upload_bytes, download_bytes) is a method of BackupService
+//   or TransferService that receives the decoded arguments on a worker together with the
+//   TaskRuntime and a Done callback. Blocking work goes to runtime.spawn_blocking(job, then); the
+//   body calls done(result) exactly once, from any thread. The credential commands are built in
+//   (src/credentials/commands.hpp) over the CredentialStore of CommandHost.
+// - Facility operations ("plugin:" keys) never come here; they register in the router's
+//   PluginRegistry (src/framework/router.hpp).
+
+#include <memory>
+#include <string_view>
+
+#include "src/credentials/store.hpp"
+#include "src/framework/call.hpp"
+#include "src/framework/task_runtime.hpp"
+#include "src/lib/errors.hpp"
+#include "src/lib/services.hpp"
+
+namespace quoma {
+
+// The services the command bodies run on. Every member must be set before the first call.
+struct CommandHost {
+  std::shared_ptr<framework::TaskRuntime> runtime;
+  std::shared_ptr<credentials::CredentialStore> credentials;
+  std::shared_ptr<BackupService> backups;
+  std::shared_ptr<TransferService> transfers;
+  std::shared_ptr<ReminderService> reminders;
+};
+
+enum class CommandThread { main, task };
+
+struct NativeCommand {
+  std::string_view name;
+  CommandThread thread;
+  // The answer when the body fails in a way it could not report (an exception, a lost answer).
+  ErrorCode did_not_complete;
+};
+
+// One of the 14 commands by its exact name (byte for byte, case-sensitive), or nullptr.
+const NativeCommand* find_native_command(std::string_view name);
+
+// Handles a call of one of the 14 commands and reports true; for any other name it reports false
+// and leaves the answer to the caller. A main-thread command has been answered when this returns
+// (it runs on the main thread; called elsewhere, it is posted there); a task command has been
+// started on a worker and answers later. Every answer goes through `reply`.
+bool invoke_handler(framework::Call& call, const framework::Reply& reply, const CommandHost& host);
+
+}  // namespace quoma

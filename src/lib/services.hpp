@@ -1,0 +1,75 @@
+#pragma once
+
+// The services behind the native commands. The command layer (src/lib/commands.cpp) decodes the
+// arguments and calls these; the real implementations live in src/backups, src/transfers and
+// src/reminders, and tests use fakes. Each method says on which thread it is called.
+//
+// A task-thread method answers through `done`, exactly once, from any thread; it must not block
+// its worker: blocking work goes to runtime.spawn_blocking with a continuation. A `done` that is
+// dropped without being called answers the command's "did not complete" code.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "src/framework/task_runtime.hpp"
+#include "src/lib/result.hpp"
+
+namespace quoma {
+
+template <class T>
+using Done = std::function<void(Result<T>)>;
+
+// Backup files (backup_begin, backup_write, backup_finish, backup_abort).
+class BackupService {
+ public:
+  virtual ~BackupService() = default;
+
+  // Worker. Shows the save dialog (waiting for it in the blocking pool), then creates the writer
+  // on a worker. Answers the new writer id, or nullopt when the user cancelled the dialog.
+  virtual void begin(std::string name, framework::TaskRuntime& runtime,
+                     Done<std::optional<std::string>> done) = 0;
+
+  // Main thread. `data` is the chunk as standard base64 text.
+  virtual Result<void> write(const std::string& id, const std::string& data) = 0;
+  virtual Result<void> finish(const std::string& id) = 0;
+  virtual Result<void> abort(const std::string& id) = 0;
+};
+
+// Attachment transfers (upload_bytes, download_bytes).
+class TransferService {
+ public:
+  virtual ~TransferService() = default;
+
+  // Worker. `data` is standard base64 text.
+  virtual void upload(std::string url, std::string data, std::string mime,
+                      framework::TaskRuntime& runtime, Done<void> done) = 0;
+
+  // Worker. Answers the response body as standard base64 text.
+  virtual void download(std::string url, framework::TaskRuntime& runtime,
+                        Done<std::string> done) = 0;
+};
+
+// One reminder as notification_schedule receives it.
+struct ReminderRequest {
+  std::string id;
+  std::string title;
+  std::int64_t at_ms = 0;
+  std::optional<std::string> target;
+};
+
+// Reminder toasts (the five notification commands). Every method runs on the main thread.
+class ReminderService {
+ public:
+  virtual ~ReminderService() = default;
+
+  virtual Result<void> schedule(const ReminderRequest& request) = 0;  // answers true
+  virtual Result<void> cancel(const std::string& id) = 0;
+  virtual Result<std::vector<std::string>> pending() = 0;
+  virtual Result<bool> permission() = 0;
+  virtual Result<void> clear_delivered() = 0;
+};
+
+}  // namespace quoma
