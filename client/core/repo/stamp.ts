@@ -95,13 +95,16 @@ export function tieBreakValue<T>(local: T, other: T): T {
 /**
  * Merges a pulled row into a stored one member by member: the newer change
  * time wins (a newer removal included), exact ties go to `tieBreakValue`.
+ * Members that both rows lack keep their removal time, so a later merge
+ * with an older copy of the member cannot bring it back.
  */
 export function mergeRows<T extends object>(local: T, incoming: T): T {
   const localRow = local as Row;
   const incomingRow = incoming as Row;
   const result: Row = {};
   const times: Row = {};
-  for (const name of memberUnion(localRow, incomingRow)) {
+  const removalNames = [...Object.keys(fieldTimesOf(localRow)), ...Object.keys(fieldTimesOf(incomingRow))];
+  for (const name of new Set([...memberUnion(localRow, incomingRow), ...removalNames])) {
     if (name === FIELD_TIMES) continue;
     const a = fieldTimeOf(localRow, name);
     const b = fieldTimeOf(incomingRow, name);
