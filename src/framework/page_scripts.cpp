@@ -1,0 +1,119 @@
+#include "src/framework/page_scripts.hpp"
+
+namespace quoma::framework {
+namespace {
+
+// The key is spliced in between these two halves.
+constexpr std::string_view kBridgeHead = R"JS((function (key) {
+  'use strict';
+  var handler = window.webkit.messageHandlers.quomaIpc;
+  var post = handler.postMessage.bind(handler);
+  var callbacks = new Map();
+  var nextCallback = 1;
+
+  function toBase64(bytes) {
+    var text = '';
+    for (var i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  }
+
+  function invoke(cmd, args) {
+    if (args === undefined) args = {};
+    var message = { key: key, cmd: String(cmd) };
+    try {
+      if (args instanceof ArrayBuffer) {
+        message.bytes = toBase64(new Uint8Array(args));
+      } else if (ArrayBuffer.isView(args)) {
+        message.bytes = toBase64(new Uint8Array(args.buffer, args.byteOffset, args.byteLength));
+      } else {
+        message.args = JSON.stringify(args);
+      }
+    } catch (error) {
+      return Promise.reject(String(error));
+    }
+    return post(message).then(
+      function (reply) {
+        if (Array.isArray(reply) && reply.length === 2) {
+          if (reply[0] === true) return reply[1];
+          return Promise.reject(String(reply[1]));
+        }
+        return Promise.reject('the host gave no answer');
+      },
+      function (error) {
+        return Promise.reject(String(error && error.message ? error.message : error));
+      });
+  }
+
+  function transformCallback(fn, once) {
+    var id = nextCallback++;
+    callbacks.set(id, { fn: fn, once: once === true });
+    return id;
+  }
+
+  function unregisterCallback(id) {
+    callbacks.delete(id);
+  }
+
+  function dispatch(id, message) {
+    var entry = callbacks.get(id);
+    if (!entry) return;
+    if (entry.once) callbacks.delete(id);
+    entry.fn(message);
+  }
+
+  Object.defineProperty(window, '__QUOMA_HOST__', {
+    value: Object.freeze({
+      invoke: invoke,
+      transformCallback: transformCallback,
+      unregisterCallback: unregisterCallback,
+      __dispatch: dispatch
+    }),
+    writable: false,
+    configurable: false,
+    enumerable: false
+  });
+})()JS";
+
+constexpr std::string_view kBridgeTail = R"JS();
+)JS";
+
+constexpr std::string_view kLinkClick = R"JS((function () {
+  'use strict';
+  var host = window.__QUOMA_HOST__;
+  var external = ['http:', 'https:', 'mailto:', 'tel:'];
+  window.addEventListener('click', function (event) {
+    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
+    var path = event.composedPath();
+    var link = null;
+    for (var i = 0; i < path.length; i++) {
+      if (path[i] && path[i].nodeName === 'A') { link = path[i]; break; }
+    }
+    if (!link || !link.href) return;
+    if (link.target !== '_blank' && !event.ctrlKey && !event.shiftKey) return;
+    var url;
+    try { url = new URL(link.href); } catch (error) { return; }
+    if (external.indexOf(url.protocol) < 0) return;
+    event.preventDefault();
+    host.invoke('plugin:opener|open_url', { url: url.href }).catch(function () {});
+  });
+})();
+)JS";
+
+}  // namespace
+
+std::string bridge_script(std::string_view invoke_key) {
+  std::string script;
+  script.reserve(kBridgeHead.size() + invoke_key.size() + kBridgeTail.size() + 2);
+  script.append(kBridgeHead);
+  script.push_back('"');
+  script.append(invoke_key);  // 32 hex characters: nothing to escape
+  script.push_back('"');
+  script.append(kBridgeTail);
+  return script;
+}
+
+std::string_view link_click_script() { return kLinkClick; }
+
+}  // namespace quoma::framework

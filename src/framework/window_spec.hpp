@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+namespace quoma::framework {
+
+// What the framework needs to build one window and its web view. The application maps its
+// configured window definitions onto this.
+struct WindowSpec {
+  std::string label = "main";
+  std::string url = "index.html";  // relative to the local origin, or absolute
+  std::string title;
+  int width = 800;
+  int height = 600;
+  int min_width = 0;
+  int min_height = 0;
+  bool center = false;
+  bool resizable = true;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool closable = true;
+  bool skip_taskbar = false;
+  bool zoom_hotkeys = false;
+};
+
+}  // namespace quoma::framework

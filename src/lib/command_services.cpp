@@ -1,0 +1,52 @@
+#include "src/lib/command_services.hpp"
+
+#include "src/backups/backup_service.hpp"
+#include "src/backups/backup_table.hpp"
+#include "src/credentials/secret_service_store.hpp"
+#include "src/platform/dialogs.hpp"
+#include "src/transfers/transfer_service.hpp"
+#include "src/util/uuid.hpp"
+
+namespace quoma {
+namespace {
+
+// Reminders are not part of this build yet: every reminder command answers that the notification
+// service is unavailable.
+class UnavailableReminderService final : public ReminderService {
+ public:
+  Result<void> schedule(const ReminderRequest&) override { return kUnavailable; }
+  Result<void> cancel(const std::string&) override { return kUnavailable; }
+  Result<std::vector<std::string>> pending() override { return kUnavailable; }
+  Result<bool> permission() override { return kUnavailable; }
+  Result<void> clear_delivered() override { return kUnavailable; }
+
+ private:
+  static constexpr ErrorCode kUnavailable = ErrorCode::notification_service_unavailable;
+};
+
+// The backup service together with the dialog provider it refers to.
+struct BackupServices {
+  std::shared_ptr<platform::GtkDialogProvider> dialogs;
+  std::shared_ptr<backups::FileBackupService> service;
+};
+
+}  // namespace
+
+CommandHost make_command_host(std::shared_ptr<framework::MainQueue> main) {
+  auto dialogs = std::make_shared<platform::GtkDialogProvider>(*main);
+  auto backup = std::make_shared<backups::FileBackupService>(
+      backups::backup_writers(), *dialogs, [] { return util::uuid_v4(); });
+  // The service refers to the provider: keep both alive together.
+  auto holder = std::make_shared<BackupServices>(BackupServices{dialogs, backup});
+  std::shared_ptr<BackupService> backups(holder, holder->service.get());
+
+  CommandHost host;
+  host.runtime = std::make_shared<framework::TaskRuntime>();
+  host.credentials = std::make_shared<credentials::SecretServiceStore>();
+  host.backups = std::move(backups);
+  host.transfers = std::make_shared<transfers::HttpsTransferService>();
+  host.reminders = std::make_shared<UnavailableReminderService>();
+  return host;
+}
+
+}  // namespace quoma

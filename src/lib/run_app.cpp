@@ -1,0 +1,150 @@
+#include "src/lib/run_app.hpp"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+
+#include "config/embedded/serve.hpp"
+#include "src/framework/app.hpp"
+#include "src/lib/command_services.hpp"
+#include "src/lib/setup.hpp"
+
+namespace quoma {
+namespace {
+
+constexpr std::size_t kConfigThreadStack = 8 * 1024 * 1024;
+
+[[noreturn]] void end_process(int code) {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  // Pool threads may still sit in a network call or a dialog wait: leave without running static
+  // destructors under them.
+  _exit(code);
+}
+
+[[noreturn]] void fail_start(const std::string& message) {
+  std::cerr << message << '\n';
+  end_process(101);
+}
+
+struct ConfigJob {
+  const ContextBuilder* build;
+  std::optional<config::AppContext> context;
+  bool panicked = false;
+};
+
+void* run_config_job(void* data) {
+  auto* job = static_cast<ConfigJob*>(data);
+  try {
+    (*job->build)(job->context);
+    if (!job->context) throw std::runtime_error("no application context was produced");
+  } catch (const std::exception& error) {
+    std::cerr << "thread 'configuration' panicked: " << error.what() << '\n';
+    job->panicked = true;
+  } catch (...) {
+    std::cerr << "thread 'configuration' panicked\n";
+    job->panicked = true;
+  }
+  return nullptr;
+}
+
+// Builds the application context on a thread of its own with an 8 MiB stack and joins it.
+config::AppContext build_context_on_thread(const ContextBuilder& build) {
+  ConfigJob job{&build, std::nullopt};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  int err = pthread_attr_setstacksize(&attr, kConfigThreadStack);
+  pthread_t thread{};
+  if (err == 0) err = pthread_create(&thread, &attr, run_config_job, &job);
+  pthread_attr_destroy(&attr);
+  if (err != 0) {
+    fail_start(std::string("unable to create thread with 8MiB stack: ") + std::strerror(err) +
+               " (os error " + std::to_string(err) + ")");
+  }
+  pthread_join(thread, nullptr);
+  if (job.panicked) {
+    fail_start("the creation of the generated application context panicked");
+  }
+  return std::move(*job.context);
+}
+
+// The ten facilities, in the order they are initialised. A facility that a later part of the
+// program provides is a PendingFacility until its own line replaces it here.
+void register_facilities(framework::AppBuilder& builder) {
+  builder.facility(std::make_unique<framework::PendingFacility>("single-instance"));
+  builder.facility(std::make_unique<framework::PendingFacility>("opener"));
+  builder.facility(std::make_unique<framework::PendingFacility>("dialog"));
+  builder.facility(std::make_unique<framework::PendingFacility>("fs"));
+  builder.facility(std::make_unique<framework::PendingFacility>("notification"));
+  builder.facility(std::make_unique<framework::PendingFacility>("os"));
+  builder.facility(std::make_unique<framework::PendingFacility>("global-shortcut"));
+  builder.facility(std::make_unique<framework::PendingFacility>("deep-link"));
+  builder.facility(std::make_unique<framework::PendingFacility>("window-state"));
+  builder.facility(std::make_unique<framework::PendingFacility>("updater"));
+}
+
+framework::AppSettings settings_of(std::shared_ptr<const config::AppContext> context) {
+  framework::AppSettings settings;
+  settings.identifier = context->config.identifier;
+  settings.authority = context->permissions;
+  for (const auto& window : context->config.windows) {
+    settings.windows.push_back(window_spec_of(window));
+  }
+  settings.serve = [context](const config::ServeRequest& request) {
+    return config::serve_app_request(*context, request);
+  };
+  return settings;
+}
+
+}  // namespace
+
+framework::WindowSpec window_spec_of(const config::WindowConfig& window) {
+  framework::WindowSpec spec;
+  spec.label = window.label;
+  spec.url = window.url;
+  spec.title = window.title;
+  spec.width = static_cast<int>(window.width);
+  spec.height = static_cast<int>(window.height);
+  spec.min_width = static_cast<int>(window.min_width.value_or(0));
+  spec.min_height = static_cast<int>(window.min_height.value_or(0));
+  spec.center = window.center;
+  spec.resizable = window.resizable;
+  spec.maximizable = window.maximizable;
+  spec.minimizable = window.minimizable;
+  spec.closable = window.closable;
+  spec.skip_taskbar = window.skip_taskbar;
+  spec.zoom_hotkeys = window.zoom_hotkeys_enabled;
+  return spec;
+}
+
+void run_app_with(const ContextBuilder& build_context) {
+  auto queue = std::make_shared<framework::GlibMainQueue>();
+  framework::AppBuilder builder;
+  builder.commands(make_command_host(queue));
+  register_facilities(builder);
+  builder.setup([](framework::App& app) { return setup_app(app); });
+
+  auto context = std::make_shared<const config::AppContext>(build_context_on_thread(build_context));
+  framework::AppSettings settings = settings_of(context);
+  settings.queue = queue;
+  auto built = builder.build(std::move(settings));
+  if (auto* error = std::get_if<std::string>(&built)) {
+    fail_start("error while running Corvane Quoma: " + *error);
+  }
+  auto& app = std::get<std::unique_ptr<framework::App>>(built);
+  int code = app->run();
+  end_process(code);
+}
+
+void run_app() {
+  run_app_with([](std::optional<config::AppContext>& place) {
+    config::call_build_app_context(place, config::EmbeddedAssets(config::embedded_client_tables()));
+  });
+}
+
+}  // namespace quoma
