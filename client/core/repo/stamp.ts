@@ -45,7 +45,7 @@ function fieldTimesOf(row: Row | undefined): Record<string, unknown> {
  * changed, new or removed member that time. A row without `updatedAt` is
  * returned unchanged.
  */
-export function stampRow<T extends object>(stored: T | null | undefined, next: T): T {
+export function stampRow<T extends object>(stored: object | null | undefined, next: T): T {
   const nextRow = next as Row;
   const storedRow = (stored ?? undefined) as Row | undefined;
   let t = textOrEmpty(member(nextRow, UPDATED_AT));
