@@ -1,5 +1,6 @@
 #include "field_merge.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace quoma::service {
@@ -59,12 +60,20 @@ const Json* tie_break_value(const Json* stored, const Json* other) {
 }
 
 Json merge_rows(const Json& stored, const Json& incoming) {
+  // Besides the members of both rows, the members that only a change time names: a removal
+  // that both rows agree on keeps its time, so an older copy of the member cannot return later.
   std::vector<std::string> names;
-  for (const auto& [key, value] : stored.items()) {
-    if (key != "_fieldTimes") names.push_back(key);
-  }
-  for (const auto& [key, value] : incoming.items()) {
-    if (key != "_fieldTimes" && !stored.contains(key)) names.push_back(key);
+  const auto add_name = [&names](const std::string& name) {
+    if (name != "_fieldTimes" && std::find(names.begin(), names.end(), name) == names.end()) {
+      names.push_back(name);
+    }
+  };
+  for (const auto& [key, value] : stored.items()) add_name(key);
+  for (const auto& [key, value] : incoming.items()) add_name(key);
+  for (const Json* row : {&stored, &incoming}) {
+    const auto times = row->find("_fieldTimes");
+    if (times == row->end() || !times->is_object()) continue;
+    for (const auto& [key, value] : times->items()) add_name(key);
   }
 
   Json merged = Json::object();
@@ -94,12 +103,12 @@ Json merge_rows(const Json& stored, const Json& incoming) {
 
   const std::string stored_updated = text_member(stored, "updatedAt");
   const std::string incoming_updated = text_member(incoming, "updatedAt");
-  if (incoming_updated > stored_updated) {
-    merged["updatedAt"] = incoming_updated;
-  } else if (stored.contains("updatedAt")) {
-    merged["updatedAt"] = stored["updatedAt"];
-  } else {
+  const std::string& later_updated =
+      incoming_updated > stored_updated ? incoming_updated : stored_updated;
+  if (later_updated.empty()) {
     merged.erase("updatedAt");
+  } else {
+    merged["updatedAt"] = later_updated;
   }
   return merged;
 }

@@ -24,7 +24,8 @@ std::string field_time_of(const Json& row, const std::string& name);
 // absent, passed as nullptr, and counts as null).
 const Json* tie_break_value(const Json* stored, const Json* other);
 
-// The merged row of a stored and an incoming row.
+// The merged row of a stored and an incoming row. Its `updatedAt` is the later of the two texts
+// (absent when both are empty or not texts).
 Json merge_rows(const Json& stored, const Json& incoming);
 
 }  // namespace quoma::service
