@@ -8,6 +8,7 @@ const T1 = '2025-01-01T10:01:00.000Z';
 const T5 = '2025-01-01T10:05:00.000Z';
 
 type Row = Record<string, unknown>;
+const stamp = (stored: Row | undefined, next: Row): Row => stampRow(stored, next);
 
 describe('stampRow', () => {
   const stored: Row = {
@@ -19,18 +20,18 @@ describe('stampRow', () => {
   };
 
   it('keeps the time of an identical write and times the members that had none', () => {
-    const next = stampRow(stored, { id: 'a', title: 'Old', note: 'n', updatedAt: T0 });
+    const next = stamp(stored, { id: 'a', title: 'Old', note: 'n', updatedAt: T0 });
     expect(next).toEqual({ ...stored, _fieldTimes: { id: T0, title: T0, updatedAt: T0, note: T0 } });
   });
 
   it('moves a change that carries the stored time 1 ms ahead', () => {
-    const next = stampRow(stored, { id: 'a', title: 'New', note: 'n', updatedAt: T0 });
+    const next = stamp(stored, { id: 'a', title: 'New', note: 'n', updatedAt: T0 });
     expect(next.updatedAt).toBe('2025-01-01T10:00:00.001Z');
     expect(next._fieldTimes).toMatchObject({ title: '2025-01-01T10:00:00.001Z', id: T0 });
   });
 
   it('never goes back: an older write that changes nothing keeps the stored time', () => {
-    const next = stampRow(stored, {
+    const next = stamp(stored, {
       id: 'a',
       title: 'Old',
       note: 'n',
@@ -40,18 +41,18 @@ describe('stampRow', () => {
   });
 
   it('takes a newer time as given and stamps only the changed members with it', () => {
-    const next = stampRow(stored, { id: 'a', title: 'New', note: 'n', updatedAt: T1 });
+    const next = stamp(stored, { id: 'a', title: 'New', note: 'n', updatedAt: T1 });
     expect(next._fieldTimes).toEqual({ id: T0, title: T1, updatedAt: T1, note: T1 });
   });
 
   it('leaves a row without updatedAt unchanged', () => {
     const row = { id: 'a', title: 'x', _fieldTimes: { title: T0 } };
-    expect(stampRow(stored, row)).toBe(row);
-    expect(stampRow(undefined, { id: 'a', updatedAt: 5 })).toEqual({ id: 'a', updatedAt: 5 });
+    expect(stamp(stored, row)).toBe(row);
+    expect(stamp(undefined, { id: 'a', updatedAt: 5 })).toEqual({ id: 'a', updatedAt: 5 });
   });
 
   it('times every member of a new row and replaces the field times it carried', () => {
-    expect(stampRow(undefined, { id: 'a', title: 't', updatedAt: T1, _fieldTimes: { title: T0 } })).toEqual({
+    expect(stamp(undefined, { id: 'a', title: 't', updatedAt: T1, _fieldTimes: { title: T0 } })).toEqual({
       id: 'a',
       title: 't',
       updatedAt: T1,
@@ -60,8 +61,8 @@ describe('stampRow', () => {
   });
 
   it('times a dropped member, which then wins a merge against an older remote value', () => {
-    const done = stampRow(undefined, { id: 'a', completedAt: T0, updatedAt: T0 });
-    const reopened = stampRow(done, { id: 'a', updatedAt: T5 });
+    const done = stamp(undefined, { id: 'a', completedAt: T0, updatedAt: T0 });
+    const reopened = stamp(done, { id: 'a', updatedAt: T5 });
     expect(reopened).not.toHaveProperty('completedAt');
     expect(fieldTimeOf(reopened, 'completedAt')).toBe(T5);
     const remote = { id: 'a', completedAt: T1, updatedAt: T1, _fieldTimes: { completedAt: T1 } };
@@ -69,7 +70,7 @@ describe('stampRow', () => {
   });
 
   it('does not bump a stored time that does not parse, yet never stamps below it', () => {
-    const next = stampRow({ id: 'a', title: 'x', updatedAt: 'zzz' }, { id: 'a', title: 'y', updatedAt: T0 });
+    const next = stamp({ id: 'a', title: 'x', updatedAt: 'zzz' }, { id: 'a', title: 'y', updatedAt: T0 });
     expect(next.updatedAt).toBe('zzz');
   });
 
