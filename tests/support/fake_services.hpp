@@ -1,0 +1,114 @@
+#pragma once
+
+// Fakes of the services behind the native commands. Each records what it was called with and on
+// which thread, and answers what the test set.
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "src/lib/services.hpp"
+
+namespace quoma::testing {
+
+// One recorded call: the method, its arguments and the calling thread.
+struct RecordedCall {
+  std::string method;
+  std::vector<std::string> args;
+  std::thread::id thread;
+};
+
+class CallLog {
+ public:
+  void record(std::string method, std::vector<std::string> args = {}) {
+    std::lock_guard lock(mutex_);
+    calls_.push_back({std::move(method), std::move(args), std::this_thread::get_id()});
+  }
+  std::vector<RecordedCall> calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<RecordedCall> calls_;
+};
+
+class FakeBackupService final : public BackupService, public CallLog {
+ public:
+  Result<std::optional<std::string>> begin_result = std::optional<std::string>("writer-1");
+  Result<void> write_result = {};
+  Result<void> finish_result = {};
+  Result<void> abort_result = {};
+
+  void begin(std::string name, framework::TaskRuntime&,
+             Done<std::optional<std::string>> done) override {
+    record("begin", {name});
+    done(begin_result);
+  }
+  Result<void> write(const std::string& id, const std::string& data) override {
+    record("write", {id, data});
+    return write_result;
+  }
+  Result<void> finish(const std::string& id) override {
+    record("finish", {id});
+    return finish_result;
+  }
+  Result<void> abort(const std::string& id) override {
+    record("abort", {id});
+    return abort_result;
+  }
+};
+
+class FakeTransferService final : public TransferService, public CallLog {
+ public:
+  Result<void> upload_result = {};
+  Result<std::string> download_result = std::string("AAEC");
+
+  void upload(std::string url, std::string data, std::string mime, framework::TaskRuntime&,
+              Done<void> done) override {
+    record("upload", {url, data, mime});
+    done(upload_result);
+  }
+  void download(std::string url, framework::TaskRuntime&, Done<std::string> done) override {
+    record("download", {url});
+    done(download_result);
+  }
+};
+
+class FakeReminderService final : public ReminderService, public CallLog {
+ public:
+  Result<void> schedule_result = {};
+  Result<void> cancel_result = {};
+  Result<std::vector<std::string>> pending_result = std::vector<std::string>{"r1", "r2"};
+  Result<bool> permission_result = true;
+  Result<void> clear_result = {};
+  std::vector<ReminderRequest> scheduled;
+
+  Result<void> schedule(const ReminderRequest& request) override {
+    record("schedule", {request.id, request.title, std::to_string(request.at_ms),
+                        request.target.value_or("<null>")});
+    scheduled.push_back(request);
+    return schedule_result;
+  }
+  Result<void> cancel(const std::string& id) override {
+    record("cancel", {id});
+    return cancel_result;
+  }
+  Result<std::vector<std::string>> pending() override {
+    record("pending");
+    return pending_result;
+  }
+  Result<bool> permission() override {
+    record("permission");
+    return permission_result;
+  }
+  Result<void> clear_delivered() override {
+    record("clear_delivered");
+    return clear_result;
+  }
+};
+
+}  // namespace quoma::testing
