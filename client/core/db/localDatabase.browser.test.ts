@@ -1,0 +1,61 @@
+import { Dexie } from 'dexie';
+import { afterEach, describe, expect, it } from 'vitest';
+import { createRepositories } from '../repo/repositories';
+import {
+  createDatabaseAtVersion,
+  dropDatabase,
+  openTestDatabase,
+  uniqueDatabaseName,
+} from '../testing/fixtures/databases';
+import { sha256HexAsync } from '../util/crypto';
+import { LocalDatabase } from './localDatabase';
+
+const opened: Dexie[] = [];
+afterEach(async () => {
+  for (const db of opened.splice(0)) await dropDatabase(db);
+});
+
+describe('local database on the browser IndexedDB', () => {
+  it('creates the 18 tables and writes rows, tickets and revisions in one transaction', async () => {
+    const db = await openTestDatabase('browser');
+    opened.push(db);
+    expect(db.tables).toHaveLength(18);
+    const repos = createRepositories(db);
+    const row = {
+      id: 'c',
+      itemId: 'i',
+      parentId: null,
+      authorId: 'u',
+      updatedAt: '2025-01-01T10:00:00.000Z',
+    };
+    await repos.comments.put({ ...row, body: { type: 'doc', content: [] } });
+    await repos.comments.put({ ...row, body: { type: 'doc', content: [{ type: 'paragraph' }] } });
+    expect(await db.revisions.count()).toBe(1);
+    expect(await db.syncOutbox.count()).toBe(1);
+  });
+
+  it('upgrades a version-11 database with its tickets', async () => {
+    const name = uniqueDatabaseName('browser-v11');
+    await createDatabaseAtVersion(name, 11, async (old) => {
+      await old
+        .table('items')
+        .bulkPut(Array.from({ length: 600 }, (_, i) => ({ id: `i${i}`, updatedAt: 'x' })));
+    });
+    const db = new LocalDatabase(name);
+    opened.push(db);
+    await db.open();
+    expect(await db.syncOutbox.count()).toBe(600);
+  });
+
+  it('keeps a transaction open across a tied WebCrypto digest', async () => {
+    const db = await openTestDatabase('browser');
+    opened.push(db);
+    await db.transaction('rw', db.meta, async () => {
+      const digest = await Dexie.waitFor(sha256HexAsync('abc'));
+      await db.meta.put({ key: 'digest', value: digest });
+    });
+    expect((await db.meta.get('digest'))?.value).toBe(
+      'ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad',
+    );
+  });
+});
