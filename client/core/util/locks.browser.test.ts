@@ -13,7 +13,7 @@ describe('withNamedLock on Web Locks', () => {
     const first = withNamedLock('corvane-write:one', async () => {
       order.push('first start');
       const state = await navigator.locks.query();
-      heldByFirst = state.held?.map((lock) => lock.name) ?? [];
+      heldByFirst = (state.held ?? []).flatMap((lock) => (lock.name ? [lock.name] : []));
       await gate;
       order.push('first done');
     });
