@@ -71,6 +71,13 @@ describe('orderKeyForPlacement', () => {
     expect(orderKeyForPlacement('V', 'V') > 'V').toBe(true);
   });
 
+  it('stays below the next sibling when one is known for equal or swapped neighbours', () => {
+    // Siblings V, V, X: dropping between the two V keys must not land after X.
+    expect(orderKeyForPlacement('V', 'V', 'X')).toBe('W');
+    expect(orderKeyForPlacement('X', 'V', 'Z')).toBe('Y');
+    expect(orderKeyForPlacement('V', 'V', 'U')).toBe('l');
+  });
+
   it('places between ordered neighbours and at open ends', () => {
     expect(orderKeyForPlacement('V', 'X')).toBe('W');
     expect(orderKeyForPlacement(null, 'V')).toBe('G');

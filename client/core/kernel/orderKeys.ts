@@ -66,10 +66,18 @@ export function orderKeyAfter(greatest: string | null): string {
 
 /**
  * The key for placing between two neighbours. When both are given and
- * `before` is not below `after`, the upper bound is dropped, so the key
- * lands after `before` and out-of-order neighbours never raise.
+ * `before` is not below `after` (equal sibling keys, or neighbours read out
+ * of order), `after` is replaced by `nextAbove` (the smallest sibling key
+ * greater than `before`, when the caller knows it) or else by the open end,
+ * so the key lands after `before` and out-of-order neighbours never raise.
  */
-export function orderKeyForPlacement(before: string | null, after: string | null): string {
-  if (before !== null && after !== null && before >= after) return orderKeyBetween(before, null);
+export function orderKeyForPlacement(
+  before: string | null,
+  after: string | null,
+  nextAbove: string | null = null,
+): string {
+  if (before !== null && after !== null && before >= after) {
+    return orderKeyBetween(before, nextAbove !== null && nextAbove > before ? nextAbove : null);
+  }
   return orderKeyBetween(before, after);
 }
