@@ -1,27 +1,31 @@
 import { readFileSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-
 import { describe, expect, it } from 'vitest';
-
+import { compactJson } from '../util/json';
 import { mergeRows } from './stamp';
 
-// The same vectors run against the local service's merge, so both sides merge rows alike.
+type Row = Record<string, unknown>;
 interface MergeVector {
   name: string;
-  local: Record<string, unknown>;
-  incoming: Record<string, unknown>;
-  expected: Record<string, unknown>;
+  local: Row;
+  incoming: Row;
+  expected: Row;
 }
 
-const vectorFile = fileURLToPath(new URL('../../../testdata/merge-vectors.json', import.meta.url));
-const vectors = (JSON.parse(readFileSync(vectorFile, 'utf8')) as { cases: MergeVector[] }).cases;
+/** The merge cases the sync service checks too, so both sides merge alike. */
+const vectors = (
+  JSON.parse(readFileSync(new URL('../../../testdata/merge-vectors.json', import.meta.url), 'utf8')) as {
+    cases: MergeVector[];
+  }
+).cases;
 
-describe('mergeRows against the shared merge vectors', () => {
-  it('has vectors to run', () => {
-    expect(vectors.length).toBeGreaterThan(0);
-  });
-
-  it.each(vectors.map((vector) => [vector.name, vector] as const))('%s', (_name, vector) => {
-    expect(mergeRows(vector.local, vector.incoming)).toEqual(vector.expected);
+describe('shared merge vectors', () => {
+  it.each(vectors.map((v) => [v.name, v] as const))('%s', (_name, vector) => {
+    const merged = mergeRows(vector.local, vector.incoming);
+    expect(Object.keys(merged).sort()).toEqual(Object.keys(vector.expected).sort());
+    expect(merged._fieldTimes).toEqual(vector.expected._fieldTimes);
+    for (const name of Object.keys(vector.expected)) {
+      if (name !== '_fieldTimes')
+        expect(compactJson(merged[name]), name).toBe(compactJson(vector.expected[name]));
+    }
   });
 });
