@@ -1,13 +1,18 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { LocalDatabase } from '../db/localDatabase';
-import type { ActionRecord, Item, Project, SyncedRow } from '../model/records';
+import type { ActionRecord, Item, SyncedRow } from '../model/records';
 import { createFakeClock, type FakeClock } from '../testing/fakeClock';
 import { dropDatabase, openTestDatabase } from '../testing/fixtures/databases';
+import {
+  FIXTURE_TIME as T0,
+  makeArea,
+  makeItem as item,
+  makeProject,
+  richTextDoc as doc,
+} from '../testing/fixtures/rows';
 import { overlayOwn } from '../util/json';
 import { createRepositories, type Repositories } from './repositories';
 import { mergeRows, stampRow } from './stamp';
-
-const T0 = '2025-01-01T10:00:00.000Z';
 
 let db: LocalDatabase;
 let repos: Repositories;
@@ -23,29 +28,6 @@ beforeEach(async () => {
 
 afterEach(async () => {
   await dropDatabase(db);
-});
-
-function item(id: string, extra: Partial<Item> = {}): Item {
-  return {
-    id,
-    type: 'task',
-    title: id,
-    state: 'todo',
-    order: 'V',
-    projectId: null,
-    areaId: null,
-    parentId: null,
-    source: 'manual',
-    createdBy: 'user',
-    createdAt: T0,
-    updatedAt: T0,
-    ...extra,
-  };
-}
-
-const doc = (text: string) => ({
-  type: 'doc' as const,
-  content: [{ type: 'paragraph', content: [{ type: 'text', text }] }],
 });
 
 describe('write path', () => {
@@ -116,15 +98,7 @@ describe('write path', () => {
 
 describe('hard delete', () => {
   it('removes the row and keeps its stamped tombstone, timed by the wall clock, in the ticket', async () => {
-    await repos.projects.put({
-      id: 'p',
-      name: 'P',
-      areaId: null,
-      parentId: null,
-      workflowId: 'simple',
-      order: 'V',
-      updatedAt: T0,
-    } as Project);
+    await repos.projects.put(makeProject('p', { name: 'P' }));
     await repos.projects.delete('p');
     expect(await repos.projects.get('p')).toBeUndefined();
     const ticket = await db.syncOutbox.get('projects:p');
@@ -203,18 +177,16 @@ describe('text revisions', () => {
 
 describe('queries', () => {
   it('children(null) takes null-or-absent parents for areas and only present null for projects', async () => {
-    const area = { name: 'A', color: 'c', icon: 'i' };
     await db.areas.bulkPut([
-      { ...area, id: 'a1', parentId: null, order: 'b' },
-      { ...area, id: 'a2', order: 'a' } as never,
-      { ...area, id: 'a3', parentId: 'a1', order: 'V' },
-      { ...area, id: 'a4', parentId: null, order: 'a', deletedAt: T0 },
+      makeArea('a1', { order: 'b' }),
+      makeArea('a2', { order: 'a', parentId: undefined }),
+      makeArea('a3', { parentId: 'a1' }),
+      makeArea('a4', { order: 'a', deletedAt: T0 }),
     ]);
-    const project = { name: 'P', areaId: null, workflowId: 'simple' };
     await db.projects.bulkPut([
-      { ...project, id: 'p1', parentId: null, order: 'V' },
-      { ...project, id: 'p2', order: 'U' } as never,
-      { ...project, id: 'p3', parentId: 'p1', order: 'V' },
+      makeProject('p1'),
+      makeProject('p2', { order: 'U', parentId: undefined }),
+      makeProject('p3', { parentId: 'p1' }),
     ]);
     const ids = (rows: { id: string }[]) => rows.map((r) => r.id);
     expect(ids(await repos.areas.children(null))).toEqual(['a2', 'a1']);
