@@ -26,7 +26,8 @@ namespace quoma::framework {
 //       [](std::optional<Result<int>> r) { ... });         // worker; nullopt if the job threw
 //
 // Destroying the runtime stops taking work, lets running jobs finish, joins every thread and
-// discards queued work without running it.
+// discards queued work without running it. Destroy it on a thread of its own never: tasks must
+// not own the runtime they run on.
 class TaskRuntime {
  public:
   struct Options {

@@ -136,11 +136,10 @@ void run_main(const NativeCommand& command, const Payload& payload, const Reply&
 // ---- Task commands (on a worker) ----
 
 void run_task(const NativeCommand& command, Payload& payload, const Reply& reply,
-              const CommandHost& host) {
+              const CommandHost& host, framework::TaskRuntime& runtime) {
   ArgReader args(command.name, payload);
   payload = std::monostate{};  // the reader holds the parsed arguments; release the text
   auto fail_args = [&] { reply.send(Answer::failure(args.error())); };
-  framework::TaskRuntime& runtime = *host.runtime;
 
   if (&command == &kCredentialGet) {
     std::string key = args.string("key");
@@ -231,10 +230,15 @@ bool invoke_handler(framework::Call& call, const Reply& reply, const CommandHost
   }
 
   reply.set_fallback(did_not_complete);
-  host.runtime->spawn([command, payload = std::move(call.payload), reply, host,
-                       did_not_complete]() mutable {
+  // A task must not own the runtime it runs on (the last owner would join its own thread); the
+  // runtime outlives every task it runs.
+  framework::TaskRuntime* runtime = host.runtime.get();
+  CommandHost services = host;
+  services.runtime.reset();
+  runtime->spawn([command, payload = std::move(call.payload), reply, services, runtime,
+                  did_not_complete]() mutable {
     try {
-      run_task(*command, payload, reply, host);
+      run_task(*command, payload, reply, services, *runtime);
     } catch (...) {
       reply.send(did_not_complete);
     }
