@@ -98,13 +98,15 @@ export interface Item extends SyncedRow {
   parentId: string | null;
   headingId?: string | null;
   inbox?: boolean;
-  source: 'manual' | 'brain_dump' | string;
+  /** "manual" or "brain_dump". */
+  source: string;
   createdBy: string;
   scheduledFor?: DateKey | null;
   startAt?: string;
   endAt?: string;
   dueAt?: string;
-  priority?: ItemPriority | string;
+  /** One of ItemPriority; rows from elsewhere may carry other texts. */
+  priority?: string;
   tags?: string[];
   someday?: boolean;
   evening?: boolean;

@@ -5,7 +5,7 @@
  * one transaction.
  */
 
-import type { Table } from 'dexie';
+import type { IndexableType, Table } from 'dexie';
 import type { LocalDatabase } from '../db/localDatabase';
 import type {
   ActivityEvent,
@@ -152,7 +152,7 @@ export class Repository<T extends SyncedRow> {
    * The live rows whose indexed member equals the value, in primary-key
    * order. Null is not an index key, so a query for null scans the table.
    */
-  async liveWhere(index: string, value: unknown): Promise<T[]> {
+  async liveWhere(index: string, value: IndexableType | null): Promise<T[]> {
     if (value === null) {
       return this.table
         .filter(
@@ -160,11 +160,7 @@ export class Repository<T extends SyncedRow> {
         )
         .toArray();
     }
-    return this.table
-      .where(index)
-      .equals(value as string)
-      .filter(isLive)
-      .toArray();
+    return this.table.where(index).equals(value).filter(isLive).toArray();
   }
 
   private keepsRevisions(): boolean {
