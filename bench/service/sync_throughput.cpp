@@ -20,9 +20,13 @@ constexpr int kRows = 10000;
 Json make_change(int i) {
   const std::string id = "row" + std::to_string(i);
   const std::string at = "2025-01-01T00:00:00.000Z";
-  Json data{{"id", id}, {"title", "Task number " + std::to_string(i)}, {"notes", std::string(200, 'n')},
-            {"order", i}, {"updatedAt", at}};
-  data["_fieldTimes"] = {{"id", at}, {"title", at}, {"notes", at}, {"order", at}, {"updatedAt", at}};
+  Json data{{"id", id},
+            {"title", "Task number " + std::to_string(i)},
+            {"notes", std::string(200, 'n')},
+            {"order", i},
+            {"updatedAt", at}};
+  data["_fieldTimes"] = {
+      {"id", at}, {"title", at}, {"notes", at}, {"order", at}, {"updatedAt", at}};
   return Json{{"table", "items"}, {"id", id}, {"data", data}, {"updatedAt", at}};
 }
 
@@ -60,7 +64,8 @@ int main() {
   Database feed((dir / "feed.sqlite").string());
   {
     Transaction transaction(feed);
-    feed.prepare("INSERT INTO users(id, email, created_at) VALUES('bench', 'bench@local', 0)").run();
+    feed.prepare("INSERT INTO users(id, email, created_at) VALUES('bench', 'bench@local', 0)")
+        .run();
     create_personal_workspace(feed, "bench", 0);
     transaction.commit();
   }

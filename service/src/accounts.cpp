@@ -46,8 +46,7 @@ std::optional<User> read_user(Statement& query) {
   if (!user.work_mount_ids.is_array()) user.work_mount_ids = Json::array();
   if (!user.favorites.is_array()) user.favorites = Json::array();
   user.time_zone = optional_text(query, 8);
-  user.active_workspace_id =
-      query.is_null(9) ? personal_workspace_id(user.id) : query.text(9);
+  user.active_workspace_id = query.is_null(9) ? personal_workspace_id(user.id) : query.text(9);
   return user;
 }
 

@@ -1,7 +1,7 @@
 // The field merge rule that decides, member by member, between the stored version of a synced row
 // and an incoming one. Every member is decided by its own change time (from `_fieldTimes`, else the
-// row's `updatedAt`); exact ties go to the value whose compact JSON text is greater. Rows keep their
-// members in the order received, since the tie-break compares texts in stored member order.
+// row's `updatedAt`); exact ties go to the value whose compact JSON text is greater. Rows keep
+// their members in the order received, since the tie-break compares texts in stored member order.
 #pragma once
 
 #include <nlohmann/json.hpp>

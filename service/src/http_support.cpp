@@ -80,14 +80,14 @@ std::optional<RequestSession> require_session(ServiceState& state, const httplib
   return result.found;
 }
 
-bool check_csrf(const RequestSession& session, const httplib::Request& req,
-                httplib::Response& res, CsrfRule rule) {
+bool check_csrf(const RequestSession& session, const httplib::Request& req, httplib::Response& res,
+                CsrfRule rule) {
   const bool presented = req.has_header(kCsrfHeader);
   // A bearer token is never sent by the browser on its own, so writes that carry the token only
   // when the client has one are safe without it; cookie sessions always need it.
   if (!presented && rule == CsrfRule::kWhenPresented && !session.via_cookie) return true;
-  if (presented && secrets_equal(req.get_header_value(kCsrfHeader),
-                                 Accounts::csrf_token(session.session))) {
+  if (presented &&
+      secrets_equal(req.get_header_value(kCsrfHeader), Accounts::csrf_token(session.session))) {
     return true;
   }
   send_error(res, 403, "csrf_failed", "missing or wrong CSRF token");
@@ -107,9 +107,9 @@ std::optional<std::string> request_scope(ServiceState& state, const RequestSessi
 
 std::string session_cookie(const ServiceState& state, const std::string& token,
                            std::int64_t max_age_seconds) {
-  std::string cookie = std::string(kSessionCookie) + "=" + token +
-                       "; Path=/; HttpOnly; SameSite=Lax; Max-Age=" +
-                       std::to_string(max_age_seconds);
+  std::string cookie =
+      std::string(kSessionCookie) + "=" + token +
+      "; Path=/; HttpOnly; SameSite=Lax; Max-Age=" + std::to_string(max_age_seconds);
   if (state.secure) cookie += "; Secure";
   return cookie;
 }

@@ -48,8 +48,8 @@ enum class CsrfRule {
 };
 
 // Checks the CSRF header; answers 403 and returns false when it fails.
-bool check_csrf(const RequestSession& session, const httplib::Request& req,
-                httplib::Response& res, CsrfRule rule);
+bool check_csrf(const RequestSession& session, const httplib::Request& req, httplib::Response& res,
+                CsrfRule rule);
 
 // The workspace a sync or file request works in: "x-scope" when sent (it must be one of the
 // user's), else the session's active workspace. Answers 403 and gives nothing otherwise.

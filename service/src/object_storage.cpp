@@ -28,8 +28,7 @@ bool ObjectSigner::valid(const SignedRequest& request, const std::string& signat
 }
 
 void store_object(Database& db, const std::string& key, const ObjectTarget& target,
-                  const std::string& content_type, const std::string& bytes,
-                  std::int64_t now_ms) {
+                  const std::string& content_type, const std::string& bytes, std::int64_t now_ms) {
   db.prepare(
         "INSERT INTO objects(key, workspace_id, kind, record_id, variant, content_type, size, "
         "bytes, stored_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(key) DO UPDATE SET "

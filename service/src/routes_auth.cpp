@@ -59,8 +59,7 @@ std::optional<User> account_for(ServiceState& state, const std::string& email, c
   return state.accounts.create_user(user);
 }
 
-void verify(ServiceState& state, const httplib::Request& req, httplib::Response& res,
-            bool native) {
+void verify(ServiceState& state, const httplib::Request& req, httplib::Response& res, bool native) {
   const auto body = json_body(req, res, kSmallBody);
   if (!body) return;
   const auto email_text = text_field(*body, "email");

@@ -52,8 +52,8 @@ void upload_url(ServiceState& state, const httplib::Request& req, httplib::Respo
   const std::string id = path_param(req, 0);
   if (!live_row(state, *scope, kind, id, res)) return;
   const ObjectTarget target{*scope, kind, id, variant};
-  const SignedRequest request{"PUT", object_key(target),
-                              state.clock.now_ms() + kUrlLifetimeMs, size.get<std::int64_t>()};
+  const SignedRequest request{"PUT", object_key(target), state.clock.now_ms() + kUrlLifetimeMs,
+                              size.get<std::int64_t>()};
   state.uploads.remember(request.key, target);
   send_json(res, 200, Json{{"url", signed_url(state, request)}, {"key", request.key}});
 }

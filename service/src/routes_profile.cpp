@@ -41,8 +41,8 @@ bool short_text_list(const Json& value) {
 bool favorite_list(const Json& value) {
   if (!value.is_array() || value.size() > kMaxListEntries) return false;
   for (const auto& entry : value) {
-    if (!entry.is_object() || !short_text_list(Json::array({entry.value("kind", Json()),
-                                                             entry.value("id", Json())}))) {
+    if (!entry.is_object() ||
+        !short_text_list(Json::array({entry.value("kind", Json()), entry.value("id", Json())}))) {
       return false;
     }
   }
@@ -52,8 +52,8 @@ bool favorite_list(const Json& value) {
 bool valid_time_zone(const std::string& zone) {
   if (zone.empty() || zone.size() > 64) return false;
   for (const char c : zone) {
-    const bool allowed = std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '_' ||
-                         c == '-' || c == '+';
+    const bool allowed =
+        std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '_' || c == '-' || c == '+';
     if (!allowed) return false;
   }
   return true;
@@ -77,7 +77,8 @@ void patch_profile(ServiceState& state, const httplib::Request& req, httplib::Re
   std::optional<std::string> name;
   if (has_name) {
     const Json& value = (*body)["fullName"];
-    if (!value.is_null() && (!value.is_string() || value.get<std::string>().size() > kMaxNameLength)) {
+    if (!value.is_null() &&
+        (!value.is_string() || value.get<std::string>().size() > kMaxNameLength)) {
       send_error(res, 400, "invalid_request", "fullName must be a short text or null");
       return;
     }

@@ -57,10 +57,10 @@ void push(ServiceState& state, const httplib::Request& req, httplib::Response& r
   }
   const PushResult result = push_changes(state.db, *scope, (*body)["changes"]);
   if (result.advanced) state.streams.notify_changed(member_ids(state.db, *scope), *scope);
-  send_json(res, 200,
-            Json{{"applied", result.applied},
-                 {"cursor", result.cursor},
-                 {"conflicts", result.conflicts}});
+  send_json(
+      res, 200,
+      Json{
+          {"applied", result.applied}, {"cursor", result.cursor}, {"conflicts", result.conflicts}});
 }
 
 void pull(ServiceState& state, const httplib::Request& req, httplib::Response& res) {
@@ -122,8 +122,10 @@ void stream(ServiceState& state, const httplib::Request& req, httplib::Response&
 
 void register_sync_routes(httplib::Server& server, ServiceState& state) {
   const std::string base = state.options.base_path;
-  server.Post(base + "/v1/sync/push", [&state](const auto& req, auto& res) { push(state, req, res); });
-  server.Get(base + "/v1/sync/pull", [&state](const auto& req, auto& res) { pull(state, req, res); });
+  server.Post(base + "/v1/sync/push",
+              [&state](const auto& req, auto& res) { push(state, req, res); });
+  server.Get(base + "/v1/sync/pull",
+             [&state](const auto& req, auto& res) { pull(state, req, res); });
   server.Get(base + "/v1/sync/stream",
              [&state](const auto& req, auto& res) { stream(state, req, res); });
 }

@@ -52,27 +52,29 @@ void register_test_control_routes(httplib::Server& server, ServiceState& state) 
                send_json(res, 200, Json{{"ok", true}});
              }));
 
-  server.Get("/__test/mail", loopback_json(state, [&state](const Json& body, auto& res) {
-               Json messages = Json::array();
-               for (const auto& m : state.outbox.for_address(normalize_email(body.value("email", "")))) {
-                 messages.push_back({{"to", m.to}, {"code", m.code}, {"sentAt", iso_from_ms(m.sent_at)}});
-               }
-               send_json(res, 200, Json{{"messages", messages}});
-             }));
+  server.Get(
+      "/__test/mail", loopback_json(state, [&state](const Json& body, auto& res) {
+        Json messages = Json::array();
+        for (const auto& m : state.outbox.for_address(normalize_email(body.value("email", "")))) {
+          messages.push_back({{"to", m.to}, {"code", m.code}, {"sentAt", iso_from_ms(m.sent_at)}});
+        }
+        send_json(res, 200, Json{{"messages", messages}});
+      }));
 
-  server.Post("/__test/users", loopback_json(state, [&state](const Json& body, auto& res) {
-                const std::string email = normalize_email(body.value("email", ""));
-                if (!plausible_email(email)) {
-                  send_error(res, 400, "email_invalid", "a valid e-mail address is required");
-                  return;
-                }
-                auto user = state.accounts.user_by_email(email);
-                if (!user) user = state.accounts.create_user({email, kConsentVersion, {}, {}});
-                if (body.contains("displayName")) {
-                  state.accounts.set_display_name(user->id, body.value("displayName", ""));
-                }
-                send_json(res, 200, Json{{"userId", user->id}, {"workspaceId", user->active_workspace_id}});
-              }));
+  server.Post(
+      "/__test/users", loopback_json(state, [&state](const Json& body, auto& res) {
+        const std::string email = normalize_email(body.value("email", ""));
+        if (!plausible_email(email)) {
+          send_error(res, 400, "email_invalid", "a valid e-mail address is required");
+          return;
+        }
+        auto user = state.accounts.user_by_email(email);
+        if (!user) user = state.accounts.create_user({email, kConsentVersion, {}, {}});
+        if (body.contains("displayName")) {
+          state.accounts.set_display_name(user->id, body.value("displayName", ""));
+        }
+        send_json(res, 200, Json{{"userId", user->id}, {"workspaceId", user->active_workspace_id}});
+      }));
 
   server.Post("/__test/sessions", loopback_json(state, [&state](const Json& body, auto& res) {
                 const auto user = user_named(state, body, res);
@@ -115,9 +117,12 @@ void register_test_control_routes(httplib::Server& server, ServiceState& state) 
               }));
 
   server.Post("/__test/faults", loopback_json(state, [&state](const Json& body, auto& res) {
-                FaultRule rule{body.value("method", "GET"), body.value("path", ""),
-                               body.value("count", 1),      body.value("status", 0),
-                               body.value("hangMs", std::int64_t{0}), body.value("drop", false)};
+                FaultRule rule{body.value("method", "GET"),
+                               body.value("path", ""),
+                               body.value("count", 1),
+                               body.value("status", 0),
+                               body.value("hangMs", std::int64_t{0}),
+                               body.value("drop", false)};
                 if (rule.path.empty() || rule.remaining < 1) {
                   send_error(res, 400, "invalid_request", "path and a positive count are required");
                   return;
@@ -160,7 +165,8 @@ void register_test_control_routes(httplib::Server& server, ServiceState& state) 
                const std::string workspace = workspace_named(state, body);
                Json rows = Json::array();
                for (auto& row : feed_dump(state.db, workspace)) {
-                 rows.push_back({{"table", row.table}, {"id", row.id}, {"seq", row.seq}, {"data", row.data}});
+                 rows.push_back(
+                     {{"table", row.table}, {"id", row.id}, {"seq", row.seq}, {"data", row.data}});
                }
                send_json(res, 200,
                          Json{{"workspaceId", workspace},

@@ -17,7 +17,8 @@ std::unique_ptr<httplib::Server> make_server(const Options& options) {
   if (options.tls_cert.empty()) {
     server = std::make_unique<httplib::Server>();
   } else {
-    server = std::make_unique<httplib::SSLServer>(options.tls_cert.c_str(), options.tls_key.c_str());
+    server =
+        std::make_unique<httplib::SSLServer>(options.tls_cert.c_str(), options.tls_key.c_str());
   }
   // The library takes ownership of the queue it is handed.
   server->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
@@ -61,8 +62,8 @@ bool apply_fault(ServiceState& state, const httplib::Request& req, httplib::Resp
   if (fault->hang_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault->hang_ms));
   if (fault->drop) {
     // Announces a body and then fails to provide it: the connection is cut mid-answer.
-    res.set_content_provider(
-        1, "application/json", [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+    res.set_content_provider(1, "application/json",
+                             [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
     return true;
   }
   if (fault->status == 0) return false;

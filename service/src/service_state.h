@@ -65,10 +65,7 @@ class PendingUploads {
 
 struct ServiceState {
   explicit ServiceState(const Options& options)
-      : options(options),
-        db(options.db_path),
-        accounts(db, clock),
-        min_build(options.min_build) {}
+      : options(options), db(options.db_path), accounts(db, clock), min_build(options.min_build) {}
 
   Options options;
   Clock clock;

@@ -22,7 +22,8 @@ Json signed_in_answer(ServiceState& state, const RequestSession& session) {
   }
   Json avatar_url = nullptr;
   if (user.has_avatar) {
-    avatar_url = state.url + "/auth/avatar/" + user.id + "?v=" + std::to_string(user.avatar_version);
+    avatar_url =
+        state.url + "/auth/avatar/" + user.id + "?v=" + std::to_string(user.avatar_version);
   }
   return Json{{"loggedIn", true},
               {"userId", user.id},

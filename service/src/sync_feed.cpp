@@ -108,9 +108,9 @@ PushResult push_changes(Database& db, const std::string& workspace_id, const Jso
     const Json merged = stored ? merge_rows(*stored, incoming) : incoming;
     if (!stored || !deep_equal(merged, *stored)) {
       db.prepare(
-             "INSERT INTO rows(workspace_id, tbl, id, data, seq) VALUES(?, ?, ?, ?, ?) "
-             "ON CONFLICT(workspace_id, tbl, id) DO UPDATE SET data = excluded.data, "
-             "seq = excluded.seq")
+            "INSERT INTO rows(workspace_id, tbl, id, data, seq) VALUES(?, ?, ?, ?, ?) "
+            "ON CONFLICT(workspace_id, tbl, id) DO UPDATE SET data = excluded.data, "
+            "seq = excluded.seq")
           .bind(1, workspace_id)
           .bind(2, table)
           .bind(3, id)

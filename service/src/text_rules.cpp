@@ -38,7 +38,8 @@ bool plausible_email(std::string_view email) {
   if (at == std::string_view::npos || at == 0 || at + 1 >= email.size()) return false;
   if (email.find('@', at + 1) != std::string_view::npos) return false;
   for (const char c : email) {
-    if (std::isspace(static_cast<unsigned char>(c)) || std::iscntrl(static_cast<unsigned char>(c))) {
+    if (std::isspace(static_cast<unsigned char>(c)) ||
+        std::iscntrl(static_cast<unsigned char>(c))) {
       return false;
     }
   }

@@ -80,17 +80,11 @@ void bump_epoch(Database& db, const std::string& workspace_id, bool drop_rows) {
 }
 
 Json workspace_json(const Workspace& workspace) {
-  return Json{{"id", workspace.id},
-              {"name", workspace.name},
-              {"kind", workspace.kind},
-              {"role", workspace.role},
-              {"sourceWorkspaceId", nullptr},
-              {"shareRootTable", nullptr},
-              {"shareRootId", nullptr},
-              {"membershipSource", nullptr},
-              {"billingOwnerType", nullptr},
-              {"accountOrgId", nullptr},
-              {"accountOrgSlug", nullptr}};
+  return Json{
+      {"id", workspace.id},      {"name", workspace.name},       {"kind", workspace.kind},
+      {"role", workspace.role},  {"sourceWorkspaceId", nullptr}, {"shareRootTable", nullptr},
+      {"shareRootId", nullptr},  {"membershipSource", nullptr},  {"billingOwnerType", nullptr},
+      {"accountOrgId", nullptr}, {"accountOrgSlug", nullptr}};
 }
 
 }  // namespace quoma::service

@@ -20,6 +20,20 @@ struct Account {
   std::string csrf;
 };
 
+// An items change whose every member was changed at `updated_at`.
+inline Json item(const std::string& id, const Json& fields, const std::string& updated_at) {
+  Json data{{"id", id}};
+  Json times{{"id", updated_at}};
+  for (const auto& [name, value] : fields.items()) {
+    data[name] = value;
+    times[name] = updated_at;
+  }
+  data["updatedAt"] = updated_at;
+  times["updatedAt"] = updated_at;
+  data["_fieldTimes"] = times;
+  return Json{{"table", "items"}, {"id", id}, {"data", data}, {"updatedAt", updated_at}};
+}
+
 class ServiceTest : public ::testing::Test {
  protected:
   ServiceProcess service_;
@@ -66,22 +80,10 @@ class ServiceTest : public ::testing::Test {
 
   Answer pull(const Account& account, std::int64_t since, const Json& epoch = 0) {
     const std::string epoch_text = epoch.is_string() ? epoch.get<std::string>() : epoch.dump();
-    return call("GET", api("/v1/sync/pull?since=" + std::to_string(since) + "&epoch=" + epoch_text +
-                           "&protocol=2&build=b1"),
+    return call("GET",
+                api("/v1/sync/pull?since=" + std::to_string(since) + "&epoch=" + epoch_text +
+                    "&protocol=2&build=b1"),
                 "", bearer(account, false));
-  }
-
-  static Json item(const std::string& id, const Json& fields, const std::string& updated_at) {
-    Json data{{"id", id}};
-    Json times{{"id", updated_at}};
-    for (const auto& [name, value] : fields.items()) {
-      data[name] = value;
-      times[name] = updated_at;
-    }
-    data["updatedAt"] = updated_at;
-    times["updatedAt"] = updated_at;
-    data["_fieldTimes"] = times;
-    return Json{{"table", "items"}, {"id", id}, {"data", data}, {"updatedAt", updated_at}};
   }
 };
 

@@ -21,8 +21,9 @@ namespace quoma::service::testing {
 class ServiceProcess {
  public:
   explicit ServiceProcess(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {QUOMA_SERVICE_BINARY, "--port", "0", "--objects-port", "0",
-                                     "--db", ":memory:", "--test-control"};
+    std::vector<std::string> args = {
+        QUOMA_SERVICE_BINARY, "--port",        "0", "--objects-port", "0", "--db",
+        ":memory:",           "--test-control"};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
@@ -89,8 +90,7 @@ inline std::unique_ptr<httplib::Client> client_for(const std::string& origin) {
 
 // One HTTP call against an absolute URL (origin + path + query).
 inline Answer call(const std::string& method, const std::string& url, const std::string& body = "",
-                   httplib::Headers headers = {},
-                   const std::string& type = "application/json") {
+                   httplib::Headers headers = {}, const std::string& type = "application/json") {
   const auto path_start = url.find('/', url.find("://") + 3);
   auto client = client_for(url.substr(0, path_start));
   const std::string path = url.substr(path_start);

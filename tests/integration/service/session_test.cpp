@@ -10,8 +10,10 @@ using SessionTest = ServiceTest;
 
 TEST_F(SessionTest, NewAddressAnswersConsentAgeAndBirthDateRefusalsThenSignsUpWithTheSameCode) {
   const std::string email = unique_email("signup");
-  ASSERT_EQ(call("POST", api("/auth/otp/request"), compact_text(Json{{"email", email}})).status, 200);
-  const std::string code = call("GET", api("/__test/mail?email=" + email)).json()["messages"][0]["code"];
+  ASSERT_EQ(call("POST", api("/auth/otp/request"), compact_text(Json{{"email", email}})).status,
+            200);
+  const std::string code =
+      call("GET", api("/__test/mail?email=" + email)).json()["messages"][0]["code"];
   const auto verify = [&](Json body) {
     body["email"] = email;
     if (!body.contains("code")) body["code"] = code;
@@ -33,13 +35,15 @@ TEST_F(SessionTest, NewAddressAnswersConsentAgeAndBirthDateRefusalsThenSignsUpWi
     EXPECT_EQ(invalid.json()["error"], "birth_date_invalid") << bad;
   }
 
-  const Answer wrong = verify({{"consentVersion", "2026-01"}, {"code", code == "000000" ? "111111" : "000000"}});
+  const Answer wrong =
+      verify({{"consentVersion", "2026-01"}, {"code", code == "000000" ? "111111" : "000000"}});
   EXPECT_GE(wrong.status, 400);
   EXPECT_LT(wrong.status, 500);
   EXPECT_NE(wrong.status, 404);
   EXPECT_NE(wrong.json()["error"], "consent_required");
 
-  const Answer created = verify({{"consentVersion", "2026-01"}, {"birthDate", "1990-01-01"}, {"country", "DE"}});
+  const Answer created =
+      verify({{"consentVersion", "2026-01"}, {"birthDate", "1990-01-01"}, {"country", "DE"}});
   ASSERT_EQ(created.status, 200) << created.body;
   EXPECT_EQ(verify({{"consentVersion", "2026-01"}}).status, 401) << "a code is used once";
 }
@@ -67,12 +71,15 @@ TEST_F(SessionTest, DesktopSessionAnswerCarriesEveryFieldAndTheNativeToken) {
   EXPECT_TRUE(std::regex_match(token, std::regex("^[a-z0-9_]{5}[0-9a-f]{64}$"))) << token;
   EXPECT_TRUE(answer["nativeSession"]["expiresAt"].is_string());
 
-  const Answer session = call("GET", api("/auth/session"), "", {{"Authorization", "QuomaSession " + token}});
+  const Answer session =
+      call("GET", api("/auth/session"), "", {{"Authorization", "QuomaSession " + token}});
   EXPECT_EQ(session.json()["userId"], user_id);
   EXPECT_EQ(session.json()["csrfToken"], answer["csrfToken"]);
   EXPECT_FALSE(session.json().contains("nativeSession"));
 
-  EXPECT_EQ(call("GET", api("/auth/session"), "", {{"Authorization", "QuomaSession qms1_00"}}).status, 401);
+  EXPECT_EQ(
+      call("GET", api("/auth/session"), "", {{"Authorization", "QuomaSession qms1_00"}}).status,
+      401);
   const Answer anonymous = call("GET", api("/auth/session"));
   EXPECT_EQ(anonymous.status, 200);
   EXPECT_EQ(anonymous.json()["loggedIn"], false);
@@ -81,9 +88,11 @@ TEST_F(SessionTest, DesktopSessionAnswerCarriesEveryFieldAndTheNativeToken) {
 TEST_F(SessionTest, BrowserPathUsesAnHttpOnlyCookieThatLogoutClears) {
   const std::string email = unique_email("browser");
   call("POST", api("/auth/otp/request"), compact_text(Json{{"email", email}}));
-  const std::string code = call("GET", api("/__test/mail?email=" + email)).json()["messages"][0]["code"];
-  const Answer verified = call("POST", api("/auth/otp/verify"),
-                               compact_text(Json{{"email", email}, {"code", code}, {"consentVersion", "2026-01"}}));
+  const std::string code =
+      call("GET", api("/__test/mail?email=" + email)).json()["messages"][0]["code"];
+  const Answer verified =
+      call("POST", api("/auth/otp/verify"),
+           compact_text(Json{{"email", email}, {"code", code}, {"consentVersion", "2026-01"}}));
   ASSERT_EQ(verified.status, 200);
   EXPECT_FALSE(verified.json().contains("nativeSession"));
   const std::string set_cookie = verified.headers.find("Set-Cookie")->second;
@@ -157,16 +166,26 @@ TEST_F(SessionTest, LogoutRevokesTheBearerTokenAndExpiryEndsIt) {
 
 TEST_F(SessionTest, ProfileAvatarAndPreferencesShowInTheSessionAnswer) {
   const Account account = sign_in("prefs");
-  EXPECT_EQ(call("PUT", api("/auth/prefs/work-mounts"), R"({"workMountIds":["w1","w2"]})", bearer(account)).status, 200);
-  EXPECT_EQ(call("PUT", api("/auth/prefs/favorites"), R"({"favorites":[{"kind":"project","id":"p1"}]})", bearer(account)).status, 200);
-  EXPECT_EQ(call("PUT", api("/auth/prefs/time-zone"), R"({"timeZone":"Europe/Berlin"})", bearer(account)).status, 200);
+  EXPECT_EQ(call("PUT", api("/auth/prefs/work-mounts"), R"({"workMountIds":["w1","w2"]})",
+                 bearer(account))
+                .status,
+            200);
+  EXPECT_EQ(call("PUT", api("/auth/prefs/favorites"),
+                 R"({"favorites":[{"kind":"project","id":"p1"}]})", bearer(account))
+                .status,
+            200);
+  EXPECT_EQ(
+      call("PUT", api("/auth/prefs/time-zone"), R"({"timeZone":"Europe/Berlin"})", bearer(account))
+          .status,
+      200);
   for (const auto& [path, body] : std::vector<std::pair<std::string, std::string>>{
            {"/auth/prefs/work-mounts", R"({"workMountIds":"w1"})"},
            {"/auth/prefs/favorites", R"({"favorites":[{"kind":1}]})"},
            {"/auth/prefs/time-zone", R"({"timeZone":"Europe/Ber lin"})"}}) {
     EXPECT_EQ(call("PUT", api(path), body, bearer(account)).status, 400) << path;
   }
-  EXPECT_EQ(call("PATCH", api("/auth/profile"), R"({"gender":"other"})", bearer(account)).status, 400);
+  EXPECT_EQ(call("PATCH", api("/auth/profile"), R"({"gender":"other"})", bearer(account)).status,
+            400);
 
   const std::string image = std::string("\xff\xd8\xff", 3) + std::string(100, 'x');
   const Answer uploaded = call("POST", api("/auth/avatar"), image, bearer(account), "image/jpeg");
@@ -184,13 +203,28 @@ TEST_F(SessionTest, ProfileAvatarAndPreferencesShowInTheSessionAnswer) {
 
   EXPECT_EQ(call("POST", api("/auth/feedback"),
                  R"({"type":"bug","message":"It broke","locale":"de","systemInfo":"UA: x"})",
-                 bearer(account)).status,
+                 bearer(account))
+                .status,
             200);
-  EXPECT_EQ(call("POST", api("/auth/feedback"), R"({"type":"rant","message":"x"})", bearer(account)).status, 400);
+  EXPECT_EQ(call("POST", api("/auth/feedback"), R"({"type":"rant","message":"x"})", bearer(account))
+                .status,
+            400);
+
+  auto client = client_for(service_.url());
+  const httplib::MultipartFormDataItems form = {
+      {"type", "idea", "", ""},
+      {"message", "Add colours", "", ""},
+      {"locale", "en", "", ""},
+      {"systemInfo", "UA: x", "", ""},
+      {"attachments", "PNGDATA", "shot.png", "image/png"}};
+  const auto multipart = client->Post("/auth/feedback", bearer(account), form);
+  ASSERT_TRUE(multipart);
+  EXPECT_EQ(multipart->status, 200) << multipart->body;
 }
 
 TEST_F(SessionTest, InjectedFaultsAnswerAsConfiguredAndTheServiceKeepsServing) {
-  call("POST", api("/__test/faults"), R"({"method":"GET","path":"/auth/session","count":2,"status":503})");
+  call("POST", api("/__test/faults"),
+       R"({"method":"GET","path":"/auth/session","count":2,"status":503})");
   EXPECT_EQ(call("GET", api("/auth/session")).status, 503);
   EXPECT_EQ(call("GET", api("/auth/session")).status, 503);
   EXPECT_EQ(call("GET", api("/auth/session")).status, 200);

@@ -1,7 +1,7 @@
 // Push, pull, epochs and the change stream against the running service.
 #include <chrono>
-#include <set>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "service_fixture.h"
@@ -62,26 +62,32 @@ Json rows_by_id(const Json& changes) {
 
 TEST_F(SyncTest, TwoDevicesConvergeFieldByField) {
   const Account a = sign_in("merge");
-  const Account b{a.email, a.user_id, a.workspace_id,
-                  call("POST", api("/__test/sessions"), compact_text(Json{{"email", a.email}})).json()["token"], ""};
+  const Account b{
+      a.email, a.user_id, a.workspace_id,
+      call("POST", api("/__test/sessions"), compact_text(Json{{"email", a.email}})).json()["token"],
+      ""};
   Account b_with_csrf = b;
   b_with_csrf.csrf = call("GET", api("/auth/session"), "", bearer(b, false)).json()["csrfToken"];
 
   const std::string t0 = "2025-01-01T10:00:00.000Z";
-  ASSERT_EQ(push(a, {item("i1", {{"title", "Start"}, {"note", "n0"}, {"tag", "Alpha"}}, t0)}).status, 200);
+  ASSERT_EQ(
+      push(a, {item("i1", {{"title", "Start"}, {"note", "n0"}, {"tag", "Alpha"}}, t0)}).status,
+      200);
 
   // Device A edits the title at 10:01, device B the note at 10:02 and the tag with a tie.
   Json from_a = item("i1", {{"title", "From A"}, {"note", "n0"}, {"tag", "Alpha"}}, t0);
   from_a["data"]["title"] = "From A";
   from_a["data"]["_fieldTimes"]["title"] = "2025-01-01T10:01:00.000Z";
-  from_a["data"]["updatedAt"] = from_a["data"]["_fieldTimes"]["updatedAt"] = "2025-01-01T10:01:00.000Z";
+  from_a["data"]["updatedAt"] = from_a["data"]["_fieldTimes"]["updatedAt"] =
+      "2025-01-01T10:01:00.000Z";
   const Answer pushed_a = push(a, {from_a});
   ASSERT_EQ(pushed_a.status, 200);
   EXPECT_TRUE(pushed_a.json()["conflicts"].empty());
 
   Json from_b = item("i1", {{"title", "Start"}, {"note", "From B"}, {"tag", "Beta"}}, t0);
   from_b["data"]["_fieldTimes"]["note"] = "2025-01-01T10:02:00.000Z";
-  from_b["data"]["updatedAt"] = from_b["data"]["_fieldTimes"]["updatedAt"] = "2025-01-01T10:02:00.000Z";
+  from_b["data"]["updatedAt"] = from_b["data"]["_fieldTimes"]["updatedAt"] =
+      "2025-01-01T10:02:00.000Z";
   const Answer pushed_b = push(b_with_csrf, {from_b});
   ASSERT_EQ(pushed_b.status, 200) << pushed_b.body;
   const Json conflicts = pushed_b.json()["conflicts"];
@@ -103,7 +109,8 @@ TEST_F(SyncTest, PullsPagesOf500WithStrictlyAdvancingCursors) {
   for (int batch = 0; batch < 3; ++batch) {
     Json changes = Json::array();
     for (int i = 0; i < 400; ++i) {
-      changes.push_back(item("r" + std::to_string(batch * 400 + i), {{"title", "x"}}, "2025-01-01T00:00:00.000Z"));
+      changes.push_back(item("r" + std::to_string(batch * 400 + i), {{"title", "x"}},
+                             "2025-01-01T00:00:00.000Z"));
     }
     ASSERT_EQ(push(account, changes).json()["applied"], 400);
   }
@@ -136,7 +143,9 @@ TEST_F(SyncTest, OnlyAPushThatChangesTheFeedSendsOneChangedEventToTheUsersStream
   StreamReader first(service_.url(), owner);
   StreamReader second(service_.url(), owner);
   StreamReader stranger(service_.url(), other);
-  for (int i = 0; i < 50 && call("GET", api("/__test/streams?email=" + owner.email)).json()["streams"] != 2; ++i) {
+  for (int i = 0;
+       i < 50 && call("GET", api("/__test/streams?email=" + owner.email)).json()["streams"] != 2;
+       ++i) {
     settle();
   }
   settle();
@@ -154,7 +163,8 @@ TEST_F(SyncTest, OnlyAPushThatChangesTheFeedSendsOneChangedEventToTheUsersStream
   EXPECT_EQ(second.changed_events(), 1u);
   EXPECT_EQ(stranger.changed_events(), 0u);
 
-  call("POST", api("/__test/stream/raw"), compact_text(Json{{"email", other.email}, {"frame", "event: other\ndata: 1\n\n"}}));
+  call("POST", api("/__test/stream/raw"),
+       compact_text(Json{{"email", other.email}, {"frame", "event: other\ndata: 1\n\n"}}));
   settle();
   EXPECT_NE(stranger.text().find("event: other\ndata: 1\n\n"), std::string::npos);
   service_.stop();  // ends the readers
@@ -168,10 +178,13 @@ TEST_F(SyncTest, EpochBumpResetsClientsWithTheOldEpochButNeverAFirstPull) {
   const Json old_epoch = first["epoch"];
   const std::int64_t cursor = first["cursor"];
   EXPECT_FALSE(pull(account, cursor, old_epoch).json().value("reset", false));
-  EXPECT_TRUE(pull(account, cursor, 0).json().value("reset", false)) << "an older client without epoch";
+  EXPECT_TRUE(pull(account, cursor, 0).json().value("reset", false))
+      << "an older client without epoch";
 
-  const Json bumped = call("POST", api("/__test/epoch"),
-                           compact_text(Json{{"workspaceId", account.workspace_id}, {"replaceData", true}})).json();
+  const Json bumped =
+      call("POST", api("/__test/epoch"),
+           compact_text(Json{{"workspaceId", account.workspace_id}, {"replaceData", true}}))
+          .json();
   ASSERT_NE(bumped["epoch"], old_epoch);
   const Json reset = pull(account, cursor, old_epoch).json();
   EXPECT_EQ(reset["reset"], true);
@@ -192,7 +205,10 @@ TEST_F(SyncTest, VersionScopeAndMalformedPushesAreRefusedWithoutChangingAnything
   };
   const Json before = dump();
 
-  EXPECT_EQ(call("POST", api("/v1/sync/push?protocol=1&build=b1"), R"({"changes":[]})", bearer(account)).status, 426);
+  EXPECT_EQ(
+      call("POST", api("/v1/sync/push?protocol=1&build=b1"), R"({"changes":[]})", bearer(account))
+          .status,
+      426);
   call("POST", api("/__test/min-build"), R"({"build":"2026.10.01"})");
   EXPECT_EQ(push(account, Json::array(), "2026.09.30-abc").status, 426);
   EXPECT_EQ(push(account, Json::array(), "2026.10.01-abc").status, 200);
@@ -200,23 +216,32 @@ TEST_F(SyncTest, VersionScopeAndMalformedPushesAreRefusedWithoutChangingAnything
 
   httplib::Headers foreign = bearer(account);
   foreign.emplace("x-scope", other.workspace_id);
-  EXPECT_EQ(call("GET", api("/v1/sync/pull?since=0&epoch=0&protocol=2&build=b1"), "", foreign).status, 403);
+  EXPECT_EQ(
+      call("GET", api("/v1/sync/pull?since=0&epoch=0&protocol=2&build=b1"), "", foreign).status,
+      403);
 
   Json unknown = good;
   unknown["table"] = "actions";
-  for (const std::string& body : {std::string("{\"changes\":[}"), std::string("{\"changes\":{}}"),
-                                  compact_text(Json{{"changes", {good, unknown}}}),
-                                  compact_text(Json{{"changes", {{{"table", "items"}, {"id", 5}, {"data", {}}}}}})}) {
-    EXPECT_EQ(call("POST", api("/v1/sync/push?protocol=2&build=b1"), body, bearer(account)).status, 400) << body;
+  for (const std::string& body :
+       {std::string("{\"changes\":[}"), std::string("{\"changes\":{}}"),
+        compact_text(Json{{"changes", {good, unknown}}}),
+        compact_text(Json{
+            {"changes",
+             Json::array({Json{{"table", "items"}, {"id", 5}, {"data", Json::object()}}})}})}) {
+    EXPECT_EQ(call("POST", api("/v1/sync/push?protocol=2&build=b1"), body, bearer(account)).status,
+              400)
+        << body;
   }
   const std::string huge(3700000, 'x');
-  EXPECT_EQ(push(account, {item("big", {{"title", huge}}, "2025-01-01T00:00:00.000Z")}).status, 413);
+  EXPECT_EQ(push(account, {item("big", {{"title", huge}}, "2025-01-01T00:00:00.000Z")}).status,
+            413);
   EXPECT_TRUE(deep_equal(dump(), before));
 
   // A bad row alone is refused and answered with the server's row; the others are applied.
   Json bad = item("g1", {{"title", "y"}}, "2025-02-01T00:00:00.000Z");
   bad["data"].erase("updatedAt");
-  const Json answer = push(account, {bad, item("g2", {{"title", "z"}}, "2025-01-01T00:00:00.000Z")}).json();
+  const Json answer =
+      push(account, {bad, item("g2", {{"title", "z"}}, "2025-01-01T00:00:00.000Z")}).json();
   EXPECT_EQ(answer["applied"], 1);
   ASSERT_EQ(answer["conflicts"].size(), 1u);
   EXPECT_EQ(answer["conflicts"][0]["data"]["title"], "x");
@@ -226,12 +251,16 @@ TEST_F(SyncTest, VersionScopeAndMalformedPushesAreRefusedWithoutChangingAnything
 TEST_F(SyncTest, AttachmentBytesTravelThroughSignedUrlsOnceTheRowIsKnown) {
   const Account account = sign_in("files");
   const std::string upload_path = "/v1/attachments/att1/upload-url";
-  EXPECT_EQ(call("POST", api(upload_path), R"({"variant":"full","size":5})", bearer(account)).status, 404);
+  EXPECT_EQ(
+      call("POST", api(upload_path), R"({"variant":"full","size":5})", bearer(account)).status,
+      404);
 
-  Json row = item("att1", {{"mime", "text/plain"}, {"status", "local"}}, "2025-01-01T00:00:00.000Z");
+  Json row =
+      item("att1", {{"mime", "text/plain"}, {"status", "local"}}, "2025-01-01T00:00:00.000Z");
   row["table"] = "attachments";
   ASSERT_EQ(push(account, {row}).status, 200);
-  const Json upload = call("POST", api(upload_path), R"({"variant":"full","size":5})", bearer(account)).json();
+  const Json upload =
+      call("POST", api(upload_path), R"({"variant":"full","size":5})", bearer(account)).json();
   const std::string url = upload["url"];
   ASSERT_EQ(url.rfind(service_.objects_url(), 0), 0u) << url;
   EXPECT_FALSE(upload["key"].get<std::string>().empty());
@@ -242,11 +271,15 @@ TEST_F(SyncTest, AttachmentBytesTravelThroughSignedUrlsOnceTheRowIsKnown) {
   EXPECT_EQ(call("PUT", url, "hello, too long", {}, "text/plain").status, 413);
   ASSERT_EQ(call("PUT", url, "hello", {}, "text/plain").status, 200);
 
-  const Json download = call("GET", api("/v1/attachments/att1/download-url?variant=full"), "", bearer(account)).json();
+  const Json download =
+      call("GET", api("/v1/attachments/att1/download-url?variant=full"), "", bearer(account))
+          .json();
   const Answer bytes = call("GET", download["url"].get<std::string>());
   EXPECT_EQ(bytes.status, 200);
   EXPECT_EQ(sha256_of(bytes.body), sha256_of("hello"));
-  EXPECT_EQ(call("GET", api("/v1/attachments/att1/download-url?variant=thumb"), "", bearer(account)).status, 404);
+  EXPECT_EQ(call("GET", api("/v1/attachments/att1/download-url?variant=thumb"), "", bearer(account))
+                .status,
+            404);
 
   call("POST", api("/__test/clock"), R"({"offsetMs":3600000})");
   EXPECT_EQ(call("GET", download["url"].get<std::string>()).status, 403) << "expired";
@@ -255,9 +288,11 @@ TEST_F(SyncTest, AttachmentBytesTravelThroughSignedUrlsOnceTheRowIsKnown) {
   Json deleted = row;
   deleted["data"]["deletedAt"] = "2025-01-02T00:00:00.000Z";
   deleted["data"]["_fieldTimes"]["deletedAt"] = "2025-01-02T00:00:00.000Z";
-  deleted["data"]["updatedAt"] = deleted["data"]["_fieldTimes"]["updatedAt"] = "2025-01-02T00:00:00.000Z";
+  deleted["data"]["updatedAt"] = deleted["data"]["_fieldTimes"]["updatedAt"] =
+      "2025-01-02T00:00:00.000Z";
   ASSERT_EQ(push(account, {deleted}).status, 200);
-  const Answer refused = call("POST", api(upload_path), R"({"variant":"thumb","size":5})", bearer(account));
+  const Answer refused =
+      call("POST", api(upload_path), R"({"variant":"thumb","size":5})", bearer(account));
   EXPECT_EQ(refused.status, 409);
   EXPECT_NE(refused.body.find("attachment is deleted"), std::string::npos);
 }

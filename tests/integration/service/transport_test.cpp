@@ -1,23 +1,24 @@
 // TLS with a certificate made at run time, and an API base with a path.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 
 #include "service_process.h"
 
-#include <gtest/gtest.h>
-
 namespace quoma::service::testing {
 namespace {
 
 TEST(ServiceTransport, ServesHttpsWithTheGivenCertificateUnderABasePath) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("quoma-service-tls-" + std::to_string(getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("quoma-service-tls-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string cert = (dir / "server.pem").string();
   const std::string key = (dir / "server.key").string();
-  const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost "
-                           "-addext subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert +
-                           " 2>/dev/null";
+  const std::string make =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost "
+      "-addext subjectAltName=IP:127.0.0.1 -keyout " +
+      key + " -out " + cert + " 2>/dev/null";
   ASSERT_EQ(std::system(make.c_str()), 0);
 
   ServiceProcess service({"--tls-cert", cert, "--tls-key", key, "--base-path", "/api"});

@@ -7,9 +7,7 @@
 namespace quoma::service {
 namespace {
 
-std::string signature_in(const std::string& query) {
-  return query.substr(query.find("sig=") + 4);
-}
+std::string signature_in(const std::string& query) { return query.substr(query.find("sig=") + 4); }
 
 TEST(ObjectSigning, OnlyTheSignedRequestIsValid) {
   const ObjectSigner signer;
@@ -44,8 +42,8 @@ TEST(Secrets, CompareEqualOnlyWhenIdentical) {
 }
 
 TEST(Options, ParsesTheCommandLineAndRefusesFaults) {
-  const auto parsed = parse_options({"--port", "0", "--objects-port", "5", "--db", ":memory:",
-                                     "--base-path", "/api/", "--test-control"});
+  const auto parsed = parse_options({"--port", "0", "--objects-port", "5", "--db",
+                                     ":memory:", "--base-path", "/api/", "--test-control"});
   ASSERT_TRUE(parsed.options) << parsed.error;
   EXPECT_EQ(parsed.options->port, 0);
   EXPECT_EQ(parsed.options->objects_port, 5);
@@ -53,9 +51,12 @@ TEST(Options, ParsesTheCommandLineAndRefusesFaults) {
   EXPECT_TRUE(parsed.options->test_control);
   EXPECT_FALSE(parsed.options->print_otp);
 
-  for (const std::vector<std::string>& bad :
-       {std::vector<std::string>{"--port", "70000"}, {"--port"}, {"--tls-cert", "a.pem"},
-        {"--base-path", "api"}, {"--base-path", "/a b"}, {"--bogus", "1"}}) {
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"--port", "70000"},
+                                              {"--port"},
+                                              {"--tls-cert", "a.pem"},
+                                              {"--base-path", "api"},
+                                              {"--base-path", "/a b"},
+                                              {"--bogus", "1"}}) {
     EXPECT_FALSE(parse_options(bad).options) << bad.front();
   }
 }
