@@ -111,6 +111,7 @@ describe('dateKeyToZonedMidnight', () => {
     expect(dateKeyToZonedMidnight(key, zone).getTime()).toBe(expected);
   });
 
+  // The calendar oracle is slow on a loaded machine; this bound is no speed goal.
   it('agrees with the oracle over every day of a year in zones with changes', () => {
     for (const zone of [
       'Europe/Berlin',
@@ -127,7 +128,7 @@ describe('dateKeyToZonedMidnight', () => {
         );
       }
     }
-  });
+  }, 60_000);
 
   it('measures zone offsets in whole seconds', () => {
     expect(zoneOffsetMs(Date.parse('2025-07-01T12:00:00.999Z'), 'Europe/Berlin')).toBe(7_200_000);
