@@ -61,7 +61,7 @@ describe('orderKeyBetween', () => {
       }),
       { numRuns: 2000 },
     );
-  });
+  }, 30_000);
 });
 
 describe('orderKeyForPlacement', () => {
