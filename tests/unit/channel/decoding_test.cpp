@@ -1,4 +1,4 @@
-#include "channel_fixture.hpp"
+#include "support/channel_fixture.hpp"
 
 namespace quoma::testing {
 namespace {
