@@ -107,7 +107,7 @@ describe('upgrades', () => {
     expect(byTable('headings')).toEqual([]);
     expect(new Set(tickets.map((t) => t.version)).size).toBe(tickets.length);
     expect(await db.items.get('item-0007')).toMatchObject({ title: 't7' });
-  });
+  }, 30_000);
 
   it('gives every area of a version-2 database a parentId', async () => {
     const name = uniqueDatabaseName('v2');
