@@ -1,4 +1,5 @@
 // Sign-in, sessions, CSRF and the account calls against the running service.
+#include <chrono>
 #include <regex>
 
 #include "service_fixture.h"
@@ -232,6 +233,11 @@ TEST_F(SessionTest, InjectedFaultsAnswerAsConfiguredAndTheServiceKeepsServing) {
   call("POST", api("/__test/faults"), R"({"method":"GET","path":"/auth/session","drop":true})");
   EXPECT_EQ(call("GET", api("/auth/session")).status, 0) << "the connection is cut";
   EXPECT_EQ(call("GET", api("/auth/session")).status, 200);
+
+  call("POST", api("/__test/faults"), R"({"method":"GET","path":"/auth/session","hangMs":400})");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(call("GET", api("/auth/session")).status, 200);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
 }
 
 }  // namespace
