@@ -438,6 +438,18 @@ describe('host events', () => {
     expect(received).toEqual(['corvane-quoma://capture']);
   });
 
+  it('ignores a subscription the host refuses and keeps the others', async () => {
+    const { host, platform } = await desktop();
+    host.failNext('plugin:event|listen', 'Command plugin:event|listen not allowed by ACL');
+    const received: string[] = [];
+    platform.links.onDeepLink((url) => received.push(url));
+    await flush();
+    host.emit('deep-link://new-url', ['corvane-quoma://item/x']);
+    host.emit('corvane://deep-link', 'corvane-quoma://item/y');
+    expect(received).toEqual(['corvane-quoma://item/y']);
+    expect(host.listenerCount('deep-link://new-url')).toBe(0);
+  });
+
   it('stop() before the subscriptions complete lets no event through and ends them when they complete', async () => {
     const { host, platform } = await desktop();
     const release = host.hold('plugin:event|listen');
