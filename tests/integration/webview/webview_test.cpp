@@ -1,0 +1,309 @@
+// The web view as the client relies on it, in-process under Xvfb: the custom scheme's policy
+// header, storage in the data folder across processes, secure-context features, the page bridge
+// with its invoke key, events, the link-click script and the navigation guard.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "src/lib/services.hpp"
+#include "webview_harness.hpp"
+
+namespace quoma::testing {
+namespace {
+
+using nlohmann::json;
+
+// A loopback HTTP server on its own thread, answering every GET with a small page.
+class LoopbackServer {
+ public:
+  LoopbackServer() {
+    server_.Get(".*", [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Access-Control-Allow-Origin", "*");
+      res.set_content("<!doctype html><title>remote</title><p>remote</p>", "text/html");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ~LoopbackServer() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+class FakeReminders final : public ReminderService {
+ public:
+  Result<void> schedule(const ReminderRequest&) override { return {}; }
+  Result<void> cancel(const std::string&) override { return {}; }
+  Result<std::vector<std::string>> pending() override { return ErrorCode::notification_read_failed; }
+  Result<bool> permission() override { return true; }
+  Result<void> clear_delivered() override { return {}; }
+};
+
+quoma::CommandHost fake_commands() {
+  quoma::CommandHost host;
+  host.runtime = std::make_shared<framework::TaskRuntime>();
+  host.reminders = std::make_shared<FakeReminders>();
+  return host;
+}
+
+const char* kIndex = R"(<!doctype html><html><head><meta charset="utf-8"><title>t</title>
+<script>window.inlineRan = true;</script>
+<script src="/assets/stub.js"></script></head><body><p>page</p></body></html>)";
+
+std::map<std::string, ServedFile> pages() {
+  return {
+      {"/index.html", {"text/html", kIndex}},
+      {"/assets/stub.js", {"text/javascript", "window.stubRan = true;"}},
+  };
+}
+
+std::string policy_for(const LoopbackServer& allowed) {
+  return "default-src 'self'; script-src 'self'; connect-src 'self' " + allowed.origin() +
+         "; img-src 'self' data:; style-src 'self' 'unsafe-inline'";
+}
+
+class WebViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    harness_ = std::make_unique<WebViewHarness>(pages(), policy_for(allowed_), data_.path(),
+                                                fake_commands());
+  }
+  void TearDown() override { harness_.reset(); }
+
+  json run(const std::string& body) { return harness_->run(body); }
+
+  LoopbackServer allowed_;
+  LoopbackServer refused_;
+  TempDir data_;
+  std::unique_ptr<WebViewHarness> harness_;
+};
+
+TEST_F(WebViewTest, PolicyHeaderBlocksInlineScriptsButNotFilesOrTheBridge) {
+  EXPECT_EQ(run("return [window.inlineRan === true, window.stubRan === true, "
+                "typeof window.__QUOMA_HOST__.invoke]"),
+            json({false, true, "function"}));
+}
+
+TEST_F(WebViewTest, FetchReachesConnectSourcesOnly) {
+  EXPECT_EQ(run("return (await fetch('" + allowed_.origin() + "/x')).status"), 200);
+  EXPECT_EQ(run("try { await fetch('" + refused_.origin() + "/x'); return 'fetched'; }"
+                " catch (e) { return 'refused'; }"),
+            "refused");
+}
+
+TEST_F(WebViewTest, SecureContextLocksAndBroadcastChannelWork) {
+  EXPECT_EQ(run("return isSecureContext"), true);
+  EXPECT_EQ(run("return await navigator.locks.request('quoma-test', async () => 42)"), 42);
+  EXPECT_EQ(run(R"(
+      const a = new BroadcastChannel('quoma'), b = new BroadcastChannel('quoma');
+      const got = new Promise((resolve) => { b.onmessage = (e) => resolve(e.data); });
+      a.postMessage('hello');
+      return await got;)"),
+            "hello");
+}
+
+TEST_F(WebViewTest, BridgeGlobalIsFrozenAndCannotBeReplaced) {
+  EXPECT_EQ(run(R"(
+      const before = window.__QUOMA_HOST__;
+      try { window.__QUOMA_HOST__ = {}; } catch (e) {}
+      try { delete window.__QUOMA_HOST__; } catch (e) {}
+      try { before.invoke = null; } catch (e) {}
+      return [window.__QUOMA_HOST__ === before, typeof before.invoke, Object.isFrozen(before)];)"),
+            json({true, "function", true}));
+}
+
+TEST_F(WebViewTest, InvokeRoundTripsThroughTheRouter) {
+  EXPECT_EQ(run("return await __QUOMA_HOST__.invoke('notification_permission')"), true);
+  EXPECT_EQ(run("try { await __QUOMA_HOST__.invoke('notification_pending'); }"
+                " catch (e) { return [typeof e, e]; }"),
+            json({"string", "notification-read-failed"}));
+  EXPECT_EQ(run("try { await __QUOMA_HOST__.invoke('plugin:fs|remove', {path: '/'}); }"
+                " catch (e) { return e; }"),
+            "Command plugin:fs|remove not allowed by ACL");
+  EXPECT_EQ(run("try { await __QUOMA_HOST__.invoke('plugin:image|from_path', {path: '/'}); }"
+                " catch (e) { return e; }"),
+            "Command plugin:image|from_path not found");
+}
+
+TEST_F(WebViewTest, MessageWithoutTheKeyGetsNoAnswerAndRunsNothing) {
+  int calls = 0;
+  harness_->app().plugins().add("opener", "open_url",
+                                [&](framework::PluginCall&, const framework::Reply& reply) {
+                                  ++calls;
+                                  reply.send(framework::Answer::success());
+                                });
+  const std::string post = "window.webkit.messageHandlers.quomaIpc.postMessage";
+  EXPECT_EQ(run("const r = await " + post +
+                "({cmd: 'plugin:opener|open_url', args: '{\"url\":\"https://a.example/\"}'});"
+                " return r === undefined"),
+            true);
+  EXPECT_EQ(run("const r = await " + post +
+                "({key: '0123456789abcdef0123456789abcdef', cmd: 'plugin:opener|open_url',"
+                " args: '{\"url\":\"https://a.example/\"}'}); return r === undefined"),
+            true);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(run("await __QUOMA_HOST__.invoke('plugin:opener|open_url', {url: 'https://a.example/'});"
+                " return 'answered'"),
+            "answered");
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(WebViewTest, BytesPayloadReachesTheHostDecoded) {
+  std::vector<std::uint8_t> received;
+  harness_->app().plugins().add("opener", "open_url",
+                                [&](framework::PluginCall& call, const framework::Reply& reply) {
+                                  if (auto* bytes = std::get_if<framework::Bytes>(&call.payload)) {
+                                    received = bytes->data;
+                                  }
+                                  reply.send(framework::Answer::success_text("ok"));
+                                });
+  EXPECT_EQ(run("return await __QUOMA_HOST__.invoke('plugin:opener|open_url',"
+                " new Uint8Array([0, 1, 254, 255]).subarray(1))"),
+            "ok");
+  EXPECT_EQ(received, (std::vector<std::uint8_t>{1, 254, 255}));
+}
+
+TEST_F(WebViewTest, RemotePageHasNoBridgeAndItsCallsAreRefused) {
+  harness_->load(allowed_.origin() + "/page");
+  EXPECT_EQ(run("return typeof window.__QUOMA_HOST__"), "undefined");
+  const std::string key = harness_->app().invoke_key();
+  EXPECT_EQ(run("return await window.webkit.messageHandlers.quomaIpc.postMessage({key: '" + key +
+                "', cmd: 'plugin:app|version', args: '{}'})"),
+            json({false, "Command plugin:app|version not allowed by ACL"}));
+  harness_->app().emit("test://remote", "x");  // nothing is sent to a remote page
+}
+
+TEST_F(WebViewTest, EventsReachListenersUntilUnlistenOrReload) {
+  auto listen = R"(
+      window.got = [];
+      const handler = __QUOMA_HOST__.transformCallback((m) => window.got.push(m));
+      window.eventId = await __QUOMA_HOST__.invoke('plugin:event|listen',
+          {event: 'test://ping', target: {kind: 'Any'}, handler});
+      return typeof window.eventId;)";
+  auto wait_for_events = R"(
+      await new Promise((r) => setTimeout(r, 200));
+      return window.got;)";
+  ASSERT_EQ(run(listen), "number");
+  harness_->app().emit("test://ping", json{{"n", 1}});
+  harness_->app().emit("test://other", json{{"n", 2}});
+  auto got = run(wait_for_events);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0]["event"], "test://ping");
+  EXPECT_EQ(got[0]["payload"], json({{"n", 1}}));
+  EXPECT_TRUE(got[0]["id"].is_number());
+
+  // The page's own emit reaches its listeners too.
+  run("await __QUOMA_HOST__.invoke('plugin:event|emit', {event: 'test://ping', payload: 'self'});"
+      " return null");
+  EXPECT_EQ(run(wait_for_events).size(), 2u);
+
+  run("await __QUOMA_HOST__.invoke('plugin:event|unlisten', {event: 'test://ping',"
+      " eventId: window.eventId}); return null");
+  harness_->app().emit("test://ping", json{{"n", 3}});
+  EXPECT_EQ(run(wait_for_events).size(), 2u);
+
+  ASSERT_EQ(run(listen), "number");
+  EXPECT_EQ(harness_->view().events().listeners("test://ping").size(), 1u);
+  webkit_web_view_reload(harness_->view().widget());
+  WebViewHarness::spin(300);
+  harness_->load("quoma-app://localhost/index.html");
+  EXPECT_TRUE(harness_->view().events().listeners("test://ping").empty());
+}
+
+TEST_F(WebViewTest, LinkClicksFollowTheFourRules) {
+  std::vector<std::string> opened;
+  harness_->app().plugins().add("opener", "open_url",
+                                [&](framework::PluginCall& call, const framework::Reply& reply) {
+                                  auto args = json::parse(
+                                      std::get<framework::JsonText>(call.payload).text);
+                                  opened.push_back(args["url"]);
+                                  reply.send(framework::Answer::success());
+                                });
+  struct Case {
+    const char* name;
+    const char* href;
+    const char* target;
+    const char* init;  // MouseEvent options
+    bool shadow;
+    bool prevented_before;
+    bool expect_call;
+  };
+  const std::vector<Case> cases = {
+      {"_blank http", "http://a.example/1", "_blank", "{}", false, false, true},
+      {"plain link", "https://a.example/2", "", "{}", false, false, false},
+      {"ctrl https", "https://a.example/3", "", "{ctrlKey: true}", false, false, true},
+      {"shift https", "https://a.example/4", "", "{shiftKey: true}", false, false, true},
+      {"alt https", "https://a.example/5", "_blank", "{altKey: true}", false, false, false},
+      {"meta https", "https://a.example/6", "_blank", "{metaKey: true}", false, false, false},
+      {"middle button", "https://a.example/7", "_blank", "{button: 1}", false, false, false},
+      {"javascript", "javascript:void(0)", "_blank", "{}", false, false, false},
+      {"file", "file:///etc/hostname", "_blank", "{}", false, false, false},
+      {"mailto", "mailto:a@example.com", "_blank", "{}", false, false, true},
+      {"shadow root", "https://a.example/8", "_blank", "{}", true, false, true},
+      {"already prevented", "https://a.example/9", "_blank", "{}", false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    opened.clear();
+    std::string script = std::string(R"(
+        const link = document.createElement('a');
+        link.href = ')") + c.href + "'; link.target = '" + c.target + R"(';
+        link.textContent = 'x';
+        let host = document.body;
+        if ()" + (c.shadow ? "true" : "false") + R"() {
+          const outer = document.createElement('div');
+          document.body.append(outer);
+          host = outer.attachShadow({mode: 'open'});
+        }
+        host.append(link);
+        if ()" + (c.prevented_before ? "true" : "false") + R"() {
+          link.addEventListener('click', (e) => e.preventDefault());
+        }
+        const guard = (e) => { window.lastPrevented = e.defaultPrevented; e.preventDefault(); };
+        const event = new MouseEvent('click', Object.assign({bubbles: true, cancelable: true,
+            composed: true, button: 0}, )" + c.init + R"());
+        window.addEventListener('click', guard);
+        link.dispatchEvent(event);
+        window.removeEventListener('click', guard);
+        link.remove();
+        await __QUOMA_HOST__.invoke('notification_permission');
+        return window.lastPrevented;)";
+    json prevented = run(script);
+    if (c.prevented_before) {
+      EXPECT_EQ(prevented, true);
+    } else {
+      EXPECT_EQ(prevented, c.expect_call);
+    }
+    EXPECT_EQ(opened.size(), c.expect_call ? 1u : 0u);
+    if (c.expect_call && !opened.empty()) {
+      EXPECT_EQ(opened[0], c.href);
+    }
+  }
+}
+
+TEST_F(WebViewTest, GuardKeepsTheViewLocalAndDeniesNewWindows) {
+  std::vector<std::string> external;
+  harness_->app().set_external_opener([&](const std::string& url) { external.push_back(url); });
+  run("location.href = 'https://b.example/away'; return null");
+  WebViewHarness::spin(300);
+  run("location.href = 'file:///etc/hostname'; return null");
+  WebViewHarness::spin(300);
+  EXPECT_EQ(harness_->view().uri(), "quoma-app://localhost/index.html");
+  EXPECT_EQ(external, std::vector<std::string>{"https://b.example/away"});
+  EXPECT_EQ(run("return window.open('quoma-app://localhost/index.html') === null"), true);
+}
+
+}  // namespace
+}  // namespace quoma::testing
