@@ -1,0 +1,563 @@
+/**
+ * The command bus of one engine: applies a command and appends it to the
+ * command log in one transaction, hands it to the activity recorder, keeps
+ * the undo and redo stacks and tells the listeners.
+ *
+ * How operations use it: an operation (ops/) builds a Command of a kind that
+ * the bus's handler registry knows (see handlers.ts), with the inverse that
+ * undoes it, and awaits `bus.dispatch(command)`; when the command depends on
+ * rows read first, it passes a builder to `bus.dispatchPrepared`, so that the
+ * reads and the write form one serialised job. Commands that share a
+ * `transactionId` are undone and redone as one step. Effects outside the
+ * database are made undoable with `registerOperationResource`.
+ *
+ * Updates (".put" whose inverse is a ".put" of the same row) are written
+ * field by field: only the members that differ between payload and inverse
+ * are laid over the row as stored, so undo and redo keep what the sync or
+ * another operation changed in between.
+ */
+
+import type { ActionRecord, CommandDescriptor, JsonValue, SyncedRow } from '../model/records';
+import type { Registry } from '../kernel/registry';
+import { deepEqual, hasOwn, isPlainObject, setOwn, copyOwn } from '../util/json';
+import type { EngineContext } from './context';
+import {
+  type CommandHandler,
+  createHandlerRegistry,
+  rowRepository,
+  splitKind,
+  tableOfNoun,
+} from './handlers';
+
+/** One write, with the command that undoes it. */
+export interface Command {
+  /** A noun and a verb joined by a point (item.put): a key of the handler registry. */
+  kind: string;
+  payload: JsonValue;
+  inverse: CommandDescriptor;
+  /** Who acts; "user" when absent. */
+  actor?: string;
+  /** Commands with one transaction id are undone and redone together. */
+  transactionId?: string;
+  /** False keeps the command off the undo stack. */
+  undoable?: boolean;
+}
+
+/** Undoes and redoes the effects of one operation outside the database. */
+export interface OperationResource {
+  undo(): Promise<void> | void;
+  redo(): Promise<void> | void;
+  /** Releases what it holds once the operation can no longer be redone. */
+  forget?(): void;
+}
+
+/** Writes the activity of a committed action. */
+export type ActivityRecorder = (
+  record: ActionRecord,
+  ctx: EngineContext,
+  actorId: string | null,
+) => Promise<void> | void;
+
+/** Gives the acting user's id, or null. */
+export type IdentitySource = () => string | null;
+
+export type ChangeListener = () => void;
+
+/**
+ * The order and branch counters of undo history. One set is shared by every
+ * bus of a page, so the most recent operation can be found across engines.
+ */
+export interface HistoryCounters {
+  /** The last order number handed out. */
+  order: number;
+  /** Raised by every undoable dispatch on any bus. */
+  branch: number;
+}
+
+export function createHistoryCounters(): HistoryCounters {
+  return { order: 0, branch: 0 };
+}
+
+/** The counters every bus of this page shares unless it is given its own. */
+export const pageHistoryCounters: HistoryCounters = createHistoryCounters();
+
+/** Test hook: sets the page's counters back to 0. */
+export function resetPageHistoryCounters(): void {
+  pageHistoryCounters.order = 0;
+  pageHistoryCounters.branch = 0;
+}
+
+/** An undo or redo that failed, and whose rollback failed as well. */
+export class HistoryRollbackError extends Error {
+  constructor(
+    message: string,
+    readonly failure: unknown,
+    readonly rollbackFailure: unknown,
+  ) {
+    super(message, { cause: failure });
+    this.name = 'HistoryRollbackError';
+  }
+}
+
+export interface CommandBusOptions {
+  /** The counters to share; the page's by default. */
+  counters?: HistoryCounters;
+}
+
+const NOT_COMPARED = new Set(['id', 'createdAt', 'updatedAt', '_fieldTimes']);
+
+function memberValue(row: Record<string, unknown>, name: string): unknown {
+  return hasOwn(row, name) ? row[name] : undefined;
+}
+
+/**
+ * The members an update changes: for a ".put" whose inverse is the same
+ * kind, both maps with the same text id, the members (bookkeeping aside)
+ * whose values differ. Undefined for every other command.
+ */
+export function changedFieldsOf(command: {
+  kind: string;
+  payload: JsonValue;
+  inverse: CommandDescriptor;
+}): string[] | undefined {
+  const { kind, payload, inverse } = command;
+  if (!kind.endsWith('.put') || inverse.kind !== kind) return undefined;
+  const after = payload;
+  const before = inverse.payload;
+  if (!isPlainObject(after) || !isPlainObject(before)) return undefined;
+  if (typeof after.id !== 'string' || after.id !== before.id) return undefined;
+  const names = new Set([...Object.keys(before), ...Object.keys(after)]);
+  return [...names].filter(
+    (name) => !NOT_COMPARED.has(name) && !deepEqual(memberValue(before, name), memberValue(after, name)),
+  );
+}
+
+function isDescriptor(value: unknown): value is CommandDescriptor {
+  return isPlainObject(value) && typeof value.kind === 'string';
+}
+
+function checkedCommand(command: Command): Command {
+  if (!isPlainObject(command) || typeof command.kind !== 'string' || !isDescriptor(command.inverse)) {
+    throw new TypeError('A command needs a kind and an inverse {kind, payload}');
+  }
+  return command;
+}
+
+function reportListenerFailure(error: unknown): void {
+  console.error('[commandBus] change listener failed', error);
+}
+
+export class CommandBus {
+  /** The handlers of this bus, filled with the built-in ones. */
+  readonly handlers: Registry<CommandHandler> = createHandlerRegistry();
+
+  private readonly undoStack: ActionRecord[] = [];
+  private readonly redoStack: ActionRecord[] = [];
+  private readonly undoOrders = new Map<string, number>();
+  private readonly redoOrders = new Map<string, number>();
+  private readonly operationResources = new Map<string, OperationResource>();
+  private readonly listeners: ChangeListener[] = [];
+  private readonly counters: HistoryCounters;
+  private redoBranch: number;
+  private recorder: ActivityRecorder | null = null;
+  private identity: IdentitySource = () => null;
+
+  constructor(
+    readonly ctx: EngineContext,
+    options: CommandBusOptions = {},
+  ) {
+    this.counters = options.counters ?? pageHistoryCounters;
+    this.redoBranch = this.counters.branch;
+  }
+
+  /** Applies, logs, records and stacks the command; returns its ActionRecord. */
+  dispatch(command: Command): Promise<ActionRecord> {
+    return this.ctx.runMutation(() => this.dispatchNow(command));
+  }
+
+  /** Runs `build` (which reads the current rows) and dispatches its command, in one serialised job. */
+  dispatchPrepared(build: () => Promise<Command> | Command): Promise<ActionRecord> {
+    return this.ctx.runMutation(async () => this.dispatchNow(await build()));
+  }
+
+  /** Undoes the most recent operation of this bus; nothing when there is none. */
+  undo(): Promise<void> {
+    return this.ctx.runMutation(() => this.undoNow());
+  }
+
+  /** Redoes the most recently undone operation of this bus; nothing when there is none. */
+  redo(): Promise<void> {
+    return this.ctx.runMutation(() => this.redoNow());
+  }
+
+  get canUndo(): boolean {
+    return this.undoStack.length > 0;
+  }
+
+  get canRedo(): boolean {
+    this.dropStaleRedo();
+    return this.redoStack.length > 0;
+  }
+
+  /** The order number of the operation on top of the undo stack, 0 when there is none. */
+  get latestUndoOrder(): number {
+    return this.latestOrder(this.undoStack, this.undoOrders);
+  }
+
+  /** The order number of the operation on top of the redo stack, 0 when there is none. */
+  get latestRedoOrder(): number {
+    this.dropStaleRedo();
+    return this.latestOrder(this.redoStack, this.redoOrders);
+  }
+
+  /** Adds a listener; returns the function that removes it. */
+  onChange(listener: ChangeListener): () => void {
+    this.listeners.push(listener);
+    return () => {
+      const index = this.listeners.indexOf(listener);
+      if (index >= 0) this.listeners.splice(index, 1);
+    };
+  }
+
+  /** Calls every listener, for writers that bypass the bus. */
+  notifyChange(): void {
+    for (const listener of [...this.listeners]) {
+      try {
+        listener();
+      } catch (error) {
+        reportListenerFailure(error);
+      }
+    }
+  }
+
+  /** Stores the resource of a transaction, forgetting one stored before. */
+  registerOperationResource(transactionId: string, resource: OperationResource): void {
+    const previous = this.operationResources.get(transactionId);
+    if (previous !== undefined && previous !== resource) this.forgetResource(previous);
+    this.operationResources.set(transactionId, resource);
+  }
+
+  /** Drops every action of the transaction from both stacks and forgets its resource. */
+  forgetTransaction(transactionId: string): void {
+    for (const [stack, orders] of [
+      [this.undoStack, this.undoOrders],
+      [this.redoStack, this.redoOrders],
+    ] as const) {
+      for (let i = stack.length - 1; i >= 0; i -= 1) {
+        const record = stack[i];
+        if (record?.transactionId === transactionId) {
+          orders.delete(record.id);
+          stack.splice(i, 1);
+        }
+      }
+    }
+    this.dropResource(transactionId);
+  }
+
+  setRecorder(recorder: ActivityRecorder | null): void {
+    this.recorder = recorder;
+  }
+
+  setIdentity(source: IdentitySource): void {
+    this.identity = source;
+  }
+
+  private async dispatchNow(command: Command): Promise<ActionRecord> {
+    const record = this.stamp(checkedCommand(command));
+    const { db } = this.ctx;
+    await db.transaction('rw', db.tables, async () => {
+      await this.applyWrite(record.kind, record.payload, record.changedFields);
+      await this.ctx.actionLog.append(record);
+    });
+    await this.record(record);
+    if (record.undoable !== false) {
+      this.counters.branch += 1;
+      this.forgetRedoStack();
+      this.undoStack.push(record);
+      this.undoOrders.set(record.id, this.nextOrder());
+      this.redoBranch = this.counters.branch;
+    }
+    this.notifyChange();
+    return record;
+  }
+
+  private async undoNow(): Promise<void> {
+    const operation = peekOperation(this.undoStack);
+    if (operation.length === 0) return;
+    const resource = this.resourceOf(operation);
+    const done: ActionRecord[] = [];
+    let resourceUndone = false;
+    try {
+      if (resource !== undefined) {
+        await resource.undo();
+        resourceUndone = true;
+      }
+      for (const record of operation) {
+        await this.replay(record.inverse.kind, record.inverse.payload, record.changedFields);
+        done.push(record);
+        await this.log({
+          kind: record.inverse.kind,
+          payload: record.inverse.payload,
+          inverse: { kind: record.kind, payload: record.payload },
+          ...transactionOf(record),
+        });
+      }
+    } catch (failure) {
+      return this.failAfterCleanUp(failure, 'Undo failed and could not be fully rolled back', async () => {
+        await this.rollBack(done, 'undo');
+        if (resourceUndone) await resource?.redo();
+      });
+    }
+    this.dropStaleRedo();
+    this.moveOperation(operation, this.undoStack, this.undoOrders, this.redoStack, this.redoOrders);
+    this.redoBranch = this.counters.branch;
+    this.notifyChange();
+  }
+
+  private async redoNow(): Promise<void> {
+    this.dropStaleRedo();
+    const operation = peekOperation(this.redoStack);
+    if (operation.length === 0) return;
+    const resource = this.resourceOf(operation);
+    const done: ActionRecord[] = [];
+    try {
+      for (const record of operation) {
+        await this.replay(record.kind, record.payload, record.changedFields);
+        done.push(record);
+        await this.log(commandOf(record));
+      }
+      await resource?.redo();
+    } catch (failure) {
+      return this.failAfterCleanUp(failure, 'Redo failed and could not be fully rolled back', () =>
+        this.rollBack(done, 'redo'),
+      );
+    }
+    this.moveOperation(operation, this.redoStack, this.redoOrders, this.undoStack, this.undoOrders);
+    this.notifyChange();
+  }
+
+  /**
+   * Raises the failure of an undo or redo once the clean-up has restored the
+   * previous state; when the clean-up fails too, tells the listeners and
+   * raises an error holding both.
+   */
+  private async failAfterCleanUp(
+    failure: unknown,
+    message: string,
+    cleanUp: () => Promise<void>,
+  ): Promise<never> {
+    try {
+      await cleanUp();
+    } catch (rollbackFailure) {
+      this.notifyChange();
+      throw new HistoryRollbackError(message, failure, rollbackFailure);
+    }
+    throw failure;
+  }
+
+  /** Moves an operation to the other stack, its records sharing one new order number. */
+  private moveOperation(
+    operation: readonly ActionRecord[],
+    from: ActionRecord[],
+    fromOrders: Map<string, number>,
+    to: ActionRecord[],
+    toOrders: Map<string, number>,
+  ): void {
+    dropOperation(from, operation, fromOrders);
+    const order = this.nextOrder();
+    for (const record of operation) {
+      to.push(record);
+      toOrders.set(record.id, order);
+    }
+  }
+
+  /** Reverts the records done so far by a failed undo or redo, the last done first. */
+  private async rollBack(done: readonly ActionRecord[], direction: 'undo' | 'redo'): Promise<void> {
+    for (const record of [...done].reverse()) {
+      const own: CommandDescriptor = { kind: record.kind, payload: record.payload };
+      const [write, inverse] = direction === 'undo' ? [own, record.inverse] : [record.inverse, own];
+      await this.replay(write.kind, write.payload, record.changedFields);
+      await this.log({ kind: write.kind, payload: write.payload, inverse, ...transactionOf(record) });
+    }
+  }
+
+  /** Turns a command into its ActionRecord: a new id and time, the changed members, the actor. */
+  private stamp(command: Command): ActionRecord {
+    const record: ActionRecord = {
+      id: this.ctx.ids.next(),
+      kind: command.kind,
+      payload: command.payload,
+      inverse: { kind: command.inverse.kind, payload: command.inverse.payload },
+      actor: command.actor ?? 'user',
+      createdAt: this.ctx.clock.nowIso(),
+    };
+    const changedFields = changedFieldsOf(command);
+    if (changedFields !== undefined) record.changedFields = changedFields;
+    if (command.transactionId !== undefined) record.transactionId = command.transactionId;
+    if (command.undoable !== undefined) record.undoable = command.undoable;
+    return record;
+  }
+
+  private log(command: Command): Promise<void> {
+    return this.ctx.actionLog.append(this.stamp(command));
+  }
+
+  /**
+   * Writes a command. An update with changed members is laid over the row
+   * as stored (nothing at all when none changed); then the handler runs.
+   */
+  private async applyWrite(
+    kind: string,
+    payload: JsonValue,
+    changedFields?: readonly string[],
+  ): Promise<void> {
+    let written = payload;
+    const { noun, verb } = splitKind(kind);
+    const table = tableOfNoun(noun);
+    if (changedFields !== undefined && verb === 'put' && table !== undefined && isPlainObject(payload)) {
+      const stored =
+        typeof payload.id === 'string' ? await rowRepository(this.ctx, table).get(payload.id) : undefined;
+      if (stored !== undefined) {
+        if (changedFields.length === 0) return;
+        written = this.overlayChanged(stored, payload, changedFields);
+      }
+    }
+    await this.handlers.require(kind).apply(written, this.ctx);
+  }
+
+  private overlayChanged(
+    stored: SyncedRow,
+    payload: Record<string, unknown>,
+    changed: readonly string[],
+  ): SyncedRow {
+    const row = copyOwn(stored);
+    for (const name of changed) {
+      const value = memberValue(payload, name);
+      if (value === undefined) delete row[name];
+      else setOwn(row, name, value);
+    }
+    setOwn(row, 'updatedAt', this.ctx.clock.nowIso());
+    return row;
+  }
+
+  /**
+   * Writes a command of undo, redo or rollback, in a transaction of its own.
+   * A replayed removal is a soft delete of the stored row.
+   */
+  private replay(kind: string, payload: JsonValue, changedFields?: readonly string[]): Promise<void> {
+    const { db } = this.ctx;
+    return db.transaction('rw', db.tables, async () => {
+      const { noun, verb } = splitKind(kind);
+      const table = tableOfNoun(noun);
+      if (verb !== 'remove' || table === undefined) {
+        await this.applyWrite(kind, payload, changedFields);
+        return;
+      }
+      const id = isPlainObject(payload) ? payload.id : undefined;
+      const stored = typeof id === 'string' ? await rowRepository(this.ctx, table).get(id) : undefined;
+      if (stored === undefined) return;
+      const now = this.ctx.clock.nowIso();
+      const removed = copyOwn(stored);
+      setOwn(removed, 'updatedAt', now);
+      setOwn(removed, 'deletedAt', now);
+      await this.handlers.require(`${noun}.put`).apply(removed, this.ctx);
+    });
+  }
+
+  private async record(record: ActionRecord): Promise<void> {
+    if (this.recorder === null) return;
+    try {
+      await this.recorder(record, this.ctx, this.identity());
+    } catch (error) {
+      console.error('[activity] failed to record', record.kind, error);
+    }
+  }
+
+  private nextOrder(): number {
+    this.counters.order += 1;
+    return this.counters.order;
+  }
+
+  private latestOrder(stack: readonly ActionRecord[], orders: ReadonlyMap<string, number>): number {
+    return peekOperation(stack).reduce((max, record) => Math.max(max, orders.get(record.id) ?? 0), 0);
+  }
+
+  private resourceOf(operation: readonly ActionRecord[]): OperationResource | undefined {
+    const transactionId = operation[0]?.transactionId;
+    return transactionId === undefined ? undefined : this.operationResources.get(transactionId);
+  }
+
+  private dropStaleRedo(): void {
+    if (this.redoBranch === this.counters.branch) return;
+    this.forgetRedoStack();
+    this.redoBranch = this.counters.branch;
+  }
+
+  /** Forgets the resources of the redo stack's transactions and empties it. */
+  private forgetRedoStack(): void {
+    for (const transactionId of new Set(this.redoStack.map((record) => record.transactionId))) {
+      if (transactionId !== undefined) this.dropResource(transactionId);
+    }
+    this.redoStack.length = 0;
+    this.redoOrders.clear();
+  }
+
+  private dropResource(transactionId: string): void {
+    const resource = this.operationResources.get(transactionId);
+    if (resource === undefined) return;
+    this.operationResources.delete(transactionId);
+    this.forgetResource(resource);
+  }
+
+  private forgetResource(resource: OperationResource): void {
+    try {
+      resource.forget?.();
+    } catch (error) {
+      console.error('[commandBus] failed to forget an operation resource', error);
+    }
+  }
+}
+
+function transactionOf(record: ActionRecord): { transactionId?: string } {
+  return record.transactionId === undefined ? {} : { transactionId: record.transactionId };
+}
+
+/** The record as a command again: kind, payload, inverse, actor and flags. */
+function commandOf(record: ActionRecord): Command {
+  const command: Command = {
+    kind: record.kind,
+    payload: record.payload,
+    inverse: record.inverse,
+    actor: record.actor,
+  };
+  if (record.transactionId !== undefined) command.transactionId = record.transactionId;
+  if (record.undoable !== undefined) command.undoable = record.undoable;
+  return command;
+}
+
+/**
+ * The operation on top of a stack: the last record and, when it carries a
+ * transaction id, every record of the stack with that id, newest first.
+ */
+export function peekOperation(stack: readonly ActionRecord[]): ActionRecord[] {
+  const top = stack[stack.length - 1];
+  if (top === undefined) return [];
+  if (top.transactionId === undefined) return [top];
+  return stack.filter((record) => record.transactionId === top.transactionId).reverse();
+}
+
+/** Removes exactly the records of the operation from the stack; the others keep their order. */
+function dropOperation(
+  stack: ActionRecord[],
+  operation: readonly ActionRecord[],
+  orders: Map<string, number>,
+): void {
+  const doomed = new Set(operation);
+  for (let i = stack.length - 1; i >= 0; i -= 1) {
+    const record = stack[i];
+    if (record !== undefined && doomed.has(record)) {
+      stack.splice(i, 1);
+      orders.delete(record.id);
+    }
+  }
+}
