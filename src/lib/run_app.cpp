@@ -10,8 +10,15 @@
 
 #include "config/embedded/serve.hpp"
 #include "src/framework/app.hpp"
+#include "src/framework/plugins/dialog.hpp"
+#include "src/framework/plugins/facilities.hpp"
+#include "src/framework/plugins/fs.hpp"
+#include "src/framework/plugins/notification.hpp"
+#include "src/framework/plugins/opener.hpp"
+#include "src/framework/plugins/os.hpp"
 #include "src/lib/command_services.hpp"
 #include "src/lib/setup.hpp"
+#include "src/reminders/toast_reminders.hpp"
 
 namespace quoma {
 namespace {
@@ -76,21 +83,25 @@ config::AppContext build_context_on_thread(const ContextBuilder& build) {
 // The ten facilities, in the order they are initialised. A facility that a later part of the
 // program provides is a PendingFacility until its own line replaces it here.
 void register_facilities(framework::AppBuilder& builder) {
-  builder.facility(std::make_unique<framework::PendingFacility>("single-instance"));
-  builder.facility(std::make_unique<framework::PendingFacility>("opener"));
-  builder.facility(std::make_unique<framework::PendingFacility>("dialog"));
-  builder.facility(std::make_unique<framework::PendingFacility>("fs"));
-  builder.facility(std::make_unique<framework::PendingFacility>("notification"));
-  builder.facility(std::make_unique<framework::PendingFacility>("os"));
-  builder.facility(std::make_unique<framework::PendingFacility>("global-shortcut"));
-  builder.facility(std::make_unique<framework::PendingFacility>("deep-link"));
-  builder.facility(std::make_unique<framework::PendingFacility>("window-state"));
+  builder.facility(std::make_unique<framework::SingleInstanceFacility>());
+  builder.facility(std::make_unique<framework::OpenerFacility>(std::make_shared<platform::SystemLauncher>()));
+  builder.facility(std::make_unique<framework::DialogFacility>());
+  builder.facility(std::make_unique<framework::FsFacility>());
+  builder.facility(std::make_unique<framework::NotificationFacility>(*reminders::toast_reminders().notifier,
+                                                                  *reminders::toast_reminders().scheduler));
+  builder.facility(std::make_unique<framework::OsFacility>());
+  builder.facility(std::make_unique<framework::GlobalShortcutFacility>());
+  builder.facility(std::make_unique<framework::DeepLinkFacility>());
+  builder.facility(std::make_unique<framework::WindowStateFacility>());
   builder.facility(std::make_unique<framework::PendingFacility>("updater"));
 }
 
 framework::AppSettings settings_of(std::shared_ptr<const config::AppContext> context) {
   framework::AppSettings settings;
   settings.identifier = context->config.identifier;
+  settings.product_name = context->config.product_name;
+  settings.version = context->config.version;
+  settings.facilities = context->config.facilities;
   settings.authority = context->permissions;
   for (const auto& window : context->config.windows) {
     settings.windows.push_back(window_spec_of(window));
