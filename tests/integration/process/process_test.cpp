@@ -1,0 +1,240 @@
+// The program as a whole: its window, its exit codes and its start-up failures, observed from
+// outside through the X server (Xvfb) and the process's exit status and standard error.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Xlib last: its macros (None, Bool, Status) clash with the test framework's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kMainTitle = "Корвейн Квома";
+constexpr const char* kDialogTitle = "Corvane Quoma";
+
+// A child process with its own HOME and XDG folders and its standard error in a file.
+class Program {
+ public:
+  Program(const std::string& binary, const fs::path& home) : stderr_path_(home / "stderr.txt") {
+    std::vector<std::string> env = {
+        "HOME=" + home.string(),
+        "XDG_DATA_HOME=" + (home / "data").string(),
+        "XDG_CONFIG_HOME=" + (home / "config").string(),
+        "XDG_STATE_HOME=" + (home / "state").string(),
+        "XDG_CACHE_HOME=" + (home / "cache").string(),
+        "XDG_RUNTIME_DIR=" + (home / "run").string(),
+    };
+    fs::create_directories(home / "run");
+    fs::permissions(home / "run", fs::perms::owner_all, fs::perm_options::replace);
+    for (char** e = environ; *e; ++e) {
+      std::string entry = *e;
+      if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_", 0) == 0) continue;
+      env.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (auto& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string path = binary;
+    char* argv[] = {path.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    EXPECT_EQ(posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Program() {
+    if (pid_ > 0 && !exit_code_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // The exit code, waiting up to `timeout`; nullopt if it is still running or was killed.
+  std::optional<int> wait_exit(std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        if (WIFEXITED(status)) exit_code_ = WEXITSTATUS(status);
+        else exit_code_ = -WTERMSIG(status);
+        return exit_code_;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+  }
+
+  std::string error_output() const {
+    std::ifstream in(stderr_path_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+ private:
+  fs::path stderr_path_;
+  pid_t pid_ = -1;
+  std::optional<int> exit_code_;
+};
+
+class Display {
+ public:
+  Display() : display_(XOpenDisplay(nullptr)) {}
+  ~Display() {
+    if (display_) XCloseDisplay(display_);
+  }
+  ::Display* get() const { return display_; }
+
+  std::string title_of(Window window) const {
+    Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    Atom net_name = XInternAtom(display_, "_NET_WM_NAME", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display_, window, net_name, 0, 1024, False, utf8, &type, &format,
+                           &count, &after, &data) == Success &&
+        data) {
+      title.assign(reinterpret_cast<char*>(data), count);
+    }
+    if (data) XFree(data);
+    return title;
+  }
+
+  // Mapped top-level windows whose title is `title`.
+  std::vector<Window> find(const std::string& title) const {
+    std::vector<Window> found;
+    Window root = DefaultRootWindow(display_), parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return found;
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes attributes;
+      if (!XGetWindowAttributes(display_, children[i], &attributes)) continue;
+      if (attributes.map_state == IsViewable && title_of(children[i]) == title) {
+        found.push_back(children[i]);
+      }
+    }
+    if (children) XFree(children);
+    return found;
+  }
+
+  std::optional<Window> wait_for(const std::string& title, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      auto windows = find(title);
+      if (!windows.empty()) return windows.front();
+      std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+  }
+
+  // Asks the window to close, as a window manager's close button does.
+  void request_close(Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XFlush(display_);
+  }
+
+ private:
+  ::Display* display_;
+};
+
+class ProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quoma-process-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    home_ = pattern;
+    ASSERT_NE(display_.get(), nullptr) << "no X display";
+  }
+  void TearDown() override { fs::remove_all(home_); }
+
+  fs::path home_;
+  Display display_;
+};
+
+TEST_F(ProcessTest, OneCentredMainWindowAndExitZeroWhenItCloses) {
+  Program program(QUOMA_PROBE_BINARY, home_);
+  auto window = display_.wait_for(kMainTitle, 30s);
+  ASSERT_TRUE(window) << program.error_output();
+  EXPECT_EQ(display_.find(kMainTitle).size(), 1u);
+
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(display_.get(), *window, &attributes));
+  EXPECT_EQ(attributes.width, 1180);
+  EXPECT_EQ(attributes.height, 800);
+  const Screen* screen = attributes.screen;
+  EXPECT_EQ(attributes.x, (WidthOfScreen(screen) - 1180) / 2);
+  EXPECT_EQ(attributes.y, (HeightOfScreen(screen) - 800) / 2);
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(display_.get(), *window, &hints, &supplied));
+  EXPECT_TRUE(hints.flags & PMinSize);
+  EXPECT_EQ(hints.min_width, 360);
+  EXPECT_EQ(hints.min_height, 480);
+  EXPECT_TRUE(fs::is_directory(home_ / "data" / "Corvane" / "Quoma"));
+
+  display_.request_close(*window);
+  EXPECT_EQ(program.wait_exit(20s), 0) << program.error_output();
+}
+
+TEST_F(ProcessTest, FailingConfigurationExitsWith101BeforeAnyWindow) {
+  Program program(QUOMA_FAILING_CONFIG_BINARY, home_);
+  EXPECT_EQ(program.wait_exit(20s), 101);
+  std::string errors = program.error_output();
+  EXPECT_NE(errors.find("malformed built-in version"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("the creation of the generated application context panicked\n"),
+            std::string::npos)
+      << errors;
+  EXPECT_TRUE(display_.find(kMainTitle).empty());
+  EXPECT_FALSE(fs::exists(home_ / "data" / "Corvane"));
+}
+
+TEST_F(ProcessTest, DataFolderThatIsAFileShowsTheDialogThenExitsWith101) {
+  fs::create_directories(home_ / "data" / "Corvane");
+  std::ofstream(home_ / "data" / "Corvane" / "Quoma") << "not a folder";
+  Program program(QUOMA_PROBE_BINARY, home_);
+  auto dialog = display_.wait_for(kDialogTitle, 30s);
+  ASSERT_TRUE(dialog) << program.error_output();
+  EXPECT_TRUE(display_.find(kMainTitle).empty());
+  EXPECT_EQ(program.wait_exit(500ms), std::nullopt);  // held until the dialog is closed
+
+  std::string command = "xdotool mousemove --window " + std::to_string(*dialog) +
+                        " 20 20 key --clearmodifiers Return";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(program.wait_exit(20s), 101);
+  std::string errors = program.error_output();
+  EXPECT_NE(errors.find("profile path is not a directory"), std::string::npos) << errors;
+  EXPECT_TRUE(display_.find(kMainTitle).empty());
+}
+
+}  // namespace
