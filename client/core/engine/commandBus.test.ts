@@ -1,20 +1,13 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { ActionRecord, Item, JsonValue, PersonalReminder } from '../model/records';
-import { createTestEngine, type TestEngine } from '../testing/fixtures/engines';
+import { type TestEngine, useTestEngines } from '../testing/fixtures/engines';
 import { makeItem, richTextDoc } from '../testing/fixtures/rows';
 import { type Command, createHistoryCounters, HistoryRollbackError, changedFieldsOf } from './commandBus';
 
-const engines: TestEngine[] = [];
+const engine = useTestEngines();
 
-function engine(options: Parameters<typeof createTestEngine>[0] = {}): TestEngine {
-  const made = createTestEngine(options);
-  engines.push(made);
-  return made;
-}
-
-afterEach(async () => {
+afterEach(() => {
   vi.restoreAllMocks();
-  await Promise.all(engines.splice(0).map((made) => made.drop()));
 });
 
 function create(row: Item, extra: Partial<Command> = {}): Command {

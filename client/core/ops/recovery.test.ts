@@ -1,19 +1,9 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Item, JsonValue } from '../model/records';
-import { createTestEngine, type TestEngine } from '../testing/fixtures/engines';
+import { useTestEngines } from '../testing/fixtures/engines';
 import { makeComment, makeItem, richTextDoc } from '../testing/fixtures/rows';
 
-const engines: TestEngine[] = [];
-
-function engine(): TestEngine {
-  const made = createTestEngine();
-  engines.push(made);
-  return made;
-}
-
-afterEach(async () => {
-  await Promise.all(engines.splice(0).map((made) => made.drop()));
-});
+const engine = useTestEngines();
 
 function recovery(payload: JsonValue, inverse: JsonValue = []) {
   return { kind: 'recovery.put', payload, inverse: { kind: 'recovery.put', payload: inverse } };

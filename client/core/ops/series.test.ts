@@ -1,20 +1,10 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Item, JsonValue } from '../model/records';
-import { createTestEngine, type TestEngine } from '../testing/fixtures/engines';
+import { useTestEngines } from '../testing/fixtures/engines';
 import { makeItem } from '../testing/fixtures/rows';
 import type { ItemSeriesPayload } from './series';
 
-const engines: TestEngine[] = [];
-
-function engine(): TestEngine {
-  const made = createTestEngine();
-  engines.push(made);
-  return made;
-}
-
-afterEach(async () => {
-  await Promise.all(engines.splice(0).map((made) => made.drop()));
-});
+const engine = useTestEngines();
 
 function series(payload: ItemSeriesPayload, inverse: ItemSeriesPayload) {
   return {
