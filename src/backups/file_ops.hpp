@@ -8,7 +8,8 @@
 namespace quoma::backups {
 
 // The system calls a backup file goes through, behind one seam so that tests can make any of them
-// fail. Every call follows the POSIX convention: -1 (or a negative count) with errno set on failure.
+// fail. Every call follows the POSIX convention: -1 (or a negative count) with errno set on
+// failure.
 class FileOps {
  public:
   virtual ~FileOps() = default;

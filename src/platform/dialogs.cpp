@@ -82,7 +82,8 @@ void show_chooser(const ChooserSetup& setup, std::shared_ptr<Pending> pending) {
   if (setup.action == GTK_FILE_CHOOSER_ACTION_SAVE) {
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   }
-  if (setup.default_folder) gtk_file_chooser_set_current_folder(chooser, setup.default_folder->c_str());
+  if (setup.default_folder)
+    gtk_file_chooser_set_current_folder(chooser, setup.default_folder->c_str());
   if (setup.default_name) gtk_file_chooser_set_current_name(chooser, setup.default_name->c_str());
   for (const FileFilter& filter : setup.filters) add_filter(chooser, filter);
   // The handler's closure owns its share of the promise until the dialog is finalised.
@@ -95,7 +96,8 @@ void show_chooser(const ChooserSetup& setup, std::shared_ptr<Pending> pending) {
 }
 
 Picked run_chooser(framework::MainQueue& main, ChooserSetup setup) {
-  if (main.is_main_thread()) throw std::logic_error("a file dialog must not be awaited on the main thread");
+  if (main.is_main_thread())
+    throw std::logic_error("a file dialog must not be awaited on the main thread");
   auto pending = std::make_shared<Pending>();
   std::future<Picked> picked = pending->promise.get_future();
   // Should the main loop drop this job unrun, the promise goes with it and get() throws.
@@ -125,9 +127,11 @@ std::optional<ChosenLocation> GtkDialogProvider::save(const SaveDialogOptions& o
   return std::move(picked->front());
 }
 
-std::optional<std::vector<ChosenLocation>> GtkDialogProvider::open(const OpenDialogOptions& options) {
+std::optional<std::vector<ChosenLocation>> GtkDialogProvider::open(
+    const OpenDialogOptions& options) {
   ChooserSetup setup;
-  setup.action = options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
+  setup.action =
+      options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
   setup.multiple = options.multiple;
   setup.title = options.title;
   setup.default_folder = options.default_folder;

@@ -310,9 +310,9 @@ std::optional<std::string> domain_to_ascii(const std::string& domain) {
   for (const char c : domain) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   bool has_punycode_label = false;
   for (const std::string_view label : split_dots(domain)) {
-    has_punycode_label = has_punycode_label ||
-                         (label.size() >= 4 && to_lower(label[0]) == 'x' &&
-                          to_lower(label[1]) == 'n' && label[2] == '-' && label[3] == '-');
+    has_punycode_label =
+        has_punycode_label || (label.size() >= 4 && to_lower(label[0]) == 'x' &&
+                               to_lower(label[1]) == 'n' && label[2] == '-' && label[3] == '-');
   }
   if (ascii && !has_punycode_label) {
     std::string out = domain;
@@ -457,8 +457,8 @@ std::optional<HttpsUrl> parse_https_url(std::string_view text) {
   const std::size_t query_start = rest.find_first_of("?#");
   url.path_and_query = parse_path(rest.substr(0, query_start));
   if (query_start != std::string_view::npos && rest[query_start] == '?') {
-    const std::string_view query = rest.substr(query_start + 1, rest.find('#', query_start) -
-                                                                    query_start - 1);
+    const std::string_view query =
+        rest.substr(query_start + 1, rest.find('#', query_start) - query_start - 1);
     url.path_and_query.push_back('?');
     for (const char c : query) append_encoded(url.path_and_query, c, EncodeSet::special_query);
   }

@@ -3,12 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include <memory>
 
 #include "src/lib/result.hpp"
 #include "src/transfers/https_url.hpp"

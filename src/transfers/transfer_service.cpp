@@ -29,8 +29,8 @@ void HttpsTransferService::upload(std::string url, std::string data, std::string
     if (!bytes) return done(ErrorCode::invalid_transfer_data);
     std::string().swap(data);
     // The blocking pool takes copyable jobs; the move-only parts travel behind one pointer.
-    auto job = std::make_shared<std::pair<CheckedTransfer, std::string>>(
-        std::move(checked).value(), std::move(mime));
+    auto job = std::make_shared<std::pair<CheckedTransfer, std::string>>(std::move(checked).value(),
+                                                                         std::move(mime));
     auto body = std::make_shared<decltype(bytes)::value_type>(std::move(*bytes));
     runtime.spawn_blocking<Result<void>>(
         [job, body] { return job->first.client.upload(job->first.url, *body, job->second); },

@@ -30,10 +30,9 @@ class HttpsTransferService final : public TransferService {
   explicit HttpsTransferService(TransferSettings settings = default_transfer_settings())
       : settings_(std::move(settings)) {}
 
-  void upload(std::string url, std::string data, std::string mime,
-              framework::TaskRuntime& runtime, Done<void> done) override;
-  void download(std::string url, framework::TaskRuntime& runtime,
-                Done<std::string> done) override;
+  void upload(std::string url, std::string data, std::string mime, framework::TaskRuntime& runtime,
+              Done<void> done) override;
+  void download(std::string url, framework::TaskRuntime& runtime, Done<std::string> done) override;
 
  private:
   TransferSettings settings_;

@@ -78,66 +78,68 @@ void await_dialog(TaskRuntime& runtime, std::function<Picked()> show, const Repl
 void register_dialog_commands(PluginRegistry& plugins,
                               std::shared_ptr<platform::DialogProvider> dialogs,
                               std::shared_ptr<TaskRuntime> runtime, AdmittedPaths& admitted) {
-  plugins.add("dialog", "save", [dialogs, runtime, &admitted](PluginCall& call, const Reply& reply) {
-    const ArgReader args(call.key, call.payload);
-    const DialogRequest request = read_request(args);
-    platform::SaveDialogOptions options;
-    options.title = request.title;
-    options.filters = request.filters;
-    if (request.default_path) {
-      const std::filesystem::path path(*request.default_path);
-      options.default_name = path.filename().string();
-      if (path.has_parent_path()) options.default_folder = path.parent_path().string();
-    }
-    await_dialog(
-        *runtime,
-        [dialogs, options]() -> Picked {
-          auto chosen = dialogs->save(options);
-          if (!chosen) return std::nullopt;
-          return std::vector<platform::ChosenLocation>{std::move(*chosen)};
-        },
-        reply,
-        [&admitted](Picked picked) {
-          if (!picked || picked->empty()) return Answer::success();
-          const auto& chosen = picked->front();
-          if (!chosen.path) return Answer::failure(kNotLocal);
-          admitted.admit_file(*chosen.path);
-          return Answer::success(*chosen.path);
-        });
-  });
+  plugins.add("dialog", "save",
+              [dialogs, runtime, &admitted](PluginCall& call, const Reply& reply) {
+                const ArgReader args(call.key, call.payload);
+                const DialogRequest request = read_request(args);
+                platform::SaveDialogOptions options;
+                options.title = request.title;
+                options.filters = request.filters;
+                if (request.default_path) {
+                  const std::filesystem::path path(*request.default_path);
+                  options.default_name = path.filename().string();
+                  if (path.has_parent_path()) options.default_folder = path.parent_path().string();
+                }
+                await_dialog(
+                    *runtime,
+                    [dialogs, options]() -> Picked {
+                      auto chosen = dialogs->save(options);
+                      if (!chosen) return std::nullopt;
+                      return std::vector<platform::ChosenLocation>{std::move(*chosen)};
+                    },
+                    reply,
+                    [&admitted](Picked picked) {
+                      if (!picked || picked->empty()) return Answer::success();
+                      const auto& chosen = picked->front();
+                      if (!chosen.path) return Answer::failure(kNotLocal);
+                      admitted.admit_file(*chosen.path);
+                      return Answer::success(*chosen.path);
+                    });
+              });
 
-  plugins.add("dialog", "open", [dialogs, runtime, &admitted](PluginCall& call, const Reply& reply) {
-    const ArgReader args(call.key, call.payload);
-    const DialogRequest request = read_request(args);
-    platform::OpenDialogOptions options;
-    options.title = request.title;
-    options.filters = request.filters;
-    options.multiple = request.multiple;
-    options.directory = request.directory;
-    if (request.default_path) {
-      const std::filesystem::path path(*request.default_path);
-      options.default_folder =
-          std::filesystem::is_directory(path) ? path.string() : path.parent_path().string();
-    }
-    await_dialog(
-        *runtime, [dialogs, options] { return dialogs->open(options); }, reply,
-        [&admitted, request](Picked picked) {
-          if (!picked || picked->empty()) return Answer::success();
-          Json paths = Json::array();
-          for (const auto& chosen : *picked) {
-            if (!chosen.path) return Answer::failure(kNotLocal);
-            paths.push_back(*chosen.path);
-          }
-          for (const auto& chosen : *picked) {
-            if (request.directory) {
-              admitted.admit_folder(*chosen.path, request.recursive);
-            } else {
-              admitted.admit_file(*chosen.path);
-            }
-          }
-          return Answer::success(request.multiple ? paths : paths.front());
-        });
-  });
+  plugins.add(
+      "dialog", "open", [dialogs, runtime, &admitted](PluginCall& call, const Reply& reply) {
+        const ArgReader args(call.key, call.payload);
+        const DialogRequest request = read_request(args);
+        platform::OpenDialogOptions options;
+        options.title = request.title;
+        options.filters = request.filters;
+        options.multiple = request.multiple;
+        options.directory = request.directory;
+        if (request.default_path) {
+          const std::filesystem::path path(*request.default_path);
+          options.default_folder =
+              std::filesystem::is_directory(path) ? path.string() : path.parent_path().string();
+        }
+        await_dialog(
+            *runtime, [dialogs, options] { return dialogs->open(options); }, reply,
+            [&admitted, request](Picked picked) {
+              if (!picked || picked->empty()) return Answer::success();
+              Json paths = Json::array();
+              for (const auto& chosen : *picked) {
+                if (!chosen.path) return Answer::failure(kNotLocal);
+                paths.push_back(*chosen.path);
+              }
+              for (const auto& chosen : *picked) {
+                if (request.directory) {
+                  admitted.admit_folder(*chosen.path, request.recursive);
+                } else {
+                  admitted.admit_file(*chosen.path);
+                }
+              }
+              return Answer::success(request.multiple ? paths : paths.front());
+            });
+      });
 }
 
 Status DialogFacility::init(App& app) {

@@ -69,8 +69,10 @@ TestCertificates::TestCertificates() {
   const std::string d = folder_.string();
   const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
   run("openssl req -x509" + ec + " -days 2 -subj /CN=quoma-test-ca -keyout " + d + "/ca.key -out " +
-      d + "/ca.pem -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign");
-  run("openssl req" + ec + " -subj /CN=localhost -keyout " + d + "/leaf.key -out " + d + "/leaf.csr");
+      d +
+      "/ca.pem -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign");
+  run("openssl req" + ec + " -subj /CN=localhost -keyout " + d + "/leaf.key -out " + d +
+      "/leaf.csr");
   std::ofstream(folder_ / "leaf.ext")
       << "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
          "extendedKeyUsage=serverAuth\n";
@@ -105,7 +107,8 @@ std::size_t SeenRequest::count(std::string_view name) const {
 
 bool Connection::write(std::string_view bytes) {
   while (!bytes.empty()) {
-    const int n = SSL_write(ssl_, bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 20)));
+    const int n = SSL_write(ssl_, bytes.data(),
+                            static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 20)));
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -124,8 +127,7 @@ void Connection::wait_for_close() {
 LoopbackHttpsServer::LoopbackHttpsServer(const TestCertificates& certs, Responder responder)
     : responder_(std::move(responder)) {
   ctx_ = SSL_CTX_new(TLS_server_method());
-  if (ctx_ == nullptr ||
-      SSL_CTX_use_certificate_chain_file(ctx_, certs.leaf_pem().c_str()) != 1 ||
+  if (ctx_ == nullptr || SSL_CTX_use_certificate_chain_file(ctx_, certs.leaf_pem().c_str()) != 1 ||
       SSL_CTX_use_PrivateKey_file(ctx_, certs.leaf_key().c_str(), SSL_FILETYPE_PEM) != 1) {
     throw std::runtime_error("cannot load the test certificate");
   }
@@ -247,9 +249,9 @@ std::vector<std::string> ConnectStub::targets() {
 }
 
 std::string response(int status, std::string_view body, std::string_view extra_headers) {
-  return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\nConnection: close\r\n" + std::string(extra_headers) +
-         "\r\n" + std::string(body);
+  return "HTTP/1.1 " + std::to_string(status) +
+         " X\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n" +
+         std::string(extra_headers) + "\r\n" + std::string(body);
 }
 
 }  // namespace quoma::transfers::testing

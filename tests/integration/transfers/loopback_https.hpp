@@ -43,7 +43,8 @@ struct SeenRequest {
 // One accepted TLS connection, for a responder to answer on.
 class Connection {
  public:
-  explicit Connection(SSL* ssl, const std::atomic<bool>& stopping) : ssl_(ssl), stopping_(stopping) {}
+  explicit Connection(SSL* ssl, const std::atomic<bool>& stopping)
+      : ssl_(ssl), stopping_(stopping) {}
   bool write(std::string_view bytes);
   // Blocks until the peer closes the connection or the server stops.
   void wait_for_close();
@@ -97,7 +98,6 @@ class ConnectStub {
 };
 
 // A whole response: status line, headers and body, with Content-Length from the body.
-std::string response(int status, std::string_view body = "",
-                     std::string_view extra_headers = "");
+std::string response(int status, std::string_view body = "", std::string_view extra_headers = "");
 
 }  // namespace quoma::transfers::testing

@@ -7,13 +7,15 @@ namespace {
 
 TEST(TransfersAtRealScale, UploadTextLimitIsCheckedBeforeDecoding) {
   const TestCertificates certs;
-  LoopbackHttpsServer server(certs, [](Connection& c, const SeenRequest&) { c.write(response(200)); });
+  LoopbackHttpsServer server(certs,
+                             [](Connection& c, const SeenRequest&) { c.write(response(200)); });
   const std::string ca_pem = certs.ca_pem();
   TransferCalls calls(test_settings(ca_pem));
   std::string data(kMaxUploadText, 'A');
   EXPECT_EQ(error_of(calls.upload(server.url(), data, "")), ErrorCode::invalid_transfer_data);
   data.push_back('A');
-  EXPECT_EQ(error_of(calls.upload(server.url(), std::move(data), "")), ErrorCode::transfer_too_large);
+  EXPECT_EQ(error_of(calls.upload(server.url(), std::move(data), "")),
+            ErrorCode::transfer_too_large);
   EXPECT_TRUE(server.requests().empty());
 }
 

@@ -46,12 +46,14 @@ TEST_F(TransfersTest, UploadSucceedsOnlyFor2xxAndNeverFollowsRedirects) {
 }
 
 TEST_F(TransfersTest, UploadRequestHasExactlyTheDeclaredShape) {
-  LoopbackHttpsServer server(certs(), [](Connection& c, const SeenRequest&) { c.write(response(201)); });
+  LoopbackHttpsServer server(certs(),
+                             [](Connection& c, const SeenRequest&) { c.write(response(201)); });
   const std::string ca_pem = ca();
   TransferCalls calls(test_settings(ca_pem));
   const std::string body(2 << 20, '\x5a');
-  ASSERT_TRUE(calls.upload(server.url("/a/b?sig=1"), util::base64_encode(std::string_view(body)),
-                           "image/png")
+  ASSERT_TRUE(calls
+                  .upload(server.url("/a/b?sig=1"), util::base64_encode(std::string_view(body)),
+                          "image/png")
                   .ok());
   ASSERT_EQ(server.requests().size(), 1u);
   const SeenRequest seen = server.requests().front();
@@ -75,7 +77,8 @@ TEST_F(TransfersTest, UploadRequestHasExactlyTheDeclaredShape) {
 }
 
 TEST_F(TransfersTest, MimeIsSentAsGivenOrRefusedBeforeSending) {
-  LoopbackHttpsServer server(certs(), [](Connection& c, const SeenRequest&) { c.write(response(200)); });
+  LoopbackHttpsServer server(certs(),
+                             [](Connection& c, const SeenRequest&) { c.write(response(200)); });
   const std::string ca_pem = ca();
   TransferCalls calls(test_settings(ca_pem));
 
@@ -96,19 +99,22 @@ TEST_F(TransfersTest, MimeIsSentAsGivenOrRefusedBeforeSending) {
 }
 
 TEST_F(TransfersTest, AddressAndDataAreCheckedBeforeAnythingIsSent) {
-  LoopbackHttpsServer server(certs(), [](Connection& c, const SeenRequest&) { c.write(response(200)); });
+  LoopbackHttpsServer server(certs(),
+                             [](Connection& c, const SeenRequest&) { c.write(response(200)); });
   const std::string ca_pem = ca();
   TransferCalls calls(test_settings(ca_pem));
   const std::string port = std::to_string(server.port());
   for (const std::string& url :
-       {"http://127.0.0.1:" + port + "/x", std::string("not a url"), "https://u@127.0.0.1:" + port + "/",
-        "https://:p@127.0.0.1:" + port + "/", "https://:@127.0.0.1:" + port + "/",
-        std::string("https://"), std::string("https://h:99999/")}) {
+       {"http://127.0.0.1:" + port + "/x", std::string("not a url"),
+        "https://u@127.0.0.1:" + port + "/", "https://:p@127.0.0.1:" + port + "/",
+        "https://:@127.0.0.1:" + port + "/", std::string("https://"),
+        std::string("https://h:99999/")}) {
     EXPECT_EQ(error_of(calls.upload(url, "Zg", "")), ErrorCode::invalid_transfer_url) << url;
     EXPECT_EQ(error_of(calls.download(url)), ErrorCode::invalid_transfer_url) << url;
   }
   for (const char* data : {"Zg", "Zm9v\n", "Zm 9v", "Zm9v====", "-_=="}) {
-    EXPECT_EQ(error_of(calls.upload(server.url(), data, "")), ErrorCode::invalid_transfer_data) << data;
+    EXPECT_EQ(error_of(calls.upload(server.url(), data, "")), ErrorCode::invalid_transfer_data)
+        << data;
   }
   EXPECT_TRUE(server.requests().empty());
   EXPECT_TRUE(calls.upload("HTTPS://127.0.0.1:" + port + "/x", "Zm9v", "").ok());
@@ -118,7 +124,8 @@ TEST_F(TransfersTest, AddressAndDataAreCheckedBeforeAnythingIsSent) {
 
 TEST_F(TransfersTest, DownloadAnswersTheBodyAsPaddedBase64) {
   std::string body;
-  LoopbackHttpsServer server(certs(), [&](Connection& c, const SeenRequest&) { c.write(response(200, body)); });
+  LoopbackHttpsServer server(
+      certs(), [&](Connection& c, const SeenRequest&) { c.write(response(200, body)); });
   const std::string ca_pem = ca();
   TransferCalls calls(test_settings(ca_pem));
   for (const auto& [content, text] : std::vector<std::pair<std::string, std::string>>{
@@ -211,7 +218,8 @@ TEST_F(TransfersTest, AServerThatStallsAfterTheHeadFailsAtTheTimeLimit) {
 }
 
 TEST_F(TransfersTest, ProductionRootsDoNotTrustTheTestAuthority) {
-  LoopbackHttpsServer server(certs(), [](Connection& c, const SeenRequest&) { c.write(response(200)); });
+  LoopbackHttpsServer server(certs(),
+                             [](Connection& c, const SeenRequest&) { c.write(response(200)); });
   TransferSettings settings = test_settings(ca());
   settings.trusted_roots = default_transfer_settings().trusted_roots;
   ASSERT_NE(settings.trusted_roots.find("BEGIN CERTIFICATE"), std::string_view::npos);
@@ -222,14 +230,16 @@ TEST_F(TransfersTest, ProductionRootsDoNotTrustTheTestAuthority) {
 }
 
 TEST_F(TransfersTest, ProxyComesFromTheEnvironmentInItsOrderAndNoProxyBypassesIt) {
-  LoopbackHttpsServer server(certs(), [](Connection& c, const SeenRequest&) { c.write(response(200)); });
+  LoopbackHttpsServer server(certs(),
+                             [](Connection& c, const SeenRequest&) { c.write(response(200)); });
   ConnectStub first;
   ConnectStub second;
   const std::string ca_pem = ca();
   const std::string target = "CONNECT 127.0.0.1:" + std::to_string(server.port());
 
   TransferCalls preferred(test_settings(
-      ca_pem, {{"HTTPS_PROXY", first.url()}, {"https_proxy", second.url()}, {"ALL_PROXY", second.url()}}));
+      ca_pem,
+      {{"HTTPS_PROXY", first.url()}, {"https_proxy", second.url()}, {"ALL_PROXY", second.url()}}));
   EXPECT_EQ(error_of(preferred.download(server.url())), ErrorCode::transfer_failed);
   EXPECT_EQ(first.targets(), std::vector<std::string>{target});
   EXPECT_TRUE(second.targets().empty());
@@ -238,7 +248,8 @@ TEST_F(TransfersTest, ProxyComesFromTheEnvironmentInItsOrderAndNoProxyBypassesIt
   EXPECT_EQ(error_of(fallback.download(server.url())), ErrorCode::transfer_failed);
   EXPECT_EQ(second.targets(), std::vector<std::string>{target});
 
-  TransferCalls bypass(test_settings(ca_pem, {{"HTTPS_PROXY", first.url()}, {"no_proxy", "127.0.0.1"}}));
+  TransferCalls bypass(
+      test_settings(ca_pem, {{"HTTPS_PROXY", first.url()}, {"no_proxy", "127.0.0.1"}}));
   EXPECT_TRUE(bypass.download(server.url()).ok());
   EXPECT_EQ(first.targets().size(), 1u);
   EXPECT_EQ(server.requests().size(), 1u);

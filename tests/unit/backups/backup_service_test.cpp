@@ -27,18 +27,22 @@ class FakeDialogs final : public platform::DialogProvider {
   platform::SaveDialogOptions last;
   std::mutex mutex;
 
-  std::optional<platform::ChosenLocation> save(const platform::SaveDialogOptions& options) override {
+  std::optional<platform::ChosenLocation> save(
+      const platform::SaveDialogOptions& options) override {
     std::lock_guard lock(mutex);
     ++saves;
     last = options;
     if (fail) throw std::runtime_error("no display");
     return answer;
   }
-  std::optional<std::vector<platform::ChosenLocation>> open(const platform::OpenDialogOptions&) override {
+  std::optional<std::vector<platform::ChosenLocation>> open(
+      const platform::OpenDialogOptions&) override {
     return std::nullopt;
   }
 
-  void choose(const std::filesystem::path& path) { answer = platform::ChosenLocation{path.string(), ""}; }
+  void choose(const std::filesystem::path& path) {
+    answer = platform::ChosenLocation{path.string(), ""};
+  }
 };
 
 // Writer ids in sequence, so that tests know the id (and the partial file) before begin runs.
@@ -60,7 +64,9 @@ class SequentialIds {
 
 class BackupServiceTest : public ::testing::Test {
  protected:
-  BackupServiceTest() : service_(table_, dialogs_, [this] { return ids_.next(); }, ops_) {}
+  BackupServiceTest()
+      : service_(
+            table_, dialogs_, [this] { return ids_.next(); }, ops_) {}
 
   Result<std::optional<std::string>> begin(const std::string& name) {
     std::promise<Result<std::optional<std::string>>> answer;
@@ -92,7 +98,11 @@ class BackupServiceTest : public ::testing::Test {
 };
 
 TEST_F(BackupServiceTest, BadNamesAreRefusedBeforeAnyDialog) {
-  for (const std::string name : {"", "a/b", "a\\b", "a\tb", "a\x7f" "b", "a\xc2\x85" "b"}) {
+  for (const std::string name : {"", "a/b", "a\\b", "a\tb",
+                                 "a\x7f"
+                                 "b",
+                                 "a\xc2\x85"
+                                 "b"}) {
     const auto begun = begin(name);
     ASSERT_FALSE(begun.ok()) << name;
     EXPECT_EQ(begun.error(), ErrorCode::invalid_backup_name) << name;
@@ -129,9 +139,9 @@ TEST_F(BackupServiceTest, DialogFailureAndNonFileLocations) {
 TEST_F(BackupServiceTest, UnusableDestinationsFailAndLeaveNothing) {
   write_file(tmp_ / "plain", "x");
   std::filesystem::create_directory(tmp_ / "folder");
-  for (const auto& target : {tmp_ / "folder", tmp_ / "missing" / "b.quomabackup",
-                             tmp_ / "plain" / "b.quomabackup",
-                             std::filesystem::path("/proc/self/b.quomabackup")}) {
+  for (const auto& target :
+       {tmp_ / "folder", tmp_ / "missing" / "b.quomabackup", tmp_ / "plain" / "b.quomabackup",
+        std::filesystem::path("/proc/self/b.quomabackup")}) {
     const std::string id = ids_.peek();
     dialogs_.choose(target);
     const auto begun = begin("b.quomabackup");
@@ -233,12 +243,14 @@ TEST(BackupServiceFaults, AFaultUnderTheLockMakesEveryCommandUnavailable) {
   FakeDialogs dialogs;
   SequentialIds ids;
   framework::TaskRuntime runtime({2, 4});
-  FileBackupService service(table, dialogs, [&ids] { return ids.next(); }, ops);
+  FileBackupService service(
+      table, dialogs, [&ids] { return ids.next(); }, ops);
   const auto begin = [&] {
     std::promise<Result<std::optional<std::string>>> answer;
     auto answered = answer.get_future();
-    service.begin("b.quomabackup", runtime,
-                  [&answer](Result<std::optional<std::string>> r) { answer.set_value(std::move(r)); });
+    service.begin("b.quomabackup", runtime, [&answer](Result<std::optional<std::string>> r) {
+      answer.set_value(std::move(r));
+    });
     return answered.get();
   };
 

@@ -14,7 +14,8 @@ namespace quoma::backups::testing {
 class TempFolder {
  public:
   TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quoma-backups-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "quoma-backups-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
   }
   ~TempFolder() {

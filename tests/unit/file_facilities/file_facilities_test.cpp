@@ -32,7 +32,8 @@ class FakeDialogs final : public platform::DialogProvider {
   platform::OpenDialogOptions last_open;
   std::mutex mutex;
 
-  std::optional<platform::ChosenLocation> save(const platform::SaveDialogOptions& options) override {
+  std::optional<platform::ChosenLocation> save(
+      const platform::SaveDialogOptions& options) override {
     std::lock_guard lock(mutex);
     last_save = options;
     return save_answer;
@@ -45,7 +46,9 @@ class FakeDialogs final : public platform::DialogProvider {
   }
 };
 
-platform::ChosenLocation local(const fs::path& path) { return {path.string(), "file://" + path.string()}; }
+platform::ChosenLocation local(const fs::path& path) {
+  return {path.string(), "file://" + path.string()};
+}
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -134,7 +137,8 @@ TEST_F(FileFacilitiesTest, CancelledOrRemoteChoicesAdmitNothing) {
 
   dialogs_->save_answer = platform::ChosenLocation{std::nullopt, "sftp://host/x.json"};
   EXPECT_FALSE(call("dialog", "save", Json::object()).ok);
-  dialogs_->open_answer = std::vector<platform::ChosenLocation>{{std::nullopt, "sftp://host/x.json"}};
+  dialogs_->open_answer =
+      std::vector<platform::ChosenLocation>{{std::nullopt, "sftp://host/x.json"}};
   EXPECT_FALSE(call("dialog", "open", Json::object()).ok);
   EXPECT_FALSE(admitted_.admits("/x.json"));
 }
@@ -143,7 +147,9 @@ TEST_F(FileFacilitiesTest, OpenDialogAdmitsThePickedFileForReading) {
   const fs::path picked = tmp_ / "tasks.csv";
   std::ofstream(picked) << "a,b\n";
   dialogs_->open_answer = std::vector<platform::ChosenLocation>{local(picked)};
-  const Answer opened = call("dialog", "open", {{"options", {{"filters", {{{"name", "File"}, {"extensions", {"csv", "zip"}}}}}}}});
+  const Answer opened =
+      call("dialog", "open",
+           {{"options", {{"filters", {{{"name", "File"}, {"extensions", {"csv", "zip"}}}}}}}});
   ASSERT_TRUE(opened.ok);
   EXPECT_EQ(text_of(opened), picked.string());
   EXPECT_EQ(dialogs_->last_open.filters[0].extensions, (std::vector<std::string>{"csv", "zip"}));
@@ -155,7 +161,8 @@ TEST_F(FileFacilitiesTest, OpenDialogAdmitsThePickedFileForReading) {
 
 TEST_F(FileFacilitiesTest, PickedFoldersAdmitTheirEntriesOrWholeTrees) {
   dialogs_->open_answer = std::vector<platform::ChosenLocation>{local(tmp_ / "flat")};
-  const Answer flat = call("dialog", "open", {{"options", {{"directory", true}, {"multiple", true}}}});
+  const Answer flat =
+      call("dialog", "open", {{"options", {{"directory", true}, {"multiple", true}}}});
   ASSERT_TRUE(flat.ok);
   EXPECT_EQ(flat.as_json(), Json::array({(tmp_ / "flat").string()}));
   EXPECT_TRUE(admitted_.admits(tmp_ / "flat" / "a.txt"));
@@ -173,8 +180,8 @@ TEST_F(FileFacilitiesTest, OpenedFilesAreWrittenThroughTheirResource) {
   const fs::path picked = tmp_ / "log.txt";
   dialogs_->save_answer = local(picked);
   ASSERT_TRUE(call("dialog", "save", Json::object()).ok);
-  const Answer opened =
-      call("fs", "open", {{"path", picked.string()}, {"options", {{"write", true}, {"create", true}}}});
+  const Answer opened = call(
+      "fs", "open", {{"path", picked.string()}, {"options", {{"write", true}, {"create", true}}}});
   ASSERT_TRUE(opened.ok) << text_of(opened);
   const auto rid = opened.as_json().get<std::uint32_t>();
   const Answer written = call("fs", "write", {{"rid", rid}, {"data", "aGVsbG8="}});
@@ -182,8 +189,10 @@ TEST_F(FileFacilitiesTest, OpenedFilesAreWrittenThroughTheirResource) {
   EXPECT_EQ(written.as_json(), 5);
   ASSERT_TRUE(resources_.close(rid));
   EXPECT_EQ(read_file(picked), "hello");
-  EXPECT_EQ(text_of(call("fs", "write", {{"rid", rid}, {"data", "aGVsbG8="}})), "resource not found");
-  EXPECT_FALSE(call("fs", "open", {{"path", (tmp_ / "x").string()}, {"options", {{"write", true}}}}).ok);
+  EXPECT_EQ(text_of(call("fs", "write", {{"rid", rid}, {"data", "aGVsbG8="}})),
+            "resource not found");
+  EXPECT_FALSE(
+      call("fs", "open", {{"path", (tmp_ / "x").string()}, {"options", {{"write", true}}}}).ok);
 }
 
 }  // namespace
