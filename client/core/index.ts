@@ -26,3 +26,25 @@ export * from './engine/activity';
 export * from './engine/engine';
 export * from './ops/recovery';
 export * from './ops/series';
+export { parseQuickDate, quickDateToIso, parseSomeday } from './text/quickDate';
+export type { QuickDateResult, SomedayResult } from './text/quickDate';
+export type { TimeOfDay } from './text/timeRules';
+export { parseRecurrencePhrase } from './text/recurrencePhrase';
+export type { RecurrencePhrase } from './text/recurrencePhrase';
+export { cleanCaptureTitle, keepLeadingCapital } from './text/titleCleaning';
+export {
+  todayKey,
+  dateKeyOf,
+  tomorrowKey,
+  weekendKey,
+  nextWeekKey,
+  nextMonthKey,
+  inAnHourIso,
+  isSameLocalDay,
+  parseDateKey,
+  weekdayName,
+  formatMinutes,
+} from './text/dayChoices';
+export type { Instant } from './text/dayChoices';
+export * from './text/classify';
+export * from './text/richText';

@@ -143,7 +143,10 @@ describe('written dates: year roll and days that do not exist', () => {
 
 describe('the bare hour after a day phrase', () => {
   const cases: [string, Expected][] = [
-    ['Купить молоко завтра в 9', { day: '2026-03-12', time: '09:00', title: 'Купить молоко', phrases: ['завтра', 'в 9'] }],
+    [
+      'Купить молоко завтра в 9',
+      { day: '2026-03-12', time: '09:00', title: 'Купить молоко', phrases: ['завтра', 'в 9'] },
+    ],
     ['Call tomorrow at 7', { day: '2026-03-12', time: '07:00', title: 'Call' }],
     ['Встреча завтра к 10 часам', { time: '10:00', title: 'Встреча часам' }],
     ['Встреча завтра в 9ч', { time: '09:00', title: 'Встреча', phrases: ['завтра', 'в 9ч'] }],
@@ -256,7 +259,10 @@ describe('repeat phrases in a line', () => {
       'планёрка каждый понедельник',
       { day: '2026-03-16', recurrence: { freq: 'weekly', weekdays: [1] }, title: 'планёрка' },
     ],
-    ['Спорт каждый вторник и четверг', { day: '2026-03-12', recurrence: { freq: 'weekly', weekdays: [2, 4] } }],
+    [
+      'Спорт каждый вторник и четверг',
+      { day: '2026-03-12', recurrence: { freq: 'weekly', weekdays: [2, 4] } },
+    ],
     ['Отчёт каждые 2 недели', { day: '2026-03-11', recurrence: { freq: 'weekly', interval: 2 } }],
     [
       'Полить цветы каждые! 3 дня',
@@ -281,7 +287,10 @@ describe('repeat phrases in a line', () => {
       'Pay rent every 2 weeks on friday',
       { day: '2026-03-13', recurrence: { freq: 'weekly', interval: 2 }, title: 'Pay rent' },
     ],
-    ['Оплатить счёт ежемесячно', { day: '2026-03-11', recurrence: { freq: 'monthly' }, title: 'Оплатить счёт' }],
+    [
+      'Оплатить счёт ежемесячно',
+      { day: '2026-03-11', recurrence: { freq: 'monthly' }, title: 'Оплатить счёт' },
+    ],
     ['Отчёт каждый месяц в 9:00', { day: '2026-03-12', time: '09:00', recurrence: { freq: 'monthly' } }],
   ];
   it.each(cases)('%s', (text, expected) => {
@@ -300,7 +309,7 @@ describe('titles', () => {
     ['Купить хлеб завтра в', 'Купить хлеб'],
     ['Позвонить маме завтра!', 'Позвонить маме!'],
     ['Завтра — позвонить маме', 'Позвонить маме'],
-    ['tomorrow   call   mum', 'Call mum'.toLowerCase()],
+    ['tomorrow   call   mum', 'call mum'],
     ['Ёлку купить в пятницу', 'Ёлку купить'],
     ['  Завтра ёлка', 'Ёлка'],
     ['1 кг яблок завтра', '1 кг яблок'],
@@ -326,7 +335,9 @@ describe('quickDateToIso', () => {
   it('gives the local time of the day as UTC text', () => {
     const result = parseQuickDate('Позвонить маме завтра в 9', WEDNESDAY);
     expect(result && quickDateToIso(result)).toBe('2026-03-12T08:00:00.000Z');
-    expect(quickDateToIso({ day: '2026-07-01', time: { hours: 9, minutes: 15 } })).toBe('2026-07-01T07:15:00.000Z');
+    expect(quickDateToIso({ day: '2026-07-01', time: { hours: 9, minutes: 15 } })).toBe(
+      '2026-07-01T07:15:00.000Z',
+    );
   });
 
   it('is null without a time or with a day that is not a date', () => {

@@ -60,7 +60,7 @@ function firstCodePoint(text: string): string {
 }
 
 /** Whether the first non-blank character of the text is an upper-case letter. */
-export function startsUpperCase(text: string): boolean {
+function startsUpperCase(text: string): boolean {
   const first = /\S/u.exec(text);
   return first !== null && isUpperCaseLetter(firstCodePoint(text.slice(first.index)));
 }
