@@ -175,6 +175,8 @@ Result<TransferClient> TransferClient::make(TransferSettings settings) {
       curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
       curl_easy_setopt(curl, CURLOPT_PROXY, handle->proxy.proxy.c_str()) == CURLE_OK &&
       curl_easy_setopt(curl, CURLOPT_NOPROXY, handle->proxy.no_proxy.c_str()) == CURLE_OK &&
+      // The proxy's answer to CONNECT is not the server's head.
+      curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
       curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L) == CURLE_OK &&
       curl_easy_setopt(curl, CURLOPT_COOKIEFILE, nullptr) == CURLE_OK &&
       curl_easy_setopt(curl, CURLOPT_NETRC, CURL_NETRC_IGNORED) == CURLE_OK;

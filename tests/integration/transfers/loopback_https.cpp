@@ -207,9 +207,41 @@ void LoopbackHttpsServer::handle(int client) {
   ::close(client);
 }
 
-ConnectStub::ConnectStub() {
+namespace {
+
+int connect_to_loopback(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+    return fd;
+  }
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+// Copies bytes between the two sockets until either side closes.
+void relay(int a, int b, const std::atomic<bool>& stopping) {
+  char buffer[65536];
+  while (!stopping) {
+    pollfd both[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+    if (::poll(both, 2, 100) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if ((both[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+      const ssize_t n = ::recv(both[i].fd, buffer, sizeof(buffer), 0);
+      if (n <= 0) return;
+      if (::send(both[1 - i].fd, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL) != n) return;
+    }
+  }
+}
+
+}  // namespace
+
+ConnectStub::ConnectStub(bool tunnel) {
   std::tie(listener_, port_) = listen_on_loopback();
-  thread_ = std::thread([this] {
+  thread_ = std::thread([this, tunnel] {
     while (!stopping_) {
       const int client = accept_briefly(listener_);
       if (client < 0) continue;
@@ -228,8 +260,20 @@ ConnectStub::ConnectStub() {
         std::lock_guard lock(mutex_);
         targets_.push_back(method + " " + target);
       }
-      const std::string refusal = "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n";
-      ::send(client, refusal.data(), refusal.size(), MSG_NOSIGNAL);
+      const auto colon = target.rfind(':');
+      const int upstream =
+          tunnel && colon != std::string::npos
+              ? connect_to_loopback(static_cast<std::uint16_t>(std::stoi(target.substr(colon + 1))))
+              : -1;
+      if (upstream >= 0) {
+        const std::string opened = "HTTP/1.1 200 Connection established\r\n\r\n";
+        ::send(client, opened.data(), opened.size(), MSG_NOSIGNAL);
+        relay(client, upstream, stopping_);
+        ::close(upstream);
+      } else {
+        const std::string refusal = "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n";
+        ::send(client, refusal.data(), refusal.size(), MSG_NOSIGNAL);
+      }
       ::close(client);
     }
   });

@@ -80,10 +80,11 @@ class LoopbackHttpsServer {
   std::thread thread_;
 };
 
-// A plain-TCP proxy stub that records the target of each CONNECT and refuses it with 502.
+// A plain-TCP proxy stub that records the target of each CONNECT and either refuses it with 502
+// or, when tunnelling, opens the tunnel to the loopback port asked for and relays both ways.
 class ConnectStub {
  public:
-  ConnectStub();
+  explicit ConnectStub(bool tunnel = false);
   ~ConnectStub();
   std::string url() const;
   std::vector<std::string> targets();

@@ -255,5 +255,19 @@ TEST_F(TransfersTest, ProxyComesFromTheEnvironmentInItsOrderAndNoProxyBypassesIt
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
+TEST_F(TransfersTest, TransfersWorkThroughATunnellingProxy) {
+  LoopbackHttpsServer server(
+      certs(), [](Connection& c, const SeenRequest&) { c.write(response(200, "via proxy")); });
+  ConnectStub proxy(/*tunnel=*/true);
+  const std::string ca_pem = ca();
+  TransferCalls calls(test_settings(ca_pem, {{"HTTPS_PROXY", proxy.url()}}));
+  const auto downloaded = calls.download(server.url());
+  ASSERT_TRUE(downloaded.ok());
+  EXPECT_EQ(downloaded.value(), util::base64_encode(std::string_view("via proxy")));
+  EXPECT_TRUE(calls.upload(server.url(), "AAAA", "").ok());
+  EXPECT_EQ(proxy.targets().size(), 2u);
+  EXPECT_EQ(server.requests().size(), 2u);
+}
+
 }  // namespace
 }  // namespace quoma::transfers::testing
