@@ -250,6 +250,16 @@ describe('dispatch', () => {
 });
 
 describe('undo and redo of rows', () => {
+  it('keeps its history apart from the objects the caller passed in', async () => {
+    const made = engine();
+    const item = makeItem('i1', { title: 'old' });
+    await made.bus.dispatch(create(item));
+    const command = update(item, { title: 'new' }, made.clock.nowIso());
+    await made.bus.dispatch(command);
+    (command.inverse.payload as Item).title = 'changed by the caller';
+    await made.bus.undo();
+    expect((await made.ctx.items.get('i1'))?.title).toBe('old');
+  });
   it('undoes a title edit field by field, keeping a note the sync changed meanwhile', async () => {
     const made = engine();
     const item = makeItem('i1', { title: 'old', body: richTextDoc('first') });
@@ -543,6 +553,19 @@ describe('operation resources', () => {
 });
 
 describe('listeners', () => {
+  it('do not fail a committed command when one of them throws', async () => {
+    const made = engine();
+    const report = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const later = vi.fn();
+    made.bus.onChange(() => {
+      throw new Error('view broke');
+    });
+    made.bus.onChange(later);
+    await expect(made.bus.dispatch(create(makeItem('i1')))).resolves.toMatchObject({ kind: 'item.put' });
+    expect(later).toHaveBeenCalledTimes(1);
+    expect(report).toHaveBeenCalledTimes(1);
+  });
+
   it('are called in order after each change and notifyChange, and can be removed', async () => {
     const made = engine();
     withSteps(made);

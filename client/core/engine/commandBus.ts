@@ -19,7 +19,7 @@
 
 import type { ActionRecord, CommandDescriptor, JsonValue, SyncedRow } from '../model/records';
 import type { Registry } from '../kernel/registry';
-import { deepEqual, hasOwn, isPlainObject, setOwn, copyOwn } from '../util/json';
+import { copyOwn, deepCopy, deepEqual, hasOwn, isPlainObject, setOwn } from '../util/json';
 import type { EngineContext } from './context';
 import {
   type CommandHandler,
@@ -381,13 +381,17 @@ export class CommandBus {
     }
   }
 
-  /** Turns a command into its ActionRecord: a new id and time, the changed members, the actor. */
+  /**
+   * Turns a command into its ActionRecord: a new id and time, the changed
+   * members, the actor, and copies of the payloads, so that a caller who
+   * changes its objects later does not change the history.
+   */
   private stamp(command: Command): ActionRecord {
     const record: ActionRecord = {
       id: this.ctx.ids.next(),
       kind: command.kind,
-      payload: command.payload,
-      inverse: { kind: command.inverse.kind, payload: command.inverse.payload },
+      payload: deepCopy(command.payload),
+      inverse: { kind: command.inverse.kind, payload: deepCopy(command.inverse.payload) },
       actor: command.actor ?? 'user',
       createdAt: this.ctx.clock.nowIso(),
     };
