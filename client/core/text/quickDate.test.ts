@@ -1,4 +1,6 @@
+import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
+import { isDateKey } from '../kernel/dateKeys';
 import { parseQuickDate, parseSomeday, quickDateToIso, type QuickDateResult } from './quickDate';
 
 /** A local instant in the test zone (Europe/Berlin). */
@@ -114,6 +116,24 @@ describe('weekdays, weeks and weekends relative to the day they are typed on', (
   ];
   it.each(cases)('%s on %s gives %s', (text, now, day) => {
     expectParse(text, now, { day });
+  });
+});
+
+describe('the same line at any hour', () => {
+  it.each([0, 8, 14, 23])('«Купить молоко завтра в 9» at %d:00 is tomorrow at 9:00', (hours) => {
+    expectParse('Купить молоко завтра в 9', local(2026, 3, 11, hours, 0), {
+      day: '2026-03-12',
+      time: '09:00',
+      title: 'Купить молоко',
+      phrases: ['завтра', 'в 9'],
+    });
+  });
+
+  it.each([
+    [local(2026, 1, 31), '2026-03-03'],
+    [local(2028, 1, 31), '2028-03-02'],
+  ])('«через месяц» on %s is %s', (now, day) => {
+    expectParse('Отчёт через месяц', now, { day });
   });
 });
 
@@ -363,5 +383,58 @@ describe('parseSomeday', () => {
   ];
   it.each(cases)('%s', (text, expected) => {
     expect(parseSomeday(text)).toEqual(expected);
+  });
+});
+
+describe('any line', () => {
+  const fragments = [
+    'завтра',
+    'в',
+    '9',
+    ':',
+    '30',
+    'каждый',
+    'every',
+    'mon',
+    ',',
+    'и',
+    'and',
+    'через',
+    '2',
+    'часа',
+    'вечером',
+    'next',
+    'friday',
+    '31.02',
+    '12',
+    'мая',
+    '.',
+    '!',
+    '?',
+    '—',
+    'pm',
+    'ч.',
+    'когда-нибудь',
+    'Купить',
+    'хлеб',
+    'ёж',
+  ];
+  const line = fc
+    .array(fc.tuple(fc.constantFrom(...fragments), fc.constantFrom(' ', '  ', '', '\t')), { maxLength: 12 })
+    .map((parts) => parts.map(([word, gap]) => word + gap).join(''));
+  const instant = fc.date({ min: new Date(2000, 0, 1), max: new Date(2099, 11, 31), noInvalidDate: true });
+
+  it('gives null or a result whose title is not empty, whose day is a date key and whose phrases stood in the line', () => {
+    fc.assert(
+      fc.property(line, instant, (text, now) => {
+        const result = parseQuickDate(text, now);
+        if (result === null) return;
+        expect(result.title).not.toBe('');
+        expect(result.title).toBe(result.title.trim());
+        expect(isDateKey(result.day)).toBe(true);
+        for (const phrase of result.phrases) expect(text).toContain(phrase);
+      }),
+      { numRuns: 500 },
+    );
   });
 });
