@@ -14,6 +14,7 @@ import type {
   FieldChange,
   JsonValue,
 } from '../model/records';
+import { isLive } from '../repo/repositories';
 import { compactJson, hasOwn, isPlainObject } from '../util/json';
 import type { ActivityRecorder } from './commandBus';
 
@@ -86,11 +87,6 @@ function valueOf(row: Row | undefined, name: string): JsonValue {
   return value === undefined ? null : (value as JsonValue);
 }
 
-function hasDeletion(row: Row): boolean {
-  const value = hasOwn(row, 'deletedAt') ? row.deletedAt : undefined;
-  return value !== undefined && value !== null && value !== '';
-}
-
 function sameValue(a: JsonValue, b: JsonValue): boolean {
   if (a === b) return true;
   if (a === null || b === null || typeof a === 'object' || typeof b === 'object') {
@@ -130,8 +126,8 @@ export function deriveActivity(action: ActivityAction): DerivedActivity | undefi
     return { subjectType: noun, subjectId, op: 'create', changes: [] };
   }
   const before = isPlainObject(action.inverse.payload) ? action.inverse.payload : {};
-  const wasDeleted = hasDeletion(before);
-  const isDeleted = hasDeletion(payload);
+  const wasDeleted = !isLive(before);
+  const isDeleted = !isLive(payload);
   if (!wasDeleted && isDeleted) return { subjectType: noun, subjectId, op: 'delete', changes: [] };
   if (wasDeleted && !isDeleted) return { subjectType: noun, subjectId, op: 'restore', changes: [] };
   const changes = activityChanges(noun, before, payload);

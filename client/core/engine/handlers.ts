@@ -2,12 +2,15 @@
  * The command handlers: one per command kind, each applying a payload to the
  * database through the engine context.
  *
- * Operation modules (ops/) do not register handlers of their own: they build
- * a Command of one of the kinds below, with the inverse that undoes it, and
- * hand it to `engine.bus.dispatch` (or `dispatchPrepared` when the command
- * depends on rows read in the same serialised job). A new kind is added by
- * appending its handler to COMMAND_HANDLERS, so that every bus gets it when
- * it is built; `bus.handlers.register(handler)` adds one to a single bus.
+ * Operation modules (ops/) write by building a Command of one of the kinds
+ * below, with the inverse that undoes it, and handing it to
+ * `engine.bus.dispatch` (or `dispatchPrepared` when the command depends on
+ * rows read in the same serialised job). A module that needs a kind of its
+ * own exports a CommandHandler and appends it to COMMAND_HANDLERS here, so
+ * that every bus gets it when it is built, as ops/recovery.ts (recovery.put)
+ * and ops/series.ts (item.series) do; `bus.handlers.register(handler)` adds
+ * one to a single bus. A handler must only use the context it is given and
+ * never call runMutation: it already runs inside the bus's serialised job.
  */
 
 import { Registry } from '../kernel/registry';

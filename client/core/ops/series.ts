@@ -5,6 +5,7 @@
 
 import type { EngineContext } from '../engine/context';
 import type { Item, JsonValue } from '../model/records';
+import { isLive } from '../repo/repositories';
 import { copyOwn, deepEqual, hasOwn, isPlainObject, setOwn } from '../util/json';
 
 export interface ItemSeriesPayload {
@@ -43,10 +44,6 @@ function checkedPayload(payload: JsonValue): ItemSeriesPayload {
   return payload as unknown as ItemSeriesPayload;
 }
 
-function isDeleted(row: { deletedAt?: unknown }): boolean {
-  return typeof row.deletedAt === 'string' ? row.deletedAt !== '' : Boolean(row.deletedAt);
-}
-
 function isUntouched(stored: Item, baseline: Item | undefined): boolean {
   if (stored.updatedAt === stored.createdAt) return true;
   return baseline !== undefined && deepEqual(withoutBookkeeping(stored), withoutBookkeeping(baseline));
@@ -80,7 +77,7 @@ export async function applyItemSeries(payload: JsonValue, ctx: EngineContext): P
       const existing = await items.get(input.next.id);
       if (existing === undefined) {
         await items.put(input.next);
-      } else if (isDeleted(existing)) {
+      } else if (!isLive(existing)) {
         const revived = copyOwn(input.next);
         delete revived.deletedAt;
         setOwn(revived, 'updatedAt', clock.nowIso());
@@ -92,7 +89,7 @@ export async function applyItemSeries(payload: JsonValue, ctx: EngineContext): P
       const occurrence = await items.get(input.removeNext);
       if (
         occurrence !== undefined &&
-        !isDeleted(occurrence) &&
+        isLive(occurrence) &&
         !occurrence.completedAt &&
         isUntouched(occurrence, input.nextBaseline)
       ) {
