@@ -243,13 +243,11 @@ export class CommandBus {
       [this.undoStack, this.undoOrders],
       [this.redoStack, this.redoOrders],
     ] as const) {
-      for (let i = stack.length - 1; i >= 0; i -= 1) {
-        const record = stack[i];
-        if (record?.transactionId === transactionId) {
-          orders.delete(record.id);
-          stack.splice(i, 1);
-        }
-      }
+      dropOperation(
+        stack,
+        stack.filter((record) => record.transactionId === transactionId),
+        orders,
+      );
     }
     this.dropResource(transactionId);
   }
