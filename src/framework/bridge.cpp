@@ -34,7 +34,10 @@ class PendingReply {
           g_object_unref(pair->second);
           return G_SOURCE_REMOVE;
         },
-        parts, [](gpointer p) { delete static_cast<std::pair<WebKitScriptMessageReply*, JSCValue*>*>(p); });
+        parts,
+        [](gpointer p) {
+          delete static_cast<std::pair<WebKitScriptMessageReply*, JSCValue*>*>(p);
+        });
   }
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
@@ -133,9 +136,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 void add_local_top_frame_script(WebKitUserContentManager* manager, const std::string& source) {
   std::string allowed = std::string(kLocalOrigin) + "/*";
   const char* allow_list[] = {allowed.c_str(), nullptr};
-  WebKitUserScript* script = webkit_user_script_new(
-      source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
 }
@@ -160,10 +163,9 @@ void install_bridge(WebKitUserContentManager* manager, BridgeOptions options) {
   add_local_top_frame_script(manager, bridge_script(options.invoke_key));
   add_local_top_frame_script(manager, std::string(link_click_script()));
   auto* state = new BridgeState{std::move(options)};
-  g_signal_connect_data(manager, "script-message-with-reply-received::quomaIpc",
-                        G_CALLBACK(on_message), state,
-                        [](gpointer p, GClosure*) { delete static_cast<BridgeState*>(p); },
-                        GConnectFlags(0));
+  g_signal_connect_data(
+      manager, "script-message-with-reply-received::quomaIpc", G_CALLBACK(on_message), state,
+      [](gpointer p, GClosure*) { delete static_cast<BridgeState*>(p); }, GConnectFlags(0));
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kIpcHandlerName,
                                                                          nullptr);
 }

@@ -37,8 +37,7 @@ void answer_request(WebKitURISchemeRequest* request, gpointer data) {
 
   auto* moved = new std::string(std::move(answer.body));
   GBytes* bytes = g_bytes_new_with_free_func(
-      moved->data(), moved->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
-      moved);
+      moved->data(), moved->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, moved);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
@@ -69,9 +68,8 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
 
 void register_local_scheme(WebKitWebContext* context, SchemeServer server) {
   auto* state = new SchemeState{std::move(server)};
-  webkit_web_context_register_uri_scheme(
-      context, kLocalScheme, on_scheme_request, state,
-      [](gpointer p) { delete static_cast<SchemeState*>(p); });
+  webkit_web_context_register_uri_scheme(context, kLocalScheme, on_scheme_request, state,
+                                         [](gpointer p) { delete static_cast<SchemeState*>(p); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kLocalScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kLocalScheme);

@@ -28,7 +28,8 @@ bool is_web_url(std::string_view uri) {
 
 // Blank documents of frames and the page's own blob URLs stay with the page.
 bool is_inert_uri(std::string_view uri) {
-  return uri == "about:blank" || uri == "about:srcdoc" || uri.rfind("blob:quoma-app://localhost/", 0) == 0;
+  return uri == "about:blank" || uri == "about:srcdoc" ||
+         uri.rfind("blob:quoma-app://localhost/", 0) == 0;
 }
 
 }  // namespace

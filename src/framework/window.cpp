@@ -18,8 +18,8 @@ Window::Window(const WindowSpec& spec, std::unique_ptr<WebView> view)
   gtk_window_set_deletable(window_, spec.closable);
   gtk_window_set_skip_taskbar_hint(window_, spec.skip_taskbar);
   if (!spec.minimizable || !spec.maximizable) {
-    gtk_window_set_type_hint(window_, spec.maximizable ? GDK_WINDOW_TYPE_HINT_NORMAL
-                                                       : GDK_WINDOW_TYPE_HINT_DIALOG);
+    gtk_window_set_type_hint(
+        window_, spec.maximizable ? GDK_WINDOW_TYPE_HINT_NORMAL : GDK_WINDOW_TYPE_HINT_DIALOG);
   }
   gtk_widget_set_name(GTK_WIDGET(window_), label_.c_str());
   gtk_window_set_role(window_, label_.c_str());

@@ -59,8 +59,8 @@ class Program {
     char* argv[] = {path.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, stderr_path_.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     EXPECT_EQ(posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
   }
@@ -77,8 +77,10 @@ class Program {
     while (std::chrono::steady_clock::now() < deadline) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        if (WIFEXITED(status)) exit_code_ = WEXITSTATUS(status);
-        else exit_code_ = -WTERMSIG(status);
+        if (WIFEXITED(status))
+          exit_code_ = WEXITSTATUS(status);
+        else
+          exit_code_ = -WTERMSIG(status);
         return exit_code_;
       }
       std::this_thread::sleep_for(20ms);
@@ -115,8 +117,8 @@ class Display {
     unsigned long count, after;
     unsigned char* data = nullptr;
     std::string title;
-    if (XGetWindowProperty(display_, window, net_name, 0, 1024, False, utf8, &type, &format,
-                           &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display_, window, net_name, 0, 1024, False, utf8, &type, &format, &count,
+                           &after, &data) == Success &&
         data) {
       title.assign(reinterpret_cast<char*>(data), count);
     }

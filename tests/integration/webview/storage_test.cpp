@@ -64,11 +64,10 @@ TEST(StoragePhase, Run) {
 }
 
 int run_phase(const std::string& phase, const fs::path& dir, const fs::path& home) {
-  std::vector<std::string> env = {std::string(kPhaseVariable) + "=" + phase,
-                                  std::string(kDirVariable) + "=" + dir.string(),
-                                  "HOME=" + home.string(),
-                                  "XDG_DATA_HOME=" + (home / "share").string(),
-                                  "XDG_CACHE_HOME=" + (home / "cache").string()};
+  std::vector<std::string> env = {
+      std::string(kPhaseVariable) + "=" + phase, std::string(kDirVariable) + "=" + dir.string(),
+      "HOME=" + home.string(), "XDG_DATA_HOME=" + (home / "share").string(),
+      "XDG_CACHE_HOME=" + (home / "cache").string()};
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
     if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_DATA_HOME=", 0) == 0 ||

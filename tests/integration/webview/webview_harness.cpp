@@ -82,16 +82,15 @@ nlohmann::json WebViewHarness::run(const std::string& body) {
     bool done = false;
     std::string json;
   } outcome;
-  std::string wrapped =
-      "try { return JSON.stringify({value: await (async () => {" + body +
-      "})()}); } catch (e) { return JSON.stringify({error: String(e)}); }";
+  std::string wrapped = "try { return JSON.stringify({value: await (async () => {" + body +
+                        "})()}); } catch (e) { return JSON.stringify({error: String(e)}); }";
   webkit_web_view_call_async_javascript_function(
       view().widget(), wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto* out = static_cast<Outcome*>(data);
         GError* error = nullptr;
-        JSCValue* value =
-            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), result, &error);
         if (value != nullptr && jsc_value_is_string(value)) {
           char* text = jsc_value_to_string(value);
           out->json = text;

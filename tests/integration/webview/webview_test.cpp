@@ -46,7 +46,9 @@ class FakeReminders final : public ReminderService {
  public:
   Result<void> schedule(const ReminderRequest&) override { return {}; }
   Result<void> cancel(const std::string&) override { return {}; }
-  Result<std::vector<std::string>> pending() override { return ErrorCode::notification_read_failed; }
+  Result<std::vector<std::string>> pending() override {
+    return ErrorCode::notification_read_failed;
+  }
   Result<bool> permission() override { return true; }
   Result<void> clear_delivered() override { return {}; }
 };
@@ -98,7 +100,8 @@ TEST_F(WebViewTest, PolicyHeaderBlocksInlineScriptsButNotFilesOrTheBridge) {
 
 TEST_F(WebViewTest, FetchReachesConnectSourcesOnly) {
   EXPECT_EQ(run("return (await fetch('" + allowed_.origin() + "/x')).status"), 200);
-  EXPECT_EQ(run("try { await fetch('" + refused_.origin() + "/x'); return 'fetched'; }"
+  EXPECT_EQ(run("try { await fetch('" + refused_.origin() +
+                "/x'); return 'fetched'; }"
                 " catch (e) { return 'refused'; }"),
             "refused");
 }
@@ -154,9 +157,10 @@ TEST_F(WebViewTest, MessageWithoutTheKeyGetsNoAnswerAndRunsNothing) {
                 " args: '{\"url\":\"https://a.example/\"}'}); return r === undefined"),
             true);
   EXPECT_EQ(calls, 0);
-  EXPECT_EQ(run("await __QUOMA_HOST__.invoke('plugin:opener|open_url', {url: 'https://a.example/'});"
-                " return 'answered'"),
-            "answered");
+  EXPECT_EQ(
+      run("await __QUOMA_HOST__.invoke('plugin:opener|open_url', {url: 'https://a.example/'});"
+          " return 'answered'"),
+      "answered");
   EXPECT_EQ(calls, 1);
 }
 
@@ -224,13 +228,12 @@ TEST_F(WebViewTest, EventsReachListenersUntilUnlistenOrReload) {
 
 TEST_F(WebViewTest, LinkClicksFollowTheFourRules) {
   std::vector<std::string> opened;
-  harness_->app().plugins().add("opener", "open_url",
-                                [&](framework::PluginCall& call, const framework::Reply& reply) {
-                                  auto args = json::parse(
-                                      std::get<framework::JsonText>(call.payload).text);
-                                  opened.push_back(args["url"]);
-                                  reply.send(framework::Answer::success());
-                                });
+  harness_->app().plugins().add(
+      "opener", "open_url", [&](framework::PluginCall& call, const framework::Reply& reply) {
+        auto args = json::parse(std::get<framework::JsonText>(call.payload).text);
+        opened.push_back(args["url"]);
+        reply.send(framework::Answer::success());
+      });
   struct Case {
     const char* name;
     const char* href;
@@ -259,21 +262,25 @@ TEST_F(WebViewTest, LinkClicksFollowTheFourRules) {
     opened.clear();
     std::string script = std::string(R"(
         const link = document.createElement('a');
-        link.href = ')") + c.href + "'; link.target = '" + c.target + R"(';
+        link.href = ')") +
+                         c.href + "'; link.target = '" + c.target + R"(';
         link.textContent = 'x';
         let host = document.body;
-        if ()" + (c.shadow ? "true" : "false") + R"() {
+        if ()" + (c.shadow ? "true" : "false") +
+                         R"() {
           const outer = document.createElement('div');
           document.body.append(outer);
           host = outer.attachShadow({mode: 'open'});
         }
         host.append(link);
-        if ()" + (c.prevented_before ? "true" : "false") + R"() {
+        if ()" + (c.prevented_before ? "true" : "false") +
+                         R"() {
           link.addEventListener('click', (e) => e.preventDefault());
         }
         const guard = (e) => { window.lastPrevented = e.defaultPrevented; e.preventDefault(); };
         const event = new MouseEvent('click', Object.assign({bubbles: true, cancelable: true,
-            composed: true, button: 0}, )" + c.init + R"());
+            composed: true, button: 0}, )" +
+                         c.init + R"());
         window.addEventListener('click', guard);
         link.dispatchEvent(event);
         window.removeEventListener('click', guard);

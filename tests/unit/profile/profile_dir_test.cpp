@@ -1,5 +1,4 @@
 #include "src/lib/profile_dir.hpp"
-#include "src/platform/file_ops.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +9,8 @@
 #include <map>
 #include <regex>
 #include <sstream>
+
+#include "src/platform/file_ops.hpp"
 
 namespace quoma {
 namespace {
@@ -129,8 +130,8 @@ TEST_F(ProfileDirTest, EmptyLegacyGivesOnlyTheMarker) {
   fs::create_directories(paths_.legacy);
   EXPECT_FALSE(prepare());
   EXPECT_EQ(snapshot(paths_.data),
-            (std::map<std::string, std::string>{
-                {"corvane-profile-migration.json", R"({"version":1,"source":"com.corvane.app"})"}}));
+            (std::map<std::string, std::string>{{"corvane-profile-migration.json",
+                                                 R"({"version":1,"source":"com.corvane.app"})"}}));
 }
 
 TEST_F(ProfileDirTest, LegacyMarkerFileIsReplaced) {
