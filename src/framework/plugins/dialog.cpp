@@ -21,6 +21,15 @@ struct DialogRequest {
   bool multiple = false;
   bool directory = false;
   bool recursive = false;
+
+  // The options both kinds of dialog share.
+  template <class Options>
+  Options common() const {
+    Options options;
+    options.title = title;
+    options.filters = filters;
+    return options;
+  }
 };
 
 std::optional<std::string> text_at(const Json& object, const char* key) {
@@ -35,7 +44,8 @@ bool flag_at(const Json& object, const char* key) {
 }
 
 // The "options" object of a dialog call; entries of the wrong type are left out.
-DialogRequest read_request(const ArgReader& args) {
+DialogRequest read_request(const PluginCall& call) {
+  const ArgReader args(call.key, call.payload);
   DialogRequest request;
   const Json* object = args.object();
   if (object == nullptr) return request;
@@ -80,11 +90,8 @@ void register_dialog_commands(PluginRegistry& plugins,
                               std::shared_ptr<TaskRuntime> runtime, AdmittedPaths& admitted) {
   plugins.add("dialog", "save",
               [dialogs, runtime, &admitted](PluginCall& call, const Reply& reply) {
-                const ArgReader args(call.key, call.payload);
-                const DialogRequest request = read_request(args);
-                platform::SaveDialogOptions options;
-                options.title = request.title;
-                options.filters = request.filters;
+                const DialogRequest request = read_request(call);
+                auto options = request.common<platform::SaveDialogOptions>();
                 if (request.default_path) {
                   const std::filesystem::path path(*request.default_path);
                   options.default_name = path.filename().string();
@@ -109,11 +116,8 @@ void register_dialog_commands(PluginRegistry& plugins,
 
   plugins.add(
       "dialog", "open", [dialogs, runtime, &admitted](PluginCall& call, const Reply& reply) {
-        const ArgReader args(call.key, call.payload);
-        const DialogRequest request = read_request(args);
-        platform::OpenDialogOptions options;
-        options.title = request.title;
-        options.filters = request.filters;
+        const DialogRequest request = read_request(call);
+        auto options = request.common<platform::OpenDialogOptions>();
         options.multiple = request.multiple;
         options.directory = request.directory;
         if (request.default_path) {
