@@ -4,25 +4,12 @@
 #include "src/backups/backup_table.hpp"
 #include "src/credentials/secret_service_store.hpp"
 #include "src/platform/dialogs.hpp"
+#include "src/reminders/toast_reminders.hpp"
 #include "src/transfers/transfer_service.hpp"
 #include "src/util/uuid.hpp"
 
 namespace quoma {
 namespace {
-
-// Reminders are not part of this build yet: every reminder command answers that the notification
-// service is unavailable.
-class UnavailableReminderService final : public ReminderService {
- public:
-  Result<void> schedule(const ReminderRequest&) override { return kUnavailable; }
-  Result<void> cancel(const std::string&) override { return kUnavailable; }
-  Result<std::vector<std::string>> pending() override { return kUnavailable; }
-  Result<bool> permission() override { return kUnavailable; }
-  Result<void> clear_delivered() override { return kUnavailable; }
-
- private:
-  static constexpr ErrorCode kUnavailable = ErrorCode::notification_service_unavailable;
-};
 
 // The backup service together with the dialog provider it refers to.
 struct BackupServices {
@@ -45,7 +32,7 @@ CommandHost make_command_host(std::shared_ptr<framework::MainQueue> main) {
   host.credentials = std::make_shared<credentials::SecretServiceStore>();
   host.backups = std::move(backups);
   host.transfers = std::make_shared<transfers::HttpsTransferService>();
-  host.reminders = std::make_shared<UnavailableReminderService>();
+  host.reminders = reminders::toast_reminders().service;
   return host;
 }
 
