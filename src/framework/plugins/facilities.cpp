@@ -89,11 +89,11 @@ std::vector<std::string> deep_link_schemes(const nlohmann::json& settings) {
   return schemes;
 }
 
-DeepLinkFacility::DeepLinkFacility(std::vector<std::string> schemes) : schemes_(std::move(schemes)) {}
-
 Status DeepLinkFacility::init(App& app) {
+  const auto& settings = app.settings().facilities;
+  auto own = settings.find("deep-link");
   auto links = std::make_shared<DeepLinks>(
-      schemes_, [&app](std::string_view event, const nlohmann::json& payload) { app.emit(event, payload); });
+      deep_link_schemes(own == settings.end() ? nlohmann::json() : own->second), [&app](std::string_view event, const nlohmann::json& payload) { app.emit(event, payload); });
   app.manage<DeepLinks>(links);
   links->handle_command_line(process_command_line());
   app.plugins().add("deep-link", "get_current",

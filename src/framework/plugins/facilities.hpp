@@ -31,16 +31,12 @@ class SingleInstanceFacility final : public Facility {
 };
 
 // Records the deep link of this process's command line and answers
-// "plugin:deep-link|get_current". Its schemes come from the facility's settings
-// ({"desktop":{"schemes":[…]}}).
+// "plugin:deep-link|get_current". Its schemes come from the facility's settings in the
+// configuration ({"desktop":{"schemes":[…]}} under "deep-link").
 class DeepLinkFacility final : public Facility {
  public:
-  explicit DeepLinkFacility(std::vector<std::string> schemes);
   std::string_view name() const override { return "deep-link"; }
   Status init(App& app) override;
-
- private:
-  std::vector<std::string> schemes_;
 };
 
 // The schemes listed in the deep-link facility's settings; none when the shape differs.
