@@ -29,12 +29,10 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() { std::filesystem::remove_all(path_); }
 
-WebViewHarness::WebViewHarness(std::map<std::string, ServedFile> files, std::string policy,
-                               std::filesystem::path data_dir, quoma::CommandHost commands) {
-  framework::AppSettings settings;
-  settings.identifier = "com.corvane.app";
-  settings.authority = config::make_app_permission_authority();
-  settings.serve = [files = std::move(files), policy](const config::ServeRequest& request) {
+namespace {
+
+framework::SchemeServer table_server(std::map<std::string, ServedFile> files, std::string policy) {
+  return [files = std::move(files), policy](const config::ServeRequest& request) {
     std::string path = request.uri.substr(std::string("quoma-app://localhost").size());
     auto query = path.find_first_of("?#");
     if (query != std::string::npos) path.resize(query);
@@ -47,6 +45,21 @@ WebViewHarness::WebViewHarness(std::map<std::string, ServedFile> files, std::str
     }
     return response;
   };
+}
+
+}  // namespace
+
+WebViewHarness::WebViewHarness(std::map<std::string, ServedFile> files, std::string policy,
+                               std::filesystem::path data_dir, quoma::CommandHost commands)
+    : WebViewHarness(table_server(std::move(files), std::move(policy)), std::move(data_dir),
+                     std::move(commands)) {}
+
+WebViewHarness::WebViewHarness(framework::SchemeServer server, std::filesystem::path data_dir,
+                               quoma::CommandHost commands) {
+  framework::AppSettings settings;
+  settings.identifier = "com.corvane.app";
+  settings.authority = config::make_app_permission_authority();
+  settings.serve = std::move(server);
   framework::WindowSpec spec;
   spec.label = "main";
   spec.url = "index.html";

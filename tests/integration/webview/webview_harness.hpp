@@ -28,6 +28,9 @@ class WebViewHarness {
   // `policy` as Content-Security-Policy when it is HTML.
   WebViewHarness(std::map<std::string, ServedFile> files, std::string policy,
                  std::filesystem::path data_dir, quoma::CommandHost commands = {});
+  // Serves the local origin with `server` instead.
+  WebViewHarness(framework::SchemeServer server, std::filesystem::path data_dir,
+                 quoma::CommandHost commands = {});
   ~WebViewHarness();
 
   framework::App& app() { return *app_; }
