@@ -45,6 +45,24 @@ export function findFirst(text: string, pattern: RegExp): FoundPhrase | null {
   return match ? found(match) : null;
 }
 
+/**
+ * The leftmost occurrence of the pattern that does not reach across one of
+ * the `joins` (places where a phrase was cut out), or null. A phrase may
+ * start at a join but not hold one inside it: words that stood apart in the
+ * typed text never form a phrase.
+ */
+export function findFirstBetween(text: string, pattern: RegExp, joins: readonly number[]): FoundPhrase | null {
+  if (joins.length === 0) return findFirst(text, pattern);
+  const search = new RegExp(pattern.source, pattern.flags.includes('g') ? pattern.flags : `${pattern.flags}g`);
+  for (let match = search.exec(text); match; match = search.exec(text)) {
+    const phrase = found(match);
+    const join = joins.find((at) => phrase.start < at && at < phrase.end);
+    if (join === undefined) return phrase;
+    search.lastIndex = phrase.start + 1;
+  }
+  return null;
+}
+
 /** The occurrence of a sticky pattern that starts exactly at `at`, or null. */
 export function matchAt(text: string, sticky: RegExp, at: number): FoundPhrase | null {
   sticky.lastIndex = at;

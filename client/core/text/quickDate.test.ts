@@ -178,6 +178,10 @@ describe('the bare hour after a day phrase', () => {
     ['Встреча завтра в 9 утра', { time: '09:00', phrases: ['завтра', 'в 9 утра'] }],
     ['Встреча завтра в 7 вечера', { time: '19:00' }],
     ['Call tomorrow at 7pm', { time: '19:00', title: 'Call' }],
+    ['Позвонить сегодня вечером в 7', { day: '2026-03-11', time: '19:00', title: 'Позвонить' }],
+    ['Call tonight at 8', { day: '2026-03-11', time: '20:00', evening: true, title: 'Call' }],
+    ['Call tonight at 12', { time: '12:00' }],
+    ['Call tonight at 21', { time: '21:00' }],
     ['Встреча в понедельник в 10.05', { day: '2026-03-16', title: 'Встреча в 10.05' }],
     ['встреча в понедельник в', { day: '2026-03-16', title: 'встреча' }],
   ];
@@ -185,6 +189,15 @@ describe('the bare hour after a day phrase', () => {
     const result = summary(parseQuickDate(text, WEDNESDAY));
     expect(result).toMatchObject(expected);
     if (!('time' in expected)) expect(result?.time).toBeUndefined();
+  });
+
+  it.each([
+    ['Встреча 2 завтра pm', 'Встреча 2 pm'],
+    ['Call 7 tomorrow pm', 'Call 7 pm'],
+  ])('%s: words the day phrase stood between form no time', (text, title) => {
+    const result = parseQuickDate(text, WEDNESDAY);
+    expect(result).toMatchObject({ day: '2026-03-12', title });
+    expect(result?.time).toBeUndefined();
   });
 
   const excluded = ['класс', 'кабинет', 'этаж', 'аудитория', 'квартира', 'подъезд', 'корпус', 'школа'];

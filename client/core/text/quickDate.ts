@@ -10,7 +10,7 @@ import { addDaysToKey, dateKeyToLocalDate, localDateKey } from '../kernel/dateKe
 import type { DateKey, RecurrenceRule } from '../model/records';
 import { daysUntilWeekday, localWeekday, todayKey, type Instant } from './dayChoices';
 import { DAY_RULES, type DayContext } from './dayRules';
-import { cutOut, findFirst, matchAt, wholeWords, type FoundPhrase } from './phraseMatch';
+import { cutOut, findFirst, findFirstBetween, matchAt, wholeWords, type FoundPhrase } from './phraseMatch';
 import { parseRecurrencePhrase } from './recurrencePhrase';
 import { BARE_HOUR, EVENING, RELATIVE_TIME, TIME_RULES, relativeMinutes, type TimeOfDay } from './timeRules';
 import { cleanCaptureTitle, keepLeadingCapital } from './titleCleaning';
@@ -48,12 +48,23 @@ class Reading {
   evening = false;
   recurrence: RecurrenceRule | null = null;
   readonly phrases: string[] = [];
+  /** Where phrases were cut out of `rest`: the space each cut left. */
+  private joins: number[] = [];
 
   constructor(public rest: string) {}
+
+  find(pattern: RegExp): FoundPhrase | null {
+    return findFirstBetween(this.rest, pattern, this.joins);
+  }
 
   take(phrase: FoundPhrase): void {
     this.phrases.push(phrase.text.trim());
     this.rest = cutOut(this.rest, phrase);
+    const removed = phrase.end - phrase.start - 1;
+    this.joins = [
+      ...this.joins.map((at) => (at >= phrase.end ? at - removed : Math.min(at, phrase.start))),
+      phrase.start,
+    ];
   }
 }
 
@@ -72,7 +83,7 @@ function readRepeat(reading: Reading): void {
 /** The first day rule that occurs and names a day; returns where its phrase stood. */
 function readDay(reading: Reading, context: DayContext): number | null {
   for (const rule of DAY_RULES) {
-    const phrase = findFirst(reading.rest, rule.pattern);
+    const phrase = reading.find(rule.pattern);
     const day = phrase ? rule.day(phrase.groups, context) : null;
     if (!phrase || day === null) continue;
     reading.day = day;
@@ -87,12 +98,15 @@ function readBareHour(reading: Reading, at: number): void {
   const phrase = matchAt(reading.rest, BARE_HOUR, at);
   const hour = phrase ? Number(phrase.groups[0]) : -1;
   if (!phrase || hour > 23) return;
-  reading.time = { hours: hour, minutes: 0 };
+  // After an evening day phrase («сегодня вечером в 7», "tonight at 7") a
+  // morning hour means the evening one.
+  const hours = reading.evening && hour >= 1 && hour <= 11 ? hour + 12 : hour;
+  reading.time = { hours, minutes: 0 };
   reading.take(phrase);
 }
 
 function readRelativeTime(reading: Reading, now: Date): void {
-  const phrase = findFirst(reading.rest, RELATIVE_TIME);
+  const phrase = reading.find(RELATIVE_TIME);
   if (!phrase) return;
   const at = new Date(now.getTime() + relativeMinutes(phrase.groups) * MS_PER_MINUTE);
   reading.day = localDateKey(at);
@@ -102,7 +116,7 @@ function readRelativeTime(reading: Reading, now: Date): void {
 
 function readTime(reading: Reading): void {
   for (const rule of TIME_RULES) {
-    const phrase = findFirst(reading.rest, rule.pattern);
+    const phrase = reading.find(rule.pattern);
     const time = phrase ? rule.time(phrase.groups) : null;
     if (!phrase || !time) continue;
     reading.time = time;
@@ -114,7 +128,7 @@ function readTime(reading: Reading): void {
 /** The evening word counts only without a time and on today or no day yet. */
 function readEvening(reading: Reading, today: DateKey): void {
   if (reading.evening || reading.time || (reading.day !== null && reading.day !== today)) return;
-  const phrase = findFirst(reading.rest, EVENING);
+  const phrase = reading.find(EVENING);
   if (!phrase) return;
   reading.evening = true;
   reading.day = today;
