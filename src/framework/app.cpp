@@ -7,6 +7,9 @@
 
 #include "src/framework/bridge.hpp"
 #include "src/framework/core_groups.hpp"
+#include "src/framework/plugins/core_app.hpp"
+#include "src/framework/plugins/core_webview.hpp"
+#include "src/framework/plugins/core_window.hpp"
 
 namespace quoma::framework {
 
@@ -67,6 +70,9 @@ App::~App() {
 void App::register_core_groups() {
   register_event_commands(*this);
   register_resource_commands(*this);
+  register_app_commands(plugins(), {settings_.product_name, settings_.version, settings_.identifier});
+  register_window_commands(*this);
+  register_webview_commands(*this);
 }
 
 const WindowSpec* App::window_spec(std::string_view label) const {
@@ -101,6 +107,7 @@ Window& App::build_window(const WindowSpec& spec, const std::filesystem::path& d
   Window& window = *windows_.back();
   window.on_destroyed([this, label = spec.label] { window_gone(label); });
   for (auto& facility : facilities_) facility->window_created(*this, window);
+  connect_focus_events(*this, window);
   window.webview().load(resolve_url(spec.url));
   window.show();
   return window;
