@@ -51,9 +51,16 @@ export function findFirst(text: string, pattern: RegExp): FoundPhrase | null {
  * start at a join but not hold one inside it: words that stood apart in the
  * typed text never form a phrase.
  */
-export function findFirstBetween(text: string, pattern: RegExp, joins: readonly number[]): FoundPhrase | null {
+export function findFirstBetween(
+  text: string,
+  pattern: RegExp,
+  joins: readonly number[],
+): FoundPhrase | null {
   if (joins.length === 0) return findFirst(text, pattern);
-  const search = new RegExp(pattern.source, pattern.flags.includes('g') ? pattern.flags : `${pattern.flags}g`);
+  const search = new RegExp(
+    pattern.source,
+    pattern.flags.includes('g') ? pattern.flags : `${pattern.flags}g`,
+  );
   for (let match = search.exec(text); match; match = search.exec(text)) {
     const phrase = found(match);
     const join = joins.find((at) => phrase.start < at && at < phrase.end);
