@@ -1,0 +1,94 @@
+/**
+ * Where an item stands among its siblings and which workflow states it
+ * takes from its project. Shared by the item operations and by the next
+ * occurrence of a repeating item.
+ */
+
+import type { EngineContext } from '../engine/context';
+import { orderKeyBetween } from '../kernel/orderKeys';
+import { doneStateOf, initialStateOf, normalizeWorkflowId } from '../kernel/workflows';
+import type { Item } from '../model/records';
+import { isLive } from '../repo/repositories';
+
+/** The members whose texts together name an item's siblings. */
+export interface SiblingFields {
+  projectId?: string | null;
+  areaId?: string | null;
+  parentId?: string | null;
+}
+
+function part(value: unknown): string {
+  return typeof value === 'string' ? value : '';
+}
+
+/** projectId, areaId and parentId joined by "|", each empty when null or absent. */
+export function siblingKeyOf(fields: SiblingFields): string {
+  return `${part(fields.projectId)}|${part(fields.areaId)}|${part(fields.parentId)}`;
+}
+
+/** The live items with the given sibling key, in no particular order. */
+export async function liveSiblings(ctx: EngineContext, fields: SiblingFields): Promise<Item[]> {
+  const key = siblingKeyOf(fields);
+  const sameKey = (item: Item): boolean => isLive(item) && siblingKeyOf(item) === key;
+  for (const index of ['parentId', 'projectId', 'areaId'] as const) {
+    const value = part(fields[index]);
+    if (value !== '') return ctx.db.items.where(index).equals(value).filter(sameKey).toArray();
+  }
+  return ctx.db.items.filter(sameKey).toArray();
+}
+
+function orderOf(item: Item): string | null {
+  return typeof item.order === 'string' ? item.order : null;
+}
+
+/** The key that places an item after every live sibling ("V" when there is none). */
+export async function appendedOrder(ctx: EngineContext, fields: SiblingFields): Promise<string> {
+  let last: string | null = null;
+  for (const sibling of await liveSiblings(ctx, fields)) {
+    const order = orderOf(sibling);
+    if (order !== null && (last === null || order > last)) last = order;
+  }
+  return orderKeyBetween(last, null);
+}
+
+/** The smallest order key of a live sibling (other than `exceptId`) that is greater than `key`. */
+export async function nextSiblingOrderAbove(
+  ctx: EngineContext,
+  fields: SiblingFields,
+  key: string,
+  exceptId: string,
+): Promise<string | null> {
+  let next: string | null = null;
+  for (const sibling of await liveSiblings(ctx, fields)) {
+    const order = orderOf(sibling);
+    if (sibling.id === exceptId || order === null || order <= key) continue;
+    if (next === null || order < next) next = order;
+  }
+  return next;
+}
+
+/** The workflow of a project, read even when deleted; "simple" without a project or a registered workflow. */
+export async function projectWorkflowId(
+  ctx: EngineContext,
+  projectId: string | null | undefined,
+): Promise<string> {
+  if (typeof projectId !== 'string' || projectId === '') return normalizeWorkflowId(null);
+  const project = await ctx.projects.get(projectId);
+  return normalizeWorkflowId(project?.workflowId);
+}
+
+/** The first state of the project's workflow. */
+export async function initialStateFor(
+  ctx: EngineContext,
+  projectId: string | null | undefined,
+): Promise<string> {
+  return initialStateOf(await projectWorkflowId(ctx, projectId));
+}
+
+/** The first done state of the project's workflow, when it has one. */
+export async function doneStateFor(
+  ctx: EngineContext,
+  projectId: string | null | undefined,
+): Promise<string | undefined> {
+  return doneStateOf(await projectWorkflowId(ctx, projectId));
+}
