@@ -39,7 +39,8 @@ std::optional<GrantList> PermissionAuthority::find_grants(std::string_view key,
   GrantList matching;
   for (const CommandGrant& grant : entry->second) {
     if (!origin_matches(grant.origin, origin)) continue;
-    if (any_matches(grant.webview_patterns, webview) || any_matches(grant.window_patterns, window)) {
+    if (any_matches(grant.webview_patterns, webview) ||
+        any_matches(grant.window_patterns, window)) {
       matching.push_back(&grant);
     }
   }
@@ -56,8 +57,8 @@ CallCheck PermissionAuthority::check_call(std::string_view key, std::string_view
   return {false, {}, not_allowed_text(key)};
 }
 
-PermissionAuthority::ScopeView PermissionAuthority::scopes_for(const GrantList& grants,
-                                                               std::string_view manifest_key) const {
+PermissionAuthority::ScopeView PermissionAuthority::scopes_for(
+    const GrantList& grants, std::string_view manifest_key) const {
   ScopeEntries entries;
   for (const CommandGrant* grant : grants) {
     if (!grant->scope_id) continue;
@@ -65,7 +66,8 @@ PermissionAuthority::ScopeView PermissionAuthority::scopes_for(const GrantList& 
     if (scope == scopes_.command_scopes.end()) {
       return {std::nullopt, "missing command scope for key " + std::to_string(*grant->scope_id)};
     }
-    entries.allow.insert(entries.allow.end(), scope->second.allow.begin(), scope->second.allow.end());
+    entries.allow.insert(entries.allow.end(), scope->second.allow.begin(),
+                         scope->second.allow.end());
     entries.deny.insert(entries.deny.end(), scope->second.deny.begin(), scope->second.deny.end());
   }
   auto global = scopes_.global_scopes.find(manifest_key);

@@ -1,6 +1,6 @@
 #include <array>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "config/permissions/acl.hpp"
 
@@ -26,10 +26,28 @@ const std::array<Facility, 17> kGranted = {{
     {"plugin:event|", {"emit", "emit_to", "listen", "unlisten"}},
     {"plugin:image|", {"from_bytes", "from_path", "new", "rgba", "size"}},
     {"plugin:menu|",
-     {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new",
-      "popup", "prepend", "remove", "remove_at", "set_accelerator", "set_as_app_menu",
-      "set_as_help_menu_for_nsapp", "set_as_window_menu", "set_as_windows_menu_for_nsapp",
-      "set_checked", "set_enabled", "set_icon", "set_text", "text"}},
+     {"append",
+      "create_default",
+      "get",
+      "insert",
+      "is_checked",
+      "is_enabled",
+      "items",
+      "new",
+      "popup",
+      "prepend",
+      "remove",
+      "remove_at",
+      "set_accelerator",
+      "set_as_app_menu",
+      "set_as_help_menu_for_nsapp",
+      "set_as_window_menu",
+      "set_as_windows_menu_for_nsapp",
+      "set_checked",
+      "set_enabled",
+      "set_icon",
+      "set_text",
+      "text"}},
     {"plugin:path|",
      {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
       "resolve_directory"}},
@@ -41,25 +59,21 @@ const std::array<Facility, 17> kGranted = {{
     {"plugin:webview|",
      {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
     {"plugin:window|",
-     {"activity_name",   "available_monitors", "current_monitor",
-      "cursor_position", "get_all_windows",    "inner_position",
-      "inner_size",      "internal_toggle_maximize", "is_always_on_top",
-      "is_closable",     "is_decorated",       "is_enabled",
-      "is_focused",      "is_fullscreen",      "is_maximizable",
-      "is_maximized",    "is_minimizable",     "is_minimized",
-      "is_resizable",    "is_visible",         "monitor_from_point",
-      "outer_position",  "outer_size",         "primary_monitor",
-      "scale_factor",    "scene_identifier",   "theme",
-      "title",           "set_focus",          "set_title",
-      "unminimize"}},
+     {"activity_name",      "available_monitors", "current_monitor", "cursor_position",
+      "get_all_windows",    "inner_position",     "inner_size",      "internal_toggle_maximize",
+      "is_always_on_top",   "is_closable",        "is_decorated",    "is_enabled",
+      "is_focused",         "is_fullscreen",      "is_maximizable",  "is_maximized",
+      "is_minimizable",     "is_minimized",       "is_resizable",    "is_visible",
+      "monitor_from_point", "outer_position",     "outer_size",      "primary_monitor",
+      "scale_factor",       "scene_identifier",   "theme",           "title",
+      "set_focus",          "set_title",          "unminimize"}},
     {"plugin:deep-link|", {"get_current"}},
     {"plugin:dialog|", {"open", "save"}},
     {"plugin:fs|", {"open", "read_text_file", "write", "write_file", "write_text_file"}},
     {"plugin:notification|",
      {"batch", "cancel", "check_permissions", "create_channel", "delete_channel", "get_active",
       "get_pending", "is_permission_granted", "list_channels", "notify", "permission_state",
-      "register_action_types", "register_listener", "remove_active", "request_permission",
-      "show"}},
+      "register_action_types", "register_listener", "remove_active", "request_permission", "show"}},
     {"plugin:opener|", {"open_url"}},
     {"plugin:os|", {"os_type", "version"}},
     {"plugin:updater|", {"check", "download", "download_and_install", "install"}},
@@ -89,7 +103,8 @@ CommandTable app_allowlist() {
   for (const Facility& facility : kGranted) {
     const int copies = facility.prefix == kDoublyGranted ? 2 : 1;
     for (std::string_view command : facility.commands) {
-      std::vector<CommandGrant>& grants = table[std::string(facility.prefix) + std::string(command)];
+      std::vector<CommandGrant>& grants =
+          table[std::string(facility.prefix) + std::string(command)];
       grants.insert(grants.end(), copies, grant);
     }
   }

@@ -8,9 +8,7 @@ namespace quoma::config {
 namespace {
 
 // Pattern and text are matched as sequences of code points.
-std::optional<std::u32string> code_points(std::string_view text) {
-  return util::decode_utf8(text);
-}
+std::optional<std::u32string> code_points(std::string_view text) { return util::decode_utf8(text); }
 
 }  // namespace
 

@@ -33,7 +33,8 @@ bool url_is_openable(std::string_view url) {
     rest.remove_prefix(2);
     std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
     std::size_t at = authority.rfind('@');
-    std::string_view host_port = at == std::string_view::npos ? authority : authority.substr(at + 1);
+    std::string_view host_port =
+        at == std::string_view::npos ? authority : authority.substr(at + 1);
     std::string_view host = host_port.starts_with('[')
                                 ? host_port.substr(0, host_port.find(']') + 1)
                                 : host_port.substr(0, host_port.find(':'));

@@ -42,13 +42,13 @@ namespace {
 // Runs `job` in the blocking pool and answers its result; a job that did not complete answers
 // "credential-store-unavailable".
 template <class T>
-void run_store_job(framework::TaskRuntime& runtime, std::function<Result<T>()> job,
-                   Done<T> done) {
-  runtime.spawn_blocking<Result<T>>(
-      std::move(job), [done = std::move(done)](std::optional<Result<T>> outcome) {
-        if (!outcome) return done(ErrorCode::credential_store_unavailable);
-        done(std::move(*outcome));
-      });
+void run_store_job(framework::TaskRuntime& runtime, std::function<Result<T>()> job, Done<T> done) {
+  runtime.spawn_blocking<Result<T>>(std::move(job),
+                                    [done = std::move(done)](std::optional<Result<T>> outcome) {
+                                      if (!outcome)
+                                        return done(ErrorCode::credential_store_unavailable);
+                                      done(std::move(*outcome));
+                                    });
 }
 
 // Wipes a secret text held by a job once the job is done with it.

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <string.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -41,7 +41,9 @@ class SecretBytes {
   const std::uint8_t* data() const { return bytes_.data(); }
   std::span<const std::uint8_t> view() const { return bytes_; }
 
-  friend bool operator==(const SecretBytes& a, const SecretBytes& b) { return a.bytes_ == b.bytes_; }
+  friend bool operator==(const SecretBytes& a, const SecretBytes& b) {
+    return a.bytes_ == b.bytes_;
+  }
 
  private:
   void wipe() {

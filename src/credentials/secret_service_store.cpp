@@ -15,19 +15,46 @@ const std::string& schema_name() {
   return name;
 }
 
-// Every attribute an item carries is declared here.
-const SecretSchema* schema() {
-  static const SecretSchema value = {
-      schema_name().c_str(),
-      SECRET_SCHEMA_NONE,
-      {
-          {"target", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {"comment", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-      },
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+// Every attribute an item carries is declared here. Items are written with this schema, so they
+// carry its name as well.
+const SecretSchema* write_schema() {
+  static const SecretSchema value = {schema_name().c_str(),
+                                     SECRET_SCHEMA_NONE,
+                                     {
+                                         {"target", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {"comment", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                     },
+                                     0,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr};
+  return &value;
+}
+
+// Lookups and deletes find an entry by its target alone, whoever wrote it, as the target name
+// alone names a credential.
+const SecretSchema* identity_schema() {
+  static const SecretSchema value = {schema_name().c_str(),
+                                     SECRET_SCHEMA_DONT_MATCH_NAME,
+                                     {
+                                         {"target", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                     },
+                                     0,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr};
   return &value;
 }
 
@@ -69,7 +96,8 @@ const char* credential_schema_name() { return schema_name().c_str(); }
 Result<std::optional<SecretBytes>> SecretServiceStore::read(const CredentialEntry& entry) {
   Attributes attributes = attributes_of(entry, /*identity_only=*/true);
   GError* raw_error = nullptr;
-  Value value(secret_password_lookupv_binary_sync(schema(), attributes.get(), nullptr, &raw_error));
+  Value value(secret_password_lookupv_binary_sync(identity_schema(), attributes.get(), nullptr,
+                                                  &raw_error));
   Error error(raw_error);
   if (error) return ErrorCode::credential_store_unavailable;
   if (!value) return std::optional<SecretBytes>();
@@ -86,8 +114,8 @@ Result<void> SecretServiceStore::write(const CredentialEntry& entry, const Secre
                                static_cast<gssize>(blob.size()), kContentType));
   GError* raw_error = nullptr;
   const gboolean stored = secret_password_storev_binary_sync(
-      schema(), attributes.get(), SECRET_COLLECTION_DEFAULT, entry.target.c_str(), value.get(),
-      nullptr, &raw_error);
+      write_schema(), attributes.get(), SECRET_COLLECTION_DEFAULT, entry.target.c_str(),
+      value.get(), nullptr, &raw_error);
   Error error(raw_error);
   if (error || !stored) return ErrorCode::credential_store_unavailable;
   return {};
@@ -96,7 +124,7 @@ Result<void> SecretServiceStore::write(const CredentialEntry& entry, const Secre
 Result<void> SecretServiceStore::remove(const CredentialEntry& entry) {
   Attributes attributes = attributes_of(entry, /*identity_only=*/true);
   GError* raw_error = nullptr;
-  secret_password_clearv_sync(schema(), attributes.get(), nullptr, &raw_error);
+  secret_password_clearv_sync(identity_schema(), attributes.get(), nullptr, &raw_error);
   Error error(raw_error);
   if (error) return ErrorCode::credential_store_unavailable;
   return {};

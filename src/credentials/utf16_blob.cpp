@@ -1,7 +1,8 @@
 #include "src/credentials/utf16_blob.hpp"
 
-#include <cstdint>
 #include <string.h>
+
+#include <cstdint>
 
 #include "src/util/utf.hpp"
 

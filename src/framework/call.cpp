@@ -42,8 +42,7 @@ struct Reply::State {
   }
 };
 
-Reply::Reply(Sink sink, std::shared_ptr<MainQueue> queue)
-    : state_(std::make_shared<State>()) {
+Reply::Reply(Sink sink, std::shared_ptr<MainQueue> queue) : state_(std::make_shared<State>()) {
   state_->sink = std::move(sink);
   state_->queue = std::move(queue);
 }

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "quoma/build_settings.hpp"
-
 #include "src/lib/command_args.hpp"
 
 namespace quoma::framework {
@@ -56,8 +55,7 @@ std::string not_found_text(std::string_view key) {
   return "Command " + std::string(key) + " not found";
 }
 
-Router::Router(std::string invoke_key,
-               std::shared_ptr<const config::PermissionAuthority> authority,
+Router::Router(std::string invoke_key, std::shared_ptr<const config::PermissionAuthority> authority,
                std::shared_ptr<PluginRegistry> plugins, CommandHost commands)
     : invoke_key_(std::move(invoke_key)),
       authority_(std::move(authority)),

@@ -84,7 +84,8 @@ class TaskRuntime {
 };
 
 template <class T>
-void TaskRuntime::spawn_blocking(std::function<T()> job, std::function<void(std::optional<T>)> then) {
+void TaskRuntime::spawn_blocking(std::function<T()> job,
+                                 std::function<void(std::optional<T>)> then) {
   static_assert(!std::is_void_v<T>, "a blocking job with a continuation returns a value");
   spawn_blocking([this, job = std::move(job), then = std::move(then)]() mutable {
     auto outcome = std::make_shared<std::optional<T>>();

@@ -15,13 +15,11 @@ ArgReader::ArgReader(std::string_view command, const framework::Payload& payload
   }
 }
 
-const nlohmann::json* ArgReader::object() const {
-  return args_.is_object() ? &args_ : nullptr;
-}
+const nlohmann::json* ArgReader::object() const { return args_.is_object() ? &args_ : nullptr; }
 
 void ArgReader::fail(std::string_view key, std::string_view cause) {
-  error_ = "invalid args `" + std::string(key) + "` for command `" + command_ + "`: " +
-           std::string(cause);
+  error_ = "invalid args `" + std::string(key) + "` for command `" + command_ +
+           "`: " + std::string(cause);
 }
 
 nlohmann::json* ArgReader::take(std::string_view key) {

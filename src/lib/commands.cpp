@@ -32,9 +32,8 @@ constexpr NativeCommand kDownloadBytes{"download_bytes", CommandThread::task,
                                        ErrorCode::transfer_failed};
 constexpr NativeCommand kNotificationCancel{"notification_cancel", CommandThread::main,
                                             ErrorCode::notification_cancel_failed};
-constexpr NativeCommand kNotificationClearDelivered{"notification_clear_delivered",
-                                                    CommandThread::main,
-                                                    ErrorCode::notification_clear_failed};
+constexpr NativeCommand kNotificationClearDelivered{
+    "notification_clear_delivered", CommandThread::main, ErrorCode::notification_clear_failed};
 constexpr NativeCommand kNotificationPending{"notification_pending", CommandThread::main,
                                              ErrorCode::notification_read_failed};
 constexpr NativeCommand kNotificationPermission{"notification_permission", CommandThread::main,
@@ -151,8 +150,8 @@ void run_task(const NativeCommand& command, Payload& payload, const Reply& reply
     std::string key = args.string("key");
     std::string value = args.string("value");
     if (!args.ok()) return fail_args();
-    return credentials::credential_set(runtime, host.credentials, std::move(key),
-                                       std::move(value), answer_through<void>(reply));
+    return credentials::credential_set(runtime, host.credentials, std::move(key), std::move(value),
+                                       answer_through<void>(reply));
   }
   if (&command == &kCredentialRemove) {
     std::string key = args.string("key");

@@ -10,7 +10,8 @@
 namespace quoma {
 
 // The outcome of a command body or of one of the services beneath it: a value, or one error code.
-//   Result<std::string> r = std::string("x");   Result<void> ok = {};   Result<int> bad = ErrorCode::...;
+//   Result<std::string> r = std::string("x");   Result<void> ok = {};   Result<int> bad =
+//   ErrorCode::...;
 template <class T>
 class [[nodiscard]] Result {
  public:

@@ -43,8 +43,8 @@ void PrivateKeyring::start() {
   setenv("XDG_STATE_HOME", (home_ / "state").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", (home_ / "runtime").c_str(), 1);
 
-  std::istringstream bus(run_program(
-      {"dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"}));
+  std::istringstream bus(
+      run_program({"dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"}));
   std::string address;
   std::getline(bus, address);
   bus >> bus_pid_;

@@ -3,9 +3,8 @@
 
 #include <fstream>
 #include <map>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "credential_answers.hpp"
 #include "private_keyring.hpp"
@@ -15,7 +14,9 @@
 namespace quoma::testing {
 namespace {
 
-std::string target_of(const std::string& key) { return key + "." + std::string(build::kIdentifier); }
+std::string target_of(const std::string& key) {
+  return key + "." + std::string(build::kIdentifier);
+}
 
 std::string get(const std::string& key) { return credential_answer({"get", key}); }
 std::string set(const std::string& key, const std::string& value) {
@@ -64,7 +65,14 @@ TEST_F(SecretService, WritesTheSchemaAttributesAndLabel) {
   const SecretSchema any = {credentials::credential_schema_name(),
                             SECRET_SCHEMA_NONE,
                             {{"target", SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                            0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                            0,
+                            nullptr,
+                            nullptr,
+                            nullptr,
+                            nullptr,
+                            nullptr,
+                            nullptr,
+                            nullptr};
   GError* error = nullptr;
   GList* items = secret_password_search_sync(&any, SECRET_SEARCH_ALL, nullptr, &error, "target",
                                              target_of("attrs").c_str(), nullptr);
@@ -92,23 +100,34 @@ TEST_F(SecretService, WritesTheSchemaAttributesAndLabel) {
 }
 
 TEST_F(SecretService, AnOddLengthBlobWrittenByAnotherProgramIsUnavailable) {
-  const SecretSchema foreign = {credentials::credential_schema_name(),
+  // Another program's item, of another schema, that carries the same target.
+  const SecretSchema foreign = {"org.example.other",
                                 SECRET_SCHEMA_NONE,
                                 {{"target", SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                                0,
+                                nullptr,
+                                nullptr,
+                                nullptr,
+                                nullptr,
+                                nullptr,
+                                nullptr,
+                                nullptr};
   SecretValue* value = secret_value_new("abc", 3, "application/octet-stream");
   GError* error = nullptr;
   ASSERT_TRUE(secret_password_store_binary_sync(&foreign, SECRET_COLLECTION_DEFAULT, "odd", value,
-                                                nullptr, &error, "target",
-                                                target_of("odd").c_str(), nullptr));
+                                                nullptr, &error, "target", target_of("odd").c_str(),
+                                                nullptr));
   secret_value_unref(value);
   EXPECT_EQ(get("odd"), "err credential-store-unavailable");
+  EXPECT_EQ(remove("odd"), "ok null");
+  EXPECT_EQ(get("odd"), "ok null");
 }
 
 TEST_F(SecretService, ASessionWithoutSecretServiceIsUnavailable) {
   // A bus that can start no service at all.
   const std::filesystem::path config = keyring().home() / "bare-session.conf";
-  std::ofstream(config) << R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+  std::ofstream(config)
+      << R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>

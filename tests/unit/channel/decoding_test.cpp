@@ -97,10 +97,10 @@ TEST_F(Decoding, TreatsAnAbsentTargetAsNullAndIgnoresExtraKeys) {
   EXPECT_EQ(answer_of("notification_schedule",
                       json(R"({"id":"c","title":"t","atMs":1,"target":"item/x"})")),
             "ok true");
-  EXPECT_EQ(answer_of("notification_schedule",
-                      json(R"({"id":"d","title":"t","atMs":1,"target":5})")),
-            invalid("target", "notification_schedule",
-                    "invalid type: integer, expected a string or null"));
+  EXPECT_EQ(
+      answer_of("notification_schedule", json(R"({"id":"d","title":"t","atMs":1,"target":5})")),
+      invalid("target", "notification_schedule",
+              "invalid type: integer, expected a string or null"));
   ASSERT_EQ(reminders->scheduled.size(), 3u);
   EXPECT_FALSE(reminders->scheduled[0].target);
   EXPECT_FALSE(reminders->scheduled[1].target);
@@ -117,8 +117,7 @@ TEST_F(Decoding, CommandsWithoutArgumentsIgnoreWhateverCame) {
 }
 
 TEST_F(Decoding, PassesDecodedValuesToTheBodyAndAnswersItsResult) {
-  EXPECT_EQ(answer_of("backup_write", json(R"({"id":"w1","data":"AA==","more":true})")),
-            "ok null");
+  EXPECT_EQ(answer_of("backup_write", json(R"({"id":"w1","data":"AA==","more":true})")), "ok null");
   ASSERT_EQ(backups->calls().size(), 1u);
   EXPECT_EQ(backups->calls()[0].args, (std::vector<std::string>{"w1", "AA=="}));
 

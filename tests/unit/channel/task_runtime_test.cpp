@@ -1,13 +1,14 @@
+#include "src/framework/task_runtime.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <latch>
-#include <functional>
 #include <vector>
 
-#include "src/framework/task_runtime.hpp"
 #include "support/test_main_queue.hpp"
 
 namespace quoma::framework {

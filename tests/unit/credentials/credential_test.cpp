@@ -77,9 +77,9 @@ TEST(Utf16Blob, EncodesLittleEndianUnitsWithoutTerminator) {
 }
 
 TEST(Utf16Blob, RefusesOddLengthsAndUnpairedSurrogates) {
-  for (const SecretBytes& blob : {bytes_of({0x61}), bytes_of({0x61, 0x00, 0x62}),
-                                  bytes_of({0x3D, 0xD8}), bytes_of({0x3D, 0xD8, 0x61, 0x00}),
-                                  bytes_of({0x00, 0xDE, 0x61, 0x00})}) {
+  for (const SecretBytes& blob :
+       {bytes_of({0x61}), bytes_of({0x61, 0x00, 0x62}), bytes_of({0x3D, 0xD8}),
+        bytes_of({0x3D, 0xD8, 0x61, 0x00}), bytes_of({0x00, 0xDE, 0x61, 0x00})}) {
     EXPECT_FALSE(credentials::decode_utf16le(blob.view())) << blob.size();
   }
 }

@@ -22,10 +22,10 @@ TEST(AppAllowlist, HoldsExactly140KeysWithTheFacilityCounts) {
   std::map<std::string, int> counts;
   for (const auto& [key, grants] : table) ++counts[facility_of(key)];
   const std::map<std::string, int> expected = {
-      {"", 14},          {"app", 8},       {"event", 4},   {"image", 5},     {"menu", 22},
-      {"path", 8},       {"resources", 1}, {"tray", 12},   {"webview", 4},   {"window", 31},
-      {"deep-link", 1},  {"dialog", 2},    {"fs", 5},      {"notification", 16},
-      {"opener", 1},     {"os", 2},        {"updater", 4},
+      {"", 14},         {"app", 8},       {"event", 4}, {"image", 5},         {"menu", 22},
+      {"path", 8},      {"resources", 1}, {"tray", 12}, {"webview", 4},       {"window", 31},
+      {"deep-link", 1}, {"dialog", 2},    {"fs", 5},    {"notification", 16}, {"opener", 1},
+      {"os", 2},        {"updater", 4},
   };
   EXPECT_EQ(counts, expected);
 }
@@ -65,11 +65,10 @@ TEST(AppPermissionAuthority, HasTheAppManifestAnEmptyDenylistAndTheOpenerScopeOn
   EXPECT_TRUE(authority->scopes().command_scopes.empty());
   ASSERT_EQ(authority->scopes().global_scopes.size(), 1u);
   const ScopeEntries& opener = authority->scopes().global_scopes.at("opener");
-  EXPECT_EQ(opener.allow,
-            (std::vector<nlohmann::json>{{{"url", "mailto:*"}},
-                                         {{"url", "tel:*"}},
-                                         {{"url", "http://*"}},
-                                         {{"url", "https://*"}}}));
+  EXPECT_EQ(opener.allow, (std::vector<nlohmann::json>{{{"url", "mailto:*"}},
+                                                       {{"url", "tel:*"}},
+                                                       {{"url", "http://*"}},
+                                                       {{"url", "https://*"}}}));
   EXPECT_TRUE(opener.deny.empty());
 }
 

@@ -70,8 +70,10 @@ PermissionAuthority test_authority(bool app_manifest_present) {
 
 TEST(CheckCall, DenylistWinsOverAllowlist) {
   PermissionAuthority authority = test_authority(true);
-  EXPECT_FALSE(authority.check_call("plugin:window|close", "main", "main", Origin::local()).admitted);
-  EXPECT_TRUE(authority.check_call("plugin:window|title", "main", "main", Origin::local()).admitted);
+  EXPECT_FALSE(
+      authority.check_call("plugin:window|close", "main", "main", Origin::local()).admitted);
+  EXPECT_TRUE(
+      authority.check_call("plugin:window|title", "main", "main", Origin::local()).admitted);
 }
 
 TEST(CheckCall, WebviewPatternMatchesWhenWindowDoesNot) {
@@ -105,8 +107,8 @@ TEST(CheckCall, WithoutTheAppManifestLocalBareKeysPass) {
   EXPECT_FALSE(
       without.check_call("anything_at_all", "main", "main", Origin::remote("https://x.test/"))
           .admitted);
-  EXPECT_FALSE(without.check_call("plugin:window|set_title", "main", "main", Origin::local())
-                   .admitted);
+  EXPECT_FALSE(
+      without.check_call("plugin:window|set_title", "main", "main", Origin::local()).admitted);
 
   PermissionAuthority with = test_authority(true);
   EXPECT_FALSE(with.check_call("anything_at_all", "main", "main", Origin::local()).admitted);

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "config/permissions/glob.hpp"
+
+#include <gtest/gtest.h>
 
 namespace quoma::config {
 namespace {

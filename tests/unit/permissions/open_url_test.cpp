@@ -16,8 +16,8 @@ class OpenUrl : public ::testing::Test {
  protected:
   std::optional<std::string> check(const std::string& url,
                                    const std::optional<std::string>& with = std::nullopt) {
-    CallCheck call = authority->check_call("plugin:opener|open_url", "main", "main",
-                                           Origin::local());
+    CallCheck call =
+        authority->check_call("plugin:opener|open_url", "main", "main", Origin::local());
     EXPECT_TRUE(call.admitted);
     return check_open_url(*authority, call.grants, url, with);
   }
@@ -27,12 +27,9 @@ class OpenUrl : public ::testing::Test {
 
 TEST_F(OpenUrl, AdmitsTheFourSchemesOnly) {
   const UrlCase cases[] = {
-      {"https://example.com/a?b=c#d", true},
-      {"http://example.com", true},
-      {"mailto:someone@example.com", true},
-      {"tel:+491234", true},
-      {"file:///etc/passwd", false},
-      {"javascript:alert(1)", false},
+      {"https://example.com/a?b=c#d", true}, {"http://example.com", true},
+      {"mailto:someone@example.com", true},  {"tel:+491234", true},
+      {"file:///etc/passwd", false},         {"javascript:alert(1)", false},
       {"HTTPS://EXAMPLE.COM/", false},  // patterns are case-sensitive
       {"ftp://example.com/", false},
   };
@@ -46,17 +43,12 @@ TEST_F(OpenUrl, AdmitsTheFourSchemesOnly) {
 }
 
 TEST_F(OpenUrl, RefusesTextTheLauncherWouldReinterpret) {
-  for (const std::string& url : {std::string("https://example.com/a b"),
-                                std::string("https://example.com/\tx"),
-                                std::string("https://example.com/\nx"),
-                                std::string("https://example.com/\x7f"),
-                                std::string("https://ex.com/\0x", 17),
-                                std::string(" https://example.com/"),
-                                std::string("https://"),
-                                std::string("https:///path"),
-                                std::string("https:example.com"),
-                                std::string("https://user@/"),
-                                std::string("1https://example.com")}) {
+  for (const std::string& url :
+       {std::string("https://example.com/a b"), std::string("https://example.com/\tx"),
+        std::string("https://example.com/\nx"), std::string("https://example.com/\x7f"),
+        std::string("https://ex.com/\0x", 17), std::string(" https://example.com/"),
+        std::string("https://"), std::string("https:///path"), std::string("https:example.com"),
+        std::string("https://user@/"), std::string("1https://example.com")}) {
     EXPECT_EQ(check(url), "Not allowed to open url " + url) << url;
   }
 }
