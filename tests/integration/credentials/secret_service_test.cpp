@@ -24,6 +24,15 @@ std::string set(const std::string& key, const std::string& value) {
 }
 std::string remove(const std::string& key) { return credential_answer({"remove", key}); }
 
+// A schema of the given name whose items carry a target attribute.
+SecretSchema target_schema(const char* name) {
+  SecretSchema schema{};
+  schema.name = name;
+  schema.flags = SECRET_SCHEMA_NONE;
+  schema.attributes[0] = {"target", SECRET_SCHEMA_ATTRIBUTE_STRING};
+  return schema;
+}
+
 std::string probe(std::vector<std::string> args) {
   args.insert(args.begin(), QUOMA_CREDENTIAL_PROBE);
   return run_program(args);
@@ -62,17 +71,7 @@ TEST_F(SecretService, ASecondProcessSeesTheSameEntries) {
 
 TEST_F(SecretService, WritesTheSchemaAttributesAndLabel) {
   ASSERT_EQ(set("attrs", "v"), "ok null");
-  const SecretSchema any = {credentials::credential_schema_name(),
-                            SECRET_SCHEMA_NONE,
-                            {{"target", SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                            0,
-                            nullptr,
-                            nullptr,
-                            nullptr,
-                            nullptr,
-                            nullptr,
-                            nullptr,
-                            nullptr};
+  const SecretSchema any = target_schema(credentials::credential_schema_name());
   GError* error = nullptr;
   GList* items = secret_password_search_sync(&any, SECRET_SEARCH_ALL, nullptr, &error, "target",
                                              target_of("attrs").c_str(), nullptr);
@@ -101,17 +100,7 @@ TEST_F(SecretService, WritesTheSchemaAttributesAndLabel) {
 
 TEST_F(SecretService, AnOddLengthBlobWrittenByAnotherProgramIsUnavailable) {
   // Another program's item, of another schema, that carries the same target.
-  const SecretSchema foreign = {"org.example.other",
-                                SECRET_SCHEMA_NONE,
-                                {{"target", SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                0,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr,
-                                nullptr};
+  const SecretSchema foreign = target_schema("org.example.other");
   SecretValue* value = secret_value_new("abc", 3, "application/octet-stream");
   GError* error = nullptr;
   ASSERT_TRUE(secret_password_store_binary_sync(&foreign, SECRET_COLLECTION_DEFAULT, "odd", value,
