@@ -16,6 +16,7 @@
 #include "src/framework/plugins/notification.hpp"
 #include "src/framework/plugins/opener.hpp"
 #include "src/framework/plugins/os.hpp"
+#include "src/framework/plugins/updater.hpp"
 #include "src/lib/command_services.hpp"
 #include "src/lib/setup.hpp"
 #include "src/reminders/toast_reminders.hpp"
@@ -93,7 +94,7 @@ void register_facilities(framework::AppBuilder& builder) {
   builder.facility(std::make_unique<framework::GlobalShortcutFacility>());
   builder.facility(std::make_unique<framework::DeepLinkFacility>());
   builder.facility(std::make_unique<framework::WindowStateFacility>());
-  builder.facility(std::make_unique<framework::PendingFacility>("updater"));
+  builder.facility(std::make_unique<framework::UpdaterFacility>());
 }
 
 framework::AppSettings settings_of(std::shared_ptr<const config::AppContext> context) {
