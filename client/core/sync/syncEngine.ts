@@ -1,0 +1,260 @@
+/**
+ * The sync engine of one local database: pushes what the outbox names,
+ * merges the server's answers, pulls the change feed page by page, follows
+ * a server-ordered reset and remembers how far it got in `meta`.
+ */
+
+import { Dexie, type Table } from 'dexie';
+import type { EngineContext } from '../engine/context';
+import type { JsonValue, OutboxTicket, SyncedRow } from '../model/records';
+import { isSyncedTable, SYNCED_TABLES, type SyncedTableName } from '../model/tables';
+import { recordRevision } from '../repo/revisions';
+import { mergeRows } from '../repo/stamp';
+import { randomUuid } from '../util/crypto';
+import { copyOwn, deepEqual, isPlainObject, setOwn, withoutUnsafeMembers } from '../util/json';
+import type { SyncChange, SyncEpoch, SyncRunResult, SyncTransport } from './types';
+
+export const SYNC_CURSOR_KEY = 'sync.cursor';
+export const SYNC_TABLES_KEY = 'sync.tables';
+export const SYNC_EPOCH_KEY = 'sync.epoch';
+
+/** The synced table names sorted by code point and joined with commas. */
+export const SYNC_TABLE_SIGNATURE = [...SYNCED_TABLES].sort().join(',');
+
+export const CURSOR_STUCK_MESSAGE = 'Sync cursor did not advance';
+
+/** Receives the notes of rows the engine refused to write. */
+export type SyncLog = (message: string, data: Record<string, unknown>) => void;
+
+export interface SyncEngineOptions {
+  log?: SyncLog;
+}
+
+export interface CollectedOutbox {
+  changes: SyncChange[];
+  tickets: OutboxTicket[];
+}
+
+interface ApplyOptions {
+  /** A push conflict: renew the ticket when the local merge kept something the server lacks. */
+  renewTicket?: boolean;
+}
+
+type Row = Record<string, unknown>;
+
+function ticketKey(id: string, version: string): string {
+  return `${id}\u0000${version}`;
+}
+
+/** Why a server row cannot be written, or undefined when it can. */
+function refusal(change: SyncChange, data: Row): string | undefined {
+  if (typeof change.id !== 'string' || change.id === '') return 'change without an id';
+  if (data.id !== change.id) return 'row id differs from the change id';
+  return undefined;
+}
+
+export class SyncEngine {
+  running = false;
+  private readonly log: SyncLog;
+
+  constructor(
+    readonly ctx: EngineContext,
+    readonly transport: SyncTransport,
+    options: SyncEngineOptions = {},
+  ) {
+    this.log = options.log ?? (() => undefined);
+  }
+
+  /** One run, outside any transaction of the caller. */
+  sync(): Promise<SyncRunResult> {
+    return Dexie.ignoreTransaction(() => this.syncNow());
+  }
+
+  async syncNow(): Promise<SyncRunResult> {
+    if (this.running) {
+      return { pushed: 0, pulled: 0, conflicts: 0, cursor: await this.storedCursor() };
+    }
+    this.running = true;
+    try {
+      return await this.run();
+    } finally {
+      this.running = false;
+    }
+  }
+
+  private async run(): Promise<SyncRunResult> {
+    const { changes, tickets } = await this.collectLocal();
+    const pushResult = await this.transport.push({ changes });
+    const pushConflicts = pushResult.conflicts;
+    for (const conflict of pushConflicts) {
+      if (isSyncedTable(conflict.table)) await this.applyChange(conflict, { renewTicket: true });
+    }
+
+    const storedTables = await this.getMeta<JsonValue | undefined>(SYNC_TABLES_KEY, undefined);
+    let since =
+      storedTables !== undefined && storedTables !== SYNC_TABLE_SIGNATURE ? 0 : await this.storedCursor();
+    let epoch = await this.getMeta<SyncEpoch | null>(SYNC_EPOCH_KEY, null);
+    let pulled = 0;
+    let resetDone = false;
+    const result = (): SyncRunResult => ({
+      pushed: changes.length,
+      pulled,
+      conflicts: pushConflicts.length,
+      cursor: since,
+    });
+
+    for (;;) {
+      const page = await this.transport.pull(since, epoch ?? 0);
+      if (page.reset === true) {
+        // A server that orders a reset on every page would otherwise loop forever.
+        if (resetDone) return result();
+        if (!(await this.resetUnlessWaiting(tickets))) return result();
+        resetDone = true;
+        if (page.epoch !== undefined && page.epoch !== null) epoch = page.epoch;
+        since = 0;
+        continue;
+      }
+      if ('epoch' in page && page.epoch !== undefined) epoch = page.epoch;
+      if (page.hasMore && !(page.cursor > since)) throw new Error(CURSOR_STUCK_MESSAGE);
+      for (const change of page.changes) {
+        if (isSyncedTable(change.table)) await this.applyChange(change);
+      }
+      pulled += page.changes.length;
+      since = page.cursor;
+      if (!page.hasMore) break;
+    }
+
+    await this.acknowledge(tickets);
+    await this.setMeta(SYNC_CURSOR_KEY, since);
+    await this.setMeta(SYNC_TABLES_KEY, SYNC_TABLE_SIGNATURE);
+    if (epoch !== null) await this.setMeta(SYNC_EPOCH_KEY, epoch);
+    return result();
+  }
+
+  async getMeta<T>(key: string, fallback: T): Promise<T> {
+    const entry = await this.ctx.db.meta.get(key);
+    return entry === undefined ? fallback : (entry.value as T);
+  }
+
+  async setMeta(key: string, value: JsonValue): Promise<void> {
+    await this.ctx.db.meta.put({ key, value });
+  }
+
+  private async storedCursor(): Promise<number> {
+    const cursor = await this.getMeta<JsonValue>(SYNC_CURSOR_KEY, 0);
+    return typeof cursor === 'number' ? cursor : 0;
+  }
+
+  private syncedTable(name: SyncedTableName): Table<SyncedRow, string> {
+    return this.ctx.db.table<SyncedRow, string>(name);
+  }
+
+  /** Every outbox ticket with the change it stands for, when its row (or tombstone) has an `updatedAt`. */
+  collectLocal(): Promise<CollectedOutbox> {
+    const db = this.ctx.db;
+    return this.ctx.runMutation(() =>
+      db.transaction('r', [...SYNCED_TABLES, 'syncOutbox'], async () => {
+        const tickets = await db.syncOutbox.toArray();
+        const changes: SyncChange[] = [];
+        for (const ticket of tickets) {
+          if (!isSyncedTable(ticket.table)) continue;
+          const row = (await this.syncedTable(ticket.table).get(ticket.recordId)) ?? ticket.deletedRecord;
+          if (row === undefined || typeof row.updatedAt !== 'string' || row.updatedAt === '') continue;
+          changes.push({ table: ticket.table, id: ticket.recordId, data: row, updatedAt: row.updatedAt });
+        }
+        return { changes, tickets };
+      }),
+    );
+  }
+
+  /** Deletes each collected ticket whose version has not changed since it was collected. */
+  acknowledge(tickets: readonly OutboxTicket[]): Promise<void> {
+    const db = this.ctx.db;
+    return this.ctx.runMutation(() =>
+      db.transaction('rw', db.syncOutbox, async () => {
+        const current = await db.syncOutbox.bulkGet(tickets.map((ticket) => ticket.id));
+        const done = tickets
+          .filter((ticket, index) => current[index]?.version === ticket.version)
+          .map((ticket) => ticket.id);
+        await db.syncOutbox.bulkDelete(done);
+      }),
+    );
+  }
+
+  /**
+   * Empties the synced tables of this database in one transaction. Must run
+   * inside the write serialisation, or where no local write can interleave.
+   */
+  clearSyncedTables(): Promise<void> {
+    const db = this.ctx.db;
+    const present = new Set(db.tables.map((table) => table.name));
+    const tables = SYNCED_TABLES.filter((name) => present.has(name));
+    return db.transaction('rw', tables, async () => {
+      for (const name of tables) await this.syncedTable(name).clear();
+    });
+  }
+
+  /**
+   * In one serialised step: clears the synced tables unless the outbox holds
+   * a ticket this run did not push (a new ticket, or a renewed version).
+   * Returns whether the tables were cleared.
+   */
+  private resetUnlessWaiting(pushed: readonly OutboxTicket[]): Promise<boolean> {
+    const db = this.ctx.db;
+    const sent = new Set(pushed.map((ticket) => ticketKey(ticket.id, ticket.version)));
+    return this.ctx.runMutation(async () => {
+      const outbox = await db.syncOutbox.toArray();
+      if (outbox.some((ticket) => !sent.has(ticketKey(ticket.id, ticket.version)))) return false;
+      await this.clearSyncedTables();
+      return true;
+    });
+  }
+
+  /** Merges one server row into the local database, without stamp or ticket of its own. */
+  applyChange(change: SyncChange, options: ApplyOptions = {}): Promise<void> {
+    const table = change.table;
+    if (!isSyncedTable(table)) return Promise.resolve();
+    const db = this.ctx.db;
+    const scope = options.renewTicket ? [table, 'revisions', 'syncOutbox'] : [table, 'revisions'];
+    return this.ctx.runMutation(() =>
+      db.transaction('rw', scope, async () => {
+        if (!isPlainObject(change.data)) {
+          this.log('skipped a sync row that is not an object', { table, id: change.id });
+          return;
+        }
+        const incoming = withoutUnsafeMembers(change.data);
+        const rows = this.syncedTable(table);
+        if (typeof incoming.movedTo === 'string') {
+          await rows.delete(change.id);
+          return;
+        }
+        const refused = refusal(change, incoming);
+        if (refused !== undefined) {
+          this.log(`skipped a sync row: ${refused}`, { table, id: change.id });
+          return;
+        }
+        const incomingRow = incoming as SyncedRow;
+        const stored = await rows.get(change.id);
+        if (stored === undefined) {
+          await rows.put(incomingRow);
+          return;
+        }
+        const merged = mergeRows(stored, incomingRow);
+        if ((table === 'items' || table === 'comments') && !deepEqual(stored.body, incomingRow.body)) {
+          const now = this.ctx.clock.nowIso();
+          await recordRevision(db, table, setOwn(copyOwn(stored), 'id', change.id), 'conflict', now);
+          await recordRevision(db, table, setOwn(copyOwn(incomingRow), 'id', change.id), 'conflict', now);
+        }
+        if (!deepEqual(merged, stored)) await rows.put(merged);
+        if (options.renewTicket && !deepEqual(merged, incomingRow)) {
+          await db.syncOutbox.put({
+            id: `${table}:${change.id}`,
+            table,
+            recordId: change.id,
+            version: randomUuid(),
+          });
+        }
+      }),
+    );
+  }
+}
