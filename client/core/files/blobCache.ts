@@ -1,0 +1,184 @@
+/**
+ * The device's cache of attachment and icon bytes over one blob database.
+ * Pinned records (staged for upload) are kept; the others are evicted least
+ * recently used first once the cache passes its size limit. A fallback
+ * reader, asked first, lets restored local files take precedence.
+ */
+
+import type { LocalDatabase } from '../db/localDatabase';
+import { BlobDatabase, type BlobRecord, DEFAULT_BLOB_DATABASE_NAME } from '../db/blobDatabase';
+
+export const DEFAULT_BLOB_CACHE_BYTES = 209_715_200;
+export const DEFAULT_BLOB_TYPE = 'application/octet-stream';
+export const THUMB_SUFFIX = '#thumb';
+
+export type BlobVariant = 'full' | 'thumb';
+export type BlobLogScope = 'open' | 'put' | 'get' | 'delete' | 'pin' | 'evict';
+export type BlobLogLevel = 'info' | 'warn' | 'error';
+export type BlobLog = (
+  scope: BlobLogScope,
+  level: BlobLogLevel,
+  message: string,
+  data?: Record<string, unknown>,
+) => void;
+export type BlobFallback = (key: string) => Promise<Blob | undefined> | Blob | undefined;
+
+export interface BlobCacheOptions {
+  db?: BlobDatabase;
+  dbName?: string;
+  maxBytes?: number;
+  fallback?: BlobFallback;
+  log?: BlobLog;
+  /** The clock of access stamps, in milliseconds; the device's by default. */
+  now?: () => number;
+}
+
+/** The key of an attachment's or asset's bytes: the id, plus "#thumb" for a thumbnail. */
+export function blobKey(id: string, variant: BlobVariant = 'full'): string {
+  return variant === 'thumb' ? `${id}${THUMB_SUFFIX}` : id;
+}
+
+/**
+ * The restored bytes of a key from the main database's localFiles; a
+ * thumbnail key falls back to the full bytes of its id.
+ */
+export async function localFileBlob(mainDatabase: LocalDatabase, key: string): Promise<Blob | undefined> {
+  let file = await mainDatabase.localFiles.get(key);
+  if (file === undefined && key.endsWith(THUMB_SUFFIX)) {
+    file = await mainDatabase.localFiles.get(key.slice(0, -THUMB_SUFFIX.length));
+  }
+  return file === undefined ? undefined : new Blob([file.buffer as BlobPart], { type: file.mime });
+}
+
+function contentOf(record: BlobRecord): Blob | undefined {
+  if (record.buffer !== undefined)
+    return new Blob([record.buffer], { type: record.type ?? DEFAULT_BLOB_TYPE });
+  return record.blob;
+}
+
+export class BlobCache {
+  readonly db: BlobDatabase;
+  readonly maxBytes: number;
+  private lastStamp = 0;
+  private readonly fallback: BlobFallback | undefined;
+  private readonly log: BlobLog;
+  private readonly now: () => number;
+
+  constructor(options: BlobCacheOptions = {}) {
+    this.db = options.db ?? new BlobDatabase(options.dbName ?? DEFAULT_BLOB_DATABASE_NAME);
+    this.maxBytes = options.maxBytes ?? DEFAULT_BLOB_CACHE_BYTES;
+    this.fallback = options.fallback;
+    this.log = options.log ?? (() => undefined);
+    this.now = options.now ?? Date.now;
+    this.log('open', 'info', 'BlobCache opened', { dbName: this.db.name, maxBytes: this.maxBytes });
+  }
+
+  /** An access stamp strictly greater than every earlier one of this instance. */
+  nextStamp(): number {
+    this.lastStamp = Math.max(this.now(), this.lastStamp + 1);
+    return this.lastStamp;
+  }
+
+  async put(key: string, bytes: Blob, options: { pinned?: boolean } = {}): Promise<void> {
+    const pinned = options.pinned === true ? 1 : 0;
+    const size = bytes.size;
+    this.log('put', 'info', 'storing blob', { key, size, pinned });
+    try {
+      const buffer = await bytes.arrayBuffer();
+      await this.db.blobs.put({
+        key,
+        buffer,
+        type: bytes.type || DEFAULT_BLOB_TYPE,
+        size: buffer.byteLength,
+        pinned,
+        lastAccess: this.nextStamp(),
+      });
+    } catch (error) {
+      this.log('put', 'error', 'failed to store blob', { key, size, pinned, error });
+      throw error;
+    }
+    this.log('put', 'info', 'blob stored', { key, size, pinned });
+    await this.enforceLimit();
+  }
+
+  async get(key: string): Promise<Blob | undefined> {
+    const restored = await this.fallback?.(key);
+    if (restored !== undefined) return restored;
+    let record: BlobRecord | undefined;
+    try {
+      record = await this.db.blobs.get(key);
+    } catch (error) {
+      this.log('get', 'error', 'failed to read blob', { key, error });
+      throw error;
+    }
+    if (record === undefined) {
+      this.log('get', 'warn', 'blob miss', { key });
+      return undefined;
+    }
+    this.log('get', 'info', 'blob hit', { key, size: record.size, pinned: record.pinned });
+    try {
+      await this.db.blobs.update(key, { lastAccess: this.nextStamp() });
+    } catch (error) {
+      this.log('get', 'warn', 'failed to touch recency', { key, error });
+    }
+    return contentOf(record);
+  }
+
+  async has(key: string): Promise<boolean> {
+    if ((await this.fallback?.(key)) !== undefined) return true;
+    return (await this.db.blobs.where('key').equals(key).count()) > 0;
+  }
+
+  async delete(key: string): Promise<void> {
+    this.log('delete', 'info', 'deleting blob', { key });
+    try {
+      await this.db.blobs.delete(key);
+    } catch (error) {
+      this.log('delete', 'warn', 'failed to delete blob', { key, error });
+      throw error;
+    }
+  }
+
+  async setPinned(key: string, pinned: boolean): Promise<void> {
+    this.log('pin', 'info', 'setting pinned', { key, pinned });
+    try {
+      await this.db.blobs.update(key, { pinned: pinned ? 1 : 0 });
+    } catch (error) {
+      this.log('pin', 'warn', 'failed to set pinned', { key, pinned, error });
+      throw error;
+    }
+  }
+
+  /** The sum of `size` over the records that have one, read from the size index. */
+  async totalSize(): Promise<number> {
+    const sizes = await this.db.blobs.orderBy('size').keys();
+    return sizes.reduce<number>((sum, size) => sum + Number(size), 0);
+  }
+
+  /** Deletes unpinned records, least recently used first, until the total fits `maxBytes`. */
+  async enforceLimit(): Promise<void> {
+    let total = await this.totalSize();
+    this.log('evict', 'info', 'enforcing LRU limit', { total, maxBytes: this.maxBytes });
+    if (total <= this.maxBytes) return;
+    const order = await this.db.blobs.orderBy('[pinned+lastAccess+size+key]').keys();
+    let evicted = 0;
+    let evictedBytes = 0;
+    for (const entry of order) {
+      if (total <= this.maxBytes) break;
+      const [pinned, , size, key] = entry as [number, number, number, string];
+      if (pinned === 1) continue;
+      await this.db.blobs.delete(key);
+      total -= size;
+      evicted += 1;
+      evictedBytes += size;
+    }
+    if (evicted > 0) {
+      this.log('evict', 'warn', 'evicted unpinned blobs', { evicted, evictedBytes, remaining: total });
+    }
+  }
+
+  async clear(): Promise<void> {
+    this.log('delete', 'info', 'clearing all blobs');
+    await this.db.blobs.clear();
+  }
+}
