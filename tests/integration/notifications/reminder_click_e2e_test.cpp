@@ -1,0 +1,72 @@
+// The program's probe build under Xvfb and a session bus: a reminder that fell due while the
+// program was closed is delivered at start, and a click on it reaches the page as a deep link.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "src/reminders/toast.hpp"
+#include "src/reminders/toast_scheduler.hpp"
+#include "src/reminders/toast_store.hpp"
+#include "support/probe_process.hpp"
+#include "tests/integration/notifications/fake_notification_server.hpp"
+
+namespace quoma {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class ReminderClickEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "quoma-toast-e2e-XXXXXX").string();
+    home_ = mkdtemp(pattern.data());
+  }
+  void TearDown() override {
+    if (program_ > 0) {
+      kill(program_, SIGTERM);
+      if (!testing::wait_exit(program_, 5s)) {
+        kill(program_, SIGKILL);
+        waitpid(program_, nullptr, 0);
+      }
+    }
+    fs::remove_all(home_);
+  }
+
+  // Seeds the toast store with one reminder that fell due an hour ago.
+  void seed_overdue(const std::string& title, const std::string& path) {
+    reminders::ToastEntry entry{reminders::reminder_toast_id("r1"), std::string(reminders::kReminderGroup),
+                                "r1", reminders::system_wall_clock_ms().value() - 3600000,
+                                reminders::toast_xml(title, path).value(), title,
+                                std::string(reminders::kLaunchPrefix) + path};
+    reminders::FileToastStore store([this] { return std::optional<fs::path>(home_ / "state" / "com.corvane.app"); },
+                                    [] { return 0; });
+    ASSERT_FALSE(store.save(reminders::ToastState{{entry}, {}}).has_value());
+  }
+
+  fs::path home_;
+  pid_t program_ = -1;
+};
+
+TEST_F(ReminderClickEndToEnd, OverdueReminderIsShownAtStartAndItsClickReachesThePage) {
+  testing::FakeNotificationServer server;
+  seed_overdue("Pay the rent", "item/a1");
+  program_ = testing::start_program(QUOMA_PROBE_BINARY, home_, {"corvane-quoma://capture"});
+  // The page has its listeners once it shows the link the program started with.
+  ASSERT_EQ(testing::wait_for_title(program_, R"(current ["corvane-quoma://capture"])", 20s),
+            R"(current ["corvane-quoma://capture"])");
+  ASSERT_TRUE(testing::pump_until([&] { return !server.notified().empty(); }, 10000));
+  const auto shown = server.notified();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].summary, "Pay the rent");
+  EXPECT_EQ(shown[0].actions, (std::vector<std::string>{"default", ""}));
+
+  server.invoke_action(shown[0].id, "default");
+  EXPECT_EQ(testing::wait_for_title(program_, R"(corvane://deep-link "corvane-quoma://item/a1")", 10s),
+            R"(corvane://deep-link "corvane-quoma://item/a1")");
+  EXPECT_FALSE(testing::wait_exit(program_, 100ms).has_value()) << "the program ended";
+}
+
+}  // namespace
+}  // namespace quoma
