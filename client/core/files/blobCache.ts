@@ -165,7 +165,7 @@ export class BlobCache {
     let evictedBytes = 0;
     for (const entry of order) {
       if (total <= this.maxBytes) break;
-      const [pinned, , size, key] = entry as [number, number, number, string];
+      const [pinned, , size, key] = entry as unknown as [number, number, number, string];
       if (pinned === 1) continue;
       await this.db.blobs.delete(key);
       total -= size;
