@@ -51,3 +51,10 @@ export {
 export type { Instant } from './text/dayChoices';
 export * from './text/classify';
 export * from './text/richText';
+export * from './sync/types';
+export * from './sync/syncEngine';
+export * from './accounts/accountKeys';
+export * from './accounts/adoption';
+export * from './accounts/scopeEngines';
+export * from './db/blobDatabase';
+export * from './files/blobCache';
