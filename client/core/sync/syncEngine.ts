@@ -114,7 +114,7 @@ export class SyncEngine {
         since = 0;
         continue;
       }
-      if ('epoch' in page && page.epoch !== undefined) epoch = page.epoch;
+      if (page.epoch !== undefined) epoch = page.epoch;
       if (page.hasMore && !(page.cursor > since)) throw new Error(CURSOR_STUCK_MESSAGE);
       for (const change of page.changes) {
         if (isSyncedTable(change.table)) await this.applyChange(change);
@@ -155,10 +155,17 @@ export class SyncEngine {
     return this.ctx.runMutation(() =>
       db.transaction('r', [...SYNCED_TABLES, 'syncOutbox'], async () => {
         const tickets = await db.syncOutbox.toArray();
+        const current = new Map<OutboxTicket, SyncedRow | undefined>();
+        for (const table of SYNCED_TABLES) {
+          const ofTable = tickets.filter((ticket) => ticket.table === table);
+          if (ofTable.length === 0) continue;
+          const rows = await this.syncedTable(table).bulkGet(ofTable.map((ticket) => ticket.recordId));
+          ofTable.forEach((ticket, index) => current.set(ticket, rows[index]));
+        }
         const changes: SyncChange[] = [];
         for (const ticket of tickets) {
           if (!isSyncedTable(ticket.table)) continue;
-          const row = (await this.syncedTable(ticket.table).get(ticket.recordId)) ?? ticket.deletedRecord;
+          const row = current.get(ticket) ?? ticket.deletedRecord;
           if (row === undefined || typeof row.updatedAt !== 'string' || row.updatedAt === '') continue;
           changes.push({ table: ticket.table, id: ticket.recordId, data: row, updatedAt: row.updatedAt });
         }
