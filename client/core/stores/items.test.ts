@@ -16,7 +16,7 @@ const ROWS: Item[] = [
   makeItem('yesterday', { scheduledFor: '2025-03-09', order: 'a' }),
   makeItem('dueEarlier', { dueAt: '2025-03-10T08:00:00.000Z', order: 'b' }),
   makeItem('dueLater', { dueAt: '2025-03-10T20:00:00.000Z', order: 'c' }),
-  makeItem('startsToday', { startAt: '2025-03-10T07:00:00.000Z', order: 'd' }),
+  makeItem('startsToday', { startAt: '2025-03-10T07:00:00.000Z', inbox: false, order: 'd' }),
   makeItem('tomorrowStartedYesterday', {
     scheduledFor: '2025-03-11',
     startAt: '2025-03-09T07:00:00.000Z',
