@@ -215,8 +215,14 @@ describe('SyncEngine applying server rows', () => {
       'b',
       makeItem('b', { body: richTextDoc('same'), updatedAt: '2025-02-01T00:00:00.000Z' }),
     );
+    const saved = vi.spyOn(db.revisions, 'put');
     await d.sync.sync();
     await d.sync.applyChange({ table: 'items', id: 'a', data: server.row('items', 'a') as Item });
+
+    expect(saved.mock.calls.map(([revision]) => revision.body)).toEqual([
+      richTextDoc('local'),
+      richTextDoc('remote'),
+    ]);
 
     const revisions = await db.revisions.toArray();
     expect(revisions.map((r) => [r.recordId, r.reason, r.body, r.createdAt])).toEqual(
