@@ -441,7 +441,7 @@ export async function convertHeadingToProject(engine: AppEngine, id: string): Pr
         id: ctx.ids.next(),
         areaId,
         parentId,
-        name: heading.title !== '' ? heading.title : source.name,
+        name: typeof heading.title === 'string' && heading.title !== '' ? heading.title : source.name,
         workflowId: source.workflowId ?? 'simple',
         order: orderKeyForPlacement(sourceOrder, next),
         createdAt: now,

@@ -25,7 +25,7 @@ import {
   uncompleteItem,
   updateItem,
 } from '../ops/items';
-import { belongsToToday, isEveningItem, isOverdue, isTopLevelIn } from './predicates';
+import { belongsToToday, isEveningItem, isOverdue, isTopLevelIn, type Moment, momentOf } from './predicates';
 import { useProjectsStore } from './projects';
 import { groupRows, indexById, NO_ROWS, sortedByOrder, sortGroupsByOrder, useTableState } from './tableState';
 
@@ -76,23 +76,26 @@ export const useItemsStore = defineStore('items', () => {
   const { rows: items, loaded, reload } = useTableState(engine, () => engine.ctx.items.all(), refreshNow);
 
   const byId = computed(() => indexById(items.value));
-  const isTopLevel = computed(
-    () =>
-      (item: Item): boolean =>
-        isTopLevelIn(item, byId.value),
-  );
-  const topLevel = computed(() => items.value.filter((item) => isTopLevelIn(item, byId.value)));
+  const isTopLevel = computed(() => {
+    const rowsById = byId.value;
+    return (item: Item): boolean => isTopLevelIn(item, rowsById);
+  });
+  const topLevel = computed(() => {
+    const rowsById = byId.value;
+    return items.value.filter((item) => isTopLevelIn(item, rowsById));
+  });
+  const moment = computed(() => momentOf(now.value));
   const notSomeday = computed(() => items.value.filter((item) => !isSomeday(item)));
+  /** The items that are not someday and pass the rule at the store's time, by order key. */
+  const datedList = (rule: (item: Item, at: Moment) => boolean) =>
+    computed(() => {
+      const at = moment.value;
+      return sortedByOrder(notSomeday.value.filter((item) => rule(item, at)));
+    });
 
-  const today = computed(() =>
-    sortedByOrder(notSomeday.value.filter((item) => belongsToToday(item, now.value))),
-  );
-  const evening = computed(() =>
-    sortedByOrder(notSomeday.value.filter((item) => isEveningItem(item, now.value))),
-  );
-  const overdue = computed(() =>
-    sortedByOrder(notSomeday.value.filter((item) => isOverdue(item, now.value))),
-  );
+  const today = datedList(belongsToToday);
+  const evening = datedList(isEveningItem);
+  const overdue = datedList(isOverdue);
   const inbox = computed(() =>
     sortedByOrder(notSomeday.value.filter((item) => isOpen(item) && isInbox(item))),
   );

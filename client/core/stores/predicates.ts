@@ -25,27 +25,43 @@ export function dueDayOf(item: DatedItem): DateKey | null {
   return toDateKey(item.dueAt);
 }
 
+/** The instant the placement rules compare against, with its local day. */
+export interface Moment {
+  today: DateKey;
+  ms: number;
+}
+
+export function momentOf(now: Date): Moment {
+  return { today: localDateKey(now), ms: now.getTime() };
+}
+
+function asMoment(now: Date | Moment): Moment {
+  return now instanceof Date ? momentOf(now) : now;
+}
+
 /** An open, live item whose start day or due day is today or earlier. */
-export function belongsToToday(item: DatedItem, now: Date): boolean {
+export function belongsToToday(item: DatedItem, now: Date | Moment): boolean {
   if (isClosed(item)) return false;
-  const today = localDateKey(now);
+  const { today } = asMoment(now);
   const start = startDayOf(item);
+  if (start !== null && start <= today) return true;
   const due = dueDayOf(item);
-  return (start !== null && start <= today) || (due !== null && due <= today);
+  return due !== null && due <= today;
 }
 
 /** An open, live item whose start day lies before today or whose dueAt lies before now. */
-export function isOverdue(item: DatedItem, now: Date): boolean {
+export function isOverdue(item: DatedItem, now: Date | Moment): boolean {
   if (isClosed(item)) return false;
+  const { today, ms } = asMoment(now);
   const start = startDayOf(item);
-  if (start !== null && start < localDateKey(now)) return true;
+  if (start !== null && start < today) return true;
   if (typeof item.dueAt !== 'string' || item.dueAt === '') return false;
   const due = Date.parse(item.dueAt);
-  return !Number.isNaN(due) && due < now.getTime();
+  return !Number.isNaN(due) && due < ms;
 }
 
 /** An evening item that belongs to Today. */
-export function isEveningItem(item: DatedItem & Pick<Item, 'evening'>, now: Date): boolean {
+export function isEveningItem(item: DatedItem & Pick<Item, 'evening'>, now: Date | Moment): boolean {
   return item.evening === true && belongsToToday(item, now);
 }
 
