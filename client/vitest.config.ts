@@ -16,6 +16,10 @@ const chromiumArgs = [
 export default defineConfig({
   plugins: [vue()],
   test: {
+    // CI machines may have two cores and run the native suites beside these:
+    // give tests room before calling them hung.
+    testTimeout: 20_000,
+    hookTimeout: 20_000,
     projects: [
       {
         extends: true,
