@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { AppEngine } from '../engine/engine';
 import type { Item, Project } from '../model/records';
 import { type TestEngine, useTestEngines } from '../testing/fixtures/engines';
@@ -181,6 +181,19 @@ describe('projects', () => {
       'progress',
     ]);
     expect(await migrateLegacyWorkflows(made)).toBe(0);
+  });
+
+  it('ends the migration silently at the first failure, leaving the rest for the next start', async () => {
+    const made = engine();
+    await made.ctx.projects.putMany([
+      makeProject('first', { workflowId: 'things' }),
+      makeProject('second', { workflowId: 'gtd' }),
+    ]);
+    vi.spyOn(made.bus, 'dispatchPrepared').mockRejectedValueOnce(new Error('disk full'));
+    expect(await migrateLegacyWorkflows(made)).toBe(0);
+    expect((await project(made, 'second')).workflowId).toBe('gtd');
+    vi.restoreAllMocks();
+    expect(await migrateLegacyWorkflows(made)).toBe(2);
   });
 
   it('migrates a project without a workflow to simple, giving unknown states the first state', async () => {
