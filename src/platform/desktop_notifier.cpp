@@ -30,9 +30,9 @@ using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 VariantPtr call_bus(GDBusConnection* bus, const char* method, GVariant* parameters, const GVariantType* reply,
                     ErrorPtr* error_out = nullptr) {
   GError* error = nullptr;
-  GVariant* result = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                 "org.freedesktop.DBus", method, parameters, reply,
-                                                 G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
+  GVariant* result =
+      g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
+                                  parameters, reply, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
   if (error != nullptr) {
     if (error_out != nullptr) {
       error_out->reset(error);
@@ -67,7 +67,8 @@ CloseOutcome outcome_of_close_error(const GError* error) {
 
 }  // namespace
 
-DesktopNotifier::DesktopNotifier(std::string app_name, std::string desktop_entry, std::optional<std::string> bus_address)
+DesktopNotifier::DesktopNotifier(std::string app_name, std::string desktop_entry,
+                                 std::optional<std::string> bus_address)
     : app_name_(std::move(app_name)), desktop_entry_(std::move(desktop_entry)), bus_address_(std::move(bus_address)) {}
 
 DesktopNotifier::~DesktopNotifier() {
@@ -96,8 +97,8 @@ GDBusConnection* DesktopNotifier::connection() {
       g_dbus_connection_signal_subscribe(bus_, nullptr, kServerInterface, "ActionInvoked", kServerPath, nullptr,
                                          G_DBUS_SIGNAL_FLAGS_NONE, &DesktopNotifier::on_signal, this, nullptr);
   closed_subscription_ =
-      g_dbus_connection_signal_subscribe(bus_, nullptr, kServerInterface, "NotificationClosed", kServerPath,
-                                         nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &DesktopNotifier::on_signal, this, nullptr);
+      g_dbus_connection_signal_subscribe(bus_, nullptr, kServerInterface, "NotificationClosed", kServerPath, nullptr,
+                                         G_DBUS_SIGNAL_FLAGS_NONE, &DesktopNotifier::on_signal, this, nullptr);
   return bus_;
 }
 
@@ -128,7 +129,7 @@ ServerPresence DesktopNotifier::presence() {
 }
 
 std::optional<ShownNotification> DesktopNotifier::notify(const std::string& summary, const std::string& body,
-                                                          bool default_action) {
+                                                         bool default_action) {
   GDBusConnection* bus = connection();
   if (bus == nullptr) return std::nullopt;
   GVariantBuilder actions;
@@ -181,8 +182,8 @@ void DesktopNotifier::set_handlers(ActionHandler on_action, ClosedHandler on_clo
   connection();
 }
 
-void DesktopNotifier::on_signal(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
-                                const gchar* signal, GVariant* parameters, gpointer data) {
+void DesktopNotifier::on_signal(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* signal,
+                                GVariant* parameters, gpointer data) {
   auto* self = static_cast<DesktopNotifier*>(data);
   try {
     if (sender == nullptr) return;

@@ -64,8 +64,8 @@ class DesktopNotifier final : public Notifier {
  private:
   GDBusConnection* connection();
   std::optional<std::string> owner(GDBusConnection* bus);
-  static void on_signal(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
-                        const gchar* signal, GVariant* parameters, gpointer self);
+  static void on_signal(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* signal,
+                        GVariant* parameters, gpointer self);
 
   std::string app_name_;
   std::string desktop_entry_;

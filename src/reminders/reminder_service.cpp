@@ -18,8 +18,7 @@ ToastReminderService::ToastReminderService(ToastStore& store, platform::Notifier
                                            std::function<void()> schedule_changed)
     : store_(store), notifier_(notifier), clock_(std::move(clock)), schedule_changed_(std::move(schedule_changed)) {}
 
-std::optional<ErrorCode> ToastReminderService::remove_entries(ToastState& state, const std::string& id,
-                                                              bool& removed) {
+std::optional<ErrorCode> ToastReminderService::remove_entries(ToastState& state, const std::string& id, bool& removed) {
   LoadResult loaded = store_.load();
   if (const auto* fault = std::get_if<StoreFault>(&loaded)) return load_fault_code(*fault);
   state = std::move(std::get<ToastState>(loaded));
@@ -46,8 +45,13 @@ Result<void> ToastReminderService::schedule(const ReminderRequest& request) {
 
   ToastEntry entry;
   try {
-    entry = ToastEntry{reminder_toast_id(request.id), std::string(kReminderGroup), request.id, request.at_ms, *xml,
-                       request.title, std::nullopt};
+    entry = ToastEntry{reminder_toast_id(request.id),
+                       std::string(kReminderGroup),
+                       request.id,
+                       request.at_ms,
+                       *xml,
+                       request.title,
+                       std::nullopt};
     if (launch_path) entry.launch = std::string(kLaunchPrefix) + *launch_path;
   } catch (const std::bad_alloc&) {
     return ErrorCode::notification_create_failed;

@@ -1,17 +1,17 @@
 #include "src/reminders/toast.hpp"
 
+#include <vector>
+
 #include "src/util/hex.hpp"
 #include "src/util/sha256.hpp"
 #include "src/util/utf.hpp"
-
-#include <vector>
 
 namespace quoma::reminders {
 namespace {
 
 constexpr bool is_xml_char(char32_t c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
@@ -29,15 +29,13 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 
 }  // namespace
 
-std::string reminder_toast_id(std::string_view id) {
-  return util::hex_encode(util::sha256(id)).substr(0, 16);
-}
+std::string reminder_toast_id(std::string_view id) { return util::hex_encode(util::sha256(id)).substr(0, 16); }
 
 bool is_valid_target_segment(std::string_view segment) {
   if (segment.empty()) return false;
   for (char c : segment) {
-    const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                         c == ':' || c == '_' || c == '-';
+    const bool allowed =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ':' || c == '_' || c == '-';
     if (!allowed) return false;
   }
   return true;

@@ -47,8 +47,13 @@ std::optional<ToastEntry> parse_entry(const json& value) {
   const json* title = member(value, "title", json::value_t::string);
   if (!id || !group || !remote || !at || !xml || !title) return std::nullopt;
   if (at->is_number_unsigned() && at->get<std::uint64_t>() > INT64_MAX) return std::nullopt;
-  ToastEntry entry{id->get<std::string>(), group->get<std::string>(), remote->get<std::string>(),
-                   at->get<std::int64_t>(), xml->get<std::string>(), title->get<std::string>(), std::nullopt};
+  ToastEntry entry{id->get<std::string>(),
+                   group->get<std::string>(),
+                   remote->get<std::string>(),
+                   at->get<std::int64_t>(),
+                   xml->get<std::string>(),
+                   title->get<std::string>(),
+                   std::nullopt};
   if (!read_launch(value, entry.launch)) return std::nullopt;
   return entry;
 }
@@ -88,12 +93,18 @@ int read_file(const std::string& path, std::string& text) {
 std::string serialize_toast_state(const ToastState& state) {
   json scheduled = json::array();
   for (const auto& e : state.scheduled) {
-    scheduled.push_back({{"id", e.id}, {"group", e.group}, {"remoteId", e.remote_id}, {"atMs", e.at_ms},
-                         {"xml", e.xml}, {"title", e.title}, {"launch", optional_text(e.launch)}});
+    scheduled.push_back({{"id", e.id},
+                         {"group", e.group},
+                         {"remoteId", e.remote_id},
+                         {"atMs", e.at_ms},
+                         {"xml", e.xml},
+                         {"title", e.title},
+                         {"launch", optional_text(e.launch)}});
   }
   json delivered = json::array();
   for (const auto& d : state.delivered) {
-    delivered.push_back({{"server", d.shown.server}, {"notification", d.shown.id}, {"launch", optional_text(d.launch)}});
+    delivered.push_back(
+        {{"server", d.shown.server}, {"notification", d.shown.id}, {"launch", optional_text(d.launch)}});
   }
   return json{{"version", kFormatVersion}, {"scheduled", scheduled}, {"delivered", delivered}}.dump();
 }
@@ -119,7 +130,8 @@ std::optional<ToastState> parse_toast_state(const std::string& text) {
   return state;
 }
 
-FileToastStore::FileToastStore(FolderLookup folder, Clock clock) : folder_(std::move(folder)), clock_(std::move(clock)) {}
+FileToastStore::FileToastStore(FolderLookup folder, Clock clock)
+    : folder_(std::move(folder)), clock_(std::move(clock)) {}
 
 std::optional<std::filesystem::path> FileToastStore::file() {
   const auto folder = folder_();

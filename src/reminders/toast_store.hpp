@@ -22,8 +22,8 @@ struct ToastEntry {
   std::string group;      // kReminderGroup for this program's reminders
   std::string remote_id;  // the client's reminder id
   std::int64_t at_ms = 0;
-  std::string xml;    // the toast document
-  std::string title;  // what the notification shows
+  std::string xml;                    // the toast document
+  std::string title;                  // what the notification shows
   std::optional<std::string> launch;  // the URL a click opens
 
   friend bool operator==(const ToastEntry&, const ToastEntry&) = default;

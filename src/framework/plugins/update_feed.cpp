@@ -55,9 +55,9 @@ std::optional<std::string> optional_text(const nlohmann::json& object, const cha
 std::string expand_feed_url(std::string_view url_template, const FeedPlaceholders& values) {
   std::string url(url_template);
   const std::pair<std::string_view, const std::string*> names[] = {{"target", &values.target},
-                                                                    {"arch", &values.arch},
-                                                                    {"current_version", &values.current_version},
-                                                                    {"bundle_type", &values.bundle_type}};
+                                                                   {"arch", &values.arch},
+                                                                   {"current_version", &values.current_version},
+                                                                   {"bundle_type", &values.bundle_type}};
   for (const auto& [name, value] : names) {
     replace_all(url, "{{" + std::string(name) + "}}", *value);
     for (const char* open : {"%7B%7B", "%7b%7b"}) {
@@ -85,8 +85,8 @@ int compare_semver(const config::SemanticVersion& a, const config::SemanticVersi
 }
 
 std::variant<std::monostate, FeedRelease, FeedFailure> read_feed_answer(std::string_view body,
-                                                                         const config::SemanticVersion& current,
-                                                                         std::string_view platform) {
+                                                                        const config::SemanticVersion& current,
+                                                                        std::string_view platform) {
   if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) return std::monostate{};
   const nlohmann::json raw = nlohmann::json::parse(body, nullptr, false);
   if (!raw.is_object()) return FeedFailure{"the update feed's answer is not a JSON object"};
@@ -111,8 +111,8 @@ std::variant<std::monostate, FeedRelease, FeedFailure> read_feed_answer(std::str
   if (url == nullptr || signature == nullptr) {
     return FeedFailure{"the update feed offers no package for " + std::string(platform)};
   }
-  return FeedRelease{std::string(plain), optional_text(raw, "pub_date"), optional_text(raw, "notes"), *url,
-                     *signature, raw};
+  return FeedRelease{
+      std::string(plain), optional_text(raw, "pub_date"), optional_text(raw, "notes"), *url, *signature, raw};
 }
 
 }  // namespace quoma::framework

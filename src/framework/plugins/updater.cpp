@@ -164,6 +164,7 @@ void register_updater_commands(PluginRegistry& plugins, std::shared_ptr<const Up
     const auto timeout = timeout_of(args);
     ResourceTable* table = resources(call);
     if (table == nullptr) return reply.send(Answer::failure("window not found"));
+    reply.set_fallback(Answer::failure("the update check did not complete"));
     runtime->spawn_blocking([updater, timeout, reply, resources, call] {
       auto outcome = updater->check(timeout);
       if (auto* failure = std::get_if<FeedFailure>(&outcome)) return reply.send(Answer::failure(failure->text));
@@ -186,6 +187,7 @@ void register_updater_commands(PluginRegistry& plugins, std::shared_ptr<const Up
       if (!update) return reply.send(Answer::failure(std::string(kResourceNotFound)));
       const auto channel_id = channel_of(args);
       const auto timeout = timeout_of(args);
+      reply.set_fallback(Answer::failure("the update download did not complete"));
       runtime->spawn_blocking([updater, update, reply, channel, call, channel_id, timeout, install] {
         auto progress = [&](const nlohmann::json& event) {
           if (channel_id) channel(call, *channel_id, event);

@@ -36,7 +36,8 @@ FakeNotificationServer::FakeNotificationServer() {
 FakeNotificationServer::~FakeNotificationServer() {
   if (loop_ != nullptr) {
     g_main_context_invoke(
-        context_, [](gpointer loop) -> gboolean {
+        context_,
+        [](gpointer loop) -> gboolean {
           g_main_loop_quit(static_cast<GMainLoop*>(loop));
           return G_SOURCE_REMOVE;
         },
@@ -61,13 +62,13 @@ void FakeNotificationServer::run() {
   if (connection != nullptr) {
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
     static const GDBusInterfaceVTable vtable = {&FakeNotificationServer::on_method, nullptr, nullptr, {}};
-    g_dbus_connection_register_object(connection, "/org/freedesktop/Notifications", node->interfaces[0], &vtable,
-                                      this, nullptr, nullptr);
+    g_dbus_connection_register_object(connection, "/org/freedesktop/Notifications", node->interfaces[0], &vtable, this,
+                                      nullptr, nullptr);
     g_dbus_node_info_unref(node);
-    GVariant* reply = g_dbus_connection_call_sync(
-        connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        g_variant_new("(su)", "org.freedesktop.Notifications", 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
-        5000, nullptr, nullptr);
+    GVariant* reply =
+        g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                    "RequestName", g_variant_new("(su)", "org.freedesktop.Notifications", 4u),
+                                    G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
     guint32 granted = 0;
     if (reply != nullptr) {
       g_variant_get(reply, "(u)", &granted);
@@ -96,9 +97,8 @@ void FakeNotificationServer::run() {
   g_main_context_unref(context_);
 }
 
-void FakeNotificationServer::on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                                       const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
-                                       gpointer data) {
+void FakeNotificationServer::on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+                                       GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
   auto* self = static_cast<FakeNotificationServer*>(data);
   if (g_strcmp0(method, "Notify") == 0) {
     NotifyCall call;
@@ -154,9 +154,8 @@ std::vector<std::uint32_t> FakeNotificationServer::closed() const {
 }
 
 void FakeNotificationServer::invoke_action(std::uint32_t id, const std::string& action) {
-  g_dbus_connection_emit_signal(connection_, nullptr, "/org/freedesktop/Notifications",
-                                "org.freedesktop.Notifications", "ActionInvoked",
-                                g_variant_new("(us)", id, action.c_str()), nullptr);
+  g_dbus_connection_emit_signal(connection_, nullptr, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                                "ActionInvoked", g_variant_new("(us)", id, action.c_str()), nullptr);
 }
 
 }  // namespace quoma::testing

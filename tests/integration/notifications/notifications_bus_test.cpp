@@ -33,8 +33,8 @@ class NotificationsOnTheBus : public ::testing::Test {
     store = std::make_unique<reminders::FileToastStore>(
         [this] { return std::optional<fs::path>(root / "state" / "com.corvane.app"); }, [] { return 1; });
     scheduler = std::make_unique<reminders::ToastScheduler>(*store, *notifier, [this] { return now(); });
-    service = std::make_unique<reminders::ToastReminderService>(*store, *notifier, [this] { return now(); },
-                                                                [this] { scheduler->schedule_changed(); });
+    service = std::make_unique<reminders::ToastReminderService>(
+        *store, *notifier, [this] { return now(); }, [this] { scheduler->schedule_changed(); });
   }
   void TearDown() override {
     service.reset();
@@ -98,7 +98,8 @@ TEST_F(NotificationsOnTheBus, PermissionMeansAServerIsThere) {
 
 TEST_F(NotificationsOnTheBus, WithoutABusPermissionAndHistoryAreUnavailable) {
   platform::DesktopNotifier lost("Corvane Quoma", "com.corvane.app", "unix:path=" + (root / "no-bus").string());
-  reminders::ToastReminderService cut_off(*store, lost, [this] { return now(); }, [] {});
+  reminders::ToastReminderService cut_off(
+      *store, lost, [this] { return now(); }, [] {});
   EXPECT_EQ(cut_off.permission().error(), ErrorCode::notification_service_unavailable);
   EXPECT_EQ(cut_off.clear_delivered().error(), ErrorCode::notification_history_unavailable);
   // Scheduling needs only the store.

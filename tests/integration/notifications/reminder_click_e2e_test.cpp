@@ -36,9 +36,12 @@ class ReminderClickEndToEnd : public ::testing::Test {
 
   // Seeds the toast store with one reminder that fell due an hour ago.
   void seed_overdue(const std::string& title, const std::string& path) {
-    reminders::ToastEntry entry{reminders::reminder_toast_id("r1"), std::string(reminders::kReminderGroup),
-                                "r1", reminders::system_wall_clock_ms().value() - 3600000,
-                                reminders::toast_xml(title, path).value(), title,
+    reminders::ToastEntry entry{reminders::reminder_toast_id("r1"),
+                                std::string(reminders::kReminderGroup),
+                                "r1",
+                                reminders::system_wall_clock_ms().value() - 3600000,
+                                reminders::toast_xml(title, path).value(),
+                                title,
                                 std::string(reminders::kLaunchPrefix) + path};
     reminders::FileToastStore store([this] { return std::optional<fs::path>(home_ / "state" / "com.corvane.app"); },
                                     [] { return 0; });

@@ -24,7 +24,9 @@ class UpdaterFeedTest : public ::testing::Test {
   static void TearDownTestSuite() { certs_.reset(); }
 
   UpdaterFeedTest()
-      : ca_pem(certs_->ca_pem()), package(600 * 1024, '\0'), server(*certs_, [this](Connection& c, const SeenRequest& r) {
+      : ca_pem(certs_->ca_pem()),
+        package(600 * 1024, '\0'),
+        server(*certs_, [this](Connection& c, const SeenRequest& r) {
           std::lock_guard lock(mutex);
           if (r.target == kFeedPath) {
             c.write(transfers::testing::response(feed_status, feed_body));
@@ -41,20 +43,21 @@ class UpdaterFeedTest : public ::testing::Test {
 
   void publish(const std::string& version, const std::string& signature) {
     std::lock_guard lock(mutex);
-    feed_body = nlohmann::json{{"version", version},
-                               {"notes", "Faster sync"},
-                               {"pub_date", "2026-12-01T10:00:00Z"},
-                               {"platforms",
-                                {{"linux-x86_64", {{"url", server.url("/package")}, {"signature", signature}}}}}}
-                    .dump();
+    feed_body =
+        nlohmann::json{{"version", version},
+                       {"notes", "Faster sync"},
+                       {"pub_date", "2026-12-01T10:00:00Z"},
+                       {"platforms", {{"linux-x86_64", {{"url", server.url("/package")}, {"signature", signature}}}}}}
+            .dump();
   }
 
   UpdaterSettings settings() const {
-    UpdaterSettings s = updater_settings_of(
-        nlohmann::json{{"endpoints", {"https://127.0.0.1:" + std::to_string(server.port()) +
-                                          "/quoma/feed/velmo/{{target}}/{{arch}}/{{current_version}}"}},
-                       {"pubkey", signer.public_key_setting()}},
-        "1.0.4");
+    UpdaterSettings s =
+        updater_settings_of(nlohmann::json{{"endpoints",
+                                            {"https://127.0.0.1:" + std::to_string(server.port()) +
+                                             "/quoma/feed/velmo/{{target}}/{{arch}}/{{current_version}}"}},
+                                           {"pubkey", signer.public_key_setting()}},
+                            "1.0.4");
     s.transfer = transfers::testing::test_settings(ca_pem);
     return s;
   }
@@ -153,7 +156,8 @@ TEST_F(UpdaterFeedTest, DownloadAndInstallReportsProgressThenRefusesToInstall) {
 
   std::lock_guard lock(mutex);
   ASSERT_GE(events.size(), 3u);
-  EXPECT_EQ(events.front().second, (nlohmann::json{{"event", "Started"}, {"data", {{"contentLength", package.size()}}}}));
+  EXPECT_EQ(events.front().second,
+            (nlohmann::json{{"event", "Started"}, {"data", {{"contentLength", package.size()}}}}));
   EXPECT_EQ(events.back().second, (nlohmann::json{{"event", "Finished"}}));
   std::size_t received = 0;
   for (std::size_t i = 1; i + 1 < events.size(); ++i) {

@@ -54,7 +54,7 @@ class FakeNotifier final : public platform::Notifier {
   platform::CloseOutcome close(const platform::ShownNotification& notification) override {
     closed.push_back(notification);
     return closed.size() > static_cast<std::size_t>(close_failures_after) ? platform::CloseOutcome::failed
-                                                                            : platform::CloseOutcome::closed;
+                                                                          : platform::CloseOutcome::closed;
   }
   void set_handlers(ActionHandler action, ClosedHandler closed_handler) override {
     on_action = std::move(action);

@@ -46,8 +46,13 @@ TEST_F(ReminderServiceTest, TimeWindow) {
   auto r = request();
   const std::int64_t now = *clock.now;
   const std::pair<std::int64_t, bool> cases[] = {
-      {now, false}, {now + 1, true}, {now + kScheduleWindowMs, true}, {now + kScheduleWindowMs + 1, false},
-      {-1, false},  {INT64_MIN, false}, {INT64_MAX, false},
+      {now, false},
+      {now + 1, true},
+      {now + kScheduleWindowMs, true},
+      {now + kScheduleWindowMs + 1, false},
+      {-1, false},
+      {INT64_MIN, false},
+      {INT64_MAX, false},
   };
   for (const auto& [at, accepted] : cases) {
     r.at_ms = at;

@@ -1,10 +1,10 @@
 #include "src/reminders/toast_store.hpp"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
-#include <gtest/gtest.h>
 
 namespace quoma::reminders {
 namespace {
@@ -119,12 +119,13 @@ TEST_F(FileToastStoreTest, UnreplaceableFileIsAWriteFailure) {
 }
 
 TEST(ToastStateText, RefusesOtherShapes) {
-  for (const char* text : {"", "[]", "{}", "{\"version\":2,\"scheduled\":[],\"delivered\":[]}",
-                           "{\"version\":1,\"scheduled\":{},\"delivered\":[]}",
-                           "{\"version\":1,\"scheduled\":[],\"delivered\":[{\"server\":\":1.1\",\"notification\":-1}]}",
-                           "{\"version\":1,\"scheduled\":[],\"delivered\":[{\"server\":\":1.1\",\"notification\":4294967296}]}",
-                           "{\"version\":1,\"scheduled\":[{\"id\":\"a\",\"group\":\"g\",\"remoteId\":\"r\",\"atMs\":1.5,"
-                           "\"xml\":\"\",\"title\":\"\"}],\"delivered\":[]}"}) {
+  for (const char* text :
+       {"", "[]", "{}", "{\"version\":2,\"scheduled\":[],\"delivered\":[]}",
+        "{\"version\":1,\"scheduled\":{},\"delivered\":[]}",
+        "{\"version\":1,\"scheduled\":[],\"delivered\":[{\"server\":\":1.1\",\"notification\":-1}]}",
+        "{\"version\":1,\"scheduled\":[],\"delivered\":[{\"server\":\":1.1\",\"notification\":4294967296}]}",
+        "{\"version\":1,\"scheduled\":[{\"id\":\"a\",\"group\":\"g\",\"remoteId\":\"r\",\"atMs\":1.5,"
+        "\"xml\":\"\",\"title\":\"\"}],\"delivered\":[]}"}) {
     EXPECT_FALSE(parse_toast_state(text).has_value()) << text;
   }
   EXPECT_TRUE(parse_toast_state("{\"version\":1,\"scheduled\":[],\"delivered\":[]}").has_value());

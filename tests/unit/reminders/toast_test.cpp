@@ -24,9 +24,9 @@ TEST(ReminderTarget, AcceptedFormsGiveTheLaunchPath) {
 }
 
 TEST(ReminderTarget, OtherFormsAreRefused) {
-  for (const char* target : {"item/a1/", "item//a1", "Item/a1", "item/a.b", "items/a1", "shared/w1/item",
-                             "shared/w1/task/a1", "", "/", "item", "item/", "shared//item/a1", "item/a 1",
-                             "item/\xC3\xA9", "shared/w1/item/a1/"}) {
+  for (const char* target :
+       {"item/a1/", "item//a1", "Item/a1", "item/a.b", "items/a1", "shared/w1/item", "shared/w1/task/a1", "", "/",
+        "item", "item/", "shared//item/a1", "item/a 1", "item/\xC3\xA9", "shared/w1/item/a1/"}) {
     EXPECT_FALSE(parse_target(target).has_value()) << target;
   }
 }
@@ -59,7 +59,10 @@ TEST(ToastXml, EscapesTheFiveCharactersOnce) {
 }
 
 TEST(ToastXml, RefusesCharactersOutsideXml10) {
-  EXPECT_FALSE(toast_xml("a\x01" "b", std::nullopt).has_value());
+  EXPECT_FALSE(toast_xml("a\x01"
+                         "b",
+                         std::nullopt)
+                   .has_value());
   EXPECT_FALSE(toast_xml(std::string("a\0b", 3), std::nullopt).has_value());
   EXPECT_FALSE(toast_xml("\xEF\xBF\xBE", std::nullopt).has_value());  // U+FFFE
   EXPECT_FALSE(toast_xml("\xC3", std::nullopt).has_value());          // broken UTF-8

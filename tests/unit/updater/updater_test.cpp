@@ -1,9 +1,10 @@
+#include "src/framework/plugins/updater.hpp"
+
 #include <gtest/gtest.h>
 
 #include "quoma/build_settings.hpp"
 #include "src/framework/plugins/minisign.hpp"
 #include "src/framework/plugins/update_feed.hpp"
-#include "src/framework/plugins/updater.hpp"
 #include "support/minisign_signer.hpp"
 #include "support/test_main_queue.hpp"
 
@@ -41,8 +42,9 @@ TEST(FeedUrl, NonHttpsEndpointIsRefusedWithTheFixedText) {
 }
 
 TEST(Semver, Precedence) {
-  const char* ascending[] = {"1.0.3", "1.0.4-alpha", "1.0.4-alpha.1", "1.0.4-alpha.beta", "1.0.4-beta.2",
-                             "1.0.4-beta.11", "1.0.4-rc.1", "1.0.4", "1.0.10", "1.1.0", "2.0.0"};
+  const char* ascending[] = {"1.0.3",        "1.0.4-alpha",   "1.0.4-alpha.1", "1.0.4-alpha.beta",
+                             "1.0.4-beta.2", "1.0.4-beta.11", "1.0.4-rc.1",    "1.0.4",
+                             "1.0.10",       "1.1.0",         "2.0.0"};
   for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
     EXPECT_EQ(compare_semver(version(ascending[i]), version(ascending[i + 1])), -1) << ascending[i];
     EXPECT_EQ(compare_semver(version(ascending[i + 1]), version(ascending[i])), 1) << ascending[i];
@@ -63,8 +65,8 @@ TEST(FeedAnswer, NewerReleaseSameOrOlderAndNoContent) {
   EXPECT_EQ(release.url, "https://h/p");
   EXPECT_EQ(release.raw["signature"], "c2ln");
 
-  for (const char* body : {R"({"version":"1.0.4","url":"https://h/p","signature":"s"})",
-                           R"({"version":"v1.0.3"})", R"({"version":"1.0.4-rc.1"})", "", " \n"}) {
+  for (const char* body : {R"({"version":"1.0.4","url":"https://h/p","signature":"s"})", R"({"version":"v1.0.3"})",
+                           R"({"version":"1.0.4-rc.1"})", "", " \n"}) {
     EXPECT_TRUE(std::holds_alternative<std::monostate>(read_feed_answer(body, current, "linux-x86_64"))) << body;
   }
 }
@@ -134,14 +136,13 @@ TEST(UpdaterOperations, InstallAnswersTheLinuxTextAndUnknownIdsAreRefused) {
   FeedRelease release{"1.0.5", std::nullopt, std::nullopt, "https://h/p", "s", nlohmann::json::object()};
   const std::uint32_t rid = table.add(std::make_shared<AvailableUpdate>("1.0.4", release));
   PluginRegistry plugins;
-  register_updater_commands(plugins, std::make_shared<const Updater>(UpdaterSettings{}),
-                            std::make_shared<TaskRuntime>(TaskRuntime::Options{1, 4}),
-                            [&table](const PluginCall&) { return &table; },
-                            [](const PluginCall&, std::uint32_t, const nlohmann::json&) {});
+  register_updater_commands(
+      plugins, std::make_shared<const Updater>(UpdaterSettings{}),
+      std::make_shared<TaskRuntime>(TaskRuntime::Options{1, 4}), [&table](const PluginCall&) { return &table; },
+      [](const PluginCall&, std::uint32_t, const nlohmann::json&) {});
   auto run = [&](const std::string& command, std::string args) {
     std::string outcome = "unanswered";
-    Reply reply([&outcome](Answer answer) { outcome = (answer.ok ? "ok " : "err ") + answer.as_json().dump(); },
-                queue);
+    Reply reply([&outcome](Answer answer) { outcome = (answer.ok ? "ok " : "err ") + answer.as_json().dump(); }, queue);
     PluginCall call;
     call.key = "plugin:updater|" + command;
     call.payload = JsonText{std::move(args)};
@@ -157,12 +158,15 @@ TEST(UpdaterOperations, InstallAnswersTheLinuxTextAndUnknownIdsAreRefused) {
 }
 
 TEST(UpdateRecord, HasTheShapeThePageReads) {
-  FeedRelease release{"1.0.5", std::string("2026-12-01"), std::nullopt, "https://h/p", "s",
-                      nlohmann::json{{"version", "1.0.5"}}};
+  FeedRelease release{"1.0.5", std::string("2026-12-01"),           std::nullopt, "https://h/p",
+                      "s",     nlohmann::json{{"version", "1.0.5"}}};
   AvailableUpdate update("1.0.4", release);
-  EXPECT_EQ(update_record(7, update),
-            (nlohmann::json{{"rid", 7}, {"currentVersion", "1.0.4"}, {"version", "1.0.5"}, {"date", "2026-12-01"},
-                            {"body", nullptr}, {"rawJson", {{"version", "1.0.5"}}}}));
+  EXPECT_EQ(update_record(7, update), (nlohmann::json{{"rid", 7},
+                                                      {"currentVersion", "1.0.4"},
+                                                      {"version", "1.0.5"},
+                                                      {"date", "2026-12-01"},
+                                                      {"body", nullptr},
+                                                      {"rawJson", {{"version", "1.0.5"}}}}));
   EXPECT_EQ(channel_message_script(4, {{"event", "Finished"}}),
             "window.__QUOMA_HOST__.__dispatch(4,{\"event\":\"Finished\"})");
 }
