@@ -10,6 +10,7 @@ import {
   assignItem,
   completeItem,
   createItem,
+  isInbox,
   type NewItemInput,
   removeItem,
   removeReminder,
@@ -37,6 +38,22 @@ async function stored(made: TestEngine, id: string): Promise<Item> {
   if (row === undefined) throw new Error(`no stored item ${id}`);
   return row;
 }
+
+describe('isInbox', () => {
+  const cases: [string, Partial<Item>, boolean][] = [
+    ['nothing set', {}, true],
+    ['only empty or zero values', { projectId: '', dueAt: null, someday: false }, true],
+    ['a project', { projectId: 'p1' }, false],
+    ['a day', { scheduledFor: '2025-01-02' }, false],
+    ['only a start time', { startAt: '2025-01-02T09:00:00.000Z' }, false],
+    ['someday', { someday: true }, false],
+    ['its own flag wins over placement', { inbox: true, projectId: 'p1' }, true],
+    ['its own false flag with nothing set', { inbox: false }, false],
+  ];
+  it.each(cases)('%s', (_name, item, expected) => {
+    expect(isInbox(item)).toBe(expected);
+  });
+});
 
 describe('createItem', () => {
   it.each<[string, NewItemInput, Partial<Item>, string[]]>([

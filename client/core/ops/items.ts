@@ -63,13 +63,16 @@ function isSet(value: unknown): boolean {
   return value !== undefined && value !== null && value !== '' && value !== 0 && value !== false;
 }
 
-/** The members that take an item out of the inbox when set. */
+/** The members whose setting by an update takes an item out of the inbox. */
 const PLACEMENT_MEMBERS = ['projectId', 'areaId', 'parentId', 'scheduledFor', 'dueAt', 'someday'] as const;
 
-/** The row's own inbox flag, or else whether it has no project, area, parent, date or someday. */
+/** The members that place a row without its own inbox flag outside the inbox: the above and a start time. */
+const PLACED_MEMBERS = [...PLACEMENT_MEMBERS, 'startAt'] as const;
+
+/** The row's own inbox flag, or else whether it has no project, area, parent, date, start or someday. */
 export function isInbox(item: Partial<Item>): boolean {
   if (typeof item.inbox === 'boolean') return item.inbox;
-  return !PLACEMENT_MEMBERS.some((name) => isSet(item[name]));
+  return !PLACED_MEMBERS.some((name) => isSet(item[name]));
 }
 
 /** The device's IANA time zone, as its date formatting uses it. */
