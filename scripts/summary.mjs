@@ -22,7 +22,11 @@ for (const name of readdirSync(dir)) {
   } else if (name.endsWith('.json')) {
     const report = JSON.parse(text);
     passed += report.numPassedTests ?? 0;
-    failed += (report.numFailedTests ?? 0) + (report.numFailedTestSuites ?? 0);
+    // A test file that fails before any of its tests runs (a broken import) counts as one failure.
+    const brokenFiles = (report.testResults ?? []).filter(
+      (file) => file.status === 'failed' && (file.assertionResults ?? []).length === 0,
+    ).length;
+    failed += (report.numFailedTests ?? 0) + brokenFiles;
     skipped += (report.numPendingTests ?? 0) + (report.numTodoTests ?? 0);
   }
 }
