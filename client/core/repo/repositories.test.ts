@@ -77,7 +77,7 @@ describe('write path', () => {
     expect(await db.syncOutbox.count()).toBe(0);
   });
 
-  it('keeps an own "__proto__" member through put, merge and overlay without touching any prototype (F9)', async () => {
+  it('keeps an own "__proto__" member through put, merge and overlay without touching any prototype', async () => {
     const row = JSON.parse(JSON.stringify(item('p')).replace('{', '{"__proto__":{"polluted":true},')) as Item;
     expect(Object.getOwnPropertyNames(row)).toContain('__proto__');
     await repos.items.put(row);
