@@ -42,7 +42,7 @@ async function stored(made: TestEngine, id: string): Promise<Item> {
 describe('isInbox', () => {
   const cases: [string, Partial<Item>, boolean][] = [
     ['nothing set', {}, true],
-    ['only empty or zero values', { projectId: '', dueAt: null, someday: false }, true],
+    ['only empty or false values', { projectId: '', scheduledFor: '', someday: false }, true],
     ['a project', { projectId: 'p1' }, false],
     ['a day', { scheduledFor: '2025-01-02' }, false],
     ['only a start time', { startAt: '2025-01-02T09:00:00.000Z' }, false],
