@@ -3,6 +3,7 @@ import { bench, describe } from 'vitest';
 import { createEngine, setEngine } from '../engine/engine';
 import type { Item } from '../model/records';
 import { createFakeClock } from '../testing/fakeClock';
+import { readAllLists } from '../testing/fixtures/itemLists';
 import { uniqueDatabaseName } from '../testing/fixtures/databases';
 import { makeItem } from '../testing/fixtures/rows';
 import { useItemsStore } from './items';
@@ -25,24 +26,6 @@ function sampleItems(count: number): Item[] {
     rows.push(makeItem(id, extra));
   }
   return rows;
-}
-
-/** Reads every derived list and map once, as the screens of a page together do. */
-function readAllLists(store: ReturnType<typeof useItemsStore>): number {
-  return (
-    store.today.length +
-    store.evening.length +
-    store.overdue.length +
-    store.inbox.length +
-    store.anytime.length +
-    store.someday.length +
-    store.logbook.length +
-    store.byProject('project-1').length +
-    store.byParent.size +
-    store.openByProject.size +
-    store.progressByProject.size +
-    store.openByArea.size
-  );
 }
 
 describe.each([10_000, 50_000])('items store derived lists over %i rows', (count) => {

@@ -1,0 +1,33 @@
+/**
+ * The benchmark page: runs every suite in turn over real IndexedDB and
+ * hands the measurements to the driver through window.runBenchmarks.
+ */
+
+import type { Measurement, Report } from './measure';
+import { adoption } from './suites/adoption';
+import { blobCache } from './suites/blobCache';
+import { commandPath } from './suites/commandPath';
+import { storeReloads } from './suites/storeReloads';
+import { sync } from './suites/sync';
+
+const SUITES: Readonly<Record<string, (report: Report) => Promise<Measurement[]>>> = {
+  storeReloads,
+  commandPath,
+  sync,
+  blobCache,
+  adoption,
+};
+
+declare global {
+  interface Window {
+    benchSuites: string[];
+    runBenchSuite(name: string): Promise<Measurement[]>;
+  }
+}
+
+window.benchSuites = Object.keys(SUITES);
+window.runBenchSuite = async (name) => {
+  const suite = SUITES[name];
+  if (suite === undefined) throw new Error(`no suite ${name}`);
+  return suite((line) => console.log(`[${name}] ${line}`));
+};

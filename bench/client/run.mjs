@@ -1,0 +1,208 @@
+#!/usr/bin/env node
+// Builds the benchmark page, runs every suite in Chromium over real IndexedDB,
+// writes results/latest.json and compares it with baseline.json.
+//   node bench/client/run.mjs                  run all suites, compare
+//   node bench/client/run.mjs --only sync,blobCache
+//   node bench/client/run.mjs --update-baseline   run, then record the results as the baseline
+// Exit code 1 when a suite fails or a measurement is more than 2x its baseline.
+
+import { createReadStream } from 'node:fs';
+import { mkdir, mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
+import { createServer } from 'node:http';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { extname, join, normalize, sep } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const here = fileURLToPath(new URL('.', import.meta.url));
+const clientDir = join(here, '..', '..', 'client');
+const buildDir = join(here, '.build');
+const resultsFile = join(here, 'results', 'latest.json');
+const baselineFile = join(here, 'baseline.json');
+const REGRESSION_FACTOR = 2;
+const SUITE_TIMEOUT_MS = 300_000;
+
+const chromiumArgs = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+const clientRequire = createRequire(join(clientDir, 'package.json'));
+const { build } = await import(
+  pathToFileURL(join(clientDir, 'node_modules', 'vite', 'dist', 'node', 'index.js')).href
+);
+const { chromium } = clientRequire('playwright');
+
+function parseArgs(argv) {
+  const options = { only: null, updateBaseline: false };
+  for (let i = 0; i < argv.length; i += 1) {
+    if (argv[i] === '--update-baseline') options.updateBaseline = true;
+    else if (argv[i] === '--only') options.only = (argv[++i] ?? '').split(',').filter(Boolean);
+    else throw new Error(`unknown argument ${argv[i]}`);
+  }
+  return options;
+}
+
+/** The page imports packages by bare name; they live in client/node_modules, so resolve them from there. */
+function resolveFromClient() {
+  const anchor = join(clientDir, 'core', 'index.ts');
+  return {
+    name: 'resolve-from-client',
+    async resolveId(source, importer, options) {
+      if (!importer || !importer.startsWith(join(here, 'page'))) return null;
+      if (source.startsWith('.') || source.startsWith('/')) return null;
+      return this.resolve(source, anchor, { ...options, skipSelf: true });
+    },
+  };
+}
+
+async function buildPage() {
+  await build({
+    configFile: false,
+    logLevel: 'warn',
+    root: join(here, 'page'),
+    base: '/',
+    plugins: [resolveFromClient()],
+    build: { outDir: buildDir, emptyOutDir: true, target: 'es2022', minify: true },
+  });
+}
+
+const MIME = {
+  '.html': 'text/html',
+  '.js': 'text/javascript',
+  '.css': 'text/css',
+  '.map': 'application/json',
+};
+
+function serve(root) {
+  const server = createServer(async (request, response) => {
+    const path = new URL(request.url ?? '/', 'http://localhost').pathname;
+    if (path === '/favicon.ico') {
+      response.writeHead(204).end();
+      return;
+    }
+    const file = normalize(join(root, path === '/' ? 'index.html' : path));
+    if (!file.startsWith(root + sep)) {
+      response.writeHead(403).end();
+      return;
+    }
+    try {
+      if (!(await stat(file)).isFile()) throw new Error('not a file');
+      response.writeHead(200, { 'content-type': MIME[extname(file)] ?? 'application/octet-stream' });
+      createReadStream(file).pipe(response);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+async function runSuites(url, only) {
+  const profile = await mkdtemp(join(tmpdir(), 'quoma-bench-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: chromiumArgs,
+  });
+  const measurements = [];
+  const failures = [];
+  try {
+    const page = context.pages()[0] ?? (await context.newPage());
+    page.setDefaultTimeout(SUITE_TIMEOUT_MS);
+    page.on('console', (message) => console.log(`  ${message.text()}`));
+    page.on('pageerror', (error) => console.log(`  page error: ${error.message}`));
+    await page.goto(url);
+    const suites = (await page.evaluate(() => window.benchSuites)).filter(
+      (name) => !only || only.includes(name),
+    );
+    for (const name of suites) {
+      // A fresh page per suite, so one suite's heap does not weigh on the next.
+      await page.goto(url);
+      console.log(`suite ${name}`);
+      const started = Date.now();
+      try {
+        measurements.push(...(await page.evaluate((suite) => window.runBenchSuite(suite), name)));
+      } catch (error) {
+        failures.push(name);
+        console.log(`  FAILED: ${error instanceof Error ? error.message : String(error)}`);
+      }
+      console.log(`  (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+    }
+  } finally {
+    await context.close();
+    await rm(profile, { recursive: true, force: true });
+  }
+  return { measurements, failures };
+}
+
+async function readBaseline() {
+  try {
+    return JSON.parse(await readFile(baselineFile, 'utf8'));
+  } catch {
+    return { measurements: {} };
+  }
+}
+
+function compare(measurements, baseline) {
+  const rows = measurements.map((m) => {
+    const base = baseline.measurements[m.id]?.value;
+    const ratio = typeof base === 'number' && base > 0 ? m.value / base : null;
+    // Counts of zero and times under a millisecond are too small to compare as ratios.
+    const comparable = ratio !== null && (m.unit === 'count' || base >= 1);
+    return { ...m, base, ratio, regressed: comparable && ratio > REGRESSION_FACTOR };
+  });
+  const width = Math.max(...rows.map((r) => r.label.length), 11);
+  console.log(`\n${'measurement'.padEnd(width)}  ${'value'.padStart(12)}  ${'baseline'.padStart(12)}  ratio`);
+  for (const r of rows) {
+    const fmt = (v) => (v === undefined ? '-' : r.unit === 'ms' ? `${v.toFixed(2)} ms` : String(v));
+    const ratio = r.ratio === null ? '' : `${r.ratio.toFixed(2)}x`;
+    console.log(
+      `${r.label.padEnd(width)}  ${fmt(r.value).padStart(12)}  ${fmt(r.base).padStart(12)}  ${ratio}${r.regressed ? '  SLOWER THAN 2x BASELINE' : ''}`,
+    );
+  }
+  return rows.filter((r) => r.regressed);
+}
+
+function asRecord(measurements) {
+  return Object.fromEntries(measurements.map(({ id, ...rest }) => [id, rest]));
+}
+
+const options = parseArgs(process.argv.slice(2));
+await buildPage();
+const server = await serve(buildDir);
+const { port } = server.address();
+let outcome;
+try {
+  outcome = await runSuites(`http://127.0.0.1:${port}/`, options.only);
+} finally {
+  server.close();
+}
+const { measurements, failures } = outcome;
+const result = {
+  recordedAt: new Date().toISOString(),
+  chromium: '/usr/bin/chromium',
+  measurements: asRecord(measurements),
+};
+await mkdir(join(here, 'results'), { recursive: true });
+await writeFile(resultsFile, `${JSON.stringify(result, null, 2)}\n`);
+const regressions = compare(measurements, await readBaseline());
+if (options.updateBaseline && failures.length === 0) {
+  const baseline = await readBaseline();
+  baseline.recordedAt = result.recordedAt;
+  baseline.measurements = { ...baseline.measurements, ...result.measurements };
+  await writeFile(baselineFile, `${JSON.stringify(baseline, null, 2)}\n`);
+  console.log(`\nbaseline updated: ${baselineFile}`);
+}
+console.log(`\nresults: ${resultsFile}`);
+if (failures.length > 0) console.log(`failed suites: ${failures.join(', ')}`);
+if (regressions.length > 0)
+  console.log(
+    `${regressions.length} measurement(s) more than ${REGRESSION_FACTOR}x slower than the baseline`,
+  );
+process.exit(failures.length > 0 || regressions.length > 0 ? 1 : 0);
