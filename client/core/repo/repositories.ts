@@ -145,7 +145,7 @@ export class Repository<T extends SyncedRow> {
 
   /** The live rows in primary-key order. */
   async all(): Promise<T[]> {
-    return this.table.filter(isLive).toArray();
+    return (await this.table.toArray()).filter(isLive);
   }
 
   /**
@@ -154,13 +154,11 @@ export class Repository<T extends SyncedRow> {
    */
   async liveWhere(index: string, value: IndexableType | null): Promise<T[]> {
     if (value === null) {
-      return this.table
-        .filter(
-          (row) => isLive(row) && hasOwn(row, index) && (row as Record<string, unknown>)[index] === null,
-        )
-        .toArray();
+      return (await this.table.toArray()).filter(
+        (row) => isLive(row) && hasOwn(row, index) && (row as Record<string, unknown>)[index] === null,
+      );
     }
-    return this.table.where(index).equals(value).filter(isLive).toArray();
+    return (await this.table.where(index).equals(value).toArray()).filter(isLive);
   }
 
   private keepsRevisions(): boolean {
@@ -185,7 +183,7 @@ export class AreaRepository extends Repository<Area> {
   async children(parentId: string | null): Promise<Area[]> {
     const rows =
       parentId === null
-        ? await this.table.filter((area) => isLive(area) && (area.parentId ?? null) === null).toArray()
+        ? (await this.table.toArray()).filter((area) => isLive(area) && (area.parentId ?? null) === null)
         : await this.liveWhere('parentId', parentId);
     return sortByText(rows, 'order');
   }
