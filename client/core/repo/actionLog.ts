@@ -15,10 +15,17 @@ export class ActionLog {
   /** Deletes every record but the `keep` newest by id and returns how many it deleted. */
   prune(keep: number): Promise<number> {
     const kept = Math.max(0, Math.floor(keep));
-    return this.db.transaction('rw', this.db.actions, async () => {
-      const doomed = await this.db.actions.orderBy(':id').reverse().offset(kept).primaryKeys();
-      await this.db.actions.bulkDelete(doomed);
-      return doomed.length;
+    const actions = this.db.actions;
+    return this.db.transaction('rw', actions, async () => {
+      if (kept === 0) return actions.toCollection().delete();
+      const [oldestKept] = await actions
+        .orderBy(':id')
+        .reverse()
+        .offset(kept - 1)
+        .limit(1)
+        .primaryKeys();
+      if (oldestKept === undefined) return 0;
+      return actions.where(':id').below(oldestKept).delete();
     });
   }
 }

@@ -272,5 +272,17 @@ describe('ActionLog', () => {
     expect(await db.actions.toCollection().primaryKeys()).toEqual(['01D', '01E']);
     expect(await repos.actionLog.prune(5)).toBe(0);
     expect(await repos.actionLog.prune(0)).toBe(2);
+    expect(await db.actions.count()).toBe(0);
+  });
+
+  it.each([
+    { keep: 3, deleted: 0, left: ['01A', '01B', '01C'] },
+    { keep: 2.9, deleted: 1, left: ['01B', '01C'] },
+    { keep: 1, deleted: 2, left: ['01C'] },
+    { keep: -4, deleted: 3, left: [] },
+  ])('prune($keep) over three records keeps $left', async ({ keep, deleted, left }) => {
+    for (const id of ['01B', '01C', '01A']) await repos.actionLog.append(record(id));
+    expect(await repos.actionLog.prune(keep)).toBe(deleted);
+    expect(await db.actions.toCollection().primaryKeys()).toEqual(left);
   });
 });
