@@ -161,20 +161,23 @@ export class BlobCache {
     this.log('evict', 'info', 'enforcing LRU limit', { total, maxBytes: this.maxBytes });
     if (total <= this.maxBytes) return;
     const order = await this.db.blobs.orderBy('[pinned+lastAccess+size+key]').keys();
-    let evicted = 0;
+    const doomed: string[] = [];
     let evictedBytes = 0;
     for (const entry of order) {
       if (total <= this.maxBytes) break;
       const [pinned, , size, key] = entry as unknown as [number, number, number, string];
       if (pinned === 1) continue;
-      await this.db.blobs.delete(key);
+      doomed.push(key);
       total -= size;
-      evicted += 1;
       evictedBytes += size;
     }
-    if (evicted > 0) {
-      this.log('evict', 'warn', 'evicted unpinned blobs', { evicted, evictedBytes, remaining: total });
-    }
+    if (doomed.length === 0) return;
+    await this.db.blobs.bulkDelete(doomed);
+    this.log('evict', 'warn', 'evicted unpinned blobs', {
+      evicted: doomed.length,
+      evictedBytes,
+      remaining: total,
+    });
   }
 
   async clear(): Promise<void> {
