@@ -1,11 +1,14 @@
 #pragma once
 
-// Process-level test helpers: start a build of the program as one user with fresh HOME and XDG
-// folders, wait for it to end, and read its window titles under Xvfb (xdotool, xprop).
+// Process-level test helpers: start a build of the program (or any test program) as one user with
+// fresh HOME and XDG folders, wait for it to end or stop it, and read its window titles under Xvfb
+// (xdotool, xprop).
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +17,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -42,29 +47,93 @@ inline std::vector<std::string> user_environment(const probe_fs::path& home) {
   return env;
 }
 
-inline pid_t start_program(const char* binary, const probe_fs::path& home, std::vector<std::string> args) {
-  auto env = user_environment(home);
+// Starts `args` (the program first) with the environment `env`; standard error goes to
+// `error_file` when one is given. Answers the child's pid, or -1 when it could not be started.
+inline pid_t spawn_process(std::vector<std::string> args, std::vector<std::string> env,
+                           const std::optional<probe_fs::path>& error_file = std::nullopt) {
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  args.insert(args.begin(), binary);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (error_file) {
+    posix_spawn_file_actions_addopen(&actions, 2, error_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   pid_t pid = -1;
-  EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
+  EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
 
+// The environment of this test process, unchanged.
+inline std::vector<std::string> inherited_environment() {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  return env;
+}
+
+// Starts `binary` with `args` as the user whose HOME is `home`.
+inline pid_t start_program(const char* binary, const probe_fs::path& home, std::vector<std::string> args,
+                           const std::optional<probe_fs::path>& error_file = std::nullopt) {
+  args.insert(args.begin(), binary);
+  return spawn_process(std::move(args), user_environment(home), error_file);
+}
+
+// The exit code of `pid` (minus the signal's number when a signal ended it), or nullopt if it is
+// still running after `wait`.
 inline std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   while (std::chrono::steady_clock::now() < deadline) {
     int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return std::nullopt;
 }
+
+// Asks a still running `pid` to end (SIGTERM, then SIGKILL after five seconds) and reaps it.
+inline void stop_program(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  if (!wait_exit(pid, std::chrono::seconds(5))) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
+// A fresh temporary folder (a user's HOME, say), removed with everything in it at the end.
+class TemporaryFolder {
+ public:
+  explicit TemporaryFolder(const std::string& prefix = "quoma-test") {
+    std::string pattern = (probe_fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+    EXPECT_FALSE(path_.empty()) << "no temporary folder";
+  }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) probe_fs::remove_all(path_, ignored);
+  }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  const probe_fs::path& path() const { return path_; }
+
+ private:
+  probe_fs::path path_;
+};
+
+// A test that starts the program as a user with a fresh HOME; the program still running at the
+// end of the test is stopped before that HOME is removed.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void TearDown() override { stop_program(program_); }
+  const probe_fs::path& home() const { return home_.path(); }
+
+  TemporaryFolder home_{"quoma-program"};
+  pid_t program_ = -1;
+};
 
 inline std::string run_command(const std::string& command) {
   std::string out;

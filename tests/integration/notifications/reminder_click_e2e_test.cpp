@@ -17,23 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class ReminderClickEndToEnd : public ::testing::Test {
+class ReminderClickEndToEnd : public testing::ProgramTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quoma-toast-e2e-XXXXXX").string();
-    home_ = mkdtemp(pattern.data());
-  }
-  void TearDown() override {
-    if (program_ > 0) {
-      kill(program_, SIGTERM);
-      if (!testing::wait_exit(program_, 5s)) {
-        kill(program_, SIGKILL);
-        waitpid(program_, nullptr, 0);
-      }
-    }
-    fs::remove_all(home_);
-  }
-
   // Seeds the toast store with one reminder that fell due an hour ago.
   void seed_overdue(const std::string& title, const std::string& path) {
     reminders::ToastEntry entry{reminders::reminder_toast_id("r1"),
@@ -43,19 +28,16 @@ class ReminderClickEndToEnd : public ::testing::Test {
                                 reminders::toast_xml(title, path).value(),
                                 title,
                                 std::string(reminders::kLaunchPrefix) + path};
-    reminders::FileToastStore store([this] { return std::optional<fs::path>(home_ / "state" / "com.corvane.app"); },
+    reminders::FileToastStore store([this] { return std::optional<fs::path>(home() / "state" / "com.corvane.app"); },
                                     [] { return 0; });
     ASSERT_FALSE(store.save(reminders::ToastState{{entry}, {}}).has_value());
   }
-
-  fs::path home_;
-  pid_t program_ = -1;
 };
 
 TEST_F(ReminderClickEndToEnd, OverdueReminderIsShownAtStartAndItsClickReachesThePage) {
   testing::FakeNotificationServer server;
   seed_overdue("Pay the rent", "item/a1");
-  program_ = testing::start_program(QUOMA_PROBE_BINARY, home_, {"corvane-quoma://capture"});
+  program_ = testing::start_program(QUOMA_PROBE_BINARY, home(), {"corvane-quoma://capture"});
   // The page has its listeners once it shows the link the program started with.
   ASSERT_EQ(testing::wait_for_title(program_, R"(current ["corvane-quoma://capture"])", 20s),
             R"(current ["corvane-quoma://capture"])");

@@ -1,29 +1,24 @@
 // The program as a whole: its window, its exit codes and its start-up failures, observed from
 // outside through the X server (Xvfb) and the process's exit status and standard error.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/probe_process.hpp"
+
 // Xlib last: its macros (None, Bool, Status) clash with the test framework's names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-extern char** environ;
 
 namespace {
 
@@ -36,56 +31,19 @@ constexpr const char* kDialogTitle = "Corvane Quoma";
 // A child process with its own HOME and XDG folders and its standard error in a file.
 class Program {
  public:
-  Program(const std::string& binary, const fs::path& home) : stderr_path_(home / "stderr.txt") {
-    std::vector<std::string> env = {
-        "HOME=" + home.string(),
-        "XDG_DATA_HOME=" + (home / "data").string(),
-        "XDG_CONFIG_HOME=" + (home / "config").string(),
-        "XDG_STATE_HOME=" + (home / "state").string(),
-        "XDG_CACHE_HOME=" + (home / "cache").string(),
-        "XDG_RUNTIME_DIR=" + (home / "run").string(),
-    };
-    fs::create_directories(home / "run");
-    fs::permissions(home / "run", fs::perms::owner_all, fs::perm_options::replace);
-    for (char** e = environ; *e; ++e) {
-      std::string entry = *e;
-      if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_", 0) == 0) continue;
-      env.push_back(entry);
-    }
-    std::vector<char*> envp;
-    for (auto& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string path = binary;
-    char* argv[] = {path.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, stderr_path_.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    EXPECT_EQ(posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-  }
+  Program(const char* binary, const fs::path& home)
+      : stderr_path_(home / "stderr.txt"),
+        pid_(quoma::testing::start_program(binary, home, {}, stderr_path_)) {}
   ~Program() {
-    if (pid_ > 0 && !exit_code_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    if (!exit_code_) quoma::testing::stop_program(pid_);
   }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
 
-  // The exit code, waiting up to `timeout`; nullopt if it is still running or was killed.
+  // The exit code, waiting up to `timeout`; nullopt if it is still running.
   std::optional<int> wait_exit(std::chrono::milliseconds timeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        if (WIFEXITED(status))
-          exit_code_ = WEXITSTATUS(status);
-        else
-          exit_code_ = -WTERMSIG(status);
-        return exit_code_;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    return std::nullopt;
+    if (!exit_code_) exit_code_ = quoma::testing::wait_exit(pid_, timeout);
+    return exit_code_;
   }
 
   std::string error_output() const {
@@ -101,9 +59,13 @@ class Program {
   std::optional<int> exit_code_;
 };
 
+// A window can go away between being listed and being read (the program makes and drops windows
+// while it starts): the error that causes is ignored instead of ending the test process.
+int ignore_x_error(::Display*, XErrorEvent*) { return 0; }
+
 class Display {
  public:
-  Display() : display_(XOpenDisplay(nullptr)) {}
+  Display() : display_(XOpenDisplay(nullptr)) { XSetErrorHandler(ignore_x_error); }
   ~Display() {
     if (display_) XCloseDisplay(display_);
   }
@@ -173,14 +135,12 @@ class Display {
 class ProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quoma-process-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    home_ = pattern;
+    ASSERT_FALSE(home_.empty());
     ASSERT_NE(display_.get(), nullptr) << "no X display";
   }
-  void TearDown() override { fs::remove_all(home_); }
 
-  fs::path home_;
+  quoma::testing::TemporaryFolder folder_{"quoma-process"};
+  const fs::path& home_ = folder_.path();
   Display display_;
 };
 

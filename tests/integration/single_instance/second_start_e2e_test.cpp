@@ -2,146 +2,37 @@
 // instance, whose page shows each event it receives in the window title.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <optional>
-#include <string>
-#include <thread>
-#include <vector>
 
-extern char** environ;
+#include "tests/support/probe_process.hpp"
 
+namespace quoma {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::wait_exit;
+using testing::wait_for_title;
 
-// The environment of one user of the program: fresh HOME and XDG folders.
-std::vector<std::string> user_environment(const fs::path& home) {
-  std::vector<std::string> env = {
-      "HOME=" + home.string(),
-      "XDG_DATA_HOME=" + (home / "data").string(),
-      "XDG_CONFIG_HOME=" + (home / "config").string(),
-      "XDG_STATE_HOME=" + (home / "state").string(),
-      "XDG_CACHE_HOME=" + (home / "cache").string(),
-      "XDG_RUNTIME_DIR=" + (home / "run").string(),
-  };
-  fs::create_directories(home / "run");
-  fs::permissions(home / "run", fs::perms::owner_all, fs::perm_options::replace);
-  for (char** e = environ; *e; ++e) {
-    std::string entry = *e;
-    if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_", 0) != 0) env.push_back(entry);
-  }
-  return env;
-}
-
-pid_t start(const fs::path& home, std::vector<std::string> args) {
-  auto env = user_environment(home);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  args.insert(args.begin(), QUOMA_PROBE_BINARY);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
-  return pid;
-}
-
-std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds wait) {
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  while (std::chrono::steady_clock::now() < deadline) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(20ms);
-  }
-  return std::nullopt;
-}
-
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (fgets(buffer, sizeof(buffer), pipe)) out += buffer;
-    pclose(pipe);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-  return out;
-}
-
-// xprop's quoting of a text property undone: "a \"b\"" → a "b".
-std::string unquote(const std::string& line) {
-  const auto open = line.find('"');
-  if (open == std::string::npos || line.size() < open + 2) return {};
-  std::string text;
-  for (std::size_t i = open + 1; i + 1 < line.size(); ++i) {
-    if (line[i] == '\\' && i + 2 < line.size()) ++i;
-    text += line[i];
-  }
-  return text;
-}
-
-// Waits until one of the program's windows carries `expected` as its title (xprop's reading);
-// answers that title, or the last title seen when `wait` runs out.
-std::string wait_for_title(pid_t pid, const std::string& expected, std::chrono::milliseconds wait) {
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  std::string last;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const std::string ids = run("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null");
-    std::size_t start = 0;
-    while (start < ids.size()) {
-      std::size_t end = ids.find('\n', start);
-      if (end == std::string::npos) end = ids.size();
-      const std::string title =
-          unquote(run("xprop -id " + ids.substr(start, end - start) + " _NET_WM_NAME 2>/dev/null"));
-      if (title == expected) return title;
-      if (!title.empty()) last = title;
-      start = end + 1;
-    }
-    std::this_thread::sleep_for(100ms);
-  }
-  return last;
-}
-
-class SecondStartEndToEnd : public ::testing::Test {
+class SecondStartEndToEnd : public testing::ProgramTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quoma-e2e-XXXXXX").string();
-    home_ = mkdtemp(pattern.data());
+  pid_t start(std::vector<std::string> args) {
+    return testing::start_program(QUOMA_PROBE_BINARY, home(), std::move(args));
   }
-  void TearDown() override {
-    if (primary_ > 0) {
-      kill(primary_, SIGTERM);
-      if (!wait_exit(primary_, 5s)) {
-        kill(primary_, SIGKILL);
-        waitpid(primary_, nullptr, 0);
-      }
-    }
-    fs::remove_all(home_);
-  }
-  fs::path home_;
-  pid_t primary_ = -1;
 };
 
 TEST_F(SecondStartEndToEnd, StartUpLinkIsRecordedAndASecondStartReachesTheRunningPage) {
-  primary_ = start(home_, {"corvane-quoma://capture"});
+  program_ = start({"corvane-quoma://capture"});
   // The page asks for the link the program started with once it has registered its listeners.
-  ASSERT_EQ(wait_for_title(primary_, R"(current ["corvane-quoma://capture"])", 20s),
+  ASSERT_EQ(wait_for_title(program_, R"(current ["corvane-quoma://capture"])", 20s),
             R"(current ["corvane-quoma://capture"])");
 
-  const pid_t second = start(home_, {"corvane-quoma://item/a1"});
+  const pid_t second = start({"corvane-quoma://item/a1"});
   EXPECT_EQ(wait_exit(second, 15s), 0);
-  EXPECT_EQ(wait_for_title(primary_, R"(corvane://deep-link "corvane-quoma://item/a1")", 10s),
+  EXPECT_EQ(wait_for_title(program_, R"(corvane://deep-link "corvane-quoma://item/a1")", 10s),
             R"(corvane://deep-link "corvane-quoma://item/a1")");
-  EXPECT_FALSE(wait_exit(primary_, 100ms).has_value()) << "the running instance ended";
+  EXPECT_FALSE(wait_exit(program_, 100ms).has_value()) << "the running instance ended";
 }
 
 }  // namespace
+}  // namespace quoma

@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/probe_process.hpp"
 
 namespace quoma::framework {
 namespace {
@@ -29,40 +28,14 @@ using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "quoma-si-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using quoma::testing::TemporaryFolder;
+using quoma::testing::wait_exit;
 
 pid_t spawn_peer(const fs::path& folder, const fs::path& log, int handler_ms, std::vector<std::string> args) {
   std::vector<std::string> words = {QUOMA_SINGLE_INSTANCE_PEER, folder.string(), log.string(),
                                     std::to_string(handler_ms)};
   words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-  return pid;
-}
-
-// The exit status of `pid`, or nullopt if it is still running after `wait`.
-std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds wait) {
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  while (std::chrono::steady_clock::now() < deadline) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(10ms);
-  }
-  return std::nullopt;
+  return quoma::testing::spawn_process(std::move(words), quoma::testing::inherited_environment());
 }
 
 std::vector<std::string> read_lines(const fs::path& log) {
@@ -92,7 +65,7 @@ void stop(pid_t pid) {
 }
 
 TEST(SingleInstanceProcesses, SecondProcessEndsOnlyAfterTheHandlerReturned) {
-  TempFolder tmp;
+  TemporaryFolder tmp{"quoma-si"};
   const auto folder = tmp.path() / "run" / "com.corvane.app";
   const auto log = tmp.path() / "log";
   pid_t primary = spawn_peer(folder, log, 700, {});
@@ -114,7 +87,7 @@ TEST(SingleInstanceProcesses, SecondProcessEndsOnlyAfterTheHandlerReturned) {
 }
 
 TEST(SingleInstanceProcesses, KilledInstanceLeavesASocketThatDoesNotBlockTheNextStart) {
-  TempFolder tmp;
+  TemporaryFolder tmp{"quoma-si"};
   const auto folder = tmp.path() / "com.corvane.app";
   const auto log = tmp.path() / "log";
   pid_t first = spawn_peer(folder, log, 0, {});
@@ -133,7 +106,7 @@ TEST(SingleInstanceProcesses, KilledInstanceLeavesASocketThatDoesNotBlockTheNext
 }
 
 TEST(SingleInstanceProcesses, SimultaneousFirstStartsGiveExactlyOneInstance) {
-  TempFolder tmp;
+  TemporaryFolder tmp{"quoma-si"};
   const auto folder = tmp.path() / "com.corvane.app";
   const auto log = tmp.path() / "log";
   std::vector<pid_t> pids;
@@ -194,7 +167,7 @@ class InProcessHandOver : public ::testing::Test {
     return received;
   }
 
-  TempFolder tmp_;
+  TemporaryFolder tmp_{"quoma-si"};
 };
 
 TEST_F(InProcessHandOver, SameUserIsHandledWithArgumentsUnchangedExceptInvalidUtf8) {
@@ -217,7 +190,7 @@ TEST_F(InProcessHandOver, PeerWithoutCredentialsIsRefused) {
 }
 
 TEST(SingleInstanceClaim, FolderThatIsAFileFails) {
-  TempFolder tmp;
+  TemporaryFolder tmp{"quoma-si"};
   std::ofstream(tmp.path() / "file") << "x";
   SingleInstance::Options options;
   options.folder = (tmp.path() / "file" / "com.corvane.app").string();
