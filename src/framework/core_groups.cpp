@@ -15,8 +15,7 @@ std::uint32_t read_u32(ArgReader& args, const PluginCall& call, std::string_view
   std::int64_t value = args.integer(key);
   if (!args.ok()) return 0;
   if (value < 0 || value > std::numeric_limits<std::uint32_t>::max()) {
-    error = "invalid args `" + std::string(key) + "` for command `" + call.command +
-            "`: out of range for u32";
+    error = invalid_args_text(call.command, key, "out of range for u32");
     return 0;
   }
   return static_cast<std::uint32_t>(value);
@@ -39,7 +38,7 @@ WebView* calling_view(App& app, const PluginCall& call) {
 void register_event_commands(App& app) {
   PluginRegistry& plugins = app.plugins();
   plugins.add("event", "listen", [&app](PluginCall& call, const Reply& reply) {
-    ArgReader args(call.key, call.payload);
+    ArgReader args(call.command, call.payload);
     std::string event = args.string("event");
     std::string range_error;
     std::uint32_t handler = read_u32(args, call, "handler", range_error);
@@ -50,7 +49,7 @@ void register_event_commands(App& app) {
     reply.send(Answer::success(view->events().listen(event, handler)));
   });
   plugins.add("event", "unlisten", [&app](PluginCall& call, const Reply& reply) {
-    ArgReader args(call.key, call.payload);
+    ArgReader args(call.command, call.payload);
     std::string event = args.string("event");
     std::string range_error;
     std::uint32_t event_id = read_u32(args, call, "eventId", range_error);
@@ -60,7 +59,7 @@ void register_event_commands(App& app) {
     reply.send(Answer::success());
   });
   auto emit = [&app](PluginCall& call, const Reply& reply) {
-    ArgReader args(call.key, call.payload);
+    ArgReader args(call.command, call.payload);
     std::string event = args.string("event");
     if (!args.ok()) return reply.send(Answer::failure(args.error()));
     if (WebView* view = calling_view(app, call)) view->emit(event, payload_of(args));
@@ -72,7 +71,7 @@ void register_event_commands(App& app) {
 
 void register_resource_commands(App& app) {
   app.plugins().add("resources", "close", [&app](PluginCall& call, const Reply& reply) {
-    ArgReader args(call.key, call.payload);
+    ArgReader args(call.command, call.payload);
     std::string range_error;
     std::uint32_t rid = read_u32(args, call, "rid", range_error);
     if (!args.ok()) return reply.send(Answer::failure(args.error()));

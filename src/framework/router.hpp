@@ -9,7 +9,7 @@
 // How other parts hook in:
 // - A facility operation registers one handler per command before the first call:
 //     registry.add("window", "set_title", [](PluginCall& call, const Reply& reply) {
-//       ArgReader args(call.key, call.payload);          // src/lib/command_args.hpp
+//       ArgReader args(call.command, call.payload);      // src/lib/command_args.hpp
 //       std::string title = args.string("value");
 //       if (!args.ok()) return reply.send(Answer::failure(args.error()));
 //       ...

@@ -17,9 +17,14 @@ ArgReader::ArgReader(std::string_view command, const framework::Payload& payload
 
 const nlohmann::json* ArgReader::object() const { return args_.is_object() ? &args_ : nullptr; }
 
+std::string invalid_args_text(std::string_view command, std::string_view key,
+                              std::string_view cause) {
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
+         "`: " + std::string(cause);
+}
+
 void ArgReader::fail(std::string_view key, std::string_view cause) {
-  error_ = "invalid args `" + std::string(key) + "` for command `" + command_ +
-           "`: " + std::string(cause);
+  error_ = invalid_args_text(command_, key, cause);
 }
 
 nlohmann::json* ArgReader::take(std::string_view key) {

@@ -47,6 +47,11 @@ class ArgReader {
   std::string error_;
 };
 
+// "invalid args `<key>` for command `<command>`: <cause>", the text of a call whose arguments do
+// not fit its command; `command` is the bare command name ("open_url", "set_title").
+std::string invalid_args_text(std::string_view command, std::string_view key,
+                              std::string_view cause);
+
 // The name of a JSON value's type as the decoder's texts use it: null, boolean, integer, float,
 // string, array, object.
 std::string_view json_type_name(const nlohmann::json& value);

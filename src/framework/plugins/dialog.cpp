@@ -45,7 +45,7 @@ bool flag_at(const Json& object, const char* key) {
 
 // The "options" object of a dialog call; entries of the wrong type are left out.
 DialogRequest read_request(const PluginCall& call) {
-  const ArgReader args(call.key, call.payload);
+  const ArgReader args(call.command, call.payload);
   DialogRequest request;
   const Json* object = args.object();
   if (object == nullptr) return request;

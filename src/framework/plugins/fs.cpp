@@ -110,7 +110,7 @@ Answer write_to(AdmittedPaths& admitted, const std::string& path, std::string_vi
 
 void register_fs_commands(PluginRegistry& plugins, AdmittedPaths& admitted, ResourcesOf resources) {
   plugins.add("fs", "read_text_file", [&admitted](PluginCall& call, const Reply& reply) {
-    ArgReader args(call.key, call.payload);
+    ArgReader args(call.command, call.payload);
     const std::string path = args.string("path");
     if (!args.ok()) return reply.send(Answer::failure(args.error()));
     const auto target = admitted.admitted_form(path);
@@ -133,7 +133,7 @@ void register_fs_commands(PluginRegistry& plugins, AdmittedPaths& admitted, Reso
   });
 
   plugins.add("fs", "write_text_file", [&admitted](PluginCall& call, const Reply& reply) {
-    ArgReader args(call.key, call.payload);
+    ArgReader args(call.command, call.payload);
     const std::string path = args.string("path");
     const std::string data = args.string("data");
     if (!args.ok()) return reply.send(Answer::failure(args.error()));
@@ -141,7 +141,7 @@ void register_fs_commands(PluginRegistry& plugins, AdmittedPaths& admitted, Reso
   });
 
   plugins.add("fs", "write_file", [&admitted](PluginCall& call, const Reply& reply) {
-    ArgReader args(call.key, call.payload);
+    ArgReader args(call.command, call.payload);
     const std::string path = args.string("path");
     const std::string data = args.string("data");
     if (!args.ok()) return reply.send(Answer::failure(args.error()));
@@ -151,7 +151,7 @@ void register_fs_commands(PluginRegistry& plugins, AdmittedPaths& admitted, Reso
   });
 
   plugins.add("fs", "open", [&admitted, resources](PluginCall& call, const Reply& reply) {
-    ArgReader args(call.key, call.payload);
+    ArgReader args(call.command, call.payload);
     const std::string path = args.string("path");
     if (!args.ok()) return reply.send(Answer::failure(args.error()));
     const Json* options = options_of(args);
@@ -173,7 +173,7 @@ void register_fs_commands(PluginRegistry& plugins, AdmittedPaths& admitted, Reso
   });
 
   plugins.add("fs", "write", [resources](PluginCall& call, const Reply& reply) {
-    ArgReader args(call.key, call.payload);
+    ArgReader args(call.command, call.payload);
     const std::int64_t rid = args.integer("rid");
     const std::string data = args.string("data");
     if (!args.ok()) return reply.send(Answer::failure(args.error()));

@@ -41,18 +41,18 @@ void register_notification_commands(PluginRegistry& plugins, platform::Notifier&
     reply.send(Answer::success(nlohmann::json{{"display", permission_text(notifier.presence())}}));
   });
   plugins.add("notification", "notify", [&scheduler](PluginCall& call, const Reply& reply) {
-    ArgReader args(call.key, call.payload);
+    ArgReader args(call.command, call.payload);
     const nlohmann::json* root = args.object();
     const nlohmann::json* options = nullptr;
     if (root != nullptr && root->contains("options")) options = &(*root)["options"];
     if (options == nullptr || !options->is_object()) {
-      return reply.send(Answer::failure("invalid args `options` for command `notify`: expected an object"));
+      return reply.send(Answer::failure(invalid_args_text(call.command, "options", "expected an object")));
     }
     const auto title = options->find("title");
     const auto body = options->find("body");
     if (title == options->end() || !title->is_string() ||
         (body != options->end() && !body->is_null() && !body->is_string())) {
-      return reply.send(Answer::failure("invalid args `options` for command `notify`: expected a title text"));
+      return reply.send(Answer::failure(invalid_args_text(call.command, "options", "expected a title text")));
     }
     const std::string body_text = body != options->end() && body->is_string() ? body->get<std::string>() : "";
     if (!scheduler.show_now(title->get<std::string>(), body_text)) {

@@ -160,7 +160,7 @@ std::string channel_message_script(std::uint32_t id, const nlohmann::json& messa
 void register_updater_commands(PluginRegistry& plugins, std::shared_ptr<const Updater> updater,
                                std::shared_ptr<TaskRuntime> runtime, ResourcesOf resources, ChannelSender channel) {
   plugins.add("updater", "check", [updater, runtime, resources](PluginCall& call, const Reply& reply) {
-    ArgReader args(call.key, call.payload);
+    ArgReader args(call.command, call.payload);
     const auto timeout = timeout_of(args);
     ResourceTable* table = resources(call);
     if (table == nullptr) return reply.send(Answer::failure("window not found"));
@@ -180,7 +180,7 @@ void register_updater_commands(PluginRegistry& plugins, std::shared_ptr<const Up
 
   auto download = [updater, runtime, resources, channel](bool install) {
     return [updater, runtime, resources, channel, install](PluginCall& call, const Reply& reply) {
-      ArgReader args(call.key, call.payload);
+      ArgReader args(call.command, call.payload);
       const std::int64_t rid = args.integer("rid");
       if (!args.ok()) return reply.send(Answer::failure(args.error()));
       const auto update = update_of(resources, call, rid);
@@ -203,7 +203,7 @@ void register_updater_commands(PluginRegistry& plugins, std::shared_ptr<const Up
   plugins.add("updater", "download_and_install", download(true));
 
   plugins.add("updater", "install", [resources](PluginCall& call, const Reply& reply) {
-    ArgReader args(call.key, call.payload);
+    ArgReader args(call.command, call.payload);
     const std::int64_t rid = args.integer("rid");
     if (!args.ok()) return reply.send(Answer::failure(args.error()));
     if (!update_of(resources, call, rid)) return reply.send(Answer::failure(std::string(kResourceNotFound)));

@@ -195,5 +195,13 @@ TEST_F(FileFacilitiesTest, OpenedFilesAreWrittenThroughTheirResource) {
       call("fs", "open", {{"path", (tmp_ / "x").string()}, {"options", {{"write", true}}}}).ok);
 }
 
+TEST_F(FileFacilitiesTest, InvalidArgumentsNameTheBareCommand) {
+  EXPECT_EQ(text_of(call("fs", "write_text_file", {{"data", "x"}})),
+            "invalid args `path` for command `write_text_file`: command write_text_file missing "
+            "required key path");
+  EXPECT_EQ(text_of(call("fs", "write", {{"rid", "one"}, {"data", "aGVsbG8="}})),
+            "invalid args `rid` for command `write`: invalid type: string, expected i64");
+}
+
 }  // namespace
 }  // namespace quoma::framework
