@@ -59,17 +59,6 @@ class Facility {
   virtual void on_exit(App&) {}
 };
 
-// A facility that a later part of the program fills in: it registers nothing and says so.
-class PendingFacility final : public Facility {
- public:
-  explicit PendingFacility(std::string name) : name_(std::move(name)) {}
-  std::string_view name() const override { return name_; }
-  Status init(App&) override { return std::nullopt; }
-
- private:
-  std::string name_;
-};
-
 // What the application is built from.
 struct AppSettings {
   std::string identifier;
