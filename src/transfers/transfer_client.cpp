@@ -42,11 +42,26 @@ struct Exchange {
   bool too_large = false;
   bool failed = false;
   std::string body;
+  const DownloadProgress* progress = nullptr;
   std::span<const std::byte> upload;
   std::size_t uploaded = 0;
 };
 
 bool is_success(long status) { return status >= 200 && status <= 299; }
+
+// Runs one of the download's progress hooks; one that throws fails the exchange.
+template <class Hook, class... Args>
+bool report(Exchange& ex, const Hook& hook, Args&&... args) {
+  if (!hook) return true;
+  try {
+    hook(std::forward<Args>(args)...);
+    return true;
+  } catch (...) {
+    ex.failed = true;
+    std::string().swap(ex.body);
+    return false;
+  }
+}
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto& ex = *static_cast<Exchange*>(user);
@@ -64,6 +79,11 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   if (announced > 0 && static_cast<std::uint64_t>(announced) > ex.max_body) {
     ex.too_large = true;
     return 0;
+  }
+  if (ex.progress != nullptr) {
+    const auto length_known =
+        announced >= 0 ? std::optional<std::uint64_t>(announced) : std::nullopt;
+    if (!report(ex, ex.progress->started, length_known)) return 0;
   }
   return length;
 }
@@ -84,6 +104,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     std::string().swap(ex.body);
     return 0;
   }
+  if (ex.progress != nullptr && !report(ex, ex.progress->received, length)) return 0;
   return length;
 }
 
@@ -235,7 +256,8 @@ Result<void> TransferClient::upload(const HttpsUrl& url, std::span<const std::by
   }
 }
 
-Result<std::string> TransferClient::download(const HttpsUrl& url) {
+Result<std::string> TransferClient::download(const HttpsUrl& url,
+                                             const DownloadProgress& progress) {
   try {
     HeaderList headers = base_headers();
     if (!headers) return ErrorCode::transfer_failed;
@@ -243,6 +265,7 @@ Result<std::string> TransferClient::download(const HttpsUrl& url) {
     Exchange ex;
     ex.keep_body = true;
     ex.max_body = settings_.max_body_bytes;
+    ex.progress = &progress;
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     const Result<void> outcome = perform(curl, url.href(), headers, ex);
     if (!outcome) return outcome.error();

@@ -42,6 +42,15 @@ struct TransferSettings {
 // The settings of every real transfer: the compiled-in roots, 300 s, 512 MiB.
 TransferSettings default_transfer_settings();
 
+// What a download reports while it runs, on the thread that called download; either may be
+// empty. `started` runs once the final head of a 2xx answer is in and its announced length has
+// passed the size limit, with that length (nothing when the answer announces none); `received`
+// runs with the size of each body chunk as it arrives, after the chunk has passed the limit.
+struct DownloadProgress {
+  std::function<void(std::optional<std::uint64_t> content_length)> started;
+  std::function<void(std::size_t chunk_length)> received;
+};
+
 // Whether `value` may be sent as a header value: tab, visible ASCII, space and bytes from 0x80.
 bool is_valid_header_value(std::string_view value);
 
@@ -55,8 +64,9 @@ class TransferClient {
   // PUT with the bytes as a body of declared length and `mime` as its content type.
   Result<void> upload(const HttpsUrl& url, std::span<const std::byte> body, std::string_view mime);
 
-  // GET; the body when the status is 2xx and it fits in the limit.
-  Result<std::string> download(const HttpsUrl& url);
+  // GET; the body when the status is 2xx and it fits in the limit. A hook that throws ends the
+  // transfer as "transfer-failed".
+  Result<std::string> download(const HttpsUrl& url, const DownloadProgress& progress = {});
 
  private:
   struct Handle;

@@ -10,7 +10,6 @@
 namespace quoma::framework {
 namespace {
 
-constexpr std::size_t kProgressChunk = 256 * 1024;
 constexpr const char* kPlatform = "linux-x86_64";
 
 std::optional<long> timeout_of(const ArgReader& args) {
@@ -137,13 +136,15 @@ std::optional<std::string> Updater::download(AvailableUpdate& update, const Prog
   if (!url || update.release.url.rfind("https://", 0) != 0) return "the update package's URL is not an https URL";
   auto client = transfers::TransferClient::make(transfer_settings(timeout_ms));
   if (!client.ok()) return transfer_failure("for the update package", client.error());
-  auto body = client.value().download(*url);
+  const transfers::DownloadProgress reports{
+      [&progress](std::optional<std::uint64_t> length) {
+        progress({{"event", "Started"},
+                  {"data", {{"contentLength", length ? nlohmann::json(*length) : nlohmann::json(nullptr)}}}});
+      },
+      [&progress](std::size_t chunk) { progress({{"event", "Progress"}, {"data", {{"chunkLength", chunk}}}}); }};
+  auto body = client.value().download(*url, reports);
   if (!body.ok()) return transfer_failure("for the update package", body.error());
   const std::string& bytes = body.value();
-  progress({{"event", "Started"}, {"data", {{"contentLength", bytes.size()}}}});
-  for (std::size_t offset = 0; offset < bytes.size(); offset += kProgressChunk) {
-    progress({{"event", "Progress"}, {"data", {{"chunkLength", std::min(kProgressChunk, bytes.size() - offset)}}}});
-  }
   progress({{"event", "Finished"}});
   if (auto failure = verify_minisign(*key, update.release.signature, bytes)) {
     return "signature verification failed: " + *failure;

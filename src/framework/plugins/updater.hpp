@@ -68,8 +68,9 @@ class Updater {
   // Blocking. No update (monostate), a newer release, or the failure's text.
   std::variant<std::monostate, std::shared_ptr<AvailableUpdate>, FeedFailure> check(
       std::optional<long> timeout_ms) const;
-  // Blocking. Fetches the package, reports its events, verifies the signature and keeps the
-  // package in `update`; nullopt, or the failure's text.
+  // Blocking. Fetches the package, reporting Started once its head is in, Progress for each chunk
+  // as it arrives and Finished once the whole body is in (on the calling thread); then verifies
+  // the signature and keeps the package in `update`; nullopt, or the failure's text.
   std::optional<std::string> download(AvailableUpdate& update, const Progress& progress,
                                       std::optional<long> timeout_ms) const;
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "src/framework/plugins/updater.hpp"
 #include "support/minisign_signer.hpp"
@@ -27,11 +30,26 @@ class UpdaterFeedTest : public ::testing::Test {
       : ca_pem(certs_->ca_pem()),
         package(600 * 1024, '\0'),
         server(*certs_, [this](Connection& c, const SeenRequest& r) {
-          std::lock_guard lock(mutex);
+          std::unique_lock lock(mutex);
           if (r.target == kFeedPath) {
             c.write(transfers::testing::response(feed_status, feed_body));
           } else if (r.target == "/package") {
-            c.write(transfers::testing::response(200, served_package));
+            const std::string whole = transfers::testing::response(200, served_package);
+            if (!pause_mid_package) {
+              c.write(whole);
+              return;
+            }
+            // The head and half the body, then the rest once a Progress event has come (or,
+            // failing that, after a generous wait, so that the test ends either way).
+            const std::size_t split = whole.size() - served_package.size() / 2;
+            c.write(std::string_view(whole).substr(0, split));
+            progress_before_rest = event_arrived.wait_for(lock, std::chrono::seconds(20), [this] {
+              for (const auto& event : events) {
+                if (event.second["event"] == "Progress") return true;
+              }
+              return false;
+            });
+            c.write(std::string_view(whole).substr(split));
           } else {
             c.write(transfers::testing::response(404));
           }
@@ -86,6 +104,7 @@ class UpdaterFeedTest : public ::testing::Test {
         [this](const PluginCall&, std::uint32_t id, const nlohmann::json& message) {
           std::lock_guard lock(mutex);
           events.push_back({id, message});
+          event_arrived.notify_all();
         });
   }
 
@@ -94,6 +113,9 @@ class UpdaterFeedTest : public ::testing::Test {
   const std::string ca_pem;
   std::string package;
   std::mutex mutex;
+  std::condition_variable event_arrived;
+  bool pause_mid_package = false;
+  bool progress_before_rest = false;
   int feed_status = 200;
   std::string feed_body;
   std::string served_package;
@@ -170,6 +192,26 @@ TEST_F(UpdaterFeedTest, DownloadAndInstallReportsProgressThenRefusesToInstall) {
   ASSERT_TRUE(held);
   EXPECT_TRUE(held->has_package());
   EXPECT_EQ(run(plugins, "install", {{"rid", rid}}), "err " + std::string(kLinuxInstallText));
+}
+
+TEST_F(UpdaterFeedTest, ProgressIsReportedWhileThePackageIsStillArriving) {
+  {
+    std::lock_guard lock(mutex);
+    pause_mid_package = true;
+  }
+  PluginRegistry plugins;
+  register_into(plugins);
+  const auto record = nlohmann::json::parse(run(plugins, "check", nlohmann::json::object()).substr(3));
+  const std::uint32_t rid = record["rid"];
+  EXPECT_EQ(run(plugins, "download", {{"rid", rid}, {"onEvent", {{"__channel__", 3}}}}), "ok null");
+
+  std::lock_guard lock(mutex);
+  EXPECT_TRUE(progress_before_rest) << "no Progress event before the second half of the package was sent";
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events.front().second,
+            (nlohmann::json{{"event", "Started"}, {"data", {{"contentLength", package.size()}}}}));
+  EXPECT_EQ(events.back().second, (nlohmann::json{{"event", "Finished"}}));
+  EXPECT_TRUE(std::dynamic_pointer_cast<AvailableUpdate>(table.get(rid))->has_package());
 }
 
 TEST_F(UpdaterFeedTest, ATamperedPackageFailsItsSignature) {
