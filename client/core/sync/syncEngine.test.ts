@@ -400,3 +400,32 @@ describe('two devices through one server', () => {
     expect(await b.engine.ctx.db.syncOutbox.count()).toBe(0);
   });
 });
+
+describe('SyncEngine acknowledge', () => {
+  const ticket = (recordId: string, version: string) => ({
+    id: `items:${recordId}`,
+    table: 'items',
+    recordId,
+    version,
+  });
+
+  it('deletes exactly the tickets whose version is unchanged, around tickets it must keep', async () => {
+    const d = device(createFakeSyncServer());
+    const outbox = d.engine.ctx.db.syncOutbox;
+    const ids = ['a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'];
+    await outbox.bulkPut(ids.map((id) => ticket(id, 'v1')));
+    await outbox.put(ticket('e', 'v2'));
+    await d.sync.acknowledge([
+      ticket('g', 'v1'),
+      ticket('b', 'v1'),
+      ticket('d', 'v1'),
+      ticket('e', 'v1'),
+      ticket('f', 'v1'),
+      ticket('f', 'v0'),
+      ticket('z', 'v1'),
+    ]);
+    expect(await outbox.toCollection().primaryKeys()).toEqual(['items:a', 'items:c', 'items:e', 'items:h']);
+    await d.sync.acknowledge([]);
+    expect(await outbox.count()).toBe(4);
+  });
+});

@@ -4,7 +4,7 @@
  * a server-ordered reset and remembers how far it got in `meta`.
  */
 
-import { Dexie, type Table } from 'dexie';
+import { cmp, Dexie, type Table } from 'dexie';
 import type { EngineContext } from '../engine/context';
 import type { JsonValue, OutboxTicket, SyncedRow } from '../model/records';
 import { isSyncedTable, SYNCED_TABLES, type SyncedTableName } from '../model/tables';
@@ -44,6 +44,18 @@ type Row = Record<string, unknown>;
 
 function ticketKey(id: string, version: string): string {
   return `${id}\u0000${version}`;
+}
+
+/** The [first, last] index pairs of each run of consecutive true flags. */
+function runsOf(flags: readonly boolean[]): [number, number][] {
+  const runs: [number, number][] = [];
+  flags.forEach((flag, index) => {
+    if (!flag) return;
+    const run = runs.at(-1);
+    if (run !== undefined && run[1] === index - 1) run[1] = index;
+    else runs.push([index, index]);
+  });
+  return runs;
 }
 
 /** Why a server row cannot be written, or undefined when it can. */
@@ -179,11 +191,27 @@ export class SyncEngine {
     const db = this.ctx.db;
     return this.ctx.runMutation(() =>
       db.transaction('rw', db.syncOutbox, async () => {
-        const current = await db.syncOutbox.bulkGet(tickets.map((ticket) => ticket.id));
-        const done = tickets
-          .filter((ticket, index) => current[index]?.version === ticket.version)
-          .map((ticket) => ticket.id);
-        await db.syncOutbox.bulkDelete(done);
+        const acknowledged = new Set(tickets.map((ticket) => ticketKey(ticket.id, ticket.version)));
+        const [head, ...rest] = tickets.map((ticket) => ticket.id);
+        if (head === undefined) return;
+        let first = head;
+        let last = head;
+        for (const id of rest) {
+          if (cmp(id, first) < 0) first = id;
+          if (cmp(id, last) > 0) last = id;
+        }
+        const stored = await db.syncOutbox.where(':id').between(first, last, true, true).toArray();
+        const done = stored.map((ticket) => acknowledged.has(ticketKey(ticket.id, ticket.version)));
+        const singles: string[] = [];
+        const ranges: Promise<number>[] = [];
+        for (const [start, end] of runsOf(done)) {
+          const from = stored[start]?.id;
+          const to = stored[end]?.id;
+          if (from === undefined || to === undefined) continue;
+          if (start === end) singles.push(from);
+          else ranges.push(db.syncOutbox.where(':id').between(from, to, true, true).delete());
+        }
+        await Promise.all([db.syncOutbox.bulkDelete(singles), ...ranges]);
       }),
     );
   }
