@@ -19,6 +19,8 @@ for (const name of readdirSync(dir)) {
       skipped += skip;
       passed += total - bad - skip;
     }
+  } else if (name === 'checks-failed.txt') {
+    failed += text.split('\n').filter((line) => line.trim() !== '').length;
   } else if (name.endsWith('.json')) {
     const report = JSON.parse(text);
     passed += report.numPassedTests ?? 0;

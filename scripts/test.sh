@@ -24,6 +24,21 @@ xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
   cd "$1" && ctest -L integration --output-on-failure --output-junit "$2/ctest-integration.xml"
 ' _ "$build_dir" "$results" || status=1
 
+# A failed check that has no test report of its own is written to checks-failed.txt, which the
+# summary counts.
+check() {
+  local name="$1"
+  shift
+  echo "[test] $name"
+  if ! "$@"; then
+    echo "$name" >>"$results/checks-failed.txt"
+    status=1
+  fi
+}
+
+check "C++ formatting" bash -c 'cd "$1" && git ls-files -z "*.cpp" "*.hpp" | xargs -0 clang-format --dry-run -Werror' _ "$root"
+check "client lint" bash -c 'cd "$1/client" && npx eslint . && npx prettier --check . >/dev/null' _ "$root"
+
 if [ -f "$root/client/vitest.config.ts" ]; then
   echo "[test] client tests (node and chromium)"
   (cd "$root/client" && npx vitest run --passWithNoTests --reporter=default --reporter=json \

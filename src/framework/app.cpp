@@ -29,8 +29,8 @@ AppBuilder& AppBuilder::setup(SetupStep step) {
 }
 
 std::variant<std::unique_ptr<App>, std::string> AppBuilder::build(AppSettings settings) {
-  std::unique_ptr<App> app(
-      new App(std::move(settings), std::move(commands_), std::move(facilities_), std::move(setup_)));
+  std::unique_ptr<App> app(new App(std::move(settings), std::move(commands_),
+                                   std::move(facilities_), std::move(setup_)));
   for (auto& facility : app->facilities_) {
     if (auto error = facility->before_display(*app)) {
       return "facility " + std::string(facility->name()) + ": " + *error;
@@ -40,8 +40,8 @@ std::variant<std::unique_ptr<App>, std::string> AppBuilder::build(AppSettings se
   gdk_set_allowed_backends("x11,wayland");
   if (!gtk_init_check(nullptr, nullptr)) return std::string("cannot open the display");
   app->queue_ = app->settings_.queue ? app->settings_.queue : std::make_shared<GlibMainQueue>();
-  app->router_ = std::make_unique<Router>(app->invoke_key_, app->settings_.authority,
-                                          app->plugins_, app->commands_);
+  app->router_ = std::make_unique<Router>(app->invoke_key_, app->settings_.authority, app->plugins_,
+                                          app->commands_);
   app->register_core_groups();
   for (auto& facility : app->facilities_) {
     if (auto error = facility->init(*app)) {
@@ -70,7 +70,8 @@ App::~App() {
 void App::register_core_groups() {
   register_event_commands(*this);
   register_resource_commands(*this);
-  register_app_commands(plugins(), {settings_.product_name, settings_.version, settings_.identifier});
+  register_app_commands(plugins(),
+                        {settings_.product_name, settings_.version, settings_.identifier});
   register_window_commands(*this);
   register_webview_commands(*this);
 }

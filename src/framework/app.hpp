@@ -64,7 +64,8 @@ struct AppSettings {
   std::string identifier;
   std::string product_name;  // what "plugin:app|name" answers
   std::string version;       // what "plugin:app|version" answers
-  std::map<std::string, nlohmann::json, std::less<>> facilities;  // per facility, from the configuration
+  std::map<std::string, nlohmann::json, std::less<>>
+      facilities;  // per facility, from the configuration
   std::shared_ptr<const config::PermissionAuthority> authority;
   SchemeServer serve;
   std::vector<WindowSpec> windows;  // the configured window definitions, "main" first

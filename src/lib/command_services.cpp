@@ -21,8 +21,8 @@ struct BackupServices {
 
 CommandHost make_command_host(std::shared_ptr<framework::MainQueue> main) {
   auto dialogs = std::make_shared<platform::GtkDialogProvider>(*main);
-  auto backup = std::make_shared<backups::FileBackupService>(
-      backups::backup_writers(), *dialogs, [] { return util::uuid_v4(); });
+  auto backup = std::make_shared<backups::FileBackupService>(backups::backup_writers(), *dialogs,
+                                                             [] { return util::uuid_v4(); });
   // The service refers to the provider: keep both alive together.
   auto holder = std::make_shared<BackupServices>(BackupServices{dialogs, backup});
   std::shared_ptr<BackupService> backups(holder, holder->service.get());

@@ -85,11 +85,12 @@ config::AppContext build_context_on_thread(const ContextBuilder& build) {
 // program provides is a PendingFacility until its own line replaces it here.
 void register_facilities(framework::AppBuilder& builder) {
   builder.facility(std::make_unique<framework::SingleInstanceFacility>());
-  builder.facility(std::make_unique<framework::OpenerFacility>(std::make_shared<platform::SystemLauncher>()));
+  builder.facility(
+      std::make_unique<framework::OpenerFacility>(std::make_shared<platform::SystemLauncher>()));
   builder.facility(std::make_unique<framework::DialogFacility>());
   builder.facility(std::make_unique<framework::FsFacility>());
-  builder.facility(std::make_unique<framework::NotificationFacility>(*reminders::toast_reminders().notifier,
-                                                                  *reminders::toast_reminders().scheduler));
+  builder.facility(std::make_unique<framework::NotificationFacility>(
+      *reminders::toast_reminders().notifier, *reminders::toast_reminders().scheduler));
   builder.facility(std::make_unique<framework::OsFacility>());
   builder.facility(std::make_unique<framework::GlobalShortcutFacility>());
   builder.facility(std::make_unique<framework::DeepLinkFacility>());

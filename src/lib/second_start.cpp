@@ -16,7 +16,8 @@ void attempt(Step&& step) {
 
 }  // namespace
 
-void on_second_instance(ForegroundApp& app, const std::vector<std::string>& args, const std::string& /*cwd*/) {
+void on_second_instance(ForegroundApp& app, const std::vector<std::string>& args,
+                        const std::string& /*cwd*/) {
   attempt([&] {
     app.handle_deep_link_command_line(args);
     return true;

@@ -39,7 +39,8 @@ enum class ShortcutState { pressed, released };
 
 // The program was started again with `args` (program path first) in `cwd`: bring "main" forward
 // and forward the first argument to the page.
-void on_second_instance(ForegroundApp& app, const std::vector<std::string>& args, const std::string& cwd);
+void on_second_instance(ForegroundApp& app, const std::vector<std::string>& args,
+                        const std::string& cwd);
 
 // The capture shortcut was pressed or released: on a press, bring "main" forward and ask the page
 // for its capture view.

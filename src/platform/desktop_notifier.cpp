@@ -27,12 +27,12 @@ struct ErrorFree {
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
 // A call to the message bus itself; nullptr on any failure.
-VariantPtr call_bus(GDBusConnection* bus, const char* method, GVariant* parameters, const GVariantType* reply,
-                    ErrorPtr* error_out = nullptr) {
+VariantPtr call_bus(GDBusConnection* bus, const char* method, GVariant* parameters,
+                    const GVariantType* reply, ErrorPtr* error_out = nullptr) {
   GError* error = nullptr;
-  GVariant* result =
-      g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
-                                  parameters, reply, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
+  GVariant* result = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
+      parameters, reply, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
   if (error != nullptr) {
     if (error_out != nullptr) {
       error_out->reset(error);
@@ -69,7 +69,9 @@ CloseOutcome outcome_of_close_error(const GError* error) {
 
 DesktopNotifier::DesktopNotifier(std::string app_name, std::string desktop_entry,
                                  std::optional<std::string> bus_address)
-    : app_name_(std::move(app_name)), desktop_entry_(std::move(desktop_entry)), bus_address_(std::move(bus_address)) {}
+    : app_name_(std::move(app_name)),
+      desktop_entry_(std::move(desktop_entry)),
+      bus_address_(std::move(bus_address)) {}
 
 DesktopNotifier::~DesktopNotifier() {
   if (bus_ != nullptr) {
@@ -93,17 +95,18 @@ GDBusConnection* DesktopNotifier::connection() {
   }
   if (error != nullptr) g_error_free(error);
   if (bus_ == nullptr) return nullptr;
-  action_subscription_ =
-      g_dbus_connection_signal_subscribe(bus_, nullptr, kServerInterface, "ActionInvoked", kServerPath, nullptr,
-                                         G_DBUS_SIGNAL_FLAGS_NONE, &DesktopNotifier::on_signal, this, nullptr);
-  closed_subscription_ =
-      g_dbus_connection_signal_subscribe(bus_, nullptr, kServerInterface, "NotificationClosed", kServerPath, nullptr,
-                                         G_DBUS_SIGNAL_FLAGS_NONE, &DesktopNotifier::on_signal, this, nullptr);
+  action_subscription_ = g_dbus_connection_signal_subscribe(
+      bus_, nullptr, kServerInterface, "ActionInvoked", kServerPath, nullptr,
+      G_DBUS_SIGNAL_FLAGS_NONE, &DesktopNotifier::on_signal, this, nullptr);
+  closed_subscription_ = g_dbus_connection_signal_subscribe(
+      bus_, nullptr, kServerInterface, "NotificationClosed", kServerPath, nullptr,
+      G_DBUS_SIGNAL_FLAGS_NONE, &DesktopNotifier::on_signal, this, nullptr);
   return bus_;
 }
 
 std::optional<std::string> DesktopNotifier::owner(GDBusConnection* bus) {
-  VariantPtr reply = call_bus(bus, "GetNameOwner", g_variant_new("(s)", kServerName), G_VARIANT_TYPE("(s)"));
+  VariantPtr reply =
+      call_bus(bus, "GetNameOwner", g_variant_new("(s)", kServerName), G_VARIANT_TYPE("(s)"));
   if (!reply) return std::nullopt;
   const gchar* name = nullptr;
   g_variant_get(reply.get(), "(&s)", &name);
@@ -113,7 +116,8 @@ std::optional<std::string> DesktopNotifier::owner(GDBusConnection* bus) {
 ServerPresence DesktopNotifier::presence() {
   GDBusConnection* bus = connection();
   if (bus == nullptr) return ServerPresence::no_bus;
-  VariantPtr owned = call_bus(bus, "NameHasOwner", g_variant_new("(s)", kServerName), G_VARIANT_TYPE("(b)"));
+  VariantPtr owned =
+      call_bus(bus, "NameHasOwner", g_variant_new("(s)", kServerName), G_VARIANT_TYPE("(b)"));
   if (!owned) return ServerPresence::no_bus;
   gboolean has_owner = FALSE;
   g_variant_get(owned.get(), "(b)", &has_owner);
@@ -128,7 +132,8 @@ ServerPresence DesktopNotifier::presence() {
   return ServerPresence::absent;
 }
 
-std::optional<ShownNotification> DesktopNotifier::notify(const std::string& summary, const std::string& body,
+std::optional<ShownNotification> DesktopNotifier::notify(const std::string& summary,
+                                                         const std::string& body,
                                                          bool default_action) {
   GDBusConnection* bus = connection();
   if (bus == nullptr) return std::nullopt;
@@ -140,10 +145,13 @@ std::optional<ShownNotification> DesktopNotifier::notify(const std::string& summ
   }
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-  g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(desktop_entry_.c_str()));
-  ObjectPtr<GDBusMessage> call(g_dbus_message_new_method_call(kServerName, kServerPath, kServerInterface, "Notify"));
-  g_dbus_message_set_body(call.get(), g_variant_new("(susssasa{sv}i)", app_name_.c_str(), 0u, "", summary.c_str(),
-                                                    body.c_str(), &actions, &hints, -1));
+  g_variant_builder_add(&hints, "{sv}", "desktop-entry",
+                        g_variant_new_string(desktop_entry_.c_str()));
+  ObjectPtr<GDBusMessage> call(
+      g_dbus_message_new_method_call(kServerName, kServerPath, kServerInterface, "Notify"));
+  g_dbus_message_set_body(
+      call.get(), g_variant_new("(susssasa{sv}i)", app_name_.c_str(), 0u, "", summary.c_str(),
+                                body.c_str(), &actions, &hints, -1));
   GError* error = nullptr;
   ObjectPtr<GDBusMessage> reply(g_dbus_connection_send_message_with_reply_sync(
       bus, call.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr, &error));
@@ -151,10 +159,12 @@ std::optional<ShownNotification> DesktopNotifier::notify(const std::string& summ
     g_error_free(error);
     return std::nullopt;
   }
-  if (g_dbus_message_get_message_type(reply.get()) != G_DBUS_MESSAGE_TYPE_METHOD_RETURN) return std::nullopt;
+  if (g_dbus_message_get_message_type(reply.get()) != G_DBUS_MESSAGE_TYPE_METHOD_RETURN)
+    return std::nullopt;
   GVariant* values = g_dbus_message_get_body(reply.get());
   const gchar* sender = g_dbus_message_get_sender(reply.get());
-  if (values == nullptr || sender == nullptr || !g_variant_is_of_type(values, G_VARIANT_TYPE("(u)"))) {
+  if (values == nullptr || sender == nullptr ||
+      !g_variant_is_of_type(values, G_VARIANT_TYPE("(u)"))) {
     return std::nullopt;
   }
   ShownNotification shown;
@@ -169,9 +179,10 @@ CloseOutcome DesktopNotifier::close(const ShownNotification& shown) {
   const std::optional<std::string> current = owner(bus);
   if (!current || *current != shown.server) return CloseOutcome::stale;
   GError* raw = nullptr;
-  VariantPtr reply(g_dbus_connection_call_sync(bus, shown.server.c_str(), kServerPath, kServerInterface,
-                                               "CloseNotification", g_variant_new("(u)", shown.id), nullptr,
-                                               G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &raw));
+  VariantPtr reply(
+      g_dbus_connection_call_sync(bus, shown.server.c_str(), kServerPath, kServerInterface,
+                                  "CloseNotification", g_variant_new("(u)", shown.id), nullptr,
+                                  G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &raw));
   ErrorPtr error(raw);
   return error ? outcome_of_close_error(error.get()) : CloseOutcome::closed;
 }
@@ -182,14 +193,15 @@ void DesktopNotifier::set_handlers(ActionHandler on_action, ClosedHandler on_clo
   connection();
 }
 
-void DesktopNotifier::on_signal(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* signal,
-                                GVariant* parameters, gpointer data) {
+void DesktopNotifier::on_signal(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
+                                const gchar* signal, GVariant* parameters, gpointer data) {
   auto* self = static_cast<DesktopNotifier*>(data);
   try {
     if (sender == nullptr) return;
     ShownNotification shown;
     shown.server = sender;
-    if (g_strcmp0(signal, "ActionInvoked") == 0 && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+    if (g_strcmp0(signal, "ActionInvoked") == 0 &&
+        g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
       const gchar* action = nullptr;
       g_variant_get(parameters, "(u&s)", &shown.id, &action);
       if (self->on_action_) self->on_action_(shown, action);

@@ -36,8 +36,8 @@ class Notifier {
   // Whether a notification server is owned or activatable on the session bus.
   virtual ServerPresence presence() = 0;
   // Shows one notification; with `default_action` it offers the "default" action (a click).
-  virtual std::optional<ShownNotification> notify(const std::string& summary, const std::string& body,
-                                                  bool default_action) = 0;
+  virtual std::optional<ShownNotification> notify(const std::string& summary,
+                                                  const std::string& body, bool default_action) = 0;
   virtual CloseOutcome close(const ShownNotification& shown) = 0;
   // Called on the main thread for the server's ActionInvoked and NotificationClosed signals.
   virtual void set_handlers(ActionHandler on_action, ClosedHandler on_closed) = 0;
@@ -64,8 +64,8 @@ class DesktopNotifier final : public Notifier {
  private:
   GDBusConnection* connection();
   std::optional<std::string> owner(GDBusConnection* bus);
-  static void on_signal(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* signal,
-                        GVariant* parameters, gpointer self);
+  static void on_signal(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
+                        const gchar* signal, GVariant* parameters, gpointer self);
 
   std::string app_name_;
   std::string desktop_entry_;

@@ -14,27 +14,35 @@ ErrorCode load_fault_code(StoreFault fault) {
 
 }  // namespace
 
-ToastReminderService::ToastReminderService(ToastStore& store, platform::Notifier& notifier, WallClock clock,
-                                           std::function<void()> schedule_changed)
-    : store_(store), notifier_(notifier), clock_(std::move(clock)), schedule_changed_(std::move(schedule_changed)) {}
+ToastReminderService::ToastReminderService(ToastStore& store, platform::Notifier& notifier,
+                                           WallClock clock, std::function<void()> schedule_changed)
+    : store_(store),
+      notifier_(notifier),
+      clock_(std::move(clock)),
+      schedule_changed_(std::move(schedule_changed)) {}
 
-std::optional<ErrorCode> ToastReminderService::remove_entries(ToastState& state, const std::string& id, bool& removed) {
+std::optional<ErrorCode> ToastReminderService::remove_entries(ToastState& state,
+                                                              const std::string& id,
+                                                              bool& removed) {
   LoadResult loaded = store_.load();
   if (const auto* fault = std::get_if<StoreFault>(&loaded)) return load_fault_code(*fault);
   state = std::move(std::get<ToastState>(loaded));
   const std::string toast_id = reminder_toast_id(id);
-  removed = std::erase_if(state.scheduled, [&](const ToastEntry& e) { return e.id == toast_id; }) > 0;
+  removed =
+      std::erase_if(state.scheduled, [&](const ToastEntry& e) { return e.id == toast_id; }) > 0;
   if (removed && store_.save(state)) return ErrorCode::notification_cancel_failed;
   return std::nullopt;
 }
 
 Result<void> ToastReminderService::schedule(const ReminderRequest& request) {
-  if (request.id.empty() || request.id.size() > kMaxReminderIdBytes || request.title.size() > kMaxTitleBytes) {
+  if (request.id.empty() || request.id.size() > kMaxReminderIdBytes ||
+      request.title.size() > kMaxTitleBytes) {
     return ErrorCode::invalid_notification;
   }
   const auto now = clock_();
   if (!now) return ErrorCode::invalid_clock;
-  if (request.at_ms <= *now || request.at_ms > *now + kScheduleWindowMs) return ErrorCode::invalid_notification_time;
+  if (request.at_ms <= *now || request.at_ms > *now + kScheduleWindowMs)
+    return ErrorCode::invalid_notification_time;
   std::optional<std::string> launch_path;
   if (request.target) {
     launch_path = parse_target(*request.target);
@@ -102,7 +110,8 @@ Result<bool> ToastReminderService::permission() {
 }
 
 Result<void> ToastReminderService::clear_delivered() {
-  if (notifier_.presence() == platform::ServerPresence::no_bus) return ErrorCode::notification_history_unavailable;
+  if (notifier_.presence() == platform::ServerPresence::no_bus)
+    return ErrorCode::notification_history_unavailable;
   LoadResult loaded = store_.load();
   auto* state = std::get_if<ToastState>(&loaded);
   if (state == nullptr) return ErrorCode::notification_history_unavailable;
@@ -111,7 +120,8 @@ Result<void> ToastReminderService::clear_delivered() {
     if (notifier_.close(state->delivered[done].shown) == platform::CloseOutcome::failed) break;
   }
   const bool complete = done == state->delivered.size();
-  state->delivered.erase(state->delivered.begin(), state->delivered.begin() + static_cast<std::ptrdiff_t>(done));
+  state->delivered.erase(state->delivered.begin(),
+                         state->delivered.begin() + static_cast<std::ptrdiff_t>(done));
   if (done > 0 && store_.save(*state)) return ErrorCode::notification_clear_failed;
   if (!complete) return ErrorCode::notification_clear_failed;
   return {};

@@ -37,6 +37,7 @@ bool is_xml_text(std::string_view text);
 
 // The toast document for a title and an optional launch path, or nullopt when the title holds a
 // character that an XML 1.0 document cannot carry.
-std::optional<std::string> toast_xml(std::string_view title, const std::optional<std::string>& launch_path);
+std::optional<std::string> toast_xml(std::string_view title,
+                                     const std::optional<std::string>& launch_path);
 
 }  // namespace quoma::reminders

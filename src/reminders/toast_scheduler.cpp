@@ -25,7 +25,9 @@ void ToastScheduler::set_launch_handler(LaunchHandler handler) { launch_ = std::
 void ToastScheduler::start() {
   started_ = true;
   notifier_.set_handlers(
-      [this](const platform::ShownNotification& shown, const std::string& action) { handle_action(shown, action); },
+      [this](const platform::ShownNotification& shown, const std::string& action) {
+        handle_action(shown, action);
+      },
       [this](const platform::ShownNotification& shown) { handle_closed(shown); });
   deliver_due();
   arm();
@@ -48,7 +50,8 @@ void ToastScheduler::arm() {
       delay = std::min(delay, std::max<std::int64_t>(entry.at_ms - *now, 0));
     }
   }
-  timer_ = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay), &ToastScheduler::on_timer, this, nullptr);
+  timer_ = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(delay),
+                              &ToastScheduler::on_timer, this, nullptr);
 }
 
 gboolean ToastScheduler::on_timer(gpointer data) {
@@ -71,9 +74,11 @@ void ToastScheduler::deliver_due() {
   if (state == nullptr) return;
   std::vector<ToastEntry> due;
   std::vector<ToastEntry> later;
-  for (auto& entry : state->scheduled) (entry.at_ms <= *now ? due : later).push_back(std::move(entry));
+  for (auto& entry : state->scheduled)
+    (entry.at_ms <= *now ? due : later).push_back(std::move(entry));
   if (due.empty()) return;
-  std::stable_sort(due.begin(), due.end(), [](const ToastEntry& a, const ToastEntry& b) { return a.at_ms < b.at_ms; });
+  std::stable_sort(due.begin(), due.end(),
+                   [](const ToastEntry& a, const ToastEntry& b) { return a.at_ms < b.at_ms; });
   state->scheduled = std::move(later);
   // Leave the schedule first: a toast is delivered at most once, even if the program ends now.
   if (store_.save(*state)) return;
@@ -85,7 +90,8 @@ void ToastScheduler::deliver_due() {
     }
     state->delivered.push_back({std::move(*shown), entry.launch});
   }
-  if (store_.save(*state)) std::cerr << "[reminders] the delivered reminders could not be recorded\n";
+  if (store_.save(*state))
+    std::cerr << "[reminders] the delivered reminders could not be recorded\n";
 }
 
 bool ToastScheduler::show_now(const std::string& title, const std::string& body) {
@@ -99,13 +105,15 @@ bool ToastScheduler::show_now(const std::string& title, const std::string& body)
   return true;
 }
 
-void ToastScheduler::handle_action(const platform::ShownNotification& shown, const std::string& action) {
+void ToastScheduler::handle_action(const platform::ShownNotification& shown,
+                                   const std::string& action) {
   if (action != "default" || !launch_) return;
   const LoadResult loaded = store_.load();
   const auto* state = std::get_if<ToastState>(&loaded);
   if (state == nullptr) return;
   for (const auto& delivered : state->delivered) {
-    if (delivered.shown.server == shown.server && delivered.shown.id == shown.id && delivered.launch) {
+    if (delivered.shown.server == shown.server && delivered.shown.id == shown.id &&
+        delivered.launch) {
       launch_(*delivered.launch);
       return;
     }

@@ -18,12 +18,15 @@ using nlohmann::json;
 
 constexpr int kFormatVersion = 1;
 
-json optional_text(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
+json optional_text(const std::optional<std::string>& text) {
+  return text ? json(*text) : json(nullptr);
+}
 
 const json* member(const json& object, const char* key, json::value_t type) {
   auto found = object.find(key);
   if (found == object.end()) return nullptr;
-  if (found->type() != type && !(type == json::value_t::number_integer && found->is_number_unsigned())) {
+  if (found->type() != type &&
+      !(type == json::value_t::number_integer && found->is_number_unsigned())) {
     return nullptr;
   }
   return &*found;
@@ -64,7 +67,8 @@ std::optional<DeliveredToast> parse_delivered(const json& value) {
   const json* id = member(value, "notification", json::value_t::number_unsigned);
   if (!server || !id) return std::nullopt;
   DeliveredToast delivered{{server->get<std::string>(), id->get<std::uint32_t>()}, std::nullopt};
-  if (id->get<std::uint64_t>() > UINT32_MAX || !read_launch(value, delivered.launch)) return std::nullopt;
+  if (id->get<std::uint64_t>() > UINT32_MAX || !read_launch(value, delivered.launch))
+    return std::nullopt;
   return delivered;
 }
 
@@ -103,10 +107,12 @@ std::string serialize_toast_state(const ToastState& state) {
   }
   json delivered = json::array();
   for (const auto& d : state.delivered) {
-    delivered.push_back(
-        {{"server", d.shown.server}, {"notification", d.shown.id}, {"launch", optional_text(d.launch)}});
+    delivered.push_back({{"server", d.shown.server},
+                         {"notification", d.shown.id},
+                         {"launch", optional_text(d.launch)}});
   }
-  return json{{"version", kFormatVersion}, {"scheduled", scheduled}, {"delivered", delivered}}.dump();
+  return json{{"version", kFormatVersion}, {"scheduled", scheduled}, {"delivered", delivered}}
+      .dump();
 }
 
 std::optional<ToastState> parse_toast_state(const std::string& text) {
@@ -115,7 +121,8 @@ std::optional<ToastState> parse_toast_state(const std::string& text) {
   const json* version = member(root, "version", json::value_t::number_unsigned);
   const json* scheduled = member(root, "scheduled", json::value_t::array);
   const json* delivered = member(root, "delivered", json::value_t::array);
-  if (!version || version->get<std::uint64_t>() != kFormatVersion || !scheduled || !delivered) return std::nullopt;
+  if (!version || version->get<std::uint64_t>() != kFormatVersion || !scheduled || !delivered)
+    return std::nullopt;
   ToastState state;
   for (const auto& value : *scheduled) {
     auto entry = parse_entry(value);
@@ -160,7 +167,8 @@ LoadResult FileToastStore::load() {
 std::optional<StoreFault> FileToastStore::save(const ToastState& state) {
   const auto path = file();
   if (!path) return StoreFault::write_failed;
-  if (framework::write_file_atomically(*path, serialize_toast_state(state))) return StoreFault::write_failed;
+  if (framework::write_file_atomically(*path, serialize_toast_state(state)))
+    return StoreFault::write_failed;
   return std::nullopt;
 }
 

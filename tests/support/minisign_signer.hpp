@@ -20,15 +20,16 @@ class MinisignSigner {
  public:
   MinisignSigner() {
     EVP_PKEY* raw = nullptr;
-    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr),
-                                                                    EVP_PKEY_CTX_free);
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(
+        EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr), EVP_PKEY_CTX_free);
     if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 || EVP_PKEY_keygen(ctx.get(), &raw) != 1) {
       throw std::runtime_error("Ed25519 key generation failed");
     }
     key_.reset(raw);
     std::size_t length = public_key_.size();
     EVP_PKEY_get_raw_public_key(key_.get(), public_key_.data(), &length);
-    for (std::size_t i = 0; i < key_id_.size(); ++i) key_id_[i] = static_cast<unsigned char>(0xA0 + i);
+    for (std::size_t i = 0; i < key_id_.size(); ++i)
+      key_id_[i] = static_cast<unsigned char>(0xA0 + i);
   }
 
   // Standard base64 of the public-key file, as the updater's settings carry it.
@@ -36,7 +37,8 @@ class MinisignSigner {
     std::string line = "Ed";
     line.append(reinterpret_cast<const char*>((other_id ? *other_id : key_id_).data()), 8);
     line.append(reinterpret_cast<const char*>(public_key_.data()), public_key_.size());
-    return util::base64_encode("untrusted comment: minisign public key test\n" + util::base64_encode(line) + "\n");
+    return util::base64_encode("untrusted comment: minisign public key test\n" +
+                               util::base64_encode(line) + "\n");
   }
 
   // Standard base64 of a signature file for `message`.
@@ -48,8 +50,9 @@ class MinisignSigner {
     const std::string signature = raw_sign(signed_part);
     line += signature;
     const std::string global = raw_sign(signature + trusted_comment);
-    return util::base64_encode("untrusted comment: signature from minisign secret key\n" + util::base64_encode(line) +
-                               "\ntrusted comment: " + trusted_comment + "\n" + util::base64_encode(global) + "\n");
+    return util::base64_encode("untrusted comment: signature from minisign secret key\n" +
+                               util::base64_encode(line) + "\ntrusted comment: " + trusted_comment +
+                               "\n" + util::base64_encode(global) + "\n");
   }
 
  private:
@@ -66,7 +69,8 @@ class MinisignSigner {
     unsigned char signature[64];
     std::size_t length = sizeof signature;
     if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key_.get()) != 1 ||
-        EVP_DigestSign(ctx.get(), signature, &length, reinterpret_cast<const unsigned char*>(message.data()),
+        EVP_DigestSign(ctx.get(), signature, &length,
+                       reinterpret_cast<const unsigned char*>(message.data()),
                        message.size()) != 1) {
       throw std::runtime_error("Ed25519 signing failed");
     }

@@ -60,7 +60,8 @@ inline pid_t spawn_process(std::vector<std::string> args, std::vector<std::strin
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (error_file) {
-    posix_spawn_file_actions_addopen(&actions, 2, error_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, error_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
   }
   pid_t pid = -1;
   EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
@@ -76,7 +77,8 @@ inline std::vector<std::string> inherited_environment() {
 }
 
 // Starts `binary` with `args` as the user whose HOME is `home`.
-inline pid_t start_program(const char* binary, const probe_fs::path& home, std::vector<std::string> args,
+inline pid_t start_program(const char* binary, const probe_fs::path& home,
+                           std::vector<std::string> args,
                            const std::optional<probe_fs::path>& error_file = std::nullopt) {
   args.insert(args.begin(), binary);
   return spawn_process(std::move(args), user_environment(home), error_file);
@@ -88,7 +90,8 @@ inline std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   while (std::chrono::steady_clock::now() < deadline) {
     int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    if (waitpid(pid, &status, WNOHANG) == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return std::nullopt;
@@ -160,17 +163,19 @@ inline std::string unquote(const std::string& line) {
 
 // Waits until one of the program's windows carries `expected` as its title (xprop's reading);
 // answers that title, or the last title seen when `wait` runs out.
-inline std::string wait_for_title(pid_t pid, const std::string& expected, std::chrono::milliseconds wait) {
+inline std::string wait_for_title(pid_t pid, const std::string& expected,
+                                  std::chrono::milliseconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   std::string last;
   while (std::chrono::steady_clock::now() < deadline) {
-    const std::string ids = run_command("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null");
+    const std::string ids =
+        run_command("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null");
     std::size_t start = 0;
     while (start < ids.size()) {
       std::size_t end = ids.find('\n', start);
       if (end == std::string::npos) end = ids.size();
-      const std::string title =
-          unquote(run_command("xprop -id " + ids.substr(start, end - start) + " _NET_WM_NAME 2>/dev/null"));
+      const std::string title = unquote(
+          run_command("xprop -id " + ids.substr(start, end - start) + " _NET_WM_NAME 2>/dev/null"));
       if (title == expected) return title;
       if (!title.empty()) last = title;
       start = end + 1;

@@ -4,8 +4,9 @@ namespace quoma::framework {
 namespace {
 
 void answer_with(PluginRegistry& plugins, const char* command, nlohmann::json value) {
-  plugins.add("app", command,
-              [value = std::move(value)](PluginCall&, const Reply& reply) { reply.send(Answer::success(value)); });
+  plugins.add("app", command, [value = std::move(value)](PluginCall&, const Reply& reply) {
+    reply.send(Answer::success(value));
+  });
 }
 
 }  // namespace

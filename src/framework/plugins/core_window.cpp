@@ -20,13 +20,16 @@ GdkWindowState gdk_state(GtkWindow* window) {
 }
 
 nlohmann::json position(int x, int y, int scale) { return {{"x", x * scale}, {"y", y * scale}}; }
-nlohmann::json size(int width, int height, int scale) { return {{"width", width * scale}, {"height", height * scale}}; }
+nlohmann::json size(int width, int height, int scale) {
+  return {{"width", width * scale}, {"height", height * scale}};
+}
 
 std::string theme_of(GtkWindow* window) {
   GtkSettings* settings = gtk_widget_get_settings(GTK_WIDGET(window));
   gboolean prefer_dark = FALSE;
   gchar* theme = nullptr;
-  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &theme, nullptr);
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
+               &theme, nullptr);
   const bool dark = prefer_dark || (theme != nullptr && g_str_has_suffix(theme, "-dark"));
   g_free(theme);
   return dark ? "dark" : "light";
@@ -36,14 +39,16 @@ using WindowQuery = std::function<nlohmann::json(App&, Window&, GtkWindow*)>;
 
 // Registers a command that reads the window named by `label` and answers one value.
 void add_query(App& app, const char* command, WindowQuery query) {
-  app.plugins().add("window", command, [&app, query = std::move(query)](PluginCall& call, const Reply& reply) {
-    ArgReader args(call.command, call.payload);
-    std::string label = args.string("label");
-    if (!args.ok()) return reply.send(Answer::failure(args.error()));
-    Window* window = app.window(label);
-    if (window == nullptr || window->gtk() == nullptr) return reply.send(Answer::failure("window not found"));
-    reply.send(Answer::success(query(app, *window, window->gtk())));
-  });
+  app.plugins().add("window", command,
+                    [&app, query = std::move(query)](PluginCall& call, const Reply& reply) {
+                      ArgReader args(call.command, call.payload);
+                      std::string label = args.string("label");
+                      if (!args.ok()) return reply.send(Answer::failure(args.error()));
+                      Window* window = app.window(label);
+                      if (window == nullptr || window->gtk() == nullptr)
+                        return reply.send(Answer::failure("window not found"));
+                      reply.send(Answer::success(query(app, *window, window->gtk())));
+                    });
 }
 
 class AppForeground final : public ForegroundApp {
@@ -134,15 +139,20 @@ void register_window_commands(App& app) {
     return nlohmann::json(nullptr);
   });
   // Nothing in the program keeps a window above the others.
-  add_query(app, "is_always_on_top", [](App&, Window&, GtkWindow*) { return nlohmann::json(false); });
-  add_query(app, "is_closable",
-            [](App&, Window&, GtkWindow* g) { return nlohmann::json(bool(gtk_window_get_deletable(g))); });
-  add_query(app, "is_decorated",
-            [](App&, Window&, GtkWindow* g) { return nlohmann::json(bool(gtk_window_get_decorated(g))); });
-  add_query(app, "is_enabled",
-            [](App&, Window&, GtkWindow* g) { return nlohmann::json(bool(gtk_widget_get_sensitive(GTK_WIDGET(g)))); });
-  add_query(app, "is_focused",
-            [](App&, Window&, GtkWindow* g) { return nlohmann::json(bool(gtk_window_is_active(g))); });
+  add_query(app, "is_always_on_top",
+            [](App&, Window&, GtkWindow*) { return nlohmann::json(false); });
+  add_query(app, "is_closable", [](App&, Window&, GtkWindow* g) {
+    return nlohmann::json(bool(gtk_window_get_deletable(g)));
+  });
+  add_query(app, "is_decorated", [](App&, Window&, GtkWindow* g) {
+    return nlohmann::json(bool(gtk_window_get_decorated(g)));
+  });
+  add_query(app, "is_enabled", [](App&, Window&, GtkWindow* g) {
+    return nlohmann::json(bool(gtk_widget_get_sensitive(GTK_WIDGET(g))));
+  });
+  add_query(app, "is_focused", [](App&, Window&, GtkWindow* g) {
+    return nlohmann::json(bool(gtk_window_is_active(g)));
+  });
   add_query(app, "is_fullscreen", [](App&, Window&, GtkWindow* g) {
     return nlohmann::json((gdk_state(g) & GDK_WINDOW_STATE_FULLSCREEN) != 0);
   });
@@ -150,8 +160,9 @@ void register_window_commands(App& app) {
     const WindowSpec* spec = a.window_spec(w.label());
     return nlohmann::json((spec == nullptr || spec->maximizable) && gtk_window_get_resizable(g));
   });
-  add_query(app, "is_maximized",
-            [](App&, Window&, GtkWindow* g) { return nlohmann::json(bool(gtk_window_is_maximized(g))); });
+  add_query(app, "is_maximized", [](App&, Window&, GtkWindow* g) {
+    return nlohmann::json(bool(gtk_window_is_maximized(g)));
+  });
   add_query(app, "is_minimizable", [](App& a, Window& w, GtkWindow*) {
     const WindowSpec* spec = a.window_spec(w.label());
     return nlohmann::json(spec == nullptr || spec->minimizable);
@@ -159,10 +170,12 @@ void register_window_commands(App& app) {
   add_query(app, "is_minimized", [](App&, Window&, GtkWindow* g) {
     return nlohmann::json((gdk_state(g) & GDK_WINDOW_STATE_ICONIFIED) != 0);
   });
-  add_query(app, "is_resizable",
-            [](App&, Window&, GtkWindow* g) { return nlohmann::json(bool(gtk_window_get_resizable(g))); });
-  add_query(app, "is_visible",
-            [](App&, Window&, GtkWindow* g) { return nlohmann::json(bool(gtk_widget_get_visible(GTK_WIDGET(g)))); });
+  add_query(app, "is_resizable", [](App&, Window&, GtkWindow* g) {
+    return nlohmann::json(bool(gtk_window_get_resizable(g)));
+  });
+  add_query(app, "is_visible", [](App&, Window&, GtkWindow* g) {
+    return nlohmann::json(bool(gtk_widget_get_visible(GTK_WIDGET(g))));
+  });
   add_query(app, "inner_position", [](App&, Window&, GtkWindow* g) {
     int x = 0, y = 0;
     if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(g))) gdk_window_get_origin(gdk, &x, &y);
@@ -170,7 +183,8 @@ void register_window_commands(App& app) {
   });
   add_query(app, "outer_position", [](App&, Window&, GtkWindow* g) {
     GdkRectangle frame{};
-    if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(g))) gdk_window_get_frame_extents(gdk, &frame);
+    if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(g)))
+      gdk_window_get_frame_extents(gdk, &frame);
     return position(frame.x, frame.y, gtk_widget_get_scale_factor(GTK_WIDGET(g)));
   });
   add_query(app, "inner_size", [](App&, Window&, GtkWindow* g) {
@@ -180,7 +194,8 @@ void register_window_commands(App& app) {
   });
   add_query(app, "outer_size", [](App&, Window&, GtkWindow* g) {
     GdkRectangle frame{};
-    if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(g))) gdk_window_get_frame_extents(gdk, &frame);
+    if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(g)))
+      gdk_window_get_frame_extents(gdk, &frame);
     return size(frame.width, frame.height, gtk_widget_get_scale_factor(GTK_WIDGET(g)));
   });
   add_query(app, "scale_factor", [](App&, Window&, GtkWindow* g) {
@@ -208,6 +223,8 @@ void connect_focus_events(App& app, Window& window) {
   g_signal_connect(window.gtk(), "focus-out-event", G_CALLBACK(+on_change), &app);
 }
 
-std::shared_ptr<ForegroundApp> make_foreground_app(App& app) { return std::make_shared<AppForeground>(app); }
+std::shared_ptr<ForegroundApp> make_foreground_app(App& app) {
+  return std::make_shared<AppForeground>(app);
+}
 
 }  // namespace quoma::framework

@@ -11,8 +11,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return lower(x) == lower(y); });
 }
 
 }  // namespace
@@ -38,7 +38,9 @@ void DeepLinks::handle_command_line(const std::vector<std::string>& args) {
   if (emit_) emit_(kDeepLinkNewUrlEvent, nlohmann::json(*current_));
 }
 
-nlohmann::json DeepLinks::current() const { return current_ ? nlohmann::json(*current_) : nlohmann::json(nullptr); }
+nlohmann::json DeepLinks::current() const {
+  return current_ ? nlohmann::json(*current_) : nlohmann::json(nullptr);
+}
 
 bool DeepLinks::is_configured_scheme(std::string_view scheme) const {
   return std::any_of(schemes_.begin(), schemes_.end(),

@@ -26,7 +26,8 @@ std::string working_directory() {
 // Keeps every registered shortcut grabbed for the life of the application.
 class X11ShortcutBackend final : public ShortcutBackend {
  public:
-  std::optional<std::string> register_accelerator(std::string_view accelerator, ShortcutHandler handler) override {
+  std::optional<std::string> register_accelerator(std::string_view accelerator,
+                                                  ShortcutHandler handler) override {
     auto registration = GlobalShortcutX11::register_shortcut(accelerator, std::move(handler));
     if (auto* error = std::get_if<std::string>(&registration)) return *error;
     grabs_.push_back(std::move(std::get<std::unique_ptr<GlobalShortcutX11>>(registration)));
@@ -71,7 +72,9 @@ Status SingleInstanceFacility::init(App& app) {
   std::shared_ptr<ForegroundApp> foreground = make_foreground_app(app);
   app.manage<ForegroundApp>(foreground);
   if (instance_) {
-    instance_->serve([foreground](SecondStart start) { on_second_instance(*foreground, start.args, start.cwd); });
+    instance_->serve([foreground](SecondStart start) {
+      on_second_instance(*foreground, start.args, start.cwd);
+    });
   }
   return std::nullopt;
 }
@@ -93,11 +96,13 @@ Status DeepLinkFacility::init(App& app) {
   const auto& settings = app.settings().facilities;
   auto own = settings.find("deep-link");
   auto links = std::make_shared<DeepLinks>(
-      deep_link_schemes(own == settings.end() ? nlohmann::json() : own->second), [&app](std::string_view event, const nlohmann::json& payload) { app.emit(event, payload); });
+      deep_link_schemes(own == settings.end() ? nlohmann::json() : own->second),
+      [&app](std::string_view event, const nlohmann::json& payload) { app.emit(event, payload); });
   app.manage<DeepLinks>(links);
   links->handle_command_line(process_command_line());
-  app.plugins().add("deep-link", "get_current",
-                    [links](PluginCall&, const Reply& reply) { reply.send(Answer::success(links->current())); });
+  app.plugins().add("deep-link", "get_current", [links](PluginCall&, const Reply& reply) {
+    reply.send(Answer::success(links->current()));
+  });
   return std::nullopt;
 }
 
@@ -109,7 +114,8 @@ Status GlobalShortcutFacility::init(App& app) {
 Status WindowStateFacility::init(App& app) {
   // Without a usable configuration folder windows keep their configured placement.
   if (auto config_dir = platform::user_config_dir()) {
-    keeper_ = std::make_unique<WindowStateKeeper>(window_state_file(*config_dir, app.settings().identifier));
+    keeper_ = std::make_unique<WindowStateKeeper>(
+        window_state_file(*config_dir, app.settings().identifier));
   }
   return std::nullopt;
 }

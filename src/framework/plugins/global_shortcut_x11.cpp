@@ -22,7 +22,8 @@ std::string lower(std::string_view text) {
 }
 
 std::optional<unsigned> modifier_bit(const std::string& name) {
-  if (name == "cmdorctrl" || name == "commandorcontrol" || name == "ctrl" || name == "control") return ControlMask;
+  if (name == "cmdorctrl" || name == "commandorcontrol" || name == "ctrl" || name == "control")
+    return ControlMask;
   if (name == "shift") return ShiftMask;
   if (name == "alt") return Mod1Mask;
   if (name == "super" || name == "meta") return Mod4Mask;
@@ -54,7 +55,8 @@ std::optional<X11Accelerator> parse_x11_accelerator(std::string_view text) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t plus = text.find('+', start);
-    parts.push_back(text.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start));
+    parts.push_back(
+        text.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start));
     if (plus == std::string_view::npos) break;
     start = plus + 1;
   }
@@ -82,14 +84,16 @@ struct GlobalShortcutX11::Grab {
   void grab_all() {
     Display* x = GDK_DISPLAY_XDISPLAY(display);
     for (unsigned locks : kIgnoredLocks) {
-      XGrabKey(x, keycode, modifiers | locks, GDK_WINDOW_XID(root), False, GrabModeAsync, GrabModeAsync);
+      XGrabKey(x, keycode, modifiers | locks, GDK_WINDOW_XID(root), False, GrabModeAsync,
+               GrabModeAsync);
     }
   }
 
   void ungrab_all() {
     Display* x = GDK_DISPLAY_XDISPLAY(display);
     gdk_x11_display_error_trap_push(display);
-    for (unsigned locks : kIgnoredLocks) XUngrabKey(x, keycode, modifiers | locks, GDK_WINDOW_XID(root));
+    for (unsigned locks : kIgnoredLocks)
+      XUngrabKey(x, keycode, modifiers | locks, GDK_WINDOW_XID(root));
     // Sent at once, so another client can take the keys as soon as this returns.
     XSync(x, False);
     gdk_x11_display_error_trap_pop_ignored(display);
@@ -123,14 +127,17 @@ struct GlobalShortcutX11::Grab {
   }
 };
 
-GlobalShortcutX11::Registration GlobalShortcutX11::register_shortcut(std::string_view accelerator, Handler handler) {
+GlobalShortcutX11::Registration GlobalShortcutX11::register_shortcut(std::string_view accelerator,
+                                                                     Handler handler) {
   const auto parsed = parse_x11_accelerator(accelerator);
   if (!parsed) return std::string("unknown accelerator ") + std::string(accelerator);
   GdkDisplay* display = gdk_display_get_default();
-  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return std::string("global shortcuts need an X11 display");
+  if (display == nullptr || !GDK_IS_X11_DISPLAY(display))
+    return std::string("global shortcuts need an X11 display");
   Display* x = GDK_DISPLAY_XDISPLAY(display);
   const KeyCode keycode = XKeysymToKeycode(x, parsed->keysym);
-  if (keycode == 0) return std::string("the key of ") + std::string(accelerator) + " is not on this keyboard";
+  if (keycode == 0)
+    return std::string("the key of ") + std::string(accelerator) + " is not on this keyboard";
 
   auto grab = std::make_unique<Grab>();
   grab->display = display;

@@ -20,7 +20,8 @@ struct X11Accelerator {
 
 // Reads an accelerator such as "CmdOrCtrl+Shift+Space": modifiers "CmdOrCtrl", "CommandOrControl",
 // "Ctrl", "Control", "Shift", "Alt", "Super", "Meta" (any case), then one key (a letter, a digit,
-// "Space", "Enter", "Tab", "Escape", or an X key name such as "F5"). nullopt when it does not parse.
+// "Space", "Enter", "Tab", "Escape", or an X key name such as "F5"). nullopt when it does not
+// parse.
 std::optional<X11Accelerator> parse_x11_accelerator(std::string_view text);
 
 // One system-wide shortcut on the X11 display of GDK. The key is grabbed on the root window, so

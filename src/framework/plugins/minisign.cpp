@@ -46,19 +46,23 @@ struct MdCtxFree {
   void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
 };
 
-bool ed25519_verify(const MinisignPublicKey& key, const unsigned char* signature, std::string_view message) {
+bool ed25519_verify(const MinisignPublicKey& key, const unsigned char* signature,
+                    std::string_view message) {
   std::unique_ptr<EVP_PKEY, PkeyFree> pkey(
       EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.key.data(), key.key.size()));
   std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
-  if (!pkey || !ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
-  return EVP_DigestVerify(ctx.get(), signature, 64, reinterpret_cast<const unsigned char*>(message.data()),
+  if (!pkey || !ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1)
+    return false;
+  return EVP_DigestVerify(ctx.get(), signature, 64,
+                          reinterpret_cast<const unsigned char*>(message.data()),
                           message.size()) == 1;
 }
 
 std::optional<std::string> blake2b512(std::string_view message) {
   unsigned char digest[64];
   unsigned int length = 0;
-  if (EVP_Digest(message.data(), message.size(), digest, &length, EVP_blake2b512(), nullptr) != 1 || length != 64) {
+  if (EVP_Digest(message.data(), message.size(), digest, &length, EVP_blake2b512(), nullptr) != 1 ||
+      length != 64) {
     return std::nullopt;
   }
   return std::string(reinterpret_cast<const char*>(digest), length);
@@ -79,12 +83,14 @@ std::optional<MinisignPublicKey> parse_minisign_public_key(std::string_view base
   return key;
 }
 
-std::optional<std::string> verify_minisign(const MinisignPublicKey& key, std::string_view base64_signature_file,
+std::optional<std::string> verify_minisign(const MinisignPublicKey& key,
+                                           std::string_view base64_signature_file,
                                            std::string_view message) {
   const auto text = decode_text(base64_signature_file);
   if (!text) return "the signature is not base64 text";
   const auto lines = lines_of(*text);
-  if (lines.size() < 4 || lines[0].rfind("untrusted comment:", 0) != 0 || lines[2].rfind(kTrustedPrefix, 0) != 0) {
+  if (lines.size() < 4 || lines[0].rfind("untrusted comment:", 0) != 0 ||
+      lines[2].rfind(kTrustedPrefix, 0) != 0) {
     return "the signature file is malformed";
   }
   const auto signature = decode_exact(lines[1], 74);
@@ -92,7 +98,8 @@ std::optional<std::string> verify_minisign(const MinisignPublicKey& key, std::st
   if (!signature || !global) return "the signature file is malformed";
   const auto* sig = reinterpret_cast<const unsigned char*>(signature->data());
   if (std::memcmp(sig + 2, key.key_id.data(), 8) != 0) {
-    return "the signature was made with another key: its key identifier does not match the public key";
+    return "the signature was made with another key: its key identifier does not match the public "
+           "key";
   }
   bool valid = false;
   if (std::memcmp(sig, "ED", 2) == 0) {
@@ -106,7 +113,8 @@ std::optional<std::string> verify_minisign(const MinisignPublicKey& key, std::st
   if (!valid) return "the signature does not match the package";
   std::string signed_comment(reinterpret_cast<const char*>(sig + 10), 64);
   signed_comment += lines[2].substr(kTrustedPrefix.size());
-  if (!ed25519_verify(key, reinterpret_cast<const unsigned char*>(global->data()), signed_comment)) {
+  if (!ed25519_verify(key, reinterpret_cast<const unsigned char*>(global->data()),
+                      signed_comment)) {
     return "the signature's trusted comment does not match its global signature";
   }
   return std::nullopt;

@@ -23,7 +23,8 @@ std::optional<MinisignPublicKey> parse_minisign_public_key(std::string_view base
 // must match, the signature must verify over the message ("Ed") or its BLAKE2b-512 digest ("ED"),
 // and the global signature over the signature and the trusted comment. nullopt when it holds,
 // else the reason.
-std::optional<std::string> verify_minisign(const MinisignPublicKey& key, std::string_view base64_signature_file,
+std::optional<std::string> verify_minisign(const MinisignPublicKey& key,
+                                           std::string_view base64_signature_file,
                                            std::string_view message);
 
 }  // namespace quoma::framework

@@ -29,9 +29,10 @@ std::string_view permission_text(platform::ServerPresence presence) {
 
 void register_notification_commands(PluginRegistry& plugins, platform::Notifier& notifier,
                                     reminders::ToastScheduler& scheduler) {
-  plugins.add("notification", "is_permission_granted", [&notifier](PluginCall&, const Reply& reply) {
-    reply.send(Answer::success(notifier.presence() == platform::ServerPresence::present));
-  });
+  plugins.add(
+      "notification", "is_permission_granted", [&notifier](PluginCall&, const Reply& reply) {
+        reply.send(Answer::success(notifier.presence() == platform::ServerPresence::present));
+      });
   auto state = [&notifier](PluginCall&, const Reply& reply) {
     reply.send(Answer::success(std::string(permission_text(notifier.presence()))));
   };
@@ -46,15 +47,18 @@ void register_notification_commands(PluginRegistry& plugins, platform::Notifier&
     const nlohmann::json* options = nullptr;
     if (root != nullptr && root->contains("options")) options = &(*root)["options"];
     if (options == nullptr || !options->is_object()) {
-      return reply.send(Answer::failure(invalid_args_text(call.command, "options", "expected an object")));
+      return reply.send(
+          Answer::failure(invalid_args_text(call.command, "options", "expected an object")));
     }
     const auto title = options->find("title");
     const auto body = options->find("body");
     if (title == options->end() || !title->is_string() ||
         (body != options->end() && !body->is_null() && !body->is_string())) {
-      return reply.send(Answer::failure(invalid_args_text(call.command, "options", "expected a title text")));
+      return reply.send(
+          Answer::failure(invalid_args_text(call.command, "options", "expected a title text")));
     }
-    const std::string body_text = body != options->end() && body->is_string() ? body->get<std::string>() : "";
+    const std::string body_text =
+        body != options->end() && body->is_string() ? body->get<std::string>() : "";
     if (!scheduler.show_now(title->get<std::string>(), body_text)) {
       return reply.send(Answer::failure("the notification could not be shown"));
     }
@@ -62,7 +66,8 @@ void register_notification_commands(PluginRegistry& plugins, platform::Notifier&
   });
 }
 
-NotificationFacility::NotificationFacility(platform::Notifier& notifier, reminders::ToastScheduler& scheduler)
+NotificationFacility::NotificationFacility(platform::Notifier& notifier,
+                                           reminders::ToastScheduler& scheduler)
     : notifier_(notifier), scheduler_(scheduler) {}
 
 Status NotificationFacility::init(App& app) {

@@ -6,7 +6,8 @@
 
 namespace quoma::framework {
 
-void register_opener_commands(PluginRegistry& plugins, std::shared_ptr<platform::Launcher> launcher) {
+void register_opener_commands(PluginRegistry& plugins,
+                              std::shared_ptr<platform::Launcher> launcher) {
   plugins.add("opener", "open_url", [launcher](PluginCall& call, const Reply& reply) {
     ArgReader args(call.command, call.payload);
     std::string url = args.string("url");
@@ -23,7 +24,8 @@ void register_opener_commands(PluginRegistry& plugins, std::shared_ptr<platform:
   });
 }
 
-OpenerFacility::OpenerFacility(std::shared_ptr<platform::Launcher> launcher) : launcher_(std::move(launcher)) {}
+OpenerFacility::OpenerFacility(std::shared_ptr<platform::Launcher> launcher)
+    : launcher_(std::move(launcher)) {}
 
 Status OpenerFacility::init(App& app) {
   register_opener_commands(app.plugins(), launcher_);

@@ -10,7 +10,8 @@ namespace quoma::framework {
 
 // "plugin:opener|open_url" {url, with?}: opens the URL with the desktop's handler when the
 // permission table's opener scope admits it, else rejects with "Not allowed to open url <url>".
-void register_opener_commands(PluginRegistry& plugins, std::shared_ptr<platform::Launcher> launcher);
+void register_opener_commands(PluginRegistry& plugins,
+                              std::shared_ptr<platform::Launcher> launcher);
 
 // The URL-opening facility: the page's open_url, and the http and https navigations that the
 // web view's guard stops, both through the same scope.

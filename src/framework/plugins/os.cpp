@@ -35,7 +35,8 @@ std::string os_version_from(std::string_view os_release, std::string_view kernel
     std::string_view line = os_release.substr(start, end - start);
     if (line.starts_with(kKey)) {
       std::string_view value = line.substr(kKey.size());
-      if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+      if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+          value.back() == value.front()) {
         value = value.substr(1, value.size() - 2);
       }
       if (!value.empty()) return std::string(value);
@@ -46,7 +47,8 @@ std::string os_version_from(std::string_view os_release, std::string_view kernel
 }
 
 void register_os_commands(PluginRegistry& plugins) {
-  plugins.add("os", "os_type", [](PluginCall&, const Reply& reply) { reply.send(Answer::success("linux")); });
+  plugins.add("os", "os_type",
+              [](PluginCall&, const Reply& reply) { reply.send(Answer::success("linux")); });
   plugins.add("os", "version", [](PluginCall&, const Reply& reply) {
     reply.send(Answer::success(os_version_from(read_os_release(), kernel_release())));
   });

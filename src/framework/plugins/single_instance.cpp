@@ -29,10 +29,13 @@ constexpr std::uint32_t kMaxMessage = 1u << 20;
 constexpr char kAck = 0x06;
 constexpr auto kRetryPause = std::chrono::milliseconds(50);
 
-std::string system_error(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string system_error(const char* what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
 
 std::optional<std::string> prepare_private_folder(const std::string& folder) {
-  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return system_error("cannot create the instance folder");
+  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0)
+    return system_error("cannot create the instance folder");
   struct stat st {};
   if (lstat(folder.c_str(), &st) != 0) return system_error("cannot inspect the instance folder");
   if (!S_ISDIR(st.st_mode)) return "the instance folder is not a directory";
@@ -78,7 +81,8 @@ std::string frame(const std::string& message) {
   const auto size = static_cast<std::uint32_t>(message.size());
   std::string out;
   out.reserve(kHeaderSize + message.size());
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((size >> shift) & 0xff));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<char>((size >> shift) & 0xff));
   out += message;
   return out;
 }
@@ -87,7 +91,8 @@ std::string frame(const std::string& message) {
 void await_ack(int fd, std::chrono::milliseconds wait) {
   const auto deadline = Clock::now() + wait;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return;
     pollfd p{fd, POLLIN, 0};
     int r = poll(&p, 1, static_cast<int>(left.count()));
@@ -124,7 +129,8 @@ int listen_on(const std::string& path, std::string& error) {
     error = system_error("cannot create the instance socket");
     return -1;
   }
-  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || listen(fd, 16) != 0) {
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+      listen(fd, 16) != 0) {
     error = system_error("cannot listen on the instance socket");
     close(fd);
     return -1;
@@ -159,7 +165,8 @@ std::optional<SecondStart> decode_second_start(std::string_view text) {
 std::optional<uid_t> read_peer_uid(int fd) {
   ucred credentials{};
   socklen_t size = sizeof(credentials);
-  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof(credentials)) {
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+      size != sizeof(credentials)) {
     return std::nullopt;
   }
   return credentials.uid;
@@ -191,7 +198,8 @@ SingleInstance::Claim SingleInstance::claim(const Options& options, const Second
         close(lock_fd);
         return Failure{error};
       }
-      return std::unique_ptr<SingleInstance>(new SingleInstance(options, lock_fd, listen_fd, socket_path));
+      return std::unique_ptr<SingleInstance>(
+          new SingleInstance(options, lock_fd, listen_fd, socket_path));
     }
     if (errno != EWOULDBLOCK && errno != EINTR) {
       Failure failure{system_error("cannot lock the instance lock")};
@@ -214,7 +222,10 @@ SingleInstance::Claim SingleInstance::claim(const Options& options, const Second
 }
 
 SingleInstance::SingleInstance(Options options, int lock_fd, int listen_fd, std::string socket_path)
-    : options_(std::move(options)), lock_fd_(lock_fd), listen_fd_(listen_fd), socket_path_(std::move(socket_path)) {}
+    : options_(std::move(options)),
+      lock_fd_(lock_fd),
+      listen_fd_(listen_fd),
+      socket_path_(std::move(socket_path)) {}
 
 SingleInstance::~SingleInstance() {
   while (!connections_.empty()) drop(connections_.begin()->first);
@@ -267,8 +278,8 @@ void SingleInstance::accept_pending() {
       // read_from and drop remove the source themselves once the connection is done.
       return G_SOURCE_CONTINUE;
     };
-    connection->read_source =
-        g_unix_fd_add(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_readable, this);
+    connection->read_source = g_unix_fd_add(
+        fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_readable, this);
     auto* target = new Target{this, fd};
     connection->timeout_source = g_timeout_add_full(
         G_PRIORITY_DEFAULT, static_cast<guint>(options_.read_wait.count()),
@@ -299,7 +310,8 @@ void SingleInstance::read_from(int fd) {
     buffer.append(chunk.data(), static_cast<std::size_t>(n));
     if (buffer.size() >= kHeaderSize) {
       std::uint32_t size = 0;
-      for (std::size_t i = 0; i < kHeaderSize; ++i) size = (size << 8) | static_cast<unsigned char>(buffer[i]);
+      for (std::size_t i = 0; i < kHeaderSize; ++i)
+        size = (size << 8) | static_cast<unsigned char>(buffer[i]);
       if (size > kMaxMessage) break;
       if (buffer.size() >= kHeaderSize + size) {
         auto start = decode_second_start(std::string_view(buffer).substr(kHeaderSize, size));

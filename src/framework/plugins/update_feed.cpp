@@ -8,7 +8,8 @@ namespace quoma::framework {
 namespace {
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
   }
 }
@@ -18,14 +19,16 @@ std::vector<std::string_view> split_dots(std::string_view text) {
   std::size_t start = 0;
   while (true) {
     const std::size_t dot = text.find('.', start);
-    parts.push_back(text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+    parts.push_back(
+        text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
     if (dot == std::string_view::npos) return parts;
     start = dot + 1;
   }
 }
 
 bool numeric(std::string_view id) {
-  return !id.empty() && std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isdigit(c); });
+  return !id.empty() &&
+         std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
 int compare_identifiers(std::string_view a, std::string_view b) {
@@ -42,7 +45,8 @@ int compare_numbers(std::uint64_t a, std::uint64_t b) { return a == b ? 0 : (a <
 
 const std::string* text_member(const nlohmann::json& object, const char* key) {
   auto found = object.find(key);
-  return found != object.end() && found->is_string() ? &found->get_ref<const std::string&>() : nullptr;
+  return found != object.end() && found->is_string() ? &found->get_ref<const std::string&>()
+                                                     : nullptr;
 }
 
 std::optional<std::string> optional_text(const nlohmann::json& object, const char* key) {
@@ -54,10 +58,11 @@ std::optional<std::string> optional_text(const nlohmann::json& object, const cha
 
 std::string expand_feed_url(std::string_view url_template, const FeedPlaceholders& values) {
   std::string url(url_template);
-  const std::pair<std::string_view, const std::string*> names[] = {{"target", &values.target},
-                                                                   {"arch", &values.arch},
-                                                                   {"current_version", &values.current_version},
-                                                                   {"bundle_type", &values.bundle_type}};
+  const std::pair<std::string_view, const std::string*> names[] = {
+      {"target", &values.target},
+      {"arch", &values.arch},
+      {"current_version", &values.current_version},
+      {"bundle_type", &values.bundle_type}};
   for (const auto& [name, value] : names) {
     replace_all(url, "{{" + std::string(name) + "}}", *value);
     for (const char* open : {"%7B%7B", "%7b%7b"}) {
@@ -84,9 +89,8 @@ int compare_semver(const config::SemanticVersion& a, const config::SemanticVersi
   return compare_numbers(pa.size(), pb.size());
 }
 
-std::variant<std::monostate, FeedRelease, FeedFailure> read_feed_answer(std::string_view body,
-                                                                        const config::SemanticVersion& current,
-                                                                        std::string_view platform) {
+std::variant<std::monostate, FeedRelease, FeedFailure> read_feed_answer(
+    std::string_view body, const config::SemanticVersion& current, std::string_view platform) {
   if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) return std::monostate{};
   const nlohmann::json raw = nlohmann::json::parse(body, nullptr, false);
   if (!raw.is_object()) return FeedFailure{"the update feed's answer is not a JSON object"};
@@ -107,12 +111,17 @@ std::variant<std::monostate, FeedRelease, FeedFailure> read_feed_answer(std::str
     package = &(*platforms)[key];
   }
   const std::string* url = package->is_object() ? text_member(*package, "url") : nullptr;
-  const std::string* signature = package->is_object() ? text_member(*package, "signature") : nullptr;
+  const std::string* signature =
+      package->is_object() ? text_member(*package, "signature") : nullptr;
   if (url == nullptr || signature == nullptr) {
     return FeedFailure{"the update feed offers no package for " + std::string(platform)};
   }
-  return FeedRelease{
-      std::string(plain), optional_text(raw, "pub_date"), optional_text(raw, "notes"), *url, *signature, raw};
+  return FeedRelease{std::string(plain),
+                     optional_text(raw, "pub_date"),
+                     optional_text(raw, "notes"),
+                     *url,
+                     *signature,
+                     raw};
 }
 
 }  // namespace quoma::framework

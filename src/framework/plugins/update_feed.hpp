@@ -48,8 +48,7 @@ struct FeedFailure {
 // `current` is no update; `platform` ("linux-x86_64") picks the package of a feed that lists
 // several. A release without a package for this platform, or a body that is not such an answer,
 // is a failure.
-std::variant<std::monostate, FeedRelease, FeedFailure> read_feed_answer(std::string_view body,
-                                                                        const config::SemanticVersion& current,
-                                                                        std::string_view platform);
+std::variant<std::monostate, FeedRelease, FeedFailure> read_feed_answer(
+    std::string_view body, const config::SemanticVersion& current, std::string_view platform);
 
 }  // namespace quoma::framework

@@ -17,7 +17,8 @@ std::optional<long> timeout_of(const ArgReader& args) {
   if (root == nullptr || !root->contains("timeout")) return std::nullopt;
   const nlohmann::json& value = (*root)["timeout"];
   if (!value.is_number_integer() || value.get<std::int64_t>() <= 0) return std::nullopt;
-  return static_cast<long>(std::min<std::int64_t>(value.get<std::int64_t>(), std::numeric_limits<long>::max()));
+  return static_cast<long>(
+      std::min<std::int64_t>(value.get<std::int64_t>(), std::numeric_limits<long>::max()));
 }
 
 std::optional<std::uint32_t> channel_of(const ArgReader& args) {
@@ -26,7 +27,8 @@ std::optional<std::uint32_t> channel_of(const ArgReader& args) {
   const nlohmann::json& channel = (*root)["onEvent"];
   if (!channel.is_object() || !channel.contains("__channel__")) return std::nullopt;
   const nlohmann::json& id = channel["__channel__"];
-  if (!id.is_number_unsigned() || id.get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
+  if (!id.is_number_unsigned() ||
+      id.get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
     return std::nullopt;
   }
   return id.get<std::uint32_t>();
@@ -36,9 +38,11 @@ std::string transfer_failure(std::string_view what, ErrorCode code) {
   return "request " + std::string(what) + " failed: " + std::string(error_code_text(code));
 }
 
-std::shared_ptr<AvailableUpdate> update_of(const ResourcesOf& resources, const PluginCall& call, std::int64_t rid) {
+std::shared_ptr<AvailableUpdate> update_of(const ResourcesOf& resources, const PluginCall& call,
+                                           std::int64_t rid) {
   ResourceTable* table = resources(call);
-  if (table == nullptr || rid <= 0 || rid > std::numeric_limits<std::uint32_t>::max()) return nullptr;
+  if (table == nullptr || rid <= 0 || rid > std::numeric_limits<std::uint32_t>::max())
+    return nullptr;
   return std::dynamic_pointer_cast<AvailableUpdate>(table->get(static_cast<std::uint32_t>(rid)));
 }
 
@@ -47,7 +51,8 @@ std::shared_ptr<AvailableUpdate> update_of(const ResourcesOf& resources, const P
 UpdaterSettings updater_settings_of(const nlohmann::json& facility, const std::string& version) {
   UpdaterSettings settings;
   if (facility.is_object()) {
-    if (auto endpoints = facility.find("endpoints"); endpoints != facility.end() && endpoints->is_array()) {
+    if (auto endpoints = facility.find("endpoints");
+        endpoints != facility.end() && endpoints->is_array()) {
       for (const auto& endpoint : *endpoints) {
         if (endpoint.is_string()) settings.endpoints.push_back(endpoint.get<std::string>());
       }
@@ -101,7 +106,8 @@ std::variant<std::monostate, std::shared_ptr<AvailableUpdate>, FeedFailure> Upda
   for (const auto& endpoint : settings_.endpoints) {
     const std::string expanded = expand_feed_url(endpoint, settings_.placeholders);
     auto url = transfers::parse_https_url(expanded);
-    if (expanded.size() < 8 || !std::equal(expanded.begin(), expanded.begin() + 8, "https://", [](char a, char b) {
+    if (expanded.size() < 8 ||
+        !std::equal(expanded.begin(), expanded.begin() + 8, "https://", [](char a, char b) {
           return std::tolower(static_cast<unsigned char>(a)) == b;
         })) {
       return FeedFailure{std::string(kInsecureEndpointText)};
@@ -133,15 +139,20 @@ std::optional<std::string> Updater::download(AvailableUpdate& update, const Prog
   const auto key = parse_minisign_public_key(settings_.pubkey);
   if (!key) return "the updater's public key is not a minisign public key";
   const auto url = transfers::parse_https_url(update.release.url);
-  if (!url || update.release.url.rfind("https://", 0) != 0) return "the update package's URL is not an https URL";
+  if (!url || update.release.url.rfind("https://", 0) != 0)
+    return "the update package's URL is not an https URL";
   auto client = transfers::TransferClient::make(transfer_settings(timeout_ms));
   if (!client.ok()) return transfer_failure("for the update package", client.error());
   const transfers::DownloadProgress reports{
       [&progress](std::optional<std::uint64_t> length) {
-        progress({{"event", "Started"},
-                  {"data", {{"contentLength", length ? nlohmann::json(*length) : nlohmann::json(nullptr)}}}});
+        progress(
+            {{"event", "Started"},
+             {"data",
+              {{"contentLength", length ? nlohmann::json(*length) : nlohmann::json(nullptr)}}}});
       },
-      [&progress](std::size_t chunk) { progress({{"event", "Progress"}, {"data", {{"chunkLength", chunk}}}}); }};
+      [&progress](std::size_t chunk) {
+        progress({{"event", "Progress"}, {"data", {{"chunkLength", chunk}}}});
+      }};
   auto body = client.value().download(*url, reports);
   if (!body.ok()) return transfer_failure("for the update package", body.error());
   const std::string& bytes = body.value();
@@ -159,25 +170,28 @@ std::string channel_message_script(std::uint32_t id, const nlohmann::json& messa
 }
 
 void register_updater_commands(PluginRegistry& plugins, std::shared_ptr<const Updater> updater,
-                               std::shared_ptr<TaskRuntime> runtime, ResourcesOf resources, ChannelSender channel) {
-  plugins.add("updater", "check", [updater, runtime, resources](PluginCall& call, const Reply& reply) {
-    ArgReader args(call.command, call.payload);
-    const auto timeout = timeout_of(args);
-    ResourceTable* table = resources(call);
-    if (table == nullptr) return reply.send(Answer::failure("window not found"));
-    reply.set_fallback(Answer::failure("the update check did not complete"));
-    runtime->spawn_blocking([updater, timeout, reply, resources, call] {
-      auto outcome = updater->check(timeout);
-      if (auto* failure = std::get_if<FeedFailure>(&outcome)) return reply.send(Answer::failure(failure->text));
-      auto* update = std::get_if<std::shared_ptr<AvailableUpdate>>(&outcome);
-      if (update == nullptr) return reply.send(Answer::success());
-      reply.queue().post([reply, resources, call, found = *update] {
-        ResourceTable* table = resources(call);
-        if (table == nullptr) return reply.send(Answer::failure("window not found"));
-        reply.send(Answer::success(update_record(table->add(found), *found)));
-      });
-    });
-  });
+                               std::shared_ptr<TaskRuntime> runtime, ResourcesOf resources,
+                               ChannelSender channel) {
+  plugins.add("updater", "check",
+              [updater, runtime, resources](PluginCall& call, const Reply& reply) {
+                ArgReader args(call.command, call.payload);
+                const auto timeout = timeout_of(args);
+                ResourceTable* table = resources(call);
+                if (table == nullptr) return reply.send(Answer::failure("window not found"));
+                reply.set_fallback(Answer::failure("the update check did not complete"));
+                runtime->spawn_blocking([updater, timeout, reply, resources, call] {
+                  auto outcome = updater->check(timeout);
+                  if (auto* failure = std::get_if<FeedFailure>(&outcome))
+                    return reply.send(Answer::failure(failure->text));
+                  auto* update = std::get_if<std::shared_ptr<AvailableUpdate>>(&outcome);
+                  if (update == nullptr) return reply.send(Answer::success());
+                  reply.queue().post([reply, resources, call, found = *update] {
+                    ResourceTable* table = resources(call);
+                    if (table == nullptr) return reply.send(Answer::failure("window not found"));
+                    reply.send(Answer::success(update_record(table->add(found), *found)));
+                  });
+                });
+              });
 
   auto download = [updater, runtime, resources, channel](bool install) {
     return [updater, runtime, resources, channel, install](PluginCall& call, const Reply& reply) {
@@ -189,7 +203,8 @@ void register_updater_commands(PluginRegistry& plugins, std::shared_ptr<const Up
       const auto channel_id = channel_of(args);
       const auto timeout = timeout_of(args);
       reply.set_fallback(Answer::failure("the update download did not complete"));
-      runtime->spawn_blocking([updater, update, reply, channel, call, channel_id, timeout, install] {
+      runtime->spawn_blocking([updater, update, reply, channel, call, channel_id, timeout,
+                               install] {
         auto progress = [&](const nlohmann::json& event) {
           if (channel_id) channel(call, *channel_id, event);
         };
@@ -207,7 +222,8 @@ void register_updater_commands(PluginRegistry& plugins, std::shared_ptr<const Up
     ArgReader args(call.command, call.payload);
     const std::int64_t rid = args.integer("rid");
     if (!args.ok()) return reply.send(Answer::failure(args.error()));
-    if (!update_of(resources, call, rid)) return reply.send(Answer::failure(std::string(kResourceNotFound)));
+    if (!update_of(resources, call, rid))
+      return reply.send(Answer::failure(std::string(kResourceNotFound)));
     reply.send(Answer::failure(std::string(kLinuxInstallText)));
   });
 }
@@ -215,8 +231,8 @@ void register_updater_commands(PluginRegistry& plugins, std::shared_ptr<const Up
 Status UpdaterFacility::init(App& app) {
   const auto& facilities = app.settings().facilities;
   const auto own = facilities.find("updater");
-  auto updater = std::make_shared<const Updater>(
-      updater_settings_of(own == facilities.end() ? nlohmann::json() : own->second, app.settings().version));
+  auto updater = std::make_shared<const Updater>(updater_settings_of(
+      own == facilities.end() ? nlohmann::json() : own->second, app.settings().version));
   auto resources = [&app](const PluginCall& call) -> ResourceTable* {
     Window* window = app.window(call.window);
     return window != nullptr ? &window->webview().resources() : nullptr;
@@ -226,7 +242,8 @@ Status UpdaterFacility::init(App& app) {
       if (Window* window = app.window(label)) window->webview().evaluate(script);
     });
   };
-  register_updater_commands(app.plugins(), std::move(updater), app.commands().runtime, resources, channel);
+  register_updater_commands(app.plugins(), std::move(updater), app.commands().runtime, resources,
+                            channel);
   return std::nullopt;
 }
 

@@ -25,7 +25,8 @@
 namespace quoma::framework {
 
 inline constexpr std::string_view kLinuxInstallText =
-    "Installing updates is not supported on Linux: install the new version with the system's package manager.";
+    "Installing updates is not supported on Linux: install the new version with the system's "
+    "package manager.";
 
 struct UpdaterSettings {
   std::vector<std::string> endpoints;  // feed address templates, tried in order
@@ -83,7 +84,8 @@ class Updater {
 using ChannelSender = std::function<void(const PluginCall&, std::uint32_t, const nlohmann::json&)>;
 
 void register_updater_commands(PluginRegistry& plugins, std::shared_ptr<const Updater> updater,
-                               std::shared_ptr<TaskRuntime> runtime, ResourcesOf resources, ChannelSender channel);
+                               std::shared_ptr<TaskRuntime> runtime, ResourcesOf resources,
+                               ChannelSender channel);
 
 // The script that hands `message` to the page's channel callback `id`.
 std::string channel_message_script(std::uint32_t id, const nlohmann::json& message);

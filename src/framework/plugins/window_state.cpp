@@ -22,7 +22,9 @@ std::optional<int> int_field(const nlohmann::json& entry, const char* key) {
   return static_cast<int>(value);
 }
 
-std::string errno_text(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
+std::string errno_text(const char* what, int error) {
+  return std::string(what) + ": " + std::strerror(error);
+}
 
 long long squared_distance_to(const ScreenArea& a, int x, int y) {
   const long long dx = x < a.x ? a.x - x : (x > a.x + a.width ? x - (a.x + a.width) : 0);
@@ -60,7 +62,8 @@ WindowPlacements parse_window_placements(std::string_view text) {
     placement.y = int_field(entry, "y");
     if (!placement.x || !placement.y) placement.x = placement.y = std::nullopt;
     auto maximized = entry.find("maximized");
-    placement.maximized = maximized != entry.end() && maximized->is_boolean() && maximized->get<bool>();
+    placement.maximized =
+        maximized != entry.end() && maximized->is_boolean() && maximized->get<bool>();
     placements.emplace(label, placement);
   }
   return placements;
@@ -79,13 +82,16 @@ std::string serialize_window_placements(const WindowPlacements& placements) {
   return root.dump();
 }
 
-std::filesystem::path window_state_file(const std::filesystem::path& config_dir, std::string_view identifier) {
+std::filesystem::path window_state_file(const std::filesystem::path& config_dir,
+                                        std::string_view identifier) {
   return config_dir / std::string(identifier) / ".window-state.json";
 }
 
-std::optional<std::string> write_file_atomically(const std::filesystem::path& path, const std::string& content) {
+std::optional<std::string> write_file_atomically(const std::filesystem::path& path,
+                                                 const std::string& content) {
   const std::string folder = path.parent_path().string();
-  if (int error = platform::make_private_dirs(folder)) return errno_text("cannot create the folder", error);
+  if (int error = platform::make_private_dirs(folder))
+    return errno_text("cannot create the folder", error);
   const std::string temporary = path.string() + ".tmp-" + std::to_string(getpid());
   int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return errno_text("cannot create the temporary file", errno);
@@ -119,15 +125,18 @@ std::optional<std::string> write_file_atomically(const std::filesystem::path& pa
   return std::nullopt;
 }
 
-std::pair<int, int> clamp_onto_screens(int x, int y, int width, int height, const std::vector<ScreenArea>& areas) {
+std::pair<int, int> clamp_onto_screens(int x, int y, int width, int height,
+                                       const std::vector<ScreenArea>& areas) {
   if (areas.empty()) return {x, y};
   for (const auto& a : areas) {
-    const bool overlaps = x < a.x + a.width && x + width > a.x && y < a.y + a.height && y + height > a.y;
+    const bool overlaps =
+        x < a.x + a.width && x + width > a.x && y < a.y + a.height && y + height > a.y;
     if (overlaps) return {x, y};
   }
-  const ScreenArea& nearest = *std::min_element(areas.begin(), areas.end(), [&](const auto& l, const auto& r) {
-    return squared_distance_to(l, x, y) < squared_distance_to(r, x, y);
-  });
+  const ScreenArea& nearest =
+      *std::min_element(areas.begin(), areas.end(), [&](const auto& l, const auto& r) {
+        return squared_distance_to(l, x, y) < squared_distance_to(r, x, y);
+      });
   const int max_x = nearest.x + std::max(0, nearest.width - width);
   const int max_y = nearest.y + std::max(0, nearest.height - height);
   return {std::clamp(x, nearest.x, max_x), std::clamp(y, nearest.y, max_y)};
@@ -163,7 +172,8 @@ WindowStateKeeper::WindowStateKeeper(std::filesystem::path file) : file_(std::mo
 
 WindowStateKeeper::~WindowStateKeeper() {
   for (auto& [label, watched] : watched_) {
-    if (watched->window != nullptr) g_signal_handlers_disconnect_by_data(watched->window, watched.get());
+    if (watched->window != nullptr)
+      g_signal_handlers_disconnect_by_data(watched->window, watched.get());
   }
 }
 
@@ -176,7 +186,8 @@ void WindowStateKeeper::attach(GtkWindow* window, const std::string& label) {
     start = found->second;
     gtk_window_set_default_size(window, start.width, start.height);
     if (start.x && start.y) {
-      const auto [x, y] = clamp_onto_screens(*start.x, *start.y, start.width, start.height, monitor_work_areas());
+      const auto [x, y] =
+          clamp_onto_screens(*start.x, *start.y, start.width, start.height, monitor_work_areas());
       start.x = x;
       start.y = y;
       gtk_window_set_position(window, GTK_WIN_POS_NONE);
@@ -210,11 +221,14 @@ gboolean WindowStateKeeper::on_window_state(GtkWidget*, GdkEventWindowState* eve
   return FALSE;
 }
 
-void WindowStateKeeper::on_destroy(GtkWidget*, gpointer data) { static_cast<Watched*>(data)->window = nullptr; }
+void WindowStateKeeper::on_destroy(GtkWidget*, gpointer data) {
+  static_cast<Watched*>(data)->window = nullptr;
+}
 
 WindowPlacements WindowStateKeeper::placements() const {
   WindowPlacements all = stored_;
-  for (const auto& [label, watched] : watched_) all.insert_or_assign(label, watched->tracker.placement());
+  for (const auto& [label, watched] : watched_)
+    all.insert_or_assign(label, watched->tracker.placement());
   return all;
 }
 

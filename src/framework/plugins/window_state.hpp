@@ -32,11 +32,13 @@ WindowPlacements parse_window_placements(std::string_view text);
 std::string serialize_window_placements(const WindowPlacements& placements);
 
 // "<config dir>/<identifier>/.window-state.json".
-std::filesystem::path window_state_file(const std::filesystem::path& config_dir, std::string_view identifier);
+std::filesystem::path window_state_file(const std::filesystem::path& config_dir,
+                                        std::string_view identifier);
 
 // Replaces `path` with `content` in one step (a temporary file in the same folder, flushed, then
 // renamed over it); the folder is created owner-only when missing. Answers the failure's text.
-std::optional<std::string> write_file_atomically(const std::filesystem::path& path, const std::string& content);
+std::optional<std::string> write_file_atomically(const std::filesystem::path& path,
+                                                 const std::string& content);
 
 struct ScreenArea {
   int x = 0;
@@ -47,13 +49,15 @@ struct ScreenArea {
 
 // A position that keeps a window of `width` × `height` visible: unchanged when the window overlaps
 // one of `areas`; otherwise moved onto the nearest area, as far inside it as the size allows.
-std::pair<int, int> clamp_onto_screens(int x, int y, int width, int height, const std::vector<ScreenArea>& areas);
+std::pair<int, int> clamp_onto_screens(int x, int y, int width, int height,
+                                       const std::vector<ScreenArea>& areas);
 
 // Follows one window's changes into its placement: size and position while it is neither
 // maximized nor full screen, the maximized flag while it is not full screen.
 class PlacementTracker {
  public:
-  explicit PlacementTracker(WindowPlacement start) : placement_(start), maximized_(start.maximized) {}
+  explicit PlacementTracker(WindowPlacement start)
+      : placement_(start), maximized_(start.maximized) {}
   void moved_or_resized(int x, int y, int width, int height);
   void state_changed(bool maximized, bool fullscreen);
   const WindowPlacement& placement() const { return placement_; }

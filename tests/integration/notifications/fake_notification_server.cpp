@@ -30,7 +30,8 @@ FakeNotificationServer::FakeNotificationServer() {
   thread_ = std::thread([this] { run(); });
   std::unique_lock lock(mutex_);
   ready_cv_.wait(lock, [this] { return ready_; });
-  if (connection_ == nullptr) throw std::runtime_error("the fake notification server could not join the bus");
+  if (connection_ == nullptr)
+    throw std::runtime_error("the fake notification server could not join the bus");
 }
 
 FakeNotificationServer::~FakeNotificationServer() {
@@ -52,23 +53,25 @@ void FakeNotificationServer::run() {
   GError* error = nullptr;
   const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
   GDBusConnection* connection =
-      address == nullptr ? nullptr
-                         : g_dbus_connection_new_for_address_sync(
-                               address,
-                               static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                               nullptr, nullptr, &error);
+      address == nullptr
+          ? nullptr
+          : g_dbus_connection_new_for_address_sync(
+                address,
+                static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                nullptr, nullptr, &error);
   g_clear_error(&error);
   if (connection != nullptr) {
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
-    static const GDBusInterfaceVTable vtable = {&FakeNotificationServer::on_method, nullptr, nullptr, {}};
-    g_dbus_connection_register_object(connection, "/org/freedesktop/Notifications", node->interfaces[0], &vtable, this,
-                                      nullptr, nullptr);
+    static const GDBusInterfaceVTable vtable = {
+        &FakeNotificationServer::on_method, nullptr, nullptr, {}};
+    g_dbus_connection_register_object(connection, "/org/freedesktop/Notifications",
+                                      node->interfaces[0], &vtable, this, nullptr, nullptr);
     g_dbus_node_info_unref(node);
-    GVariant* reply =
-        g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                    "RequestName", g_variant_new("(su)", "org.freedesktop.Notifications", 4u),
-                                    G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    GVariant* reply = g_dbus_connection_call_sync(
+        connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName", g_variant_new("(su)", "org.freedesktop.Notifications", 4u),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
     guint32 granted = 0;
     if (reply != nullptr) {
       g_variant_get(reply, "(u)", &granted);
@@ -97,8 +100,9 @@ void FakeNotificationServer::run() {
   g_main_context_unref(context_);
 }
 
-void FakeNotificationServer::on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-                                       GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
+void FakeNotificationServer::on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                       const gchar* method, GVariant* parameters,
+                                       GDBusMethodInvocation* invocation, gpointer data) {
   auto* self = static_cast<FakeNotificationServer*>(data);
   if (g_strcmp0(method, "Notify") == 0) {
     NotifyCall call;
@@ -107,8 +111,8 @@ void FakeNotificationServer::on_method(GDBusConnection*, const gchar*, const gch
     gint32 timeout = 0;
     GVariantIter* actions = nullptr;
     GVariant* hints = nullptr;
-    g_variant_get(parameters, "(&su&s&s&sas@a{sv}i)", &app, &replaces, &icon, &summary, &body, &actions, &hints,
-                  &timeout);
+    g_variant_get(parameters, "(&su&s&s&sas@a{sv}i)", &app, &replaces, &icon, &summary, &body,
+                  &actions, &hints, &timeout);
     call.app_name = app;
     call.summary = summary;
     call.body = body;
@@ -139,7 +143,8 @@ void FakeNotificationServer::on_method(GDBusConnection*, const gchar*, const gch
     const gchar* caps[] = {"body", "actions", nullptr};
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", caps));
   } else {
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(ssss)", "fake", "quoma", "1", "1.2"));
+    g_dbus_method_invocation_return_value(invocation,
+                                          g_variant_new("(ssss)", "fake", "quoma", "1", "1.2"));
   }
 }
 
@@ -154,8 +159,9 @@ std::vector<std::uint32_t> FakeNotificationServer::closed() const {
 }
 
 void FakeNotificationServer::invoke_action(std::uint32_t id, const std::string& action) {
-  g_dbus_connection_emit_signal(connection_, nullptr, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
-                                "ActionInvoked", g_variant_new("(us)", id, action.c_str()), nullptr);
+  g_dbus_connection_emit_signal(connection_, nullptr, "/org/freedesktop/Notifications",
+                                "org.freedesktop.Notifications", "ActionInvoked",
+                                g_variant_new("(us)", id, action.c_str()), nullptr);
 }
 
 }  // namespace quoma::testing

@@ -38,8 +38,9 @@ class FakeNotificationServer {
 
  private:
   void run();
-  static void on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-                        GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
+  static void on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                        const gchar* method, GVariant* parameters,
+                        GDBusMethodInvocation* invocation, gpointer self);
 
   mutable std::mutex mutex_;
   std::condition_variable ready_cv_;

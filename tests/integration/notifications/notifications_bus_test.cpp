@@ -29,10 +29,13 @@ class NotificationsOnTheBus : public ::testing::Test {
     root = pattern;
     setenv("HOME", root.c_str(), 1);
     setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
-    notifier = std::make_unique<platform::DesktopNotifier>("Corvane Quoma", std::string(build::kIdentifier));
+    notifier = std::make_unique<platform::DesktopNotifier>("Corvane Quoma",
+                                                           std::string(build::kIdentifier));
     store = std::make_unique<reminders::FileToastStore>(
-        [this] { return std::optional<fs::path>(root / "state" / "com.corvane.app"); }, [] { return 1; });
-    scheduler = std::make_unique<reminders::ToastScheduler>(*store, *notifier, [this] { return now(); });
+        [this] { return std::optional<fs::path>(root / "state" / "com.corvane.app"); },
+        [] { return 1; });
+    scheduler =
+        std::make_unique<reminders::ToastScheduler>(*store, *notifier, [this] { return now(); });
     service = std::make_unique<reminders::ToastReminderService>(
         *store, *notifier, [this] { return now(); }, [this] { scheduler->schedule_changed(); });
   }
@@ -43,7 +46,9 @@ class NotificationsOnTheBus : public ::testing::Test {
     fs::remove_all(root);
   }
 
-  std::optional<std::int64_t> now() const { return reminders::system_wall_clock_ms().value() + skew; }
+  std::optional<std::int64_t> now() const {
+    return reminders::system_wall_clock_ms().value() + skew;
+  }
 
   ReminderRequest request(std::string id, std::string title, std::int64_t in_ms,
                           std::optional<std::string> target = std::nullopt) const {
@@ -59,7 +64,8 @@ class NotificationsOnTheBus : public ::testing::Test {
 };
 
 // Runs one notification facility operation and answers "ok <json>" or "err <text>".
-std::string run_operation(framework::PluginRegistry& plugins, const std::string& command, std::string args) {
+std::string run_operation(framework::PluginRegistry& plugins, const std::string& command,
+                          std::string args) {
   auto queue = std::make_shared<testing::TestMainQueue>();
   std::string outcome = "unanswered";
   framework::Reply reply(
@@ -93,11 +99,13 @@ TEST_F(NotificationsOnTheBus, PermissionMeansAServerIsThere) {
     EXPECT_EQ(run_operation(plugins, "permission_state", "{}"), "ok \"granted\"");
     EXPECT_EQ(run_operation(plugins, "check_permissions", "{}"), "ok {\"display\":\"granted\"}");
   }
-  EXPECT_TRUE(pump_until([&] { return service->permission().ok() && !service->permission().value(); }));
+  EXPECT_TRUE(
+      pump_until([&] { return service->permission().ok() && !service->permission().value(); }));
 }
 
 TEST_F(NotificationsOnTheBus, WithoutABusPermissionAndHistoryAreUnavailable) {
-  platform::DesktopNotifier lost("Corvane Quoma", "com.corvane.app", "unix:path=" + (root / "no-bus").string());
+  platform::DesktopNotifier lost("Corvane Quoma", "com.corvane.app",
+                                 "unix:path=" + (root / "no-bus").string());
   reminders::ToastReminderService cut_off(
       *store, lost, [this] { return now(); }, [] {});
   EXPECT_EQ(cut_off.permission().error(), ErrorCode::notification_service_unavailable);
@@ -152,9 +160,11 @@ TEST_F(NotificationsOnTheBus, NotifyShowsTitleAndBody) {
   FakeNotificationServer server;
   framework::PluginRegistry plugins;
   framework::register_notification_commands(plugins, *notifier, *scheduler);
-  EXPECT_EQ(run_operation(plugins, "notify", R"({"options":{"title":"Synced","body":"3 items"}})"), "ok null");
+  EXPECT_EQ(run_operation(plugins, "notify", R"({"options":{"title":"Synced","body":"3 items"}})"),
+            "ok null");
   EXPECT_EQ(run_operation(plugins, "notify", R"({"options":{"title":"Only a title"}})"), "ok null");
-  EXPECT_EQ(run_operation(plugins, "notify", R"({"options":{"body":"no title"}})").rfind("err ", 0), 0u);
+  EXPECT_EQ(run_operation(plugins, "notify", R"({"options":{"body":"no title"}})").rfind("err ", 0),
+            0u);
   EXPECT_EQ(run_operation(plugins, "notify", R"({})").rfind("err ", 0), 0u);
   const auto calls = server.notified();
   ASSERT_EQ(calls.size(), 2u);

@@ -28,8 +28,9 @@ class ReminderClickEndToEnd : public testing::ProgramTest {
                                 reminders::toast_xml(title, path).value(),
                                 title,
                                 std::string(reminders::kLaunchPrefix) + path};
-    reminders::FileToastStore store([this] { return std::optional<fs::path>(home() / "state" / "com.corvane.app"); },
-                                    [] { return 0; });
+    reminders::FileToastStore store(
+        [this] { return std::optional<fs::path>(home() / "state" / "com.corvane.app"); },
+        [] { return 0; });
     ASSERT_FALSE(store.save(reminders::ToastState{{entry}, {}}).has_value());
   }
 };
@@ -48,8 +49,9 @@ TEST_F(ReminderClickEndToEnd, OverdueReminderIsShownAtStartAndItsClickReachesThe
   EXPECT_EQ(shown[0].actions, (std::vector<std::string>{"default", ""}));
 
   server.invoke_action(shown[0].id, "default");
-  EXPECT_EQ(testing::wait_for_title(program_, R"(corvane://deep-link "corvane-quoma://item/a1")", 10s),
-            R"(corvane://deep-link "corvane-quoma://item/a1")");
+  EXPECT_EQ(
+      testing::wait_for_title(program_, R"(corvane://deep-link "corvane-quoma://item/a1")", 10s),
+      R"(corvane://deep-link "corvane-quoma://item/a1")");
   EXPECT_FALSE(testing::wait_exit(program_, 100ms).has_value()) << "the program ended";
 }
 

@@ -21,15 +21,18 @@ using ::testing::HasSubstr;
 
 class ShortcutX11 : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs an X display (Xvfb)"; }
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs an X display (Xvfb)";
+  }
 
   // Runs `command` while the main loop turns, and keeps turning it a little afterwards.
   static void run_while_looping(const std::string& command) {
     GPid pid = 0;
-    gchar* argv[] = {const_cast<gchar*>("/bin/sh"), const_cast<gchar*>("-c"), const_cast<gchar*>(command.c_str()),
-                     nullptr};
+    gchar* argv[] = {const_cast<gchar*>("/bin/sh"), const_cast<gchar*>("-c"),
+                     const_cast<gchar*>(command.c_str()), nullptr};
     bool done = false;
-    ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, nullptr));
+    ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                              &pid, nullptr));
     g_child_watch_add(
         pid,
         [](GPid p, gint, gpointer d) {
@@ -38,7 +41,8 @@ class ShortcutX11 : public ::testing::Test {
         },
         &done);
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!done && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, FALSE);
+    while (!done && std::chrono::steady_clock::now() < deadline)
+      g_main_context_iteration(nullptr, FALSE);
     ASSERT_TRUE(done);
     const auto settle = std::chrono::steady_clock::now() + 300ms;
     while (std::chrono::steady_clock::now() < settle) g_main_context_iteration(nullptr, FALSE);
@@ -59,7 +63,8 @@ TEST_F(ShortcutX11, HoldingTheKeysGivesOnePressAndOneRelease) {
   EXPECT_THAT(events_, ElementsAre(ShortcutState::pressed, ShortcutState::released));
 
   events_.clear();
-  run_while_looping("xdotool keydown ctrl+space; xdotool keyup ctrl+space; xdotool key shift+space");
+  run_while_looping(
+      "xdotool keydown ctrl+space; xdotool keyup ctrl+space; xdotool key shift+space");
   EXPECT_TRUE(events_.empty());
 }
 
@@ -77,8 +82,8 @@ TEST_F(ShortcutX11, ReleasingTheGrabLetsTheCombinationBeRegisteredAgain) {
 TEST_F(ShortcutX11, CombinationHeldByAnotherClientFailsWithTheReason) {
   Display* other = XOpenDisplay(nullptr);
   ASSERT_NE(other, nullptr);
-  XGrabKey(other, XKeysymToKeycode(other, XK_space), ControlMask | ShiftMask, DefaultRootWindow(other), False,
-           GrabModeAsync, GrabModeAsync);
+  XGrabKey(other, XKeysymToKeycode(other, XK_space), ControlMask | ShiftMask,
+           DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync);
   XSync(other, False);
 
   auto registration = GlobalShortcutX11::register_shortcut("CmdOrCtrl+Shift+Space", record());

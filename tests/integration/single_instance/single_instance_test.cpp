@@ -31,7 +31,8 @@ using ::testing::HasSubstr;
 using quoma::testing::TemporaryFolder;
 using quoma::testing::wait_exit;
 
-pid_t spawn_peer(const fs::path& folder, const fs::path& log, int handler_ms, std::vector<std::string> args) {
+pid_t spawn_peer(const fs::path& folder, const fs::path& log, int handler_ms,
+                 std::vector<std::string> args) {
   std::vector<std::string> words = {QUOMA_SINGLE_INSTANCE_PEER, folder.string(), log.string(),
                                     std::to_string(handler_ms)};
   words.insert(words.end(), args.begin(), args.end());
@@ -76,7 +77,8 @@ TEST(SingleInstanceProcesses, SecondProcessEndsOnlyAfterTheHandlerReturned) {
   // The handler sleeps 700 ms between its two lines; the second process waited for both.
   const auto lines = read_lines(log);
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_THAT(lines[1], HasSubstr(R"("args":[")" QUOMA_SINGLE_INSTANCE_PEER R"(","corvane-quoma://item/a1"])"));
+  EXPECT_THAT(lines[1], HasSubstr(R"("args":[")" QUOMA_SINGLE_INSTANCE_PEER
+                                  R"(","corvane-quoma://item/a1"])"));
   EXPECT_THAT(lines[1], HasSubstr(R"("cwd":")" + fs::current_path().string() + "\""));
   EXPECT_EQ(lines[2], "end");
 
@@ -110,7 +112,8 @@ TEST(SingleInstanceProcesses, SimultaneousFirstStartsGiveExactlyOneInstance) {
   const auto folder = tmp.path() / "com.corvane.app";
   const auto log = tmp.path() / "log";
   std::vector<pid_t> pids;
-  for (int i = 0; i < 5; ++i) pids.push_back(spawn_peer(folder, log, 0, {"start-" + std::to_string(i)}));
+  for (int i = 0; i < 5; ++i)
+    pids.push_back(spawn_peer(folder, log, 0, {"start-" + std::to_string(i)}));
 
   // Four of them hand over and end; the one left running is the instance.
   std::vector<pid_t> left = pids;
@@ -157,11 +160,13 @@ class InProcessHandOver : public ::testing::Test {
       SingleInstance::Options later_options;
       later_options.folder = options.folder;
       later_options.ack_wait = 3s;
-      handed_over = std::holds_alternative<SingleInstance::HandedOver>(SingleInstance::claim(later_options, start));
+      handed_over = std::holds_alternative<SingleInstance::HandedOver>(
+          SingleInstance::claim(later_options, start));
       done = true;
     });
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!done && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, FALSE);
+    while (!done && std::chrono::steady_clock::now() < deadline)
+      g_main_context_iteration(nullptr, FALSE);
     later.join();
     EXPECT_TRUE(handed_over);
     return received;
@@ -174,7 +179,8 @@ TEST_F(InProcessHandOver, SameUserIsHandledWithArgumentsUnchangedExceptInvalidUt
   auto received = run_hand_over([](int) { return std::optional<uid_t>(getuid()); },
                                 {{"/usr/bin/corvane-quoma", "notes.txt", "bad\xff"}, "/home/u"});
   ASSERT_EQ(received.size(), 1u);
-  EXPECT_THAT(received[0].args, ElementsAre("/usr/bin/corvane-quoma", "notes.txt", "bad\xEF\xBF\xBD"));
+  EXPECT_THAT(received[0].args,
+              ElementsAre("/usr/bin/corvane-quoma", "notes.txt", "bad\xEF\xBF\xBD"));
   EXPECT_EQ(received[0].cwd, "/home/u");
 }
 
@@ -185,7 +191,8 @@ TEST_F(InProcessHandOver, PeerOfAnotherUserIsRefused) {
 }
 
 TEST_F(InProcessHandOver, PeerWithoutCredentialsIsRefused) {
-  auto received = run_hand_over([](int) { return std::optional<uid_t>(); }, {{"/usr/bin/corvane-quoma"}, "/"});
+  auto received =
+      run_hand_over([](int) { return std::optional<uid_t>(); }, {{"/usr/bin/corvane-quoma"}, "/"});
   EXPECT_TRUE(received.empty());
 }
 

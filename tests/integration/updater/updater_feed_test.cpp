@@ -62,20 +62,22 @@ class UpdaterFeedTest : public ::testing::Test {
   void publish(const std::string& version, const std::string& signature) {
     std::lock_guard lock(mutex);
     feed_body =
-        nlohmann::json{{"version", version},
-                       {"notes", "Faster sync"},
-                       {"pub_date", "2026-12-01T10:00:00Z"},
-                       {"platforms", {{"linux-x86_64", {{"url", server.url("/package")}, {"signature", signature}}}}}}
+        nlohmann::json{
+            {"version", version},
+            {"notes", "Faster sync"},
+            {"pub_date", "2026-12-01T10:00:00Z"},
+            {"platforms",
+             {{"linux-x86_64", {{"url", server.url("/package")}, {"signature", signature}}}}}}
             .dump();
   }
 
   UpdaterSettings settings() const {
-    UpdaterSettings s =
-        updater_settings_of(nlohmann::json{{"endpoints",
-                                            {"https://127.0.0.1:" + std::to_string(server.port()) +
-                                             "/quoma/feed/velmo/{{target}}/{{arch}}/{{current_version}}"}},
-                                           {"pubkey", signer.public_key_setting()}},
-                            "1.0.4");
+    UpdaterSettings s = updater_settings_of(
+        nlohmann::json{{"endpoints",
+                        {"https://127.0.0.1:" + std::to_string(server.port()) +
+                         "/quoma/feed/velmo/{{target}}/{{arch}}/{{current_version}}"}},
+                       {"pubkey", signer.public_key_setting()}},
+        "1.0.4");
     s.transfer = transfers::testing::test_settings(ca_pem);
     return s;
   }
@@ -100,7 +102,8 @@ class UpdaterFeedTest : public ::testing::Test {
 
   void register_into(PluginRegistry& plugins) {
     register_updater_commands(
-        plugins, std::make_shared<const Updater>(settings()), runtime, [this](const PluginCall&) { return &table; },
+        plugins, std::make_shared<const Updater>(settings()), runtime,
+        [this](const PluginCall&) { return &table; },
         [this](const PluginCall&, std::uint32_t id, const nlohmann::json& message) {
           std::lock_guard lock(mutex);
           events.push_back({id, message});
@@ -139,7 +142,8 @@ TEST_F(UpdaterFeedTest, NewerReleaseIsFoundAtTheExpandedAddress) {
 
   for (const char* version : {"1.0.4", "1.0.3", "0.9.0"}) {
     publish(version, "unused");
-    EXPECT_TRUE(std::holds_alternative<std::monostate>(Updater(settings()).check(std::nullopt))) << version;
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(Updater(settings()).check(std::nullopt)))
+        << version;
   }
   {
     std::lock_guard lock(mutex);
@@ -162,7 +166,8 @@ TEST_F(UpdaterFeedTest, AFailingFeedIsANetworkFailure) {
 TEST_F(UpdaterFeedTest, DownloadAndInstallReportsProgressThenRefusesToInstall) {
   PluginRegistry plugins;
   register_into(plugins);
-  const std::string checked = run(plugins, "check", {{"headers", {{"Accept-Language", "ru"}}}, {"timeout", 30000}});
+  const std::string checked =
+      run(plugins, "check", {{"headers", {{"Accept-Language", "ru"}}}, {"timeout", 30000}});
   ASSERT_EQ(checked.rfind("ok ", 0), 0u) << checked;
   const auto record = nlohmann::json::parse(checked.substr(3));
   EXPECT_EQ(record["version"], "1.0.5");
@@ -173,7 +178,8 @@ TEST_F(UpdaterFeedTest, DownloadAndInstallReportsProgressThenRefusesToInstall) {
   const std::uint32_t rid = record["rid"];
 
   const std::string answer =
-      run(plugins, "download_and_install", {{"rid", rid}, {"onEvent", {{"__channel__", 12}}}, {"timeout", 900000}});
+      run(plugins, "download_and_install",
+          {{"rid", rid}, {"onEvent", {{"__channel__", 12}}}, {"timeout", 900000}});
   EXPECT_EQ(answer, "err " + std::string(kLinuxInstallText));
 
   std::lock_guard lock(mutex);
@@ -201,12 +207,14 @@ TEST_F(UpdaterFeedTest, ProgressIsReportedWhileThePackageIsStillArriving) {
   }
   PluginRegistry plugins;
   register_into(plugins);
-  const auto record = nlohmann::json::parse(run(plugins, "check", nlohmann::json::object()).substr(3));
+  const auto record =
+      nlohmann::json::parse(run(plugins, "check", nlohmann::json::object()).substr(3));
   const std::uint32_t rid = record["rid"];
   EXPECT_EQ(run(plugins, "download", {{"rid", rid}, {"onEvent", {{"__channel__", 3}}}}), "ok null");
 
   std::lock_guard lock(mutex);
-  EXPECT_TRUE(progress_before_rest) << "no Progress event before the second half of the package was sent";
+  EXPECT_TRUE(progress_before_rest)
+      << "no Progress event before the second half of the package was sent";
   ASSERT_GE(events.size(), 3u);
   EXPECT_EQ(events.front().second,
             (nlohmann::json{{"event", "Started"}, {"data", {{"contentLength", package.size()}}}}));
@@ -221,9 +229,11 @@ TEST_F(UpdaterFeedTest, ATamperedPackageFailsItsSignature) {
   }
   PluginRegistry plugins;
   register_into(plugins);
-  const auto record = nlohmann::json::parse(run(plugins, "check", nlohmann::json::object()).substr(3));
+  const auto record =
+      nlohmann::json::parse(run(plugins, "check", nlohmann::json::object()).substr(3));
   const std::uint32_t rid = record["rid"];
-  const std::string answer = run(plugins, "download", {{"rid", rid}, {"onEvent", {{"__channel__", 1}}}});
+  const std::string answer =
+      run(plugins, "download", {{"rid", rid}, {"onEvent", {{"__channel__", 1}}}});
   EXPECT_EQ(answer.rfind("err signature verification failed", 0), 0u) << answer;
   EXPECT_FALSE(std::dynamic_pointer_cast<AvailableUpdate>(table.get(rid))->has_package());
 }

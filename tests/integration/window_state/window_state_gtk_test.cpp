@@ -38,8 +38,8 @@ std::vector<std::string> net_wm_state(GtkWindow* window) {
   unsigned char* data = nullptr;
   std::vector<std::string> names;
   XGetWindowProperty(x, GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(window))),
-                     XInternAtom(x, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format, &count, &after,
-                     &data);
+                     XInternAtom(x, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format,
+                     &count, &after, &data);
   for (unsigned long i = 0; i < count; ++i) {
     char* name = XGetAtomName(x, reinterpret_cast<Atom*>(data)[i]);
     names.emplace_back(name);
@@ -51,7 +51,9 @@ std::vector<std::string> net_wm_state(GtkWindow* window) {
 
 class WindowStateOnX11 : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs an X display (Xvfb)"; }
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs an X display (Xvfb)";
+  }
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "quoma-wsx-XXXXXX").string();
     dir_ = mkdtemp(pattern.data());
@@ -106,8 +108,8 @@ TEST_F(WindowStateOnX11, SizeAndPositionComeBackOnTheNextStart) {
 }
 
 TEST_F(WindowStateOnX11, MaximizedIsRequestedAndLostPositionsAreClamped) {
-  ASSERT_FALSE(
-      write_file_atomically(file_, R"({"main":{"width":640,"height":480,"x":-9000,"y":7000,"maximized":true}})"));
+  ASSERT_FALSE(write_file_atomically(
+      file_, R"({"main":{"width":640,"height":480,"x":-9000,"y":7000,"maximized":true}})"));
   WindowStateKeeper keeper(file_);
   GtkWindow* window = new_window();
   keeper.attach(window, "main");

@@ -31,7 +31,8 @@ class RecordingLauncher final : public platform::Launcher {
 // Calls one registered page operation the way the router does for window "main".
 class PageCalls : public ::testing::Test {
  protected:
-  Answer call(const std::string& facility, const std::string& command, const std::string& args_json) {
+  Answer call(const std::string& facility, const std::string& command,
+              const std::string& args_json) {
     PluginCall call;
     call.key = "plugin:" + facility + "|" + command;
     call.facility = facility;
@@ -41,16 +42,19 @@ class PageCalls : public ::testing::Test {
     call.webview = "main";
     call.origin = config::Origin::local();
     call.authority = authority_;
-    if (auto grants = authority_->find_grants(call.key, "main", "main", call.origin)) call.grants = *grants;
+    if (auto grants = authority_->find_grants(call.key, "main", "main", call.origin))
+      call.grants = *grants;
     const PluginHandler* handler = plugins_.find(facility, command);
     EXPECT_NE(handler, nullptr) << call.key;
     std::optional<Answer> answer;
-    if (handler != nullptr) (*handler)(call, Reply([&](Answer a) { answer = std::move(a); }, queue_));
+    if (handler != nullptr)
+      (*handler)(call, Reply([&](Answer a) { answer = std::move(a); }, queue_));
     EXPECT_TRUE(answer.has_value()) << call.key;
     return answer.value_or(Answer::failure("no answer"));
   }
 
-  std::shared_ptr<const config::PermissionAuthority> authority_ = config::make_app_permission_authority();
+  std::shared_ptr<const config::PermissionAuthority> authority_ =
+      config::make_app_permission_authority();
   std::shared_ptr<testing::TestMainQueue> queue_ = std::make_shared<testing::TestMainQueue>();
   PluginRegistry plugins_;
 };
@@ -114,7 +118,8 @@ TEST_F(PageCalls, AppAndOsAnswerTheProgramsIdentity) {
 }
 
 TEST(OsVersion, ReadsVersionIdElseTheKernelRelease) {
-  EXPECT_EQ(os_version_from("NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\nID=debian\n", "6.1.0"), "12");
+  EXPECT_EQ(os_version_from("NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\nID=debian\n", "6.1.0"),
+            "12");
   EXPECT_EQ(os_version_from("VERSION_ID=24.04", "6.1.0"), "24.04");
   EXPECT_EQ(os_version_from("ID=arch\nBUILD_ID=rolling\n", "6.9.1-arch1"), "6.9.1-arch1");
   EXPECT_EQ(os_version_from("VERSION_ID=\"\"\n", "6.1.0"), "6.1.0");
@@ -122,9 +127,11 @@ TEST(OsVersion, ReadsVersionIdElseTheKernelRelease) {
 }
 
 TEST(DeepLinkSettings, SchemesComeFromTheDesktopList) {
-  EXPECT_THAT(deep_link_schemes(nlohmann::json::parse(R"({"desktop":{"schemes":["corvane-quoma"]}})")),
-              ElementsAre("corvane-quoma"));
-  EXPECT_THAT(deep_link_schemes(nlohmann::json::parse(R"({"desktop":["corvane-quoma"]})")), IsEmpty());
+  EXPECT_THAT(
+      deep_link_schemes(nlohmann::json::parse(R"({"desktop":{"schemes":["corvane-quoma"]}})")),
+      ElementsAre("corvane-quoma"));
+  EXPECT_THAT(deep_link_schemes(nlohmann::json::parse(R"({"desktop":["corvane-quoma"]})")),
+              IsEmpty());
   EXPECT_THAT(deep_link_schemes(nullptr), IsEmpty());
 }
 

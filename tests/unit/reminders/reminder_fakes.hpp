@@ -45,7 +45,8 @@ struct ShownCall {
 class FakeNotifier final : public platform::Notifier {
  public:
   platform::ServerPresence presence() override { return server_presence; }
-  std::optional<platform::ShownNotification> notify(const std::string& summary, const std::string& body,
+  std::optional<platform::ShownNotification> notify(const std::string& summary,
+                                                    const std::string& body,
                                                     bool default_action) override {
     shown.push_back({summary, body, default_action});
     if (refuse_notify) return std::nullopt;
@@ -53,8 +54,9 @@ class FakeNotifier final : public platform::Notifier {
   }
   platform::CloseOutcome close(const platform::ShownNotification& notification) override {
     closed.push_back(notification);
-    return closed.size() > static_cast<std::size_t>(close_failures_after) ? platform::CloseOutcome::failed
-                                                                          : platform::CloseOutcome::closed;
+    return closed.size() > static_cast<std::size_t>(close_failures_after)
+               ? platform::CloseOutcome::failed
+               : platform::CloseOutcome::closed;
   }
   void set_handlers(ActionHandler action, ClosedHandler closed_handler) override {
     on_action = std::move(action);

@@ -14,7 +14,8 @@ using testing::MemoryToastStore;
 
 class ReminderServiceTest : public ::testing::Test {
  protected:
-  ToastReminderService service{store, notifier, [this] { return clock.now; }, [this] { ++changes; }};
+  ToastReminderService service{store, notifier, [this] { return clock.now; },
+                               [this] { ++changes; }};
 
   ReminderRequest request(std::string id = "r1", std::string title = "Call Anna") const {
     return {std::move(id), std::move(title), *clock.now + 60000, std::nullopt};
@@ -191,7 +192,8 @@ TEST_F(ReminderServiceTest, PermissionFollowsTheNotificationServer) {
 }
 
 TEST_F(ReminderServiceTest, ClearDeliveredClosesTheHistory) {
-  store.state.delivered = {{{":1.7", 4}, std::nullopt}, {{":1.7", 9}, std::string("corvane-quoma://item/a")}};
+  store.state.delivered = {{{":1.7", 4}, std::nullopt},
+                           {{":1.7", 9}, std::string("corvane-quoma://item/a")}};
   ASSERT_TRUE(service.clear_delivered().ok());
   ASSERT_EQ(notifier.closed.size(), 2u);
   EXPECT_EQ(notifier.closed[0].id, 4u);
@@ -205,7 +207,8 @@ TEST_F(ReminderServiceTest, ClearDeliveredFailures) {
   EXPECT_EQ(service.clear_delivered().error(), ErrorCode::notification_history_unavailable);
   notifier.server_presence = platform::ServerPresence::present;
 
-  store.state.delivered = {{{":1.7", 1}, std::nullopt}, {{":1.7", 2}, std::nullopt}, {{":1.7", 3}, std::nullopt}};
+  store.state.delivered = {
+      {{":1.7", 1}, std::nullopt}, {{":1.7", 2}, std::nullopt}, {{":1.7", 3}, std::nullopt}};
   notifier.close_failures_after = 1;
   EXPECT_EQ(service.clear_delivered().error(), ErrorCode::notification_clear_failed);
   ASSERT_EQ(store.state.delivered.size(), 2u);  // the one closed before the failure is gone

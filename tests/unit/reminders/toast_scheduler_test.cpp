@@ -11,8 +11,10 @@ using testing::FakeClock;
 using testing::FakeNotifier;
 using testing::MemoryToastStore;
 
-ToastEntry entry(std::string remote, std::int64_t at, std::optional<std::string> launch = std::nullopt) {
-  return {"id-" + remote, "quoma-reminders", remote, at, "<toast/>", "title " + remote, std::move(launch)};
+ToastEntry entry(std::string remote, std::int64_t at,
+                 std::optional<std::string> launch = std::nullopt) {
+  return {"id-" + remote, "quoma-reminders", remote,           at,
+          "<toast/>",     "title " + remote, std::move(launch)};
 }
 
 class ToastSchedulerTest : public ::testing::Test {
@@ -67,7 +69,8 @@ TEST_F(ToastSchedulerTest, StartDeliversOverdueEntries) {
 TEST_F(ToastSchedulerTest, ClickOpensTheLaunchOfOwnNotificationsOnly) {
   std::vector<std::string> launched;
   scheduler.set_launch_handler([&](const std::string& launch) { launched.push_back(launch); });
-  store.state.delivered = {{{":1.7", 3}, std::string("corvane-quoma://item/a1")}, {{":1.7", 4}, std::nullopt}};
+  store.state.delivered = {{{":1.7", 3}, std::string("corvane-quoma://item/a1")},
+                           {{":1.7", 4}, std::nullopt}};
   scheduler.handle_action({":1.7", 3}, "default");
   scheduler.handle_action({":1.7", 3}, "other");
   scheduler.handle_action({":1.8", 3}, "default");  // another server's notification 3

@@ -37,8 +37,8 @@ class FileToastStoreTest : public ::testing::Test {
 
 ToastState sample_state() {
   ToastState state;
-  state.scheduled.push_back({"ba7816bf8f01cfea", "quoma-reminders", "abc", 1700000000000, "<toast/>", "Ж \"q\"",
-                             std::string("corvane-quoma://item/a1")});
+  state.scheduled.push_back({"ba7816bf8f01cfea", "quoma-reminders", "abc", 1700000000000,
+                             "<toast/>", "Ж \"q\"", std::string("corvane-quoma://item/a1")});
   state.scheduled.push_back({"0123456789abcdef", "other", "x", -5, "", "", std::nullopt});
   state.delivered.push_back({{":1.42", 4294967295u}, std::string("corvane-quoma://item/b")});
   state.delivered.push_back({{":1.43", 1}, std::nullopt});
@@ -65,7 +65,8 @@ TEST_F(FileToastStoreTest, AbsentFileIsAnEmptyStateAndSavesRoundTrip) {
 
   EXPECT_EQ(mode_of(folder), 0700u);
   EXPECT_EQ(mode_of(folder / "toasts.json"), 0600u);
-  for (const auto& entry : fs::directory_iterator(folder)) EXPECT_EQ(entry.path().filename(), "toasts.json");
+  for (const auto& entry : fs::directory_iterator(folder))
+    EXPECT_EQ(entry.path().filename(), "toasts.json");
 }
 
 TEST_F(FileToastStoreTest, FolderBelowAFileIsUnavailable) {
@@ -119,13 +120,15 @@ TEST_F(FileToastStoreTest, UnreplaceableFileIsAWriteFailure) {
 }
 
 TEST(ToastStateText, RefusesOtherShapes) {
-  for (const char* text :
-       {"", "[]", "{}", "{\"version\":2,\"scheduled\":[],\"delivered\":[]}",
-        "{\"version\":1,\"scheduled\":{},\"delivered\":[]}",
-        "{\"version\":1,\"scheduled\":[],\"delivered\":[{\"server\":\":1.1\",\"notification\":-1}]}",
-        "{\"version\":1,\"scheduled\":[],\"delivered\":[{\"server\":\":1.1\",\"notification\":4294967296}]}",
-        "{\"version\":1,\"scheduled\":[{\"id\":\"a\",\"group\":\"g\",\"remoteId\":\"r\",\"atMs\":1.5,"
-        "\"xml\":\"\",\"title\":\"\"}],\"delivered\":[]}"}) {
+  for (const char* text : {"", "[]", "{}", "{\"version\":2,\"scheduled\":[],\"delivered\":[]}",
+                           "{\"version\":1,\"scheduled\":{},\"delivered\":[]}",
+                           "{\"version\":1,\"scheduled\":[],\"delivered\":[{\"server\":\":1.1\","
+                           "\"notification\":-1}]}",
+                           "{\"version\":1,\"scheduled\":[],\"delivered\":[{\"server\":\":1.1\","
+                           "\"notification\":4294967296}]}",
+                           "{\"version\":1,\"scheduled\":[{\"id\":\"a\",\"group\":\"g\","
+                           "\"remoteId\":\"r\",\"atMs\":1.5,"
+                           "\"xml\":\"\",\"title\":\"\"}],\"delivered\":[]}"}) {
     EXPECT_FALSE(parse_toast_state(text).has_value()) << text;
   }
   EXPECT_TRUE(parse_toast_state("{\"version\":1,\"scheduled\":[],\"delivered\":[]}").has_value());

@@ -25,8 +25,9 @@ TEST(ReminderTarget, AcceptedFormsGiveTheLaunchPath) {
 
 TEST(ReminderTarget, OtherFormsAreRefused) {
   for (const char* target :
-       {"item/a1/", "item//a1", "Item/a1", "item/a.b", "items/a1", "shared/w1/item", "shared/w1/task/a1", "", "/",
-        "item", "item/", "shared//item/a1", "item/a 1", "item/\xC3\xA9", "shared/w1/item/a1/"}) {
+       {"item/a1/", "item//a1", "Item/a1", "item/a.b", "items/a1", "shared/w1/item",
+        "shared/w1/task/a1", "", "/", "item", "item/", "shared//item/a1", "item/a 1",
+        "item/\xC3\xA9", "shared/w1/item/a1/"}) {
     EXPECT_FALSE(parse_target(target).has_value()) << target;
   }
 }
@@ -40,12 +41,14 @@ TEST(ReminderTarget, SegmentCharacters) {
 
 TEST(ToastXml, WithoutTargetHasNoLaunchAttributes) {
   EXPECT_EQ(toast_xml("Call Anna", std::nullopt),
-            "<toast><visual><binding template=\"ToastGeneric\"><text>Call Anna</text></binding></visual></toast>");
+            "<toast><visual><binding template=\"ToastGeneric\"><text>Call "
+            "Anna</text></binding></visual></toast>");
 }
 
 TEST(ToastXml, WithTargetLaunchesTheSchemeUrl) {
   EXPECT_EQ(toast_xml("", std::string("shared/w:1/item/x")),
-            "<toast activationType=\"protocol\" launch=\"corvane-quoma://shared/w:1/item/x\"><visual><binding "
+            "<toast activationType=\"protocol\" "
+            "launch=\"corvane-quoma://shared/w:1/item/x\"><visual><binding "
             "template=\"ToastGeneric\"><text></text></binding></visual></toast>");
 }
 

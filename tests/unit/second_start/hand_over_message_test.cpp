@@ -9,8 +9,9 @@ TEST(HandOverMessage, RoundTripsAndRefusesOtherShapes) {
   const SecondStart start{{"/usr/bin/corvane-quoma", "corvane-quoma://item/a1", ""}, "/home/u"};
   EXPECT_EQ(decode_second_start(encode_second_start(start)), start);
 
-  for (const char* bad : {"", "[]", "null", R"({"args":[]})", R"({"cwd":"/"})", R"({"args":"x","cwd":"/"})",
-                          R"({"args":[1],"cwd":"/"})", R"({"args":[],"cwd":5})", R"({"args":[],"cwd":"/")"}) {
+  for (const char* bad :
+       {"", "[]", "null", R"({"args":[]})", R"({"cwd":"/"})", R"({"args":"x","cwd":"/"})",
+        R"({"args":[1],"cwd":"/"})", R"({"args":[],"cwd":5})", R"({"args":[],"cwd":"/")"}) {
     EXPECT_FALSE(decode_second_start(bad).has_value()) << bad;
   }
 }

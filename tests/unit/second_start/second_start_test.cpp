@@ -38,9 +38,12 @@ class FakeApp final : public ForegroundApp {
 
   explicit FakeApp(bool with_main = true)
       : window_(with_main ? std::make_unique<Window>(log) : nullptr),
-        links_({"corvane-quoma"}, [this](std::string_view e, const nlohmann::json& p) { emit(e, p); }) {}
+        links_({"corvane-quoma"},
+               [this](std::string_view e, const nlohmann::json& p) { emit(e, p); }) {}
 
-  ForegroundWindow* find_window(std::string_view label) override { return label == "main" ? window_.get() : nullptr; }
+  ForegroundWindow* find_window(std::string_view label) override {
+    return label == "main" ? window_.get() : nullptr;
+  }
   bool emit(std::string_view event, const nlohmann::json& payload) override {
     log.push_back(std::string(event) + " " + payload.dump());
     return !fail_emit;
@@ -108,8 +111,9 @@ TEST(UrlScheme, FollowsTheSchemeSyntax) {
 TEST(SecondStart, LoneItemUrlIsAnnouncedThenForwardedAfterTheWindowComesForward) {
   FakeApp app;
   on_second_instance(app, {kExe, "corvane-quoma://item/a1"}, "/home/u");
-  EXPECT_THAT(app.log, ElementsAre(R"(deep-link://new-url ["corvane-quoma://item/a1"])", "focus", "unminimize",
-                                   R"(corvane://deep-link "corvane-quoma://item/a1")"));
+  EXPECT_THAT(app.log,
+              ElementsAre(R"(deep-link://new-url ["corvane-quoma://item/a1"])", "focus",
+                          "unminimize", R"(corvane://deep-link "corvane-quoma://item/a1")"));
   EXPECT_EQ(app.links_.current(), nlohmann::json::array({"corvane-quoma://item/a1"}));
 }
 
@@ -122,14 +126,16 @@ TEST(SecondStart, NoArgumentsFocusesAndUnminimizesWithoutAnEvent) {
 TEST(SecondStart, TwoArgumentsForwardOnlyTheFirstAndRecordNothing) {
   FakeApp app;
   on_second_instance(app, {kExe, "corvane-quoma://item/a1", "corvane-quoma://item/b2"}, "/");
-  EXPECT_THAT(app.log, ElementsAre("focus", "unminimize", R"(corvane://deep-link "corvane-quoma://item/a1")"));
+  EXPECT_THAT(app.log, ElementsAre("focus", "unminimize",
+                                   R"(corvane://deep-link "corvane-quoma://item/a1")"));
   EXPECT_TRUE(app.links_.current().is_null());
 }
 
 TEST(SecondStart, PlainArgumentIsForwardedUnchanged) {
   FakeApp app;
   on_second_instance(app, {kExe, "Заметки 1.txt"}, "/");
-  EXPECT_THAT(app.log, ElementsAre("focus", "unminimize", R"(corvane://deep-link "Заметки 1.txt")"));
+  EXPECT_THAT(app.log,
+              ElementsAre("focus", "unminimize", R"(corvane://deep-link "Заметки 1.txt")"));
 }
 
 TEST(SecondStart, MissingMainStillEmits) {
@@ -150,7 +156,8 @@ TEST(SecondStart, FailingWindowOperationsDoNotStopTheRest) {
 TEST(CaptureShortcut, PressShowsUnminimizesFocusesThenSendsTheCaptureLink) {
   FakeApp app;
   on_capture_shortcut(app, ShortcutState::pressed);
-  EXPECT_THAT(app.log, ElementsAre("show", "unminimize", "focus", R"(corvane://deep-link "corvane-quoma://capture")"));
+  EXPECT_THAT(app.log, ElementsAre("show", "unminimize", "focus",
+                                   R"(corvane://deep-link "corvane-quoma://capture")"));
 }
 
 TEST(CaptureShortcut, ReleaseDoesNothing) {
@@ -169,7 +176,8 @@ TEST(CaptureShortcut, FailuresOfTheWindowDoNotStopTheEmit) {
   FakeApp app;
   app.window_->fail = true;
   on_capture_shortcut(app, ShortcutState::pressed);
-  EXPECT_THAT(app.log, ElementsAre("show", "unminimize", "focus", R"(corvane://deep-link "corvane-quoma://capture")"));
+  EXPECT_THAT(app.log, ElementsAre("show", "unminimize", "focus",
+                                   R"(corvane://deep-link "corvane-quoma://capture")"));
 }
 
 }  // namespace

@@ -11,11 +11,14 @@
 namespace quoma::framework {
 namespace {
 
-config::SemanticVersion version(std::string_view text) { return config::parse_semver(text).value(); }
+config::SemanticVersion version(std::string_view text) {
+  return config::parse_semver(text).value();
+}
 
 TEST(FeedUrl, ConfiguredTemplateExpandsForThisSystem) {
   const auto settings = updater_settings_of(
-      nlohmann::json{{"endpoints", {std::string(build::kUpdateEndpoint)}}, {"pubkey", "x"}}, "1.0.4");
+      nlohmann::json{{"endpoints", {std::string(build::kUpdateEndpoint)}}, {"pubkey", "x"}},
+      "1.0.4");
   ASSERT_EQ(settings.endpoints.size(), 1u);
   const std::string url = expand_feed_url(settings.endpoints[0], {"linux", "x86_64", "1.0.4", ""});
   EXPECT_NE(url.find("/linux/x86_64/1.0.4"), std::string::npos) << url;
@@ -24,9 +27,11 @@ TEST(FeedUrl, ConfiguredTemplateExpandsForThisSystem) {
 }
 
 TEST(FeedUrl, PercentEncodedPlaceholdersAreReplacedToo) {
-  EXPECT_EQ(expand_feed_url("https://h/%7B%7Btarget%7D%7D/{{arch}}/%7b%7bcurrent_version%7d%7d?b={{bundle_type}}",
-                            {"linux", "x86_64", "1.0.4", "deb"}),
-            "https://h/linux/x86_64/1.0.4?b=deb");
+  EXPECT_EQ(
+      expand_feed_url(
+          "https://h/%7B%7Btarget%7D%7D/{{arch}}/%7b%7bcurrent_version%7d%7d?b={{bundle_type}}",
+          {"linux", "x86_64", "1.0.4", "deb"}),
+      "https://h/linux/x86_64/1.0.4?b=deb");
 }
 
 TEST(FeedUrl, NonHttpsEndpointIsRefusedWithTheFixedText) {
@@ -65,9 +70,11 @@ TEST(FeedAnswer, NewerReleaseSameOrOlderAndNoContent) {
   EXPECT_EQ(release.url, "https://h/p");
   EXPECT_EQ(release.raw["signature"], "c2ln");
 
-  for (const char* body : {R"({"version":"1.0.4","url":"https://h/p","signature":"s"})", R"({"version":"v1.0.3"})",
-                           R"({"version":"1.0.4-rc.1"})", "", " \n"}) {
-    EXPECT_TRUE(std::holds_alternative<std::monostate>(read_feed_answer(body, current, "linux-x86_64"))) << body;
+  for (const char* body : {R"({"version":"1.0.4","url":"https://h/p","signature":"s"})",
+                           R"({"version":"v1.0.3"})", R"({"version":"1.0.4-rc.1"})", "", " \n"}) {
+    EXPECT_TRUE(
+        std::holds_alternative<std::monostate>(read_feed_answer(body, current, "linux-x86_64")))
+        << body;
   }
 }
 
@@ -81,10 +88,13 @@ TEST(FeedAnswer, PlatformTableAndFailures) {
   EXPECT_EQ(std::get<FeedRelease>(answer).url, "https://l");
   EXPECT_EQ(std::get<FeedRelease>(answer).version, "2.0.0");
 
-  for (const char* body : {"not json", "[]", R"({"notes":"x"})", R"({"version":"1.1"})",
-                           R"({"version":"2.0.0","platforms":{"windows-x86_64":{"url":"https://w","signature":"w"}}})",
-                           R"({"version":"2.0.0","url":"https://l"})"}) {
-    EXPECT_TRUE(std::holds_alternative<FeedFailure>(read_feed_answer(body, current, "linux-x86_64"))) << body;
+  for (const char* body :
+       {"not json", "[]", R"({"notes":"x"})", R"({"version":"1.1"})",
+        R"({"version":"2.0.0","platforms":{"windows-x86_64":{"url":"https://w","signature":"w"}}})",
+        R"({"version":"2.0.0","url":"https://l"})"}) {
+    EXPECT_TRUE(
+        std::holds_alternative<FeedFailure>(read_feed_answer(body, current, "linux-x86_64")))
+        << body;
   }
 }
 
@@ -116,7 +126,8 @@ TEST(Minisign, AlteredTrustedCommentFails) {
   const auto key = parse_minisign_public_key(signer.public_key_setting()).value();
   const std::string file = *[&] {
     auto bytes = util::base64_decode(signer.sign("p"));
-    return std::optional<std::string>(std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    return std::optional<std::string>(
+        std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   }();
   std::string altered = file;
   altered.replace(altered.find("timestamp:1"), 11, "timestamp:2");
@@ -126,23 +137,30 @@ TEST(Minisign, AlteredTrustedCommentFails) {
 
 TEST(Minisign, PublicKeyShape) {
   EXPECT_FALSE(parse_minisign_public_key("").has_value());
-  EXPECT_FALSE(parse_minisign_public_key(util::base64_encode("untrusted comment: x\nRWQ=\n")).has_value());
+  EXPECT_FALSE(
+      parse_minisign_public_key(util::base64_encode("untrusted comment: x\nRWQ=\n")).has_value());
   EXPECT_FALSE(parse_minisign_public_key(util::base64_encode("no comment\n")).has_value());
 }
 
 TEST(UpdaterOperations, InstallAnswersTheLinuxTextAndUnknownIdsAreRefused) {
   auto queue = std::make_shared<testing::TestMainQueue>();
   ResourceTable table;
-  FeedRelease release{"1.0.5", std::nullopt, std::nullopt, "https://h/p", "s", nlohmann::json::object()};
+  FeedRelease release{"1.0.5",       std::nullopt, std::nullopt,
+                      "https://h/p", "s",          nlohmann::json::object()};
   const std::uint32_t rid = table.add(std::make_shared<AvailableUpdate>("1.0.4", release));
   PluginRegistry plugins;
   register_updater_commands(
       plugins, std::make_shared<const Updater>(UpdaterSettings{}),
-      std::make_shared<TaskRuntime>(TaskRuntime::Options{1, 4}), [&table](const PluginCall&) { return &table; },
+      std::make_shared<TaskRuntime>(TaskRuntime::Options{1, 4}),
+      [&table](const PluginCall&) { return &table; },
       [](const PluginCall&, std::uint32_t, const nlohmann::json&) {});
   auto run = [&](const std::string& command, std::string args) {
     std::string outcome = "unanswered";
-    Reply reply([&outcome](Answer answer) { outcome = (answer.ok ? "ok " : "err ") + answer.as_json().dump(); }, queue);
+    Reply reply(
+        [&outcome](Answer answer) {
+          outcome = (answer.ok ? "ok " : "err ") + answer.as_json().dump();
+        },
+        queue);
     PluginCall call;
     call.key = "plugin:updater|" + command;
     call.payload = JsonText{std::move(args)};
@@ -150,7 +168,8 @@ TEST(UpdaterOperations, InstallAnswersTheLinuxTextAndUnknownIdsAreRefused) {
     return outcome;
   };
   EXPECT_EQ(run("install", "{\"rid\":" + std::to_string(rid) + "}"),
-            "err \"Installing updates is not supported on Linux: install the new version with the system's package "
+            "err \"Installing updates is not supported on Linux: install the new version with the "
+            "system's package "
             "manager.\"");
   EXPECT_EQ(run("install", "{\"rid\":9999}"), "err \"resource not found\"");
   EXPECT_EQ(run("download_and_install", "{\"rid\":9999,\"onEvent\":{\"__channel__\":3}}"),

@@ -14,7 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(WindowPlacementFile, RoundTripsEveryRememberedField) {
-  const WindowPlacements placements = {{"main", {900, 640, 120, -40, true}}, {"other", {300, 200, {}, {}, false}}};
+  const WindowPlacements placements = {{"main", {900, 640, 120, -40, true}},
+                                       {"other", {300, 200, {}, {}, false}}};
   EXPECT_EQ(parse_window_placements(serialize_window_placements(placements)), placements);
   EXPECT_EQ(serialize_window_placements({{"main", {900, 640, 10, 20, false}}}),
             R"({"main":{"height":640,"maximized":false,"width":900,"x":10,"y":20}})");
