@@ -22,22 +22,12 @@ const baselineFile = join(here, 'baseline.json');
 const REGRESSION_FACTOR = 2;
 const SUITE_TIMEOUT_MS = 300_000;
 
-const chromiumArgs = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-];
-
 const clientRequire = createRequire(join(clientDir, 'package.json'));
 const { build } = await import(
   pathToFileURL(join(clientDir, 'node_modules', 'vite', 'dist', 'node', 'index.js')).href
 );
 const { chromium } = clientRequire('playwright');
+const chromiumArgs = clientRequire('./chromium-args.json');
 
 function parseArgs(argv) {
   const options = { only: null, updateBaseline: false };
