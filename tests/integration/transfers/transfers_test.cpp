@@ -2,6 +2,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "src/util/base64.hpp"
 #include "tests/integration/transfers/transfer_test_support.hpp"
@@ -267,6 +272,140 @@ TEST_F(TransfersTest, TransfersWorkThroughATunnellingProxy) {
   EXPECT_TRUE(calls.upload(server.url(), "AAAA", "").ok());
   EXPECT_EQ(proxy.targets().size(), 2u);
   EXPECT_EQ(server.requests().size(), 2u);
+}
+
+// What a download's progress hooks saw, in the order they ran.
+struct ProgressLog {
+  int started_calls = 0;
+  std::optional<std::uint64_t> announced;
+  std::vector<std::size_t> chunks;
+  bool received_before_started = false;
+  bool ran_on_other_thread = false;
+
+  DownloadProgress hooks() {
+    const std::thread::id caller = std::this_thread::get_id();
+    return {[this, caller](std::optional<std::uint64_t> length) {
+              ++started_calls;
+              announced = length;
+              ran_on_other_thread |= std::this_thread::get_id() != caller;
+            },
+            [this, caller](std::size_t length) {
+              received_before_started |= started_calls == 0;
+              chunks.push_back(length);
+              ran_on_other_thread |= std::this_thread::get_id() != caller;
+            }};
+  }
+  std::size_t received_total() const {
+    std::size_t total = 0;
+    for (const std::size_t size : chunks) total += size;
+    return total;
+  }
+};
+
+// A client with a body limit of the test's choosing, downloading straight from a loopback server
+// that answers each request with the reply given to the download.
+class DirectDownloads {
+ public:
+  DirectDownloads(const TestCertificates& certs, const std::string& ca_pem,
+                  std::uint64_t max_body_bytes)
+      : server_(certs, [this](Connection& c, const SeenRequest&) { c.write(reply_); }),
+        client_(make_client(ca_pem, max_body_bytes)),
+        url_(parse_https_url(server_.url()).value()) {}
+
+  Result<std::string> download(std::string reply, const DownloadProgress& progress = {}) {
+    reply_ = std::move(reply);
+    return client_.download(url_, progress);
+  }
+
+ private:
+  static TransferClient make_client(const std::string& ca_pem, std::uint64_t max_body_bytes) {
+    TransferSettings settings = test_settings(ca_pem);
+    settings.max_body_bytes = max_body_bytes;
+    return TransferClient::make(settings).value();
+  }
+
+  std::string reply_;
+  LoopbackHttpsServer server_;
+  TransferClient client_;
+  HttpsUrl url_;
+};
+
+TEST_F(TransfersTest, DownloadProgressAnnouncesTheLengthThenEveryChunkBeforeReturning) {
+  struct Case {
+    const char* name;
+    std::string reply;
+    std::optional<std::uint64_t> announced;
+    std::size_t body_size;
+  };
+  const std::vector<Case> cases = {
+      {"empty body", response(200), 0, 0},
+      {"announced body", response(200, std::string(300000, 'y')), 300000, 300000},
+      {"body exactly at the limit", response(206, std::string(400000, 'z')), 400000, 400000},
+      {"chunked body", chunked({400, 70000, 200}), std::nullopt, 70600},
+  };
+  const std::string ca_pem = ca();
+  DirectDownloads downloads(certs(), ca_pem, 400000);
+  for (const Case& c : cases) {
+    ProgressLog log;
+    const auto downloaded = downloads.download(c.reply, log.hooks());
+    ASSERT_TRUE(downloaded.ok()) << c.name;
+    EXPECT_EQ(downloaded.value().size(), c.body_size) << c.name;
+    EXPECT_EQ(log.started_calls, 1) << c.name;
+    EXPECT_EQ(log.announced, c.announced) << c.name;
+    EXPECT_FALSE(log.received_before_started) << c.name;
+    EXPECT_EQ(log.received_total(), c.body_size) << c.name;
+    EXPECT_FALSE(log.ran_on_other_thread) << c.name;
+  }
+}
+
+TEST_F(TransfersTest, DownloadProgressStaysSilentForAnswersThatAreRefused) {
+  struct Case {
+    const char* name;
+    std::string reply;
+    ErrorCode error;
+  };
+  const std::vector<Case> cases = {
+      {"announced length over the limit", response(200, std::string(1001, 'x')),
+       ErrorCode::transfer_too_large},
+      {"announced length far over the limit",
+       "HTTP/1.1 200 OK\r\nContent-Length: 536870913\r\nConnection: close\r\n\r\nxxxx",
+       ErrorCode::transfer_too_large},
+      {"redirect", response(302, "moved", "Location: /x\r\n"), ErrorCode::transfer_failed},
+      {"not found", response(404, "missing"), ErrorCode::transfer_failed},
+      {"server error", response(500, std::string(1001, 'e')), ErrorCode::transfer_failed},
+  };
+  const std::string ca_pem = ca();
+  DirectDownloads downloads(certs(), ca_pem, 1000);
+  for (const Case& c : cases) {
+    ProgressLog log;
+    EXPECT_EQ(error_of(downloads.download(c.reply, log.hooks())), c.error) << c.name;
+    EXPECT_EQ(log.started_calls, 0) << c.name;
+    EXPECT_TRUE(log.chunks.empty()) << c.name;
+  }
+}
+
+TEST_F(TransfersTest, AProgressHookThatThrowsFailsTheDownloadAndStopsReading) {
+  const std::string ca_pem = ca();
+  DirectDownloads downloads(certs(), ca_pem, kMaxTransferBytes);
+  const std::string reply = chunked({400, 400, 200});
+
+  int received_calls = 0;
+  const DownloadProgress throwing_received{nullptr, [&](std::size_t) {
+                                             ++received_calls;
+                                             throw std::runtime_error("progress sink gone");
+                                           }};
+  EXPECT_EQ(error_of(downloads.download(reply, throwing_received)), ErrorCode::transfer_failed);
+  EXPECT_EQ(received_calls, 1);
+
+  received_calls = 0;
+  const DownloadProgress throwing_started{[](std::optional<std::uint64_t>) { throw 7; },
+                                          [&](std::size_t) { ++received_calls; }};
+  EXPECT_EQ(error_of(downloads.download(reply, throwing_started)), ErrorCode::transfer_failed);
+  EXPECT_EQ(received_calls, 0);
+
+  const auto again = downloads.download(reply);
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again.value(), std::string(1000, 'x'));
 }
 
 }  // namespace
