@@ -19,23 +19,6 @@ export type TableName =
   | 'syncOutbox'
   | 'meta';
 
-/** The tables whose rows sync, carry row bookkeeping and get outbox tickets. */
-export type SyncedTableName =
-  | 'areas'
-  | 'projects'
-  | 'headings'
-  | 'items'
-  | 'comments'
-  | 'attachments'
-  | 'assets'
-  | 'workflows'
-  | 'activity'
-  | 'reminders';
-
-/** The tables whose subtrees are soft-deleted and restored together. */
-export type RecoveryTableName =
-  'areas' | 'projects' | 'headings' | 'items' | 'comments' | 'attachments' | 'assets';
-
 /** The 17 tables other than meta, in the order adoption copies them. */
 export const ALL_TABLES: readonly Exclude<TableName, 'meta'>[] = Object.freeze([
   'areas',
@@ -57,7 +40,8 @@ export const ALL_TABLES: readonly Exclude<TableName, 'meta'>[] = Object.freeze([
   'syncOutbox',
 ] as const);
 
-export const SYNCED_TABLES: readonly SyncedTableName[] = Object.freeze([
+/** The tables whose rows sync, carry row bookkeeping and get outbox tickets. */
+export const SYNCED_TABLES = Object.freeze([
   'areas',
   'projects',
   'headings',
@@ -69,8 +53,10 @@ export const SYNCED_TABLES: readonly SyncedTableName[] = Object.freeze([
   'activity',
   'reminders',
 ] as const);
+export type SyncedTableName = (typeof SYNCED_TABLES)[number];
 
-export const RECOVERY_TABLES: readonly RecoveryTableName[] = Object.freeze([
+/** The tables whose subtrees are soft-deleted and restored together. */
+export const RECOVERY_TABLES = Object.freeze([
   'areas',
   'projects',
   'headings',
@@ -79,6 +65,7 @@ export const RECOVERY_TABLES: readonly RecoveryTableName[] = Object.freeze([
   'attachments',
   'assets',
 ] as const);
+export type RecoveryTableName = (typeof RECOVERY_TABLES)[number];
 
 /**
  * The tables ticketed when the outbox was introduced at schema version 12
