@@ -2,6 +2,7 @@ import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
 import vue from '@vitejs/plugin-vue';
 import tailwindcss from '@tailwindcss/vite';
+import { clientAliases } from './aliases';
 
 const root = fileURLToPath(new URL('./assets', import.meta.url));
 
@@ -12,6 +13,7 @@ export default defineConfig({
   root,
   base: '/',
   plugins: [vue(), tailwindcss()],
+  resolve: { alias: clientAliases },
   publicDir: fileURLToPath(new URL('./assets/public', import.meta.url)),
   build: {
     outDir: fileURLToPath(new URL('../dist', import.meta.url)),
