@@ -58,6 +58,8 @@ export * from './accounts/adoption';
 export * from './accounts/scopeEngines';
 export * from './db/blobDatabase';
 export * from './files/blobCache';
+export * from './files/urlTransports';
+export * from './ports/account';
 export * from './ops/rowCommands';
 export * from './ops/containers';
 export * from './ops/rows';
