@@ -66,6 +66,9 @@ export function createFavoriteStore(storage: () => Storage | null = deviceStorag
 
 const page = createFavoriteStore();
 
+/** The page's favourites, over the device's storage. */
+export const pageFavoriteStore: FavoriteStore = page;
+
 export const favoritesFor = page.favoritesFor;
 export const isFavorite = page.isFavorite;
 export const toggleFavorite = page.toggleFavorite;

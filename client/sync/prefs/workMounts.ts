@@ -31,6 +31,9 @@ export function createWorkMountStore(storage: () => Storage | null = deviceStora
 
 const page = createWorkMountStore();
 
+/** The page's work mounts, over the device's storage. */
+export const pageWorkMountStore: WorkMountStore = page;
+
 export const useWorkMounts = page.useWorkMounts;
 export const setWorkMount = page.setWorkMount;
 export const replaceWorkMounts = page.replaceWorkMounts;

@@ -230,6 +230,9 @@ export function createNativeSessions(options: NativeSessionsOptions): NativeSess
 
 const page = createNativeSessions({ apiBase: buildSettings.apiBase });
 
+/** The page's one holder and its operations. */
+export const nativeSessionsOfPage: NativeSessions = page;
+
 export const initNativeSession = page.initNativeSession;
 export const hasNativeSession = page.hasNativeSession;
 export const rememberNativeSession = page.rememberNativeSession;

@@ -9,7 +9,7 @@ export interface RecordedRequest {
   init: RequestInit | undefined;
 }
 
-export type Answer = Response | Error | ((request: RecordedRequest) => Response | Promise<Response>);
+export type Answer = Response | Error | ((request: RecordedRequest) => Response | Error | Promise<Response>);
 
 export interface FakeFetch {
   fetch: FetchFunction;
@@ -45,7 +45,9 @@ export function createFakeFetch(fallback: Answer = () => json({})): FakeFetch {
       const next = queue.shift() ?? fake.fallback;
       if (next instanceof Error) throw next;
       if (next instanceof Response) return next;
-      return next(request);
+      const made = await next(request);
+      if (made instanceof Error) throw made;
+      return made;
     },
   };
   return fake;

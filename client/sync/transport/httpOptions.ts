@@ -2,6 +2,7 @@
 import type { FetchFunction } from '../session/nativeSession';
 import { plainFetch } from '../session/nativeSession';
 import { withoutTrailingSlashes } from '../config';
+import { timeoutSignal } from './timeoutSignal';
 
 /** Push, pull and file URL requests give up after this long, as a network failure. */
 export const TRANSFER_TIMEOUT_MS = 60_000;
@@ -44,7 +45,7 @@ export class HttpClientBase {
       method: 'GET',
       credentials: 'include',
       headers: this.scopeHeaders(),
-      signal: AbortSignal.timeout(this.timeoutMs),
+      signal: timeoutSignal(this.timeoutMs),
     });
   }
 
@@ -58,7 +59,7 @@ export class HttpClientBase {
       credentials: 'include',
       headers,
       body,
-      signal: AbortSignal.timeout(this.timeoutMs),
+      signal: timeoutSignal(this.timeoutMs),
     });
   }
 }
