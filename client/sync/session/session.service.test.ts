@@ -228,3 +228,43 @@ describe('account calls against the service', () => {
     expect(await session.updateProfile({ fullName: 'Fresh' })).toBe(true);
   });
 });
+
+/** Node's fetch keeps no cookies: this one keeps the session cookie the service sets. */
+function cookieFetch(): FetchFunction {
+  const jar = new Map<string, string>();
+  return async (input, init) => {
+    const headers = new Headers(init?.headers);
+    if (jar.size > 0) headers.set('Cookie', [...jar].map(([name, value]) => `${name}=${value}`).join('; '));
+    const response = await fetch(input, { ...init, headers });
+    for (const line of response.headers.getSetCookie()) {
+      const [pair] = line.split(';');
+      const at = pair?.indexOf('=') ?? -1;
+      if (pair && at > 0) {
+        const value = pair.slice(at + 1);
+        if (value === '') jar.delete(pair.slice(0, at));
+        else jar.set(pair.slice(0, at), value);
+      }
+    }
+    return response;
+  };
+}
+
+describe('the browser path against the service', () => {
+  it('signs in with the cookie session and writes with the CSRF header', async () => {
+    const session = createSession({
+      apiBase: service.url,
+      storage: createMemoryStorage(),
+      retry: null,
+      fetch: cookieFetch(),
+    });
+    await signUp(session);
+    expect(session.native.hasNativeSession()).toBe(false);
+    await session.refresh();
+    expect(session.state.status).toBe('authenticated');
+    expect(await session.updateProfile({ fullName: 'Cookie Person' })).toBe(true);
+    expect(await session.saveFavorites([{ kind: 'shared', id: 'w1' }])).toBe(true);
+    await session.signOut();
+    await session.refresh();
+    expect(session.state).toMatchObject({ status: 'anonymous', confirmed: true });
+  });
+});
