@@ -36,6 +36,13 @@ export interface SplitOptions {
 }
 
 const utf8 = new TextEncoder();
+let scratch = new Uint8Array(1 << 16);
+
+/** The UTF-8 byte length of the text, encoded into one reused buffer. */
+function utf8Length(text: string): number {
+  if (scratch.length < text.length * 3) scratch = new Uint8Array(text.length * 3);
+  return utf8.encodeInto(text, scratch).written;
+}
 
 function parentKey(change: SyncChange): string {
   const data = change.data;
@@ -97,7 +104,7 @@ export function planSyncBatches(changes: readonly SyncChange[], options: SplitOp
   let total = BATCH_FRAME_BYTES;
   for (const change of ordered) {
     const text = JSON.stringify(change);
-    const size = utf8.encode(text).length + 1;
+    const size = utf8Length(text) + 1;
     if (size > BATCH_MAX_BYTES) throw new SyncHttpError(413, 'One record exceeds the sync size limit');
     if (
       current.changes.length > 0 &&
