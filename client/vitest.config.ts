@@ -4,6 +4,7 @@ import { playwright } from '@vitest/browser-playwright';
 // Chromium's flags for running as root with no display and no network but loopback.
 import chromiumArgs from './chromium-args.json';
 import { clientAliases } from './aliases';
+import { quomaControl } from './sync/testing/browserCommands';
 
 export default defineConfig({
   plugins: [vue()],
@@ -52,6 +53,7 @@ export default defineConfig({
               launchOptions: { executablePath: '/usr/bin/chromium', args: chromiumArgs },
             }),
             instances: [{ browser: 'chromium' }],
+            commands: { quomaControl },
           },
         },
       },

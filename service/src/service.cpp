@@ -1,6 +1,8 @@
 #include "service.h"
 
+#include <algorithm>
 #include <iostream>
+#include <string_view>
 
 #include "http_support.h"
 #include "routes.h"
@@ -44,9 +46,31 @@ int bind(httplib::Server& server, int port) {
   return server.bind_to_port(kHost, port) ? port : -1;
 }
 
-void allow_app_origin(const httplib::Request& req, httplib::Response& res) {
-  if (req.get_header_value("Origin") != kAppOrigin) return;
-  res.set_header("Access-Control-Allow-Origin", kAppOrigin);
+// "http://" and a loopback host (localhost, 127.0.0.1 or [::1]) with an optional port.
+bool is_loopback_http_origin(const std::string& origin) {
+  constexpr std::string_view kScheme = "http://";
+  if (!origin.starts_with(kScheme)) return false;
+  const std::string_view rest = std::string_view(origin).substr(kScheme.size());
+  for (const std::string_view host : {"localhost", "127.0.0.1", "[::1]"}) {
+    if (!rest.starts_with(host)) continue;
+    const std::string_view port = rest.substr(host.size());
+    if (port.empty()) return true;
+    if (port.front() != ':' || port.size() < 2 || port.size() > 6) return false;
+    return std::all_of(port.begin() + 1, port.end(), [](char c) { return c >= '0' && c <= '9'; });
+  }
+  return false;
+}
+
+// The app's own origin; under test control also the pages of browser tests on loopback.
+bool allowed_origin(const ServiceState& state, const std::string& origin) {
+  return origin == kAppOrigin || (state.options.test_control && is_loopback_http_origin(origin));
+}
+
+void allow_app_origin(const ServiceState& state, const httplib::Request& req,
+                      httplib::Response& res) {
+  const std::string origin = req.get_header_value("Origin");
+  if (!allowed_origin(state, origin)) return;
+  res.set_header("Access-Control-Allow-Origin", origin);
   res.set_header("Access-Control-Allow-Credentials", "true");
   res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
   res.set_header("Access-Control-Allow-Headers",
@@ -91,7 +115,7 @@ bool Service::start() {
 
   ServiceState& state = *state_;
   api_->set_pre_routing_handler([&state](const httplib::Request& req, httplib::Response& res) {
-    allow_app_origin(req, res);
+    allow_app_origin(state, req, res);
     if (req.method == "OPTIONS") {
       res.status = 204;
       return httplib::Server::HandlerResponse::Handled;
