@@ -7,6 +7,7 @@ import type {
   SyncPushResult,
   SyncTransport,
 } from '@core';
+import { debugLog } from '../diagnostics/debugLog';
 import { HttpClientBase, type HttpClientOptions } from './httpOptions';
 import { planSyncBatches, type SplitOptions } from './splitSyncBatches';
 import { SyncHttpError } from './syncHttpError';
@@ -16,8 +17,17 @@ export const INVALID_PULL_ANSWER = 'sync pull failed: invalid answer';
 
 export interface HttpSyncTransportOptions extends HttpClientOptions {
   clientBuild?: string | null;
-  /** Told about pushed changes whose parents loop. */
+  /** Told about pushed changes whose parents loop; default a warning in the debug log. */
   onCycle?: SplitOptions['onCycle'];
+}
+
+const CYCLE_IDS_SHOWN = 20;
+
+function logCycle(changes: SyncChange[]): void {
+  debugLog('sync', 'warn', 'Parent links loop; these changes go out after the others', {
+    count: changes.length,
+    ids: changes.slice(0, CYCLE_IDS_SHOWN).map((change) => `${change.table}:${change.id}`),
+  });
 }
 
 function isPullAnswer(value: unknown): value is SyncPullResult {
@@ -39,7 +49,7 @@ export class HttpSyncTransport extends HttpClientBase implements SyncTransport {
   constructor(options: HttpSyncTransportOptions) {
     super(options);
     this.clientBuild = options.clientBuild ?? null;
-    this.onCycle = options.onCycle;
+    this.onCycle = options.onCycle ?? logCycle;
   }
 
   versionQuery(): URLSearchParams {

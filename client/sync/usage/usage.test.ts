@@ -6,7 +6,7 @@ import type { Session } from '../session/session';
 import { createFakeFetch, json } from '../testing/fakeFetch';
 import { createTestDesktop } from '../testing/desktopPlatform';
 import { isDeployedBuild } from './deployedBuild';
-import { USAGE_OFF_KEY } from './legacyTracker';
+import { USAGE_OFF_KEY, USAGE_SESSION_KEY, createLegacyTracker } from './legacyTracker';
 import { sanitizeEventContext, validateUsageEvent } from './schema';
 import { createUsageTracker } from './tracker';
 import { createUsage } from './usage';
@@ -451,5 +451,61 @@ describe('isDeployedBuild', () => {
     ],
   ] as const)('is true for %s', (_case, facts) => {
     expect(isDeployedBuild({ prod: true, buildId: BUILD, ...facts }, edition)).toBe(true);
+  });
+});
+
+describe('the legacy tracker', () => {
+  function legacy(options: { deployed?: boolean; optedOut?: boolean } = {}) {
+    const storage = createMemoryStorage();
+    const session = createMemoryStorage();
+    if (options.optedOut) storage.setItem(USAGE_OFF_KEY, '1');
+    const wire = createFakeFetch(() => json({ accepted: 1 }));
+    const time = manualTime();
+    const tracker = createLegacyTracker({
+      runtime: 'desktop',
+      deployed: options.deployed ?? true,
+      context: { app_version: '1.0.0', build_id: BUILD, platform: 'linux', locale: () => 'ru' },
+      endpoint: 'https://e.test/api/v1/events/batch',
+      fetchImpl: wire.fetch as typeof fetch,
+      storage,
+      sessionStorage: session,
+      ...time,
+    });
+    return { tracker, storage, session, wire };
+  }
+
+  it('turning off drops the queue and the window-session id; turning on starts again', async () => {
+    const { tracker, storage, session, wire } = legacy();
+    expect(session.getItem(USAGE_SESSION_KEY)).not.toBeNull();
+    expect(tracker.track('feature_used', { feature: 'nonsense' })).toBe(true);
+    expect(tracker.setEnabled(false)).toBe(false);
+    expect(storage.getItem(USAGE_OFF_KEY)).toBe('1');
+    expect(session.getItem(USAGE_SESSION_KEY)).toBeNull();
+    expect(tracker.track('app_launched', { runtime: 'desktop' })).toBe(false);
+    await tracker.flush();
+    expect(wire.requests).toHaveLength(0);
+    expect(tracker.setEnabled(true)).toBe(true);
+    expect(storage.getItem(USAGE_OFF_KEY)).toBeNull();
+    tracker.track('app_launched', { runtime: 'tv', signed_in: 'yes', extra: 1 });
+    await tracker.flush();
+    const [event] = JSON.parse(String(wire.requests[0]?.body)).events;
+    expect(event).toMatchObject({
+      event: 'app_launched',
+      event_type: 'track',
+      app_id: 'quoma',
+      properties: { runtime: 'other', signed_in: 'yes' },
+      context: { app_version: '1.0.0', build_id: BUILD, runtime: 'desktop', platform: 'linux', locale: 'ru' },
+    });
+    expect(event.session_id).toBe(session.getItem(USAGE_SESSION_KEY));
+    expect(wire.requests[0]?.init?.credentials).toBe('omit');
+  });
+
+  it.each([
+    ['a build that is not deployed', { deployed: false }],
+    ['an opted-out device', { optedOut: true }],
+  ])('takes nothing on %s', (_case, options) => {
+    const { tracker, session } = legacy(options);
+    expect(tracker.track('app_launched', { runtime: 'desktop' })).toBe(false);
+    expect(session.getItem(USAGE_SESSION_KEY)).toBeNull();
   });
 });
