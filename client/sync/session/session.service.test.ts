@@ -1,19 +1,12 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { createMemoryStorage } from '../../core/testing/memoryStorage';
 import { createTestDesktop } from '../testing/desktopPlatform';
-import { startLocalService, type LocalService } from '../testing/localService';
+import { useLocalService } from '../testing/localService';
 import type { FetchFunction } from './nativeSession';
 import { createSession, type Session } from './session';
 
-let service: LocalService;
+const service = useLocalService();
 let counter = 0;
-
-beforeAll(async () => {
-  service = await startLocalService();
-});
-afterAll(async () => {
-  await service?.stop();
-});
 
 interface Sent {
   url: string;

@@ -6,6 +6,7 @@ import { spawn, type ChildProcess } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { createInterface } from 'node:readline';
+import { afterAll, beforeAll } from 'vitest';
 
 const START_DEADLINE_MS = 15_000;
 const STOP_DEADLINE_MS = 5_000;
@@ -152,4 +153,21 @@ export async function startLocalService(options: LocalServiceOptions = {}): Prom
       clearTimeout(deadline);
     },
   };
+}
+
+/** One service for the test file, started before its tests and stopped after them. */
+export function useLocalService(options: LocalServiceOptions = {}): LocalService {
+  let service: LocalService | null = null;
+  beforeAll(async () => {
+    service = await startLocalService(options);
+  });
+  afterAll(async () => {
+    await service?.stop();
+  });
+  return new Proxy({} as LocalService, {
+    get(_target, name) {
+      if (service === null) throw new Error('the local service is not running');
+      return Reflect.get(service, name);
+    },
+  });
 }

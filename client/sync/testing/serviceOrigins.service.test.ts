@@ -1,14 +1,7 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startLocalService, type LocalService } from './localService';
+import { describe, expect, it } from 'vitest';
+import { useLocalService } from './localService';
 
-let service: LocalService;
-
-beforeAll(async () => {
-  service = await startLocalService();
-});
-afterAll(async () => {
-  await service?.stop();
-});
+const service = useLocalService();
 
 describe('origins the service admits under test control', () => {
   it.each([

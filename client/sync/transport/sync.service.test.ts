@@ -1,22 +1,15 @@
 import { BUILD_ID, SyncEngine, type JsonValue, type SyncChange } from '@core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { useTestEngines } from '../../core/testing/fixtures/engines';
 import { makeArea, makeItem, makeProject } from '../../core/testing/fixtures/rows';
-import { startLocalService, type LocalService, type TestSession } from '../testing/localService';
+import { useLocalService, type TestSession } from '../testing/localService';
 import { HttpAttachmentTransport } from './fileUrlTransports';
 import { HttpSyncTransport } from './httpSyncTransport';
 import { SyncHttpError } from './syncHttpError';
 
-let service: LocalService;
+const service = useLocalService();
 let counter = 0;
 const makeEngine = useTestEngines();
-
-beforeAll(async () => {
-  service = await startLocalService();
-});
-afterAll(async () => {
-  await service?.stop();
-});
 
 /** A fetch that carries one minted desktop session, as the token holder would. */
 function sessionFetch(session: TestSession) {

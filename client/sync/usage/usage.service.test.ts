@@ -1,15 +1,8 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startLocalService, type LocalService } from '../testing/localService';
+import { describe, expect, it } from 'vitest';
+import { useLocalService } from '../testing/localService';
 import { createUsageTracker } from './tracker';
 
-let service: LocalService;
-
-beforeAll(async () => {
-  service = await startLocalService();
-});
-afterAll(async () => {
-  await service?.stop();
-});
+const service = useLocalService();
 
 interface Posted {
   headers: Headers;
