@@ -17,7 +17,19 @@ export {
   NativeSession,
 } from './session/nativeSession';
 export type { NativeSessionCredential, NativeSessions, FetchFunction } from './session/nativeSession';
-export { createSession, useSession, carriesSession } from './session/session';
+export {
+  createSession,
+  useSession,
+  carriesSession,
+  createSignInOutcomes,
+  apiBase,
+  sessionFetch,
+  onBeforeSignOut,
+  runSignOutHooks,
+  consentRequired,
+  verifyError,
+  minimumAge,
+} from './session/session';
 export type {
   Session,
   CreateSessionOptions,
@@ -27,6 +39,7 @@ export type {
   ProfileChanges,
   FeedbackReport,
   SessionEnvironment,
+  SignInOutcomes,
 } from './session/session';
 export type { SessionState, SessionStatus, Workspace, UsageRecords } from './session/sessionState';
 export { createSignOutHooks } from './session/signOutHooks';

@@ -537,3 +537,32 @@ describe('account calls', () => {
     ]);
   });
 });
+
+describe('the page session', () => {
+  it('shares its hooks, outcome values and fetch with the module-level names', async () => {
+    const page = await import('./session');
+    const wire = createFakeFetch(() =>
+      json({ error: 'age_below_minimum', details: { minimum_age: 14 } }, 403),
+    );
+    vi.stubGlobal('fetch', wire.fetch);
+    try {
+      const order: string[] = [];
+      const remove = page.onBeforeSignOut(() => void order.push('hook'));
+      expect(await page.useSession().verifyCode('a@b.test', '1')).toBe(false);
+      expect(page.verifyError.value).toBe('age');
+      expect(page.minimumAge.value).toBe(14);
+      wire.fallback = () => json({ ok: true });
+      await page.useSession().signOut();
+      remove();
+      expect(order).toEqual(['hook']);
+      expect(wire.requests.map((request) => request.url)).toEqual([
+        page.apiBase + '/auth/otp/verify',
+        page.apiBase + '/auth/logout',
+      ]);
+      await page.sessionFetch(page.apiBase + '/auth/session');
+      expect(wire.requests).toHaveLength(3);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+});

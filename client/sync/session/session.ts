@@ -32,7 +32,7 @@ import {
   type SessionState,
   type Workspace,
 } from './sessionState';
-import { createSignOutHooks, type SignOutHook } from './signOutHooks';
+import { createSignOutHooks, type SignOutHook, type SignOutHooks } from './signOutHooks';
 import { timeoutSignal } from '../transport/timeoutSignal';
 
 /** The session request answers before the sign-in gate gives up waiting. */
@@ -91,6 +91,20 @@ export interface CreateSessionOptions {
   environment?: Partial<SessionEnvironment>;
   /** Delays of the retry while the service has not answered; null turns it off. */
   retry?: { firstMs: number; maxMs: number } | null;
+  /** The sign-out hooks; default a set of this session's own. */
+  hooks?: SignOutHooks;
+  /** The sign-in outcome values; default this session's own. */
+  outcomes?: SignInOutcomes;
+}
+
+export interface SignInOutcomes {
+  consentRequired: ShallowRef<ConsentRequest | null>;
+  verifyError: ShallowRef<VerifyError | null>;
+  minimumAge: ShallowRef<number | null>;
+}
+
+export function createSignInOutcomes(): SignInOutcomes {
+  return { consentRequired: shallowRef(null), verifyError: shallowRef(null), minimumAge: shallowRef(null) };
 }
 
 export interface Session {
@@ -183,12 +197,10 @@ export function createSession(options: CreateSessionOptions): Session {
   const retry =
     options.retry === undefined ? { firstMs: RETRY_FIRST_MS, maxMs: RETRY_MAX_MS } : options.retry;
   const siteUrl = options.siteUrl ?? '';
-  const hooks = createSignOutHooks();
+  const hooks = options.hooks ?? createSignOutHooks();
 
   const state = reactive<SessionState>(startState());
-  const consentRequired = shallowRef<ConsentRequest | null>(null);
-  const verifyError = shallowRef<VerifyError | null>(null);
-  const minimumAge = shallowRef<number | null>(null);
+  const { consentRequired, verifyError, minimumAge } = options.outcomes ?? createSignInOutcomes();
   let generation = 0;
   let listedWorkspaces = false;
   let reportedZone: string | null = null;
@@ -547,6 +559,17 @@ export function createSession(options: CreateSessionOptions): Session {
   };
 }
 
+const pageHooks = createSignOutHooks();
+const pageOutcomes = createSignInOutcomes();
+
+/** The page's API base: empty in a build without a server. */
+export const apiBase = buildSettings.apiBase;
+/** The page's session-aware fetch: the desktop token holder's once it exists. */
+export const sessionFetch: FetchFunction = (input, init) => nativeSessionsOfPage.nativeFetch(input, init);
+export const onBeforeSignOut = pageHooks.onBeforeSignOut;
+export const runSignOutHooks = pageHooks.runSignOutHooks;
+export const { consentRequired, verifyError, minimumAge } = pageOutcomes;
+
 let pageSession: Session | null = null;
 
 /** The page's session, made on first use over the page's token holder and lists. */
@@ -558,6 +581,8 @@ export function useSession(): Session {
     siteUrl: buildSettings.siteUrl,
     favorites: pageFavoriteStore,
     workMounts: pageWorkMountStore,
+    hooks: pageHooks,
+    outcomes: pageOutcomes,
   });
   return pageSession;
 }
