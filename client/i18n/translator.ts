@@ -1,0 +1,92 @@
+/**
+ * The translator: key lookup with the Russian fallback, plural objects with the two plural rules,
+ * and placeholder filling. Pure: no Vue, no storage, no page.
+ */
+import type {
+  LocaleCode,
+  PluralForm,
+  PluralForms,
+  TextEntry,
+  TextNode,
+  TextParams,
+  TextTables,
+  Translator,
+} from './types';
+
+const FORM_NAMES: ReadonlySet<string> = new Set<PluralForm>(['zero', 'one', 'two', 'few', 'many', 'other']);
+
+function isObjectNode(node: unknown): node is Readonly<Record<string, unknown>> {
+  return typeof node === 'object' && node !== null && !Array.isArray(node);
+}
+
+/** A plural object holds a text under "other" and nothing but form names; any other map is a section. */
+export function isPluralForms(node: unknown): node is PluralForms {
+  if (!isObjectNode(node) || typeof node.other !== 'string') return false;
+  return Object.keys(node).every((name) => FORM_NAMES.has(name));
+}
+
+/** The text or plural object at a dotted key; undefined for a missing key, a section or a path below a text. */
+export function lookupText(table: TextNode, key: string): TextEntry | undefined {
+  let node: TextNode = table;
+  for (const segment of key.split('.')) {
+    if (typeof node === 'string' || isPluralForms(node)) return undefined;
+    if (!Object.hasOwn(node, segment)) return undefined;
+    node = node[segment] as TextNode;
+  }
+  if (typeof node === 'string' || isPluralForms(node)) return node;
+  return undefined;
+}
+
+/**
+ * The plural form for a count. English: "one" for 1 and -1, else "other". Every other code follows
+ * the Russian rule on the remainders of the absolute value, fractions included, so 1.5 is "many" and
+ * 2.5 "few"; not-a-number reads as "many".
+ */
+export function pluralCategory(code: string, count: number): PluralForm {
+  const n = Math.abs(count);
+  if (code === 'en') return n === 1 ? 'one' : 'other';
+  const r = n % 10;
+  const h = n % 100;
+  if (r === 1 && h !== 11) return 'one';
+  if (r >= 2 && r <= 4 && (h < 12 || h > 14)) return 'few';
+  return 'many';
+}
+
+const PLACEHOLDER = /\{([A-Za-z0-9_]+)\}/g;
+
+/** A number in plain decimal digits with "." as the decimal point and no grouping, in every locale. */
+function textForm(value: string | number): string {
+  return typeof value === 'number' ? String(value) : value;
+}
+
+/**
+ * Fills each "{name}" that params hold, in one pass, so braces inside a value are never expanded;
+ * names params lack stay as written. Nothing is escaped.
+ */
+export function interpolate(text: string, params?: TextParams): string {
+  if (!params) return text;
+  return text.replace(PLACEHOLDER, (whole, name: string) => {
+    if (!Object.hasOwn(params, name)) return whole;
+    const value = params[name];
+    return value === undefined ? whole : textForm(value);
+  });
+}
+
+/**
+ * The translator of one locale: its own table, with the Russian table as the fallback for every
+ * other locale. A key neither holds comes back as the key itself, unfilled.
+ */
+export function createTranslator(tables: TextTables, code: string): Translator {
+  const locale: LocaleCode = code === 'en' ? 'en' : 'ru';
+  const table = locale === 'en' ? tables.en : tables.ru;
+  const fallback = table === tables.ru ? undefined : tables.ru;
+  const t = (key: string, params?: TextParams): string => {
+    const entry = lookupText(table, key) ?? (fallback ? lookupText(fallback, key) : undefined);
+    if (entry === undefined) return key;
+    if (typeof entry === 'string') return interpolate(entry, params);
+    const count = typeof params?.count === 'number' ? params.count : 0;
+    const form = pluralCategory(locale, count);
+    return interpolate(entry[form] ?? entry.other, params);
+  };
+  return { locale, t };
+}
