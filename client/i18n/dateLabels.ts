@@ -3,6 +3,7 @@
  * locale's language tag. Pure functions of (locale, text function, value, now); no Vue.
  */
 import { addDaysToKey, dateKeyToLocalDate, isDateKey, localDateKey, toDateKey } from '@core';
+import type { DateKey } from '@core';
 import type { LocaleInfo, TextFunction } from './types';
 
 const FORMATS = {
@@ -19,23 +20,51 @@ type FormatName = keyof typeof FORMATS;
 
 const formatters = new Map<string, Intl.DateTimeFormat>();
 
+let zoneProbes: { year: number; january: Date; july: Date } | undefined;
+
 /**
  * The device zone's offsets in January and July of this year. A formatter keeps the zone it was
  * made in, so one made before a zone change (travel, or a test switching TZ) is never reused.
  */
 function zoneSignature(): string {
-  const year = new Date().getFullYear();
-  return `${new Date(year, 0, 1).getTimezoneOffset()}/${new Date(year, 6, 1).getTimezoneOffset()}`;
+  const year = new Date().getUTCFullYear();
+  if (zoneProbes?.year !== year) {
+    zoneProbes = { year, january: new Date(Date.UTC(year, 0, 1)), july: new Date(Date.UTC(year, 6, 1)) };
+  }
+  return `${zoneProbes.january.getTimezoneOffset()}/${zoneProbes.july.getTimezoneOffset()}`;
 }
 
-function format(info: LocaleInfo, name: FormatName, date: Date): string {
-  const cacheKey = `${info.intl}|${name}|${zoneSignature()}`;
+function formatterFor(info: LocaleInfo, name: FormatName, zone: string): Intl.DateTimeFormat {
+  const cacheKey = `${info.intl}|${name}|${zone}`;
   let formatter = formatters.get(cacheKey);
   if (!formatter) {
     formatter = new Intl.DateTimeFormat(info.intl, FORMATS[name]);
     formatters.set(cacheKey, formatter);
   }
-  return formatter.format(date);
+  return formatter;
+}
+
+function format(info: LocaleInfo, name: FormatName, date: Date): string {
+  return formatterFor(info, name, zoneSignature()).format(date);
+}
+
+const DAY_LABEL_LIMIT = 2048;
+const dayLabels = new Map<string, string>();
+
+/**
+ * A whole day in a date format. A list shows the same few days on many rows, so each label is kept;
+ * the zone is part of the key, as for the formatters.
+ */
+function formatDay(info: LocaleInfo, name: FormatName, key: DateKey): string {
+  const zone = zoneSignature();
+  const cacheKey = `${info.intl}|${name}|${zone}|${key}`;
+  let label = dayLabels.get(cacheKey);
+  if (label === undefined) {
+    label = formatterFor(info, name, zone).format(dateKeyToLocalDate(key));
+    if (dayLabels.size >= DAY_LABEL_LIMIT) dayLabels.clear();
+    dayLabels.set(cacheKey, label);
+  }
+  return label;
 }
 
 /** The first character upper-cased by the locale's rules, the rest unchanged. */
@@ -64,6 +93,29 @@ function nowDate(now: Date | number | undefined): Date {
   return now === undefined ? new Date() : new Date(now);
 }
 
+interface DayWindow {
+  readonly today: string;
+  readonly yesterday: string;
+  readonly tomorrow: string;
+  readonly weekAhead: string;
+}
+
+let lastWindow: DayWindow | undefined;
+
+/** Today's key and its neighbours; a list labels every row against the same day, so it is kept. */
+function dayWindow(now: Date): DayWindow {
+  const today = localDateKey(now);
+  if (lastWindow?.today !== today) {
+    lastWindow = {
+      today,
+      yesterday: addDaysToKey(today, -1),
+      tomorrow: addDaysToKey(today, 1),
+      weekAhead: addDaysToKey(today, 6),
+    };
+  }
+  return lastWindow;
+}
+
 /** The label of a planned day: the time or "today", "yesterday", "tomorrow", else day and month. */
 export function scheduleLabel(
   info: LocaleInfo,
@@ -75,10 +127,10 @@ export function scheduleLabel(
   if (!d) return '';
   const timed = !isDateKey(value) && (d.getHours() !== 0 || d.getMinutes() !== 0);
   const key = localDateKey(d);
-  const today = localDateKey(nowDate(now));
-  if (key === today) return timed ? format(info, 'time', d) : t('datetime.today');
-  if (key === addDaysToKey(today, -1)) return t('datetime.yesterday');
-  if (key === addDaysToKey(today, 1)) return t('datetime.tomorrow');
+  const days = dayWindow(nowDate(now));
+  if (key === days.today) return timed ? format(info, 'time', d) : t('datetime.today');
+  if (key === days.yesterday) return t('datetime.yesterday');
+  if (key === days.tomorrow) return t('datetime.tomorrow');
   return format(info, 'dayMonth', d);
 }
 
@@ -89,16 +141,20 @@ export function scheduleChipLabel(
   value: unknown,
   now?: Date | number,
 ): string {
-  const instant = readInstant(value);
-  const key = isDateKey(value) ? value : instant ? localDateKey(instant) : null;
+  let key: string | null;
+  if (isDateKey(value)) key = value;
+  else {
+    const instant = readInstant(value);
+    key = instant ? localDateKey(instant) : null;
+  }
   const current = nowDate(now);
-  const today = localDateKey(current);
-  if (key === null || (key >= addDaysToKey(today, -1) && key <= addDaysToKey(today, 1))) {
+  const days = dayWindow(current);
+  if (key === null || (key >= days.yesterday && key <= days.tomorrow)) {
     return scheduleLabel(info, t, value, current);
   }
-  const day = dateKeyToLocalDate(key);
-  if (key > today && key <= addDaysToKey(today, 6)) return capitalise(info, format(info, 'weekday', day));
-  return format(info, day.getFullYear() === current.getFullYear() ? 'dayMonth' : 'dayMonthYear', day);
+  if (key > days.today && key <= days.weekAhead) return capitalise(info, formatDay(info, 'weekday', key));
+  const sameYear = key.slice(0, 4) === days.today.slice(0, 4);
+  return formatDay(info, sameYear ? 'dayMonth' : 'dayMonthYear', key);
 }
 
 const WEEKDAY_SPAN_MS = 6 * 24 * 60 * 60 * 1000;
@@ -109,11 +165,11 @@ export function momentLabel(info: LocaleInfo, t: TextFunction, value: unknown, n
   if (!d) return '';
   const current = nowDate(now);
   const key = localDateKey(d);
-  const today = localDateKey(current);
+  const days = dayWindow(current);
   let day: string;
-  if (key === today) day = t('datetime.today');
-  else if (key === addDaysToKey(today, 1)) day = t('datetime.tomorrow');
-  else if (key === addDaysToKey(today, -1)) day = t('datetime.yesterday');
+  if (key === days.today) day = t('datetime.today');
+  else if (key === days.tomorrow) day = t('datetime.tomorrow');
+  else if (key === days.yesterday) day = t('datetime.yesterday');
   else {
     const withWeekday = Math.abs(d.getTime() - current.getTime()) < WEEKDAY_SPAN_MS;
     const withYear = d.getFullYear() !== current.getFullYear();

@@ -88,7 +88,7 @@ describe('isPluralForms', () => {
 });
 
 describe('pluralCategory', () => {
-  it.each([
+  it.each<readonly [string, number, string]>([
     ...[1, 21, 101, -1].map((n) => ['ru', n, 'one'] as const),
     ...[2, 3, 4, 22, 104, -3].map((n) => ['ru', n, 'few'] as const),
     ...[0, 5, 11, 12, 14, 111, 112].map((n) => ['ru', n, 'many'] as const),

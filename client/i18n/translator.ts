@@ -52,7 +52,16 @@ export function pluralCategory(code: string, count: number): PluralForm {
   return 'many';
 }
 
-const PLACEHOLDER = /\{([A-Za-z0-9_]+)\}/g;
+/** A placeholder name: ASCII letters, digits and underscores, at least one. */
+function isPlaceholderName(text: string, from: number, to: number): boolean {
+  if (to <= from) return false;
+  for (let i = from; i < to; i += 1) {
+    const c = text.charCodeAt(i);
+    const ok = (c >= 48 && c <= 57) || (c >= 65 && c <= 90) || (c >= 97 && c <= 122) || c === 95;
+    if (!ok) return false;
+  }
+  return true;
+}
 
 /** A number in plain decimal digits with "." as the decimal point and no grouping, in every locale. */
 function textForm(value: string | number): string {
@@ -60,17 +69,37 @@ function textForm(value: string | number): string {
 }
 
 /**
- * Fills each "{name}" that params hold, in one pass, so braces inside a value are never expanded;
- * names params lack stay as written. Nothing is escaped.
+ * Fills each "{name}" that params hold, in one pass from left to right, so braces inside a value are
+ * never expanded; names params lack stay as written. Nothing is escaped.
  */
 export function interpolate(text: string, params?: TextParams): string {
   if (!params) return text;
-  return text.replace(PLACEHOLDER, (whole, name: string) => {
-    if (!Object.hasOwn(params, name)) return whole;
-    const value = params[name];
-    return value === undefined ? whole : textForm(value);
-  });
+  let open = text.indexOf('{');
+  if (open < 0) return text;
+  let result = '';
+  let copied = 0;
+  while (open >= 0) {
+    const close = text.indexOf('}', open + 1);
+    if (close < 0) break;
+    const next = text.indexOf('{', open + 1);
+    if (next >= 0 && next < close) {
+      open = next;
+      continue;
+    }
+    const name = text.slice(open + 1, close);
+    const value =
+      isPlaceholderName(text, open + 1, close) && Object.hasOwn(params, name) ? params[name] : undefined;
+    if (value !== undefined) {
+      result += text.slice(copied, open) + textForm(value);
+      copied = close + 1;
+    }
+    open = text.indexOf('{', close + 1);
+  }
+  return copied === 0 ? text : result + text.slice(copied);
 }
+
+/** Lookups a translator remembers; the tables never change, so an answer stays right. */
+const LOOKUP_CACHE_LIMIT = 4096;
 
 /**
  * The translator of one locale: its own table, with the Russian table as the fallback for every
@@ -80,9 +109,19 @@ export function createTranslator(tables: TextTables, code: string): Translator {
   const locale: LocaleCode = code === 'en' ? 'en' : 'ru';
   const table = locale === 'en' ? tables.en : tables.ru;
   const fallback = table === tables.ru ? undefined : tables.ru;
+  const resolved = new Map<string, TextEntry | null>();
+  const resolve = (key: string): TextEntry | null => {
+    let entry = resolved.get(key);
+    if (entry === undefined) {
+      entry = lookupText(table, key) ?? (fallback ? lookupText(fallback, key) : undefined) ?? null;
+      if (resolved.size >= LOOKUP_CACHE_LIMIT) resolved.clear();
+      resolved.set(key, entry);
+    }
+    return entry;
+  };
   const t = (key: string, params?: TextParams): string => {
-    const entry = lookupText(table, key) ?? (fallback ? lookupText(fallback, key) : undefined);
-    if (entry === undefined) return key;
+    const entry = resolve(key);
+    if (entry === null) return key;
     if (typeof entry === 'string') return interpolate(entry, params);
     const count = typeof params?.count === 'number' ? params.count : 0;
     const form = pluralCategory(locale, count);
