@@ -5,6 +5,48 @@
  */
 import type { InventorySection, PlaceholderName, TextKey } from './types';
 
+/** The placeholder names in use; a text carries no other. */
+export const PLACEHOLDER_NAMES = [
+  'actor',
+  'added',
+  'after',
+  'age',
+  'before',
+  'column',
+  'count',
+  'date',
+  'done',
+  'email',
+  'files',
+  'headings',
+  'item',
+  'kept',
+  'list',
+  'max',
+  'n',
+  'name',
+  'owner',
+  'percent',
+  'phrase',
+  'place',
+  'projects',
+  'quota',
+  'reason',
+  'requestId',
+  'search',
+  'tag',
+  'tasks',
+  'time',
+  'title',
+  'total',
+  'undo',
+  'updated',
+  'used',
+  'value',
+  'version',
+  'workspace',
+] as const;
+
 export const INVENTORY_SECTIONS = [
   {
     name: 'reliability',

@@ -139,7 +139,9 @@ export interface KnownKeys {
   readonly notTexts: ReadonlyMap<string, string>;
 }
 
-const WHAT_TO_DO = 'add the key or allowlist the identifier, with why';
+const WHAT_TO_DO =
+  'add the key or allowlist the identifier, with why (keys and prefixes: client/i18n/inventory.ts; ' +
+  'identifiers that are not texts: NOT_TEXT_KEYS in client/i18n/keyUsage.ts)';
 
 /** One line per use that the inventory does not answer, naming the file and line. */
 export function unknownKeyUses(usage: KeyUsage, fileName: string, known: KnownKeys): string[] {

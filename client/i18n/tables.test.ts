@@ -5,6 +5,7 @@ import { describe, expect, it } from 'vitest';
 import {
   ALL_TEXT_KEYS,
   INVENTORY_SECTIONS,
+  PLACEHOLDER_NAMES,
   PLURAL_KEYS,
   PREFIXES,
   SECTION_NAMES,
@@ -18,47 +19,6 @@ import type { TextGroup, TextNode, TextTable } from './types';
 // Groups whose sections are all written in both tables. Each later text issue adds its groups here,
 // and from then on a section of that group that goes missing fails this suite.
 const COMPLETE_GROUPS: readonly TextGroup[] = [];
-
-const PLACEHOLDER_NAMES = [
-  'actor',
-  'added',
-  'after',
-  'age',
-  'before',
-  'column',
-  'count',
-  'date',
-  'done',
-  'email',
-  'files',
-  'headings',
-  'item',
-  'kept',
-  'list',
-  'max',
-  'n',
-  'name',
-  'owner',
-  'percent',
-  'phrase',
-  'place',
-  'projects',
-  'quota',
-  'reason',
-  'requestId',
-  'search',
-  'tag',
-  'tasks',
-  'time',
-  'title',
-  'total',
-  'undo',
-  'updated',
-  'used',
-  'value',
-  'version',
-  'workspace',
-];
 
 const LANGUAGES = ['ru', 'en'] as const;
 
@@ -95,7 +55,7 @@ describe('the key inventory', () => {
 
   it('names only placeholders of the list, on keys it holds', () => {
     for (const key of ALL_TEXT_KEYS)
-      for (const name of placeholdersOf(key)) expect(PLACEHOLDER_NAMES).toContain(name);
+      for (const name of placeholdersOf(key)) expect(PLACEHOLDER_NAMES as readonly string[]).toContain(name);
   });
 
   it.each(PREFIXES.map((p) => [p.prefix, p.completions] as const))(

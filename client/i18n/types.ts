@@ -1,5 +1,5 @@
 import type { Ref } from 'vue';
-import type { INVENTORY_SECTIONS, PLURAL_KEYS, PREFIXES } from './inventory';
+import type { INVENTORY_SECTIONS, PLACEHOLDER_NAMES, PLURAL_KEYS, PREFIXES } from './inventory';
 
 /** The form names a plural object may hold; "other" is the one every plural object has. */
 export type PluralForm = 'zero' | 'one' | 'two' | 'few' | 'many' | 'other';
@@ -35,45 +35,8 @@ export type TextParams = Readonly<Record<string, string | number>>;
 /** The four groups of screens the tables are written for. */
 export type TextGroup = 'frame' | 'capture' | 'account' | 'settings';
 
-export type PlaceholderName =
-  | 'actor'
-  | 'added'
-  | 'after'
-  | 'age'
-  | 'before'
-  | 'column'
-  | 'count'
-  | 'date'
-  | 'done'
-  | 'email'
-  | 'files'
-  | 'headings'
-  | 'item'
-  | 'kept'
-  | 'list'
-  | 'max'
-  | 'n'
-  | 'name'
-  | 'owner'
-  | 'percent'
-  | 'phrase'
-  | 'place'
-  | 'projects'
-  | 'quota'
-  | 'reason'
-  | 'requestId'
-  | 'search'
-  | 'tag'
-  | 'tasks'
-  | 'time'
-  | 'title'
-  | 'total'
-  | 'undo'
-  | 'updated'
-  | 'used'
-  | 'value'
-  | 'version'
-  | 'workspace';
+/** A placeholder name the texts may carry. */
+export type PlaceholderName = (typeof PLACEHOLDER_NAMES)[number];
 
 /** One section of the key inventory: its name, its group and its keys in table order. */
 export interface InventorySection {
