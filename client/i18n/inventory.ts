@@ -1396,6 +1396,17 @@ export interface KeyPrefix {
   readonly completions: readonly string[];
 }
 
+function sectionKeys(name: string): readonly string[] {
+  return INVENTORY_SECTIONS.find((section) => section.name === name)?.keys ?? [];
+}
+
+/** The last segments of a section's three-segment keys under one group ("eventType"). */
+function subsectionKeys(name: string, group: string): readonly string[] {
+  return sectionKeys(name)
+    .filter((key) => key.startsWith(`${group}.`))
+    .map((key) => key.slice(group.length + 1));
+}
+
 const ROLES = ['owner', 'admin', 'member', 'guest'] as const;
 const ITEM_TYPES = ['task', 'idea', 'note', 'goal', 'question', 'decision', 'event', 'read'] as const;
 const REPEAT_FREQUENCIES = ['daily', 'weekly', 'monthly', 'yearly'] as const;
@@ -1424,25 +1435,7 @@ export const PREFIXES = [
   { prefix: 'itemType.', completions: ITEM_TYPES },
   { prefix: 'itemTypePlural.', completions: ITEM_TYPES },
   { prefix: 'workflow.', completions: ['simple', 'linear', 'gtd', 'kanban'] },
-  {
-    prefix: 'workflowState.',
-    completions: [
-      'todo',
-      'done',
-      'today',
-      'anytime',
-      'someday',
-      'inbox',
-      'next',
-      'waiting',
-      'backlog',
-      'progress',
-      'review',
-      'ideas',
-      'doing',
-      'shipped',
-    ],
-  },
+  { prefix: 'workflowState.', completions: sectionKeys('workflowState') },
   { prefix: 'priority.', completions: ['none', 'low', 'normal', 'high', 'urgent'] },
   { prefix: 'displayProp.', completions: ['type', 'priority', 'date', 'subtasks', 'tags'] },
   {
@@ -1455,39 +1448,8 @@ export const PREFIXES = [
   },
   {
     prefix: 'shortcuts.',
-    // The rows of the shortcut help; the dialog's title is read as a plain key.
-    completions: [
-      'commandPalette',
-      'everywhere',
-      'inList',
-      'today',
-      'evening',
-      'date',
-      'someday',
-      'delete',
-      'reorder',
-      'moveBetween',
-      'open',
-      'complete',
-      'select',
-      'several',
-      'selectRange',
-      'selectCurrent',
-      'selectExtend',
-      'selectAll',
-      'selectKeys',
-      'selectClear',
-      'space',
-      'click',
-      'newTask',
-      'newTaskDialog',
-      'brainDump',
-      'newHeading',
-      'undo',
-      'redo',
-      'help',
-      'close',
-    ],
+    // The rows of the shortcut help: every key but the dialog's title.
+    completions: sectionKeys('shortcuts').filter((key) => key !== 'title'),
   },
   { prefix: 'datePick.', completions: ['today', 'tomorrow', 'weekend', 'nextWeek'] },
   { prefix: 'repeat.', completions: REPEAT_FREQUENCIES },
@@ -1498,18 +1460,7 @@ export const PREFIXES = [
   { prefix: 'workspaceSettings.rolePolicy.', completions: ROLES },
   {
     prefix: 'workspaceAudit.eventType.',
-    completions: [
-      'workspace_created',
-      'workspace_switched',
-      'workspace_member_added',
-      'workspace_member_role_changed',
-      'workspace_member_removed',
-      'workspace_invite_created',
-      'workspace_invite_accepted',
-      'workspace_invite_revoked',
-      'shared_root_created',
-      'access_denied',
-    ],
+    completions: subsectionKeys('workspaceAudit', 'eventType'),
   },
   {
     prefix: 'workspaceAudit.error.',
