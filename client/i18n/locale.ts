@@ -3,7 +3,7 @@
  * language, direction, titles and manifest follow the locale, and other views of the client that
  * share local storage follow a switch made here.
  */
-import { computed, shallowRef, watch, type ComputedRef, type ShallowRef } from 'vue';
+import { computed, effectScope, shallowRef, watch, type ComputedRef, type ShallowRef } from 'vue';
 import { TEXT_TABLES } from './tables';
 import { createTranslator } from './translator';
 import type { LocaleCode, LocaleInfo, Translator } from './types';
@@ -113,5 +113,7 @@ export function installLocaleEffect(): void {
   if (effectInstalled) return;
   effectInstalled = true;
   if (typeof window !== 'undefined') window.addEventListener('storage', onStorage);
-  watch(current, applyLocaleToPage, { immediate: true, flush: 'sync' });
+  // A scope of its own: the first caller is often a component, and its unmounting must not end
+  // the effect for the rest of the client.
+  effectScope(true).run(() => watch(current, applyLocaleToPage, { immediate: true, flush: 'sync' }));
 }

@@ -1,7 +1,8 @@
 // @vitest-environment happy-dom
 import { cleanup, render, screen } from '@testing-library/vue';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { defineComponent, h, nextTick, onMounted } from 'vue';
+import { defineComponent, h, nextTick, onMounted, type PropType } from 'vue';
+import type { I18n } from './types';
 
 const FULL_HEAD = `
   <title>Корвейн Квома</title>
@@ -31,6 +32,26 @@ function headState() {
     manifest: document.querySelector('link[rel="manifest"]')?.getAttribute('href'),
   };
 }
+
+const NOW = new Date(2025, 4, 14, 10, 30);
+
+/** A screen that shows a text, a heading and two date labels through the given composable. */
+const TextProbe = defineComponent({
+  props: {
+    use: { type: Function as PropType<() => I18n>, required: true },
+    whenMounted: { type: Function as PropType<() => void>, default: () => undefined },
+  },
+  setup(props) {
+    const { t, scheduleLabel } = props.use();
+    onMounted(() => props.whenMounted());
+    return () =>
+      h('section', { 'aria-label': t('app.name') }, [
+        h('h1', t('nav.inbox')),
+        h('p', { role: 'status' }, scheduleLabel('2025-05-20', NOW)),
+        h('time', scheduleLabel('2025-05-14', NOW)),
+      ]);
+  },
+});
 
 function storageEvent(key: string | null, newValue: string | null): void {
   window.dispatchEvent(new StorageEvent('storage', { key, newValue }));
@@ -96,6 +117,20 @@ describe('the locale effect', () => {
     expect(listeners.mock.calls.filter(([type]) => type === 'storage')).toHaveLength(1);
     listeners.mockRestore();
   });
+
+  it('outlives the component that first used it', async () => {
+    localStorage.setItem('corvane.locale.v1', 'ru');
+    const { useI18n } = await freshI18n();
+    const { unmount } = render(TextProbe, { props: { use: useI18n } });
+    expect(document.documentElement.lang).toBe('ru');
+    unmount();
+    useI18n().setLocale('en');
+    expect(headState()).toMatchObject({
+      lang: 'en',
+      title: 'Corvane Quoma',
+      manifest: '/manifest-en.webmanifest',
+    });
+  });
 });
 
 describe('a switch made in another view', () => {
@@ -129,31 +164,18 @@ describe('a mounted screen', () => {
     localStorage.setItem('corvane.locale.v1', 'ru');
     const { useI18n } = await freshI18n();
     let mounts = 0;
-    const Probe = defineComponent({
-      setup() {
-        const { t, scheduleLabel } = useI18n();
-        onMounted(() => (mounts += 1));
-        const now = new Date(2025, 4, 14, 10, 30);
-        return () =>
-          h('section', { 'aria-label': t('app.name') }, [
-            h('h1', t('nav.inbox')),
-            h('p', { role: 'status' }, scheduleLabel('2025-05-20', now)),
-            h('time', scheduleLabel('2025-05-14', now)),
-          ]);
-      },
-    });
-    render(Probe);
+    render(TextProbe, { props: { use: useI18n, whenMounted: () => (mounts += 1) } });
     const region = screen.getByRole('region', { name: 'Корвейн Квома' });
-    expect(screen.getByRole('status').textContent).toBe(
-      new Intl.DateTimeFormat('ru-RU', { day: 'numeric', month: 'long' }).format(new Date(2025, 4, 20)),
-    );
+    const dayMonth = (tag: string) =>
+      new Intl.DateTimeFormat(tag, { day: 'numeric', month: 'long' }).format(new Date(2025, 4, 20));
+    expect(screen.getByRole('status').textContent).toBe(dayMonth('ru-RU'));
     expect(region.querySelector('time')?.textContent).toBe('Сегодня');
     expect(screen.getByRole('heading', { level: 1 }).textContent).toBe(useI18n().t('nav.inbox'));
 
     useI18n().setLocale('en');
     await nextTick();
     expect(screen.getByRole('region', { name: 'Corvane Quoma' })).toBe(region);
-    expect(screen.getByRole('status').textContent).toBe('May 20');
+    expect(screen.getByRole('status').textContent).toBe(dayMonth('en-US'));
     expect(region.querySelector('time')?.textContent).toBe('Today');
     expect(mounts).toBe(1);
   });
