@@ -39,11 +39,11 @@ const NOW = new Date(2025, 4, 14, 10, 30);
 const TextProbe = defineComponent({
   props: {
     use: { type: Function as PropType<() => I18n>, required: true },
-    whenMounted: { type: Function as PropType<() => void>, default: () => undefined },
+    whenMounted: { type: Function as PropType<() => void>, required: false },
   },
   setup(props) {
     const { t, scheduleLabel } = props.use();
-    onMounted(() => props.whenMounted());
+    onMounted(() => props.whenMounted?.());
     return () =>
       h('section', { 'aria-label': t('app.name') }, [
         h('h1', t('nav.inbox')),
