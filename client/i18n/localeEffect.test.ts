@@ -34,16 +34,16 @@ function headState() {
 }
 
 const NOW = new Date(2025, 4, 14, 10, 30);
+let probeMounts = 0;
 
 /** A screen that shows a text, a heading and two date labels through the given composable. */
 const TextProbe = defineComponent({
   props: {
     use: { type: Function as PropType<() => I18n>, required: true },
-    whenMounted: { type: Function as PropType<() => void>, required: false },
   },
   setup(props) {
     const { t, scheduleLabel } = props.use();
-    onMounted(() => props.whenMounted?.());
+    onMounted(() => (probeMounts += 1));
     return () =>
       h('section', { 'aria-label': t('app.name') }, [
         h('h1', t('nav.inbox')),
@@ -163,8 +163,8 @@ describe('a mounted screen', () => {
   it('re-renders its texts and date labels on a switch without remounting', async () => {
     localStorage.setItem('corvane.locale.v1', 'ru');
     const { useI18n } = await freshI18n();
-    let mounts = 0;
-    render(TextProbe, { props: { use: useI18n, whenMounted: () => (mounts += 1) } });
+    probeMounts = 0;
+    render(TextProbe, { props: { use: useI18n } });
     const region = screen.getByRole('region', { name: 'Корвейн Квома' });
     const dayMonth = (tag: string) =>
       new Intl.DateTimeFormat(tag, { day: 'numeric', month: 'long' }).format(new Date(2025, 4, 20));
@@ -177,6 +177,6 @@ describe('a mounted screen', () => {
     expect(screen.getByRole('region', { name: 'Corvane Quoma' })).toBe(region);
     expect(screen.getByRole('status').textContent).toBe(dayMonth('en-US'));
     expect(region.querySelector('time')?.textContent).toBe('Today');
-    expect(mounts).toBe(1);
+    expect(probeMounts).toBe(1);
   });
 });
