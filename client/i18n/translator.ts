@@ -69,15 +69,15 @@ function textForm(value: string | number): string {
 }
 
 /**
- * Fills each "{name}" that params hold, in one pass from left to right, so braces inside a value are
- * never expanded; names params lack stay as written. Nothing is escaped.
+ * A text cut at its placeholders: literal text at even places, placeholder names at odd places.
+ * "{" that does not open a name (a blank, a non-ASCII letter, a brace before the closing one) stays
+ * in the literal text.
  */
-export function interpolate(text: string, params?: TextParams): string {
-  if (!params) return text;
-  let open = text.indexOf('{');
-  if (open < 0) return text;
-  let result = '';
+function cutAtPlaceholders(text: string): readonly string[] {
+  const pieces: string[] = [];
+  let literal = '';
   let copied = 0;
+  let open = text.indexOf('{');
   while (open >= 0) {
     const close = text.indexOf('}', open + 1);
     if (close < 0) break;
@@ -86,16 +86,44 @@ export function interpolate(text: string, params?: TextParams): string {
       open = next;
       continue;
     }
-    const name = text.slice(open + 1, close);
-    const value =
-      isPlaceholderName(text, open + 1, close) && Object.hasOwn(params, name) ? params[name] : undefined;
-    if (value !== undefined) {
-      result += text.slice(copied, open) + textForm(value);
+    if (isPlaceholderName(text, open + 1, close)) {
+      pieces.push(literal + text.slice(copied, open), text.slice(open + 1, close));
+      literal = '';
       copied = close + 1;
     }
     open = text.indexOf('{', close + 1);
   }
-  return copied === 0 ? text : result + text.slice(copied);
+  pieces.push(literal + text.slice(copied));
+  return pieces;
+}
+
+const CUT_CACHE_LIMIT = 4096;
+const cutTexts = new Map<string, readonly string[]>();
+
+function piecesOf(text: string): readonly string[] {
+  let pieces = cutTexts.get(text);
+  if (!pieces) {
+    pieces = cutAtPlaceholders(text);
+    if (cutTexts.size >= CUT_CACHE_LIMIT) cutTexts.clear();
+    cutTexts.set(text, pieces);
+  }
+  return pieces;
+}
+
+/**
+ * Fills each "{name}" that params hold, in one pass from left to right, so braces inside a value are
+ * never expanded; names params lack stay as written. Nothing is escaped.
+ */
+export function interpolate(text: string, params?: TextParams): string {
+  if (!params || text.indexOf('{') < 0) return text;
+  const pieces = piecesOf(text);
+  let result = pieces[0] as string;
+  for (let i = 1; i < pieces.length; i += 2) {
+    const name = pieces[i] as string;
+    const value = Object.hasOwn(params, name) ? params[name] : undefined;
+    result += (value === undefined ? `{${name}}` : textForm(value)) + (pieces[i + 1] as string);
+  }
+  return result;
 }
 
 /** Lookups a translator remembers; the tables never change, so an answer stays right. */
