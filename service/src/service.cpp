@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "http_support.h"
+#include "request_guard.h"
 #include "routes.h"
 
 namespace quoma::service {
@@ -44,17 +45,6 @@ int bind(httplib::Server& server, int port) {
   return server.bind_to_port(kHost, port) ? port : -1;
 }
 
-void allow_app_origin(const httplib::Request& req, httplib::Response& res) {
-  if (req.get_header_value("Origin") != kAppOrigin) return;
-  res.set_header("Access-Control-Allow-Origin", kAppOrigin);
-  res.set_header("Access-Control-Allow-Credentials", "true");
-  res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
-  res.set_header("Access-Control-Allow-Headers",
-                 "Authorization, Content-Type, Accept, x-scope, " + std::string(kCsrfHeader));
-  res.set_header("Access-Control-Max-Age", "600");
-  res.set_header("Vary", "Origin");
-}
-
 // Applies an injected fault to a matching request; true when the request is answered by it.
 bool apply_fault(ServiceState& state, const httplib::Request& req, httplib::Response& res) {
   const auto fault = state.faults.take(req.method, req.path);
@@ -90,26 +80,33 @@ bool Service::start() {
   objects_->set_payload_max_length(kMaxObjectBytes + 1024);
 
   ServiceState& state = *state_;
-  api_->set_pre_routing_handler([&state](const httplib::Request& req, httplib::Response& res) {
-    allow_app_origin(req, res);
-    if (req.method == "OPTIONS") {
-      res.status = 204;
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return apply_fault(state, req, res) ? httplib::Server::HandlerResponse::Handled
-                                        : httplib::Server::HandlerResponse::Unhandled;
-  });
-  objects_->set_pre_routing_handler([&state](const httplib::Request& req, httplib::Response& res) {
-    res.set_header("Access-Control-Allow-Origin", "*");
-    res.set_header("Access-Control-Allow-Methods", "GET, PUT, OPTIONS");
-    res.set_header("Access-Control-Allow-Headers", "Content-Type");
-    if (req.method == "OPTIONS") {
-      res.status = 204;
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return apply_fault(state, req, res) ? httplib::Server::HandlerResponse::Handled
-                                        : httplib::Server::HandlerResponse::Unhandled;
-  });
+  const RequestGuard& guard = state.guard;
+  api_->set_pre_routing_handler(
+      [&state, &guard](const httplib::Request& req, httplib::Response& res) {
+        if (!guard.check_host(req, res)) return httplib::Server::HandlerResponse::Handled;
+        guard.allow_origin(req, res);
+        if (req.method == "OPTIONS") {
+          res.status = 204;
+          return httplib::Server::HandlerResponse::Handled;
+        }
+        if (!guard.check_write(req, res) || apply_fault(state, req, res)) {
+          return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+      });
+  objects_->set_pre_routing_handler(
+      [&state, &guard](const httplib::Request& req, httplib::Response& res) {
+        if (!guard.check_host(req, res)) return httplib::Server::HandlerResponse::Handled;
+        res.set_header("Access-Control-Allow-Origin", "*");
+        res.set_header("Access-Control-Allow-Methods", "GET, PUT, OPTIONS");
+        res.set_header("Access-Control-Allow-Headers", "Content-Type");
+        if (req.method == "OPTIONS") {
+          res.status = 204;
+          return httplib::Server::HandlerResponse::Handled;
+        }
+        return apply_fault(state, req, res) ? httplib::Server::HandlerResponse::Handled
+                                            : httplib::Server::HandlerResponse::Unhandled;
+      });
 
   register_auth_routes(*api_, state);
   register_profile_routes(*api_, state);
