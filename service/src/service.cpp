@@ -30,6 +30,9 @@ std::unique_ptr<httplib::Server> make_server(const Options& options) {
       [](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
         try {
           std::rethrow_exception(error);
+        } catch (const InvalidMember& e) {
+          send_error(res, 400, "invalid_request", e.what());
+          return;
         } catch (const std::exception& e) {
           std::cerr << "request failed: " << e.what() << std::endl;
         } catch (...) {
