@@ -23,6 +23,9 @@ std::unique_ptr<httplib::Server> make_server(const Options& options) {
   }
   // The library takes ownership of the queue it is handed.
   server->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+  // Answers go out whole at once: with Nagle's algorithm on, the last segment of an answer waits
+  // for the client's delayed acknowledgement, about 40 ms on every request of a kept connection.
+  server->set_tcp_nodelay(true);
   server->set_keep_alive_timeout(30);
   server->set_read_timeout(30);
   server->set_write_timeout(30);
