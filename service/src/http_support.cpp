@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "crypto.h"
+#include "js_json.h"
 #include "workspaces.h"
 
 namespace quoma::service {
@@ -44,7 +45,7 @@ std::optional<Json> json_body(const httplib::Request& req, httplib::Response& re
     send_error(res, 413, "payload_too_large", "request body is too large");
     return std::nullopt;
   }
-  Json body = Json::parse(req.body, nullptr, false);
+  Json body = Json::parse(replace_lone_surrogates(req.body), nullptr, false);
   if (body.is_discarded() || !body.is_object()) {
     send_error(res, 400, "invalid_json", "request body must be a JSON object");
     return std::nullopt;

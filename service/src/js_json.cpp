@@ -110,7 +110,44 @@ char32_t lead_unit(char32_t point) {
   return point >= 0x10000 ? 0xd800 + ((point - 0x10000) >> 10) : point;
 }
 
+// The code unit of a "\uXXXX" escape at `pos` (the backslash), or -1.
+int escaped_unit(const std::string& text, std::size_t pos) {
+  if (pos + 6 > text.size() || text[pos] != '\\' || text[pos + 1] != 'u') return -1;
+  int unit = 0;
+  for (std::size_t i = pos + 2; i < pos + 6; ++i) {
+    const char c = text[i];
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+bool is_high(int unit) { return unit >= 0xd800 && unit <= 0xdbff; }
+bool is_low(int unit) { return unit >= 0xdc00 && unit <= 0xdfff; }
+
 }  // namespace
+
+std::string replace_lone_surrogates(std::string json_text) {
+  // A backslash only ever starts an escape (outside texts it is no JSON at all), so escapes can
+  // be found without tracking where texts begin and end.
+  for (std::size_t pos = json_text.find('\\'); pos != std::string::npos;
+       pos = json_text.find('\\', pos)) {
+    const int unit = escaped_unit(json_text, pos);
+    if (is_high(unit) && is_low(escaped_unit(json_text, pos + 6))) {
+      pos += 12;
+    } else if (is_high(unit) || is_low(unit)) {
+      json_text.replace(pos, 6, "\\ufffd");
+      pos += 6;
+    } else {
+      pos += 2;
+    }
+  }
+  return json_text;
+}
 
 std::string js_json_text(const Json& value) {
   std::string out;

@@ -54,5 +54,28 @@ TEST(Utf16Order, SupplementaryCharactersSortBeforeTheUpperBasicPlane) {
   }
 }
 
+TEST(LoneSurrogates, EscapesOfLoneHalvesBecomeTheReplacementCharacter) {
+  const struct {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {R"({"t":"cut \ud83d"})", R"({"t":"cut \ufffd"})"},
+      {R"({"t":"\uDE00x"})", R"({"t":"\ufffdx"})"},
+      {R"({"t":"\ud83d\ud83d\ude00"})", R"({"t":"\ufffd\ud83d\ude00"})"},
+      {R"({"t":"\ud83d\u0041"})", R"({"t":"\ufffd\u0041"})"},
+      {R"({"\ud83d":1})", R"({"\ufffd":1})"},
+      {R"({"t":"\ud83d"})", R"({"t":"\ufffd"})"},
+      {R"({"t":"\ud83d\ude00 whole"})", R"({"t":"\ud83d\ude00 whole"})"},
+      {R"({"t":"\\ud83d"})", R"({"t":"\\ud83d"})"},  // an escaped backslash, then letters
+      {R"({"t":"\\\ud83d"})", R"({"t":"\\\ufffd"})"},
+      {R"({"t":"a\"b\n"})", R"({"t":"a\"b\n"})"},
+  };
+  for (const auto& c : cases) {
+    const std::string fixed = replace_lone_surrogates(c.text);
+    EXPECT_EQ(fixed, c.expected) << c.text;
+    EXPECT_FALSE(Json::parse(fixed, nullptr, false).is_discarded()) << fixed;
+  }
+}
+
 }  // namespace
 }  // namespace quoma::service
