@@ -102,6 +102,8 @@ export class HistoryRollbackError extends Error {
 export interface CommandBusOptions {
   /** The counters to share; the page's by default. */
   counters?: HistoryCounters;
+  /** The handlers the bus starts with; none by default. */
+  handlers?: Iterable<CommandHandler>;
 }
 
 const NOT_COMPARED = new Set(['id', 'createdAt', 'updatedAt', '_fieldTimes']);
@@ -148,8 +150,8 @@ function reportListenerFailure(error: unknown): void {
 }
 
 export class CommandBus {
-  /** The handlers of this bus, filled with the built-in ones. */
-  readonly handlers: Registry<CommandHandler> = createHandlerRegistry();
+  /** The handlers of this bus. */
+  readonly handlers: Registry<CommandHandler>;
 
   private readonly undoStack: ActionRecord[] = [];
   private readonly redoStack: ActionRecord[] = [];
@@ -166,6 +168,7 @@ export class CommandBus {
     readonly ctx: EngineContext,
     options: CommandBusOptions = {},
   ) {
+    this.handlers = createHandlerRegistry(options.handlers);
     this.counters = options.counters ?? pageHistoryCounters;
     this.redoBranch = this.counters.branch;
   }
