@@ -294,14 +294,16 @@ export class CommandBus {
         resourceUndone = true;
       }
       for (const record of operation) {
-        await this.replay(record.inverse.kind, record.inverse.payload, record.changedFields);
+        await this.replayLogged(
+          {
+            kind: record.inverse.kind,
+            payload: record.inverse.payload,
+            inverse: { kind: record.kind, payload: record.payload },
+            ...transactionOf(record),
+          },
+          record.changedFields,
+        );
         done.push(record);
-        await this.log({
-          kind: record.inverse.kind,
-          payload: record.inverse.payload,
-          inverse: { kind: record.kind, payload: record.payload },
-          ...transactionOf(record),
-        });
       }
     } catch (failure) {
       return this.failAfterCleanUp(failure, 'Undo failed and could not be fully rolled back', async () => {
@@ -323,9 +325,8 @@ export class CommandBus {
     const done: ActionRecord[] = [];
     try {
       for (const record of operation) {
-        await this.replay(record.kind, record.payload, record.changedFields);
+        await this.replayLogged(commandOf(record), record.changedFields);
         done.push(record);
-        await this.log(commandOf(record));
       }
       await resource?.redo();
     } catch (failure) {
@@ -377,8 +378,10 @@ export class CommandBus {
     for (const record of [...done].reverse()) {
       const own: CommandDescriptor = { kind: record.kind, payload: record.payload };
       const [write, inverse] = direction === 'undo' ? [own, record.inverse] : [record.inverse, own];
-      await this.replay(write.kind, write.payload, record.changedFields);
-      await this.log({ kind: write.kind, payload: write.payload, inverse, ...transactionOf(record) });
+      await this.replayLogged(
+        { kind: write.kind, payload: write.payload, inverse, ...transactionOf(record) },
+        record.changedFields,
+      );
     }
   }
 
@@ -403,8 +406,16 @@ export class CommandBus {
     return record;
   }
 
-  private log(command: Command): Promise<void> {
-    return this.ctx.actionLog.append(this.stamp(command));
+  /**
+   * Writes a command of undo, redo or rollback and appends its log entry, in
+   * one transaction: a failed append leaves the rows as they were.
+   */
+  private replayLogged(command: Command, changedFields?: readonly string[]): Promise<void> {
+    const { db } = this.ctx;
+    return db.transaction('rw', db.tables, async () => {
+      await this.replay(command.kind, command.payload, changedFields);
+      await this.ctx.actionLog.append(this.stamp(command));
+    });
   }
 
   /**
@@ -446,27 +457,24 @@ export class CommandBus {
   }
 
   /**
-   * Writes a command of undo, redo or rollback, in a transaction of its own.
-   * A replayed removal is a soft delete of the stored row.
+   * Writes a command of undo, redo or rollback. A replayed removal is a soft
+   * delete of the stored row.
    */
-  private replay(kind: string, payload: JsonValue, changedFields?: readonly string[]): Promise<void> {
-    const { db } = this.ctx;
-    return db.transaction('rw', db.tables, async () => {
-      const { noun, verb } = splitKind(kind);
-      const table = tableOfNoun(noun);
-      if (verb !== 'remove' || table === undefined) {
-        await this.applyWrite(kind, payload, changedFields);
-        return;
-      }
-      const id = isPlainObject(payload) ? payload.id : undefined;
-      const stored = typeof id === 'string' ? await rowRepository(this.ctx, table).get(id) : undefined;
-      if (stored === undefined) return;
-      const now = this.ctx.clock.nowIso();
-      const removed = copyOwn(stored);
-      setOwn(removed, 'updatedAt', now);
-      setOwn(removed, 'deletedAt', now);
-      await this.handlers.require(`${noun}.put`).apply(removed, this.ctx);
-    });
+  private async replay(kind: string, payload: JsonValue, changedFields?: readonly string[]): Promise<void> {
+    const { noun, verb } = splitKind(kind);
+    const table = tableOfNoun(noun);
+    if (verb !== 'remove' || table === undefined) {
+      await this.applyWrite(kind, payload, changedFields);
+      return;
+    }
+    const id = isPlainObject(payload) ? payload.id : undefined;
+    const stored = typeof id === 'string' ? await rowRepository(this.ctx, table).get(id) : undefined;
+    if (stored === undefined) return;
+    const now = this.ctx.clock.nowIso();
+    const removed = copyOwn(stored);
+    setOwn(removed, 'updatedAt', now);
+    setOwn(removed, 'deletedAt', now);
+    await this.handlers.require(`${noun}.put`).apply(removed, this.ctx);
   }
 
   private async record(record: ActionRecord): Promise<void> {
