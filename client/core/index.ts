@@ -432,6 +432,13 @@ export type { WebScope } from './platform/web';
 export { classifyUpdateFailure, createUpdaterClient } from './platform/updater';
 export { createHostBridge, findHostBridge } from './platform/hostBridge';
 export type { HostBridge, RawHost } from './platform/hostBridge';
+export type {
+  NativeArguments,
+  NativeCommandName,
+  NativeCommands,
+  NativeResult,
+  PluginCommandName,
+} from './platform/nativeCommands';
 export {
   CHECK_PERIOD_MS,
   createDesktopUpdate,
