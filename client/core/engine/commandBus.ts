@@ -457,24 +457,28 @@ export class CommandBus {
   }
 
   /**
-   * Writes a command of undo, redo or rollback. A replayed removal is a soft
-   * delete of the stored row.
+   * Writes a command of undo, redo or rollback, in a transaction (part of the
+   * caller's when there is one). A replayed removal is a soft delete of the
+   * stored row.
    */
-  private async replay(kind: string, payload: JsonValue, changedFields?: readonly string[]): Promise<void> {
-    const { noun, verb } = splitKind(kind);
-    const table = tableOfNoun(noun);
-    if (verb !== 'remove' || table === undefined) {
-      await this.applyWrite(kind, payload, changedFields);
-      return;
-    }
-    const id = isPlainObject(payload) ? payload.id : undefined;
-    const stored = typeof id === 'string' ? await rowRepository(this.ctx, table).get(id) : undefined;
-    if (stored === undefined) return;
-    const now = this.ctx.clock.nowIso();
-    const removed = copyOwn(stored);
-    setOwn(removed, 'updatedAt', now);
-    setOwn(removed, 'deletedAt', now);
-    await this.handlers.require(`${noun}.put`).apply(removed, this.ctx);
+  private replay(kind: string, payload: JsonValue, changedFields?: readonly string[]): Promise<void> {
+    const { db } = this.ctx;
+    return db.transaction('rw', db.tables, async () => {
+      const { noun, verb } = splitKind(kind);
+      const table = tableOfNoun(noun);
+      if (verb !== 'remove' || table === undefined) {
+        await this.applyWrite(kind, payload, changedFields);
+        return;
+      }
+      const id = isPlainObject(payload) ? payload.id : undefined;
+      const stored = typeof id === 'string' ? await rowRepository(this.ctx, table).get(id) : undefined;
+      if (stored === undefined) return;
+      const now = this.ctx.clock.nowIso();
+      const removed = copyOwn(stored);
+      setOwn(removed, 'updatedAt', now);
+      setOwn(removed, 'deletedAt', now);
+      await this.handlers.require(`${noun}.put`).apply(removed, this.ctx);
+    });
   }
 
   private async record(record: ActionRecord): Promise<void> {
