@@ -95,6 +95,8 @@ export default tseslint.config(
   {
     files: ['**/*.{ts,vue}'],
     plugins: { 'import-x': importX },
+    // The import checks parse the .vue files a module imports with these options too.
+    languageOptions: { parserOptions: { parser: tseslint.parser } },
     settings: {
       'import-x/extensions': ['.ts', '.vue', '.js', '.mjs'],
       'import-x/parsers': { '@typescript-eslint/parser': ['.ts'], 'vue-eslint-parser': ['.vue'] },
