@@ -90,6 +90,8 @@ export default tseslint.config(
     rules: {
       '@typescript-eslint/no-explicit-any': 'error',
       '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_' }],
+      // Texts and their parameters carry user input (titles, names): never render them as HTML.
+      'vue/no-v-html': 'error',
     },
   },
   {
