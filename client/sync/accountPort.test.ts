@@ -1,6 +1,6 @@
+import { createMemoryStorage } from '@core/testing';
 import { NO_ACCOUNT_SERVICE, accountPort, noAccountPort } from '@core';
 import { describe, expect, it } from 'vitest';
-import { createMemoryStorage } from '../core/testing/memoryStorage';
 import { createAccountPort } from './accountPort';
 import { createSession } from './session/session';
 import { createFakeFetch, json } from './testing/fakeFetch';

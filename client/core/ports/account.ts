@@ -4,7 +4,7 @@
  * account folder installs the page's port when it loads; until then (and in builds without a
  * server) the port answers as a page that has no account service.
  */
-import type { AssetUrlTransport, AttachmentUrlTransport } from '../files/urlTransports';
+import type { AssetUrlTransport, AttachmentUrlTransport } from './fileUrls';
 
 export type SessionStatus = 'unknown' | 'anonymous' | 'authenticated';
 

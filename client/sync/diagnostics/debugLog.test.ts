@@ -1,5 +1,5 @@
+import { createMemoryStorage } from '@core/testing';
 import { describe, expect, it, vi } from 'vitest';
-import { createMemoryStorage } from '../../core/testing/memoryStorage';
 import { DEBUG_ENABLED_KEY, createDebugLog } from './debugLog';
 
 function logWith(stored: string | null, options: { refuseReads?: boolean } = {}) {

@@ -1,5 +1,5 @@
+import { createMemoryStorage } from '@core/testing';
 import { describe, expect, it } from 'vitest';
-import { createMemoryStorage } from '../../core/testing/memoryStorage';
 import { FAVORITES_KEY_PREFIX, createFavoriteStore, favoritesKeyFor, type FavoriteRef } from './favorites';
 import { WORK_MOUNTS_KEY_PREFIX, createWorkMountStore } from './workMounts';
 

@@ -1,5 +1,5 @@
+import { createMemoryStorage } from '@core/testing';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { createMemoryStorage } from '../../core/testing/memoryStorage';
 import {
   browserPlatform,
   createTestDesktop,

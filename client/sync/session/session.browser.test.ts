@@ -1,9 +1,7 @@
+import { createMemoryStorage, createTestEngine, makeItem } from '@core/testing';
 import { BUILD_ID, SyncEngine } from '@core';
 import { describe, expect, inject, it } from 'vitest';
 import { commands } from 'vitest/browser';
-import { createTestEngine } from '../../core/testing/fixtures/engines';
-import { makeItem } from '../../core/testing/fixtures/rows';
-import { createMemoryStorage } from '../../core/testing/memoryStorage';
 import { createTestDesktop } from '../testing/desktopPlatform';
 import { HttpSyncTransport } from '../transport/httpSyncTransport';
 import { createSession } from './session';

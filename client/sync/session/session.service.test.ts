@@ -1,5 +1,5 @@
+import { createMemoryStorage } from '@core/testing';
 import { describe, expect, it } from 'vitest';
-import { createMemoryStorage } from '../../core/testing/memoryStorage';
 import { createTestDesktop } from '../testing/desktopPlatform';
 import { useLocalService } from '../testing/localService';
 import type { FetchFunction } from './nativeSession';

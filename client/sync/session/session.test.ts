@@ -1,5 +1,5 @@
+import { createMemoryStorage } from '@core/testing';
 import { describe, expect, it, vi } from 'vitest';
-import { createMemoryStorage } from '../../core/testing/memoryStorage';
 import { FAVORITES_KEY_PREFIX } from '../prefs/favorites';
 import { WORK_MOUNTS_KEY_PREFIX } from '../prefs/workMounts';
 import { createFakeFetch, json, type Answer } from '../testing/fakeFetch';

@@ -1,6 +1,6 @@
 /** A desktop adapter over the fake host, whose credential store tests can read and break. */
+import { createFakeHost, type FakeHost } from '@core/testing';
 import { createDesktopPlatform, createWebPlatform, type PlatformAdapter } from '@core';
-import { createFakeHost, type FakeHost } from '../../core/testing/fakeHost';
 
 export interface TestDesktop {
   host: FakeHost;

@@ -1,7 +1,6 @@
+import { makeArea, makeItem, makeProject, useTestEngines } from '@core/testing';
 import { BUILD_ID, SyncEngine, type JsonValue, type SyncChange } from '@core';
 import { describe, expect, it } from 'vitest';
-import { useTestEngines } from '../../core/testing/fixtures/engines';
-import { makeArea, makeItem, makeProject } from '../../core/testing/fixtures/rows';
 import { useLocalService, type TestSession } from '../testing/localService';
 import { HttpAttachmentTransport } from './fileUrlTransports';
 import { HttpSyncTransport } from './httpSyncTransport';

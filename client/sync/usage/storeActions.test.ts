@@ -1,8 +1,6 @@
+import { createMemoryStorage, richTextDoc, useStoreEngines } from '@core/testing';
 import { useAreasStore, useHeadingsStore, useItemsStore, useProjectsStore } from '@core';
 import { describe, expect, it } from 'vitest';
-import { richTextDoc } from '../../core/testing/fixtures/rows';
-import { useStoreEngines } from '../../core/testing/fixtures/stores';
-import { createMemoryStorage } from '../../core/testing/memoryStorage';
 import { createFakeFetch, json } from '../testing/fakeFetch';
 import { createUsage } from './usage';
 

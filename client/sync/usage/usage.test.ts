@@ -1,6 +1,6 @@
+import { createMemoryStorage } from '@core/testing';
 import { describe, expect, it, vi } from 'vitest';
 import { reactive } from 'vue';
-import { createMemoryStorage } from '../../core/testing/memoryStorage';
 import { startState, type SessionState } from '../session/sessionState';
 import type { Session } from '../session/session';
 import { createFakeFetch, json } from '../testing/fakeFetch';
