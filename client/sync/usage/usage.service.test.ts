@@ -91,6 +91,20 @@ describe('usage events against the service', () => {
     expect(answer.status).toBe(400);
   });
 
+  it.each([
+    ['a foreign origin', { 'Content-Type': 'application/json', Origin: 'https://evil.example' }, 403],
+    ['a text body', { 'Content-Type': 'text/plain' }, 415],
+  ])('the events API refuses %s', async (_case, headers, status) => {
+    const answer = await fetch(new URL(service.url).origin + '/api/v1/events/batch', {
+      method: 'POST',
+      headers,
+      body: JSON.stringify({ events: [{ event: 'app_launched', idempotency_key: `refused-${status}` }] }),
+    });
+    expect(answer.status).toBe(status);
+    const stored = await service.events();
+    expect(stored.some((event) => event.idempotency_key === `refused-${status}`)).toBe(false);
+  });
+
   it('the signed-in endpoint needs a session', async () => {
     const answer = await fetch(service.url + '/v1/usage', {
       method: 'POST',
