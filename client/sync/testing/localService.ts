@@ -10,8 +10,6 @@ import { afterAll, beforeAll } from 'vitest';
 
 const START_DEADLINE_MS = 15_000;
 const STOP_DEADLINE_MS = 5_000;
-/** Options that turn the service's sign-in limits off. */
-const SIGN_IN_LIMITS_OFF: string[] = [];
 
 export function serviceBinary(): string {
   const buildDir = process.env.QUOMA_BUILD_DIR ?? fileURLToPath(new URL('../../../build', import.meta.url));
@@ -19,8 +17,6 @@ export function serviceBinary(): string {
 }
 
 export interface LocalServiceOptions {
-  /** Keep the sign-in limits on (only the tests of the limits want them). */
-  signInLimits?: boolean;
   /** Further command-line options. */
   args?: string[];
 }
@@ -98,7 +94,6 @@ export async function startLocalService(options: LocalServiceOptions = {}): Prom
     );
   }
   const args = ['--port', '0', '--objects-port', '0', '--db', ':memory:', '--test-control', '--print-otp'];
-  if (!options.signInLimits) args.push(...SIGN_IN_LIMITS_OFF);
   args.push(...(options.args ?? []));
   const child = spawn(binary, args, { stdio: ['ignore', 'pipe', 'pipe'] });
   const { url, objectsUrl } = await waitForListening(child).catch((error: unknown) => {
