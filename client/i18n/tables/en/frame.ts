@@ -134,7 +134,7 @@ export const frameTexts = {
   someday: {
     title: 'Someday',
     emptyTitle: 'Nothing parked',
-    emptySub: 'Park the tasks and projects that can wait, and they will keep here.',
+    emptySub: 'Tasks and projects you park for someday wait here.',
     park: 'Park for someday',
     activate: 'Bring back',
   },

@@ -13,7 +13,7 @@ export const captureTexts = {
     deadlineAt: 'Срок: {date}',
     clearDeadline: 'Убрать срок',
     beforeDeadline: 'За 15 минут до срока',
-    needsDate: 'Ждёт, когда у дела появится дата',
+    needsDate: 'Ждёт даты дела',
     afterCompletion: 'После выполнения',
     calendarRepeat: 'По расписанию',
   },
@@ -198,7 +198,7 @@ export const captureTexts = {
     repeatYearly: 'Ежегодно',
     reminders: 'Напоминания',
     addReminder: 'Добавить напоминание',
-    descriptionHint: 'Добавьте подробности, ссылки или что будет считаться готовым…',
+    descriptionHint: 'Добавьте подробности, ссылки или критерий готовности…',
   },
   comments: {
     title: 'Комментарии',
