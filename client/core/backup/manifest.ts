@@ -130,7 +130,9 @@ function isSet(value: unknown): value is string {
  * ignores them too ("java\nscript:" runs as script).
  */
 function schemeView(url: string): string {
-  return url.replace(/^[\u0000-\u0020]+/, '').replace(/[\t\n\r]/g, '');
+  let start = 0;
+  while (start < url.length && url.charCodeAt(start) <= 0x20) start += 1;
+  return url.slice(start).replace(/[\t\n\r]/g, '');
 }
 
 /** Checks one rich-text document for shape and safety; raises on the first fault. */

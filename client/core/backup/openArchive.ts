@@ -74,12 +74,15 @@ export function openBackupArchive(input: BackupInput): Promise<OpenedArchive> {
   return openArchiveSource(toByteSource(input));
 }
 
-function updatedAtText(row: { updatedAt?: unknown } | undefined): string {
-  return typeof row?.updatedAt === 'string' ? row.updatedAt : '';
+function updatedAtText(row: Readonly<Record<string, unknown>>): string {
+  return typeof row.updatedAt === 'string' ? row.updatedAt : '';
 }
 
 /** Whether a stored row is at least as new as the archive's copy, so a restore keeps it. */
-export function storedIsCurrent(stored: { updatedAt?: unknown }, archived: { updatedAt?: unknown }): boolean {
+export function storedIsCurrent(
+  stored: Readonly<Record<string, unknown>>,
+  archived: Readonly<Record<string, unknown>>,
+): boolean {
   return updatedAtText(stored) >= updatedAtText(archived);
 }
 

@@ -29,7 +29,7 @@ const SYNCED = new Set<string>(SYNCED_TABLES);
 const REVISED: Partial<Record<ArchiveTable, RevisionSourceTable>> = { items: 'items', comments: 'comments' };
 const HIERARCHY_TABLES: readonly ArchiveTable[] = ['areas', 'projects', 'items'];
 
-function isLiveRow(row: { deletedAt?: unknown } | undefined): row is StoredRow {
+function isLiveRow(row: StoredRow | undefined): row is StoredRow {
   return row !== undefined && !row.deletedAt;
 }
 

@@ -6,15 +6,21 @@ import {
   makeAttachment,
   memoryFileSource,
   patternBytes,
-  readWithPython,
   snapshotTables,
 } from '../testing/fixtures/backups';
 import { useTestEngines } from '../testing/fixtures/engines';
+import { readWithPython } from '../testing/fixtures/pythonZip';
 import { makeArea, makeComment, makeHeading, makeItem, makeProject } from '../testing/fixtures/rows';
 import { sha256HexAsync } from '../util/crypto';
 import { crc32 } from './crc32';
-import { ARCHIVE_TABLES, BACKUP_LIMITS, type BackupManifest } from './manifest';
-import { ARCHIVE_SLICE_BYTES, exportBackupBytes, writeBackup, writeBackupArchive } from './writeBackup';
+import { ARCHIVE_TABLES, BACKUP_LIMITS, type BackupLimits, type BackupManifest } from './manifest';
+import {
+  ARCHIVE_SLICE_BYTES,
+  exportBackupBytes,
+  type FileBytes,
+  writeBackup,
+  writeBackupArchive,
+} from './writeBackup';
 
 const newEngine = useTestEngines();
 const utf8 = new TextDecoder();
@@ -97,7 +103,7 @@ async function seedFiles() {
   ]);
   await db.assets.put(await makeAsset('icon-1', icon));
   const source = memoryFileSource(
-    new Map([
+    new Map<string, FileBytes>([
       ['att-a', shared],
       ['att-b', shared.slice()],
       ['att-gone', patternBytes(10, 9)],
@@ -249,7 +255,7 @@ describe('writeBackup', () => {
     expect(received).toBe(3);
   });
 
-  it.each([
+  it.each<[string, Partial<BackupLimits>, string]>([
     ['the declared file sizes', { bytes: 1000 }, 'Backup: archive exceeds the 512 MiB safety limit'],
     ['the manifest', { manifest: 100 }, 'Backup: manifest is too large'],
   ])('refuses an archive over its limit of %s', async (_, limits, message) => {
