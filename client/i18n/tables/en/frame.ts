@@ -258,7 +258,7 @@ export const frameTexts = {
     title: 'Edit area',
     name: 'Name',
     color: 'Colour',
-    confirmDelete: 'Delete the area with everything in it?',
+    confirmDelete: 'Delete the area?',
   },
   editProject: {
     title: 'Edit project',
@@ -266,7 +266,7 @@ export const frameTexts = {
     area: 'Area',
     noArea: 'No area',
     workflow: 'Workflow',
-    confirmDelete: 'Delete the project with its tasks?',
+    confirmDelete: 'Delete the project?',
   },
   command: {
     clear: 'Clear search',

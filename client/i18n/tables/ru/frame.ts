@@ -265,7 +265,7 @@ export const frameTexts = {
     title: 'Изменить область',
     name: 'Название',
     color: 'Цвет',
-    confirmDelete: 'Удалить область со всем содержимым?',
+    confirmDelete: 'Удалить область?',
   },
   editProject: {
     title: 'Изменить проект',
@@ -273,7 +273,7 @@ export const frameTexts = {
     area: 'Область',
     noArea: 'Без области',
     workflow: 'Схема работы',
-    confirmDelete: 'Удалить проект вместе с делами?',
+    confirmDelete: 'Удалить проект?',
   },
   command: {
     clear: 'Очистить поиск',
