@@ -142,8 +142,8 @@ export const accountTexts = {
     hoursAgo: '{n}h ago',
     workspaceGroupPersonal: 'Personal',
     storage: 'Storage',
-    storageQuotaUnknown: 'no limit set',
-    storageUsageUnknown: 'unknown',
+    storageQuotaUnknown: 'an unknown quota',
+    storageUsageUnknown: 'Unknown',
     storageOwnerWorkspace: 'this workspace',
     organization: 'Organisation',
     feature: {

@@ -59,7 +59,7 @@ export const accountTexts = {
     moveToListConfirm: 'Перенести',
     makePersonalConfirmTitle: 'Сделать «{name}» личным?',
     makePersonalConfirmText:
-      'Всё вместе с делами и файлами уйдёт из общего списка в ваше личное пространство. Другие участники потеряют к нему доступ.',
+      'Всё содержимое вернётся из общего списка в ваше личное пространство, а другие участники потеряют к нему доступ.',
     moveFailed: 'Не удалось перенести. Проверьте подключение и попробуйте ещё раз.',
     share: 'Поделиться…',
     shareTitle: 'Поделиться',
@@ -142,8 +142,8 @@ export const accountTexts = {
     hoursAgo: '{n} ч назад',
     workspaceGroupPersonal: 'Личное',
     storage: 'Хранилище',
-    storageQuotaUnknown: 'без ограничения',
-    storageUsageUnknown: 'неизвестно',
+    storageQuotaUnknown: 'неизвестного объёма',
+    storageUsageUnknown: 'Неизвестно',
     storageOwnerWorkspace: 'этого пространства',
     organization: 'Организация',
     feature: {
