@@ -105,6 +105,23 @@ describe('usage events against the service', () => {
     expect(stored.some((event) => event.idempotency_key === `refused-${status}`)).toBe(false);
   });
 
+  it('the signed-in endpoint refuses a stale CSRF token and stores nothing', async () => {
+    const email = `usage.csrf.${Date.now()}@example.test`;
+    await service.createUser(email);
+    const session = await service.mintSession(email);
+    const answer = await fetch(service.url + '/v1/usage', {
+      method: 'POST',
+      headers: {
+        'Content-Type': 'application/json',
+        Authorization: 'QuomaSession ' + session.token,
+        'x-csrf-token': 'not-the-token',
+      },
+      body: JSON.stringify({ events: [{ event: 'app.opened', idempotency_key: 'stale-csrf' }] }),
+    });
+    expect(answer.status).toBe(403);
+    expect(await service.usage(email)).toEqual([]);
+  });
+
   it('the signed-in endpoint needs a session', async () => {
     const answer = await fetch(service.url + '/v1/usage', {
       method: 'POST',
