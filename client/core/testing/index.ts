@@ -55,3 +55,6 @@ export {
   richTextDoc,
 } from './fixtures/rows';
 export { useStoreEngines } from './fixtures/stores';
+export { installFakeAccountPort } from './fakeAccountPort';
+export type { FakeAccountPort } from './fakeAccountPort';
+export { resetReminderState } from '../reminders/feedState';
