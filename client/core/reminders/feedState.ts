@@ -8,7 +8,7 @@ import { shallowRef } from 'vue';
 import type { Item } from '../model/records';
 
 /** An item with one of its reminders at its effective time, as the feed hands it on. */
-export interface ReminderFeedItem extends Omit<Item, 'reminders'> {
+export interface ReminderFeedItem extends Item {
   reminders: { id: string; at: string }[];
   /** The workspace of an item not read from the installed engine. */
   reminderScopeId?: string;

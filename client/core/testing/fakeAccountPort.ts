@@ -27,14 +27,13 @@ export interface FakeAccountPort {
  */
 export function installFakeAccountPort(view: Partial<AccountSessionView> = {}): FakeAccountPort {
   const personal: AccountWorkspace = { id: 'personal:u1', name: 'Me', kind: 'personal', role: 'owner' };
-  const session = reactive({
+  const session: FakeAccountPort['session'] = reactive({
     status: 'authenticated' as AccountSessionView['status'],
     userId: 'u1' as string | null,
     workspaceId: personal.id as string | null,
-    workspaces: [personal] as AccountWorkspace[],
     confirmed: true,
     ...view,
-    ...(view.workspaces ? { workspaces: [...view.workspaces] } : {}),
+    workspaces: view.workspaces ? [...view.workspaces] : [personal],
   });
   const fake: FakeAccountPort = {
     session,
