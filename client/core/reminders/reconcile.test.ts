@@ -195,7 +195,7 @@ describe('reconcileReminderToasts', () => {
     const scheduled: ScheduledMap = new Map();
     await expect(run([item, feedItem('next', NOW + 2 * MINUTE)], scheduled)).resolves.toBe(true);
     expect(host.toasts.has('r-next')).toBe(true);
-    const id = item.reminders[0].id;
+    const id = item.reminders[0]?.id ?? '';
     if (toast === null) expect(host.toasts.has(id)).toBe(false);
     else expect(host.toasts.get(id)).toMatchObject(toast);
   });
