@@ -47,7 +47,7 @@ export function isDatabaseClosed(error: unknown): boolean {
  * A reload started by a change notification: a closed database is ignored,
  * any other failure is left unhandled, so the page's error reporting sees it.
  */
-function reloadInBackground(reload: () => Promise<void>): void {
+export function reloadInBackground(reload: () => Promise<void>): void {
   void reload().catch((error: unknown) => {
     if (!isDatabaseClosed(error)) throw error;
   });
