@@ -58,3 +58,4 @@ export { useStoreEngines } from './fixtures/stores';
 export { installFakeAccountPort } from './fakeAccountPort';
 export type { FakeAccountPort } from './fakeAccountPort';
 export { resetReminderState } from '../reminders/feedState';
+export { resetNotificationPermission } from '../reminders/deviceNotifications';
