@@ -277,6 +277,44 @@ export { useItemsStore } from './stores/items';
 export type { ProjectProgress } from './stores/items';
 export { useProjectsStore } from './stores/projects';
 
+// Personal reminders, their feed and the host's toast schedule
+export {
+  DEVICE_STORAGE_UNAVAILABLE,
+  INVALID_REMINDER,
+  PERSONAL_WORKSPACE_UNAVAILABLE,
+  putPersonalReminder,
+  reminderTime,
+  removePersonalReminder,
+} from './reminders/personal';
+export type { NewPersonalReminder, PutReminderOptions } from './reminders/personal';
+export {
+  reminderClock,
+  reminderFeedError,
+  reminderFeedItems,
+  reminderScheduleFailed,
+  reminderScopeIds,
+  remindersSuspended,
+} from './reminders/feedState';
+export type { ReminderFeedItem } from './reminders/feedState';
+export { refreshReminderFeed, usePersonalReminderFeed } from './reminders/feed';
+export type { PersonalReminderFeed } from './reminders/feed';
+export { useItemReminders } from './reminders/itemReminders';
+export type { ItemReminder, ItemReminders } from './reminders/itemReminders';
+export {
+  ensureNotificationPermission,
+  registerPushSubscription,
+  useDeviceNotifications,
+} from './reminders/deviceNotifications';
+export type { DeviceNotifications, ReminderDelivery } from './reminders/deviceNotifications';
+export { resetScheduledNotifications, runNotificationOp } from './reminders/notificationOps';
+export {
+  reconcileReminderToasts,
+  SCHEDULE_REJECTED,
+  TEST_NOTIFICATION_ID,
+  toastSignature,
+} from './reminders/reconcile';
+export type { ReconcileOptions, ScheduledMap } from './reminders/reconcile';
+
 // Texts: quick dates, repeat phrases, capture lines and rich text
 export { parseQuickDate, parseSomeday, quickDateToIso } from './text/quickDate';
 export type { QuickDateResult, SomedayResult } from './text/quickDate';
