@@ -315,6 +315,15 @@ export {
 } from './reminders/reconcile';
 export type { ReconcileOptions, ScheduledMap } from './reminders/reconcile';
 
+// The inbox of server notifications
+export { createNotificationInbox, useNotificationInbox } from './notifications/inbox';
+export type {
+  InboxDependencies,
+  NotificationInbox,
+  NotificationInboxItem,
+  NotificationInboxState,
+} from './notifications/inbox';
+
 // Texts: quick dates, repeat phrases, capture lines and rich text
 export { parseQuickDate, parseSomeday, quickDateToIso } from './text/quickDate';
 export type { QuickDateResult, SomedayResult } from './text/quickDate';

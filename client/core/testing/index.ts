@@ -59,3 +59,4 @@ export { installFakeAccountPort } from './fakeAccountPort';
 export type { FakeAccountPort } from './fakeAccountPort';
 export { resetReminderState } from '../reminders/feedState';
 export { resetNotificationPermission } from '../reminders/deviceNotifications';
+export { resetNotificationInbox } from '../notifications/inbox';
