@@ -307,6 +307,8 @@ export {
 } from './reminders/deviceNotifications';
 export type { DeviceNotifications, ReminderDelivery } from './reminders/deviceNotifications';
 export { resetScheduledNotifications, runNotificationOp } from './reminders/notificationOps';
+export { useReminderToasts } from './reminders/reminderToasts';
+export type { ReminderToast, ReminderToastDependencies, ReminderToasts } from './reminders/reminderToasts';
 export {
   reconcileReminderToasts,
   SCHEDULE_REJECTED,

@@ -1,0 +1,133 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { effectScope, shallowRef } from 'vue';
+import { createDesktopPlatform } from '../platform/desktop';
+import type { PlatformAdapter } from '../platform/types';
+import { createFakeClock, type FakeClock } from '../testing/fakeClock';
+import { createFakeHost, type FakeHost } from '../testing/fakeHost';
+import { useTestEngines } from '../testing/fixtures/engines';
+import { makeItem } from '../testing/fixtures/rows';
+import { createMemoryStorage } from '../testing/memoryStorage';
+import type { AppEngine } from '../engine/engine';
+import type { PersonalReminderFeed } from './feed';
+import { type ReminderFeedItem, resetReminderState } from './feedState';
+import { putPersonalReminder } from './personal';
+import { readScheduledMap, writeScheduledMap } from './reconcile';
+import { useReminderToasts } from './reminderToasts';
+
+const makeEngine = useTestEngines();
+const NOW = Date.parse('2025-06-01T10:00:00.000Z');
+const MINUTE = 60_000;
+
+let clock: FakeClock;
+let host: FakeHost;
+let platform: PlatformAdapter;
+let scopes: ReturnType<typeof effectScope>[] = [];
+
+beforeEach(async () => {
+  vi.stubGlobal('localStorage', createMemoryStorage());
+  resetReminderState(NOW);
+  clock = createFakeClock(NOW);
+  host = createFakeHost({ now: () => clock.now().getTime() });
+  platform = await createDesktopPlatform('9.9.9', { selfUpdate: false, bridge: host.bridge });
+});
+afterEach(() => {
+  for (const scope of scopes) scope.stop();
+  scopes = [];
+  vi.unstubAllGlobals();
+});
+
+function feedOf(items: ReminderFeedItem[], engine: AppEngine | null = null): PersonalReminderFeed {
+  return { items: shallowRef(items), missing: shallowRef(0), engine: shallowRef(engine) };
+}
+
+const due = (id: string, atMs: number): ReminderFeedItem =>
+  ({
+    ...makeItem(id, { title: `Task ${id}` }),
+    reminders: [{ id: `r-${id}`, at: new Date(atMs).toISOString() }],
+  }) as ReminderFeedItem;
+
+function start(feed: PersonalReminderFeed, navigate: (path: string) => void = () => undefined) {
+  const scope = effectScope();
+  scopes.push(scope);
+  return scope.run(() =>
+    useReminderToasts({
+      translate: (key) => `t:${key}`,
+      navigate,
+      platform: () => platform,
+      clock,
+      setInterval: () => 0,
+      clearInterval: () => undefined,
+      setTimeout: () => 0,
+      feed,
+      firedKey: 'fired',
+    }),
+  ) as ReturnType<typeof useReminderToasts>;
+}
+
+describe('useReminderToasts', () => {
+  it('toasts reminders up to 5 minutes late, posting a notification only where no scheduled toast rings', async () => {
+    writeScheduledMap(new Map([['r-mapped', 'sig']]));
+    const feed = feedOf([
+      due('late4', NOW - 4 * MINUTE),
+      due('late6', NOW - 6 * MINUTE),
+      due('mapped', NOW - MINUTE),
+    ]);
+    const toasts = start(feed);
+    expect(toasts.toasts.value.map((toast) => toast.id)).toEqual(['r-late4', 'r-mapped']);
+    expect(readScheduledMap().has('r-mapped')).toBe(false);
+    await vi.waitFor(() => {
+      const shown = host.calls.filter((call) => call.cmd === 'plugin:notification|notify');
+      expect(shown.map((call) => call.args.options)).toEqual([
+        expect.objectContaining({ title: 't:app.name', body: 'Task late4' }),
+      ]);
+    });
+    const fired = JSON.parse(localStorage.getItem('fired') ?? '[]') as string[];
+    expect(fired).toHaveLength(3);
+  });
+
+  it('never shows the same reminder twice for the same time, also after a reload', () => {
+    const items = [due('a', NOW - MINUTE)];
+    expect(start(feedOf(items)).toasts.value).toHaveLength(1);
+    for (const scope of scopes) scope.stop();
+    expect(start(feedOf(items)).toasts.value).toHaveLength(0);
+  });
+
+  it('snoozes 15 minutes ahead and turns an anchored reminder absolute', async () => {
+    const engine = makeEngine({ clock });
+    await putPersonalReminder(engine, {
+      id: 'abs',
+      itemId: 'i1',
+      scopeId: null,
+      at: '2025-06-01T09:59:00.000Z',
+    });
+    await putPersonalReminder(engine, {
+      id: 'anc',
+      itemId: 'i1',
+      scopeId: null,
+      at: '2025-06-01T09:59:00.000Z',
+      anchor: 'dueAt',
+      offsetMinutes: -15,
+    });
+    const toasts = start(feedOf([], engine));
+    for (const id of ['abs', 'anc']) {
+      await toasts.snooze({ id, itemId: 'i1', title: 'x', scopeId: null });
+      const stored = await engine.ctx.reminders.get(id);
+      expect(stored).toMatchObject({ at: '2025-06-01T10:15:00.000Z', anchor: 'absolute' });
+      expect(stored?.offsetMinutes).toBeUndefined();
+    }
+  });
+
+  it('schedules future reminders with the host and opens toasts at their path', async () => {
+    const paths: string[] = [];
+    const toasts = start(
+      feedOf([due('a', NOW + MINUTE), { ...due('b', NOW - MINUTE), reminderScopeId: 'w-team' }]),
+      (path) => paths.push(path),
+    );
+    await vi.waitFor(() => expect(host.toasts.has('r-a')).toBe(true));
+    expect(readScheduledMap().has('r-a')).toBe(true);
+    const [toast] = toasts.toasts.value;
+    expect(toast).toBeDefined();
+    if (toast) toasts.open(toast);
+    expect(paths).toEqual(['/shared/w-team/item/b']);
+  });
+});
