@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { effectScope, shallowRef } from 'vue';
+import { closeScopeEngine, engineForScope } from '../accounts/scopeEngines';
 import { createDesktopPlatform } from '../platform/desktop';
 import type { PlatformAdapter } from '../platform/types';
 import { createFakeClock, type FakeClock } from '../testing/fakeClock';
@@ -9,7 +10,7 @@ import { makeItem } from '../testing/fixtures/rows';
 import { createMemoryStorage } from '../testing/memoryStorage';
 import type { AppEngine } from '../engine/engine';
 import type { PersonalReminderFeed } from './feed';
-import { type ReminderFeedItem, resetReminderState } from './feedState';
+import { type ReminderFeedItem, reminderScheduleFailed, resetReminderState } from './feedState';
 import { putPersonalReminder } from './personal';
 import { readScheduledMap, writeScheduledMap } from './reconcile';
 import { useReminderToasts } from './reminderToasts';
@@ -129,5 +130,63 @@ describe('useReminderToasts', () => {
     expect(toast).toBeDefined();
     if (toast) toasts.open(toast);
     expect(paths).toEqual(['/shared/w-team/item/b']);
+  });
+
+  it('runs once more for any number of asks during a run', async () => {
+    let release!: () => void;
+    const gate = new Promise<void>((resolve) => {
+      release = resolve;
+    });
+    const pending = platform.notifications.pending as () => Promise<string[]>;
+    const reads = vi.fn(async () => {
+      if (reads.mock.calls.length === 1) await gate;
+      return pending();
+    });
+    platform = { ...platform, notifications: { ...platform.notifications, pending: reads } };
+    let resume: () => void = () => undefined;
+    platform = {
+      ...platform,
+      lifecycle: { ...platform.lifecycle, onResume: (run) => ((resume = run), () => undefined) },
+    };
+    start(feedOf([due('a', NOW + MINUTE)]));
+    await vi.waitFor(() => expect(reads).toHaveBeenCalledTimes(1));
+    resume();
+    resume();
+    release();
+    await vi.waitFor(() => expect(reads).toHaveBeenCalledTimes(2));
+    await vi.waitFor(() => expect(host.toasts.has('r-a')).toBe(true));
+    for (let i = 0; i < 20; i += 1) await Promise.resolve();
+    expect(reads).toHaveBeenCalledTimes(2);
+  });
+
+  it('marks the schedule failed and leaves the stored map when the host refuses', async () => {
+    const consoleError = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    platform = {
+      ...platform,
+      notifications: {
+        ...platform.notifications,
+        schedule: () => Promise.reject(new Error('notification-service-unavailable')),
+      },
+    };
+    writeScheduledMap(new Map([['r-old', 'sig']]));
+    start(feedOf([due('a', NOW + MINUTE)]));
+    await vi.waitFor(() => expect(reminderScheduleFailed.value).toBe(true));
+    expect(consoleError).toHaveBeenCalledWith(
+      '[reminders] native schedule reconciliation failed',
+      expect.any(Error),
+    );
+    expect([...readScheduledMap()]).toEqual([['r-old', 'sig']]);
+  });
+
+  it("completes on the engine of the toast's workspace", async () => {
+    const team = engineForScope('w-team');
+    await team.ctx.items.put(makeItem('t1'));
+    const toasts = start(feedOf([{ ...due('t1', NOW - MINUTE), reminderScopeId: 'w-team' }]));
+    const [toast] = toasts.toasts.value;
+    expect(toast?.scopeId).toBe('w-team');
+    if (toast) await toasts.complete(toast);
+    expect((await team.ctx.items.get('t1'))?.completedAt).toBeTruthy();
+    expect(toasts.toasts.value).toEqual([]);
+    closeScopeEngine('w-team');
   });
 });
