@@ -1,6 +1,9 @@
 #include "src/lib/command_args.hpp"
 
 #include <limits>
+#include <span>
+
+#include "src/lib/json_strings.hpp"
 
 namespace quoma {
 
@@ -13,6 +16,21 @@ ArgReader::ArgReader(std::string_view command, const framework::Payload& payload
     // an object.
     args_ = nlohmann::json::parse(json->text, nullptr, /*allow_exceptions=*/false);
   }
+}
+
+ArgReader::ArgReader(std::string_view command, const framework::Payload& payload,
+                     std::initializer_list<std::string_view> string_keys)
+    : command_(command) {
+  if (const auto* json = std::get_if<framework::JsonText>(&payload)) {
+    if (auto values =
+            string_members(json->text, std::span(string_keys.begin(), string_keys.size()))) {
+      std::size_t i = 0;
+      for (const std::string_view key : string_keys)
+        strings_.emplace_back(key, std::move((*values)[i++]));
+      return;
+    }
+  }
+  *this = ArgReader(command, payload);
 }
 
 const nlohmann::json* ArgReader::object() const { return args_.is_object() ? &args_ : nullptr; }
@@ -43,6 +61,9 @@ nlohmann::json* ArgReader::take(std::string_view key) {
 }
 
 std::string ArgReader::string(std::string_view key) {
+  for (auto& [name, value] : strings_) {
+    if (name == key) return std::move(value);
+  }
   nlohmann::json* value = take(key);
   if (value == nullptr) return {};
   if (!value->is_string()) {

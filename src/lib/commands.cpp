@@ -14,13 +14,13 @@ using framework::Answer;
 using framework::Payload;
 using framework::Reply;
 
-constexpr NativeCommand kBackupAbort{"backup_abort", CommandThread::main,
+constexpr NativeCommand kBackupAbort{"backup_abort", CommandThread::ordered,
                                      ErrorCode::backup_writer_unavailable};
 constexpr NativeCommand kBackupBegin{"backup_begin", CommandThread::task,
                                      ErrorCode::backup_dialog_failed};
-constexpr NativeCommand kBackupFinish{"backup_finish", CommandThread::main,
+constexpr NativeCommand kBackupFinish{"backup_finish", CommandThread::ordered,
                                       ErrorCode::backup_commit_failed};
-constexpr NativeCommand kBackupWrite{"backup_write", CommandThread::main,
+constexpr NativeCommand kBackupWrite{"backup_write", CommandThread::ordered,
                                      ErrorCode::backup_write_failed};
 constexpr NativeCommand kCredentialGet{"credential_get", CommandThread::task,
                                        ErrorCode::credential_store_unavailable};
@@ -83,11 +83,19 @@ Done<T> answer_through(const Reply& reply) {
   return [reply](Result<T> result) { reply.send(to_answer(std::move(result))); };
 }
 
-// ---- Main-thread commands ----
+// The two commands that carry a large base64 body read their arguments without a general JSON
+// document.
+ArgReader reader_for(const NativeCommand& command, const Payload& payload) {
+  if (&command == &kBackupWrite) return ArgReader(command.name, payload, {"id", "data"});
+  if (&command == &kUploadBytes) return ArgReader(command.name, payload, {"url", "data", "mime"});
+  return ArgReader(command.name, payload);
+}
+
+// ---- Main-thread and ordered commands ----
 
 void run_main(const NativeCommand& command, const Payload& payload, const Reply& reply,
               const CommandHost& host) {
-  ArgReader args(command.name, payload);
+  ArgReader args = reader_for(command, payload);
   auto fail_args = [&] { reply.send(Answer::failure(args.error())); };
 
   if (&command == &kBackupWrite) {
@@ -136,7 +144,7 @@ void run_main(const NativeCommand& command, const Payload& payload, const Reply&
 
 void run_task(const NativeCommand& command, Payload& payload, const Reply& reply,
               const CommandHost& host, framework::TaskRuntime& runtime) {
-  ArgReader args(command.name, payload);
+  ArgReader args = reader_for(command, payload);
   payload = std::monostate{};  // the reader holds the parsed arguments; release the text
   auto fail_args = [&] { reply.send(Answer::failure(args.error())); };
 
@@ -212,15 +220,22 @@ bool invoke_handler(framework::Call& call, const Reply& reply, const CommandHost
   if (command == nullptr) return false;
   const Answer did_not_complete = Answer::failure(command->did_not_complete);
 
-  if (command->thread == CommandThread::main) {
-    auto run = [command, payload = std::move(call.payload), reply, host, did_not_complete] {
+  if (command->thread != CommandThread::task) {
+    // A queued call must not own the runtime or the queue it waits in (see below).
+    CommandHost services = host;
+    services.runtime.reset();
+    services.backup_queue.reset();
+    auto run = [command, payload = std::move(call.payload), reply, services, did_not_complete] {
       try {
-        run_main(*command, payload, reply, host);
+        run_main(*command, payload, reply, services);
       } catch (...) {
         reply.send(did_not_complete);
       }
     };
-    if (reply.queue().is_main_thread()) {
+    if (command->thread == CommandThread::ordered) {
+      reply.set_fallback(did_not_complete);
+      host.backup_queue->post(std::move(run));
+    } else if (reply.queue().is_main_thread()) {
       run();
     } else {
       reply.queue().post(std::move(run));

@@ -32,6 +32,7 @@ class ChannelTest : public ::testing::Test {
     host.backups = backups;
     host.transfers = transfers;
     host.reminders = reminders;
+    host.backup_queue = std::make_shared<framework::Strand>(*runtime);
     router = std::make_unique<framework::Router>(
         kInvokeKey, config::make_app_permission_authority(), plugins, host);
   }
