@@ -53,9 +53,12 @@ std::optional<unsigned long long> start_time_of(long pid) {
   }
 }
 
-const Owner& this_process() {
-  static const Owner owner{static_cast<long>(::getpid()), start_time_of(::getpid()).value_or(0)};
-  return owner;
+// Read again after a fork: the child is another process.
+Owner this_process() {
+  thread_local Owner cached;
+  const long pid = static_cast<long>(::getpid());
+  if (cached.pid != pid) cached = Owner{pid, start_time_of(pid).value_or(0)};
+  return cached;
 }
 
 bool is_alive(const Owner& owner) { return start_time_of(owner.pid) == owner.start; }

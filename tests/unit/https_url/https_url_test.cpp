@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "www.foobar.com"},
         HostCase{"a\xE3\x80\x82"
                  "b\xC3\xBC",
-                 "a.xn--b-xka"},
+                 "a.xn--b-eha"},
         HostCase{"m\xC3\xBCnchen.de.", "xn--mnchen-3ya.de."},
         HostCase{"%E2%98%83.net", "xn--n3h.net"},
         // Hyphens and lengths are not checked, as in the all-ASCII form.
