@@ -1,13 +1,15 @@
 // A 500 MiB backup through the full command path, as the page sends it: for each piece of
-// 1,125,000 bytes, the JSON text of the call's arguments taken from a JavaScriptCore string the
-// way the bridge takes it, the router, the dispatcher, the backup queue, the writer; the next
+// 1,125,000 bytes, the call's arguments taken from the JavaScriptCore message value as the
+// bridge takes them (the UTF-8 bytes of the JSON text in a Uint8Array, as the bridge script sends
+// a long text), the router, the dispatcher, the backup queue, the writer; the next
 // piece leaves when the previous one is answered, as the client awaits each piece. Compared with
 // `dd conv=fsync` of the same size to the same folder. While the backup runs, a 1 ms GLib timeout
 // records its own lateness: how long the main thread was kept from it.
 //
-// It also times the ways of reading one piece's arguments: a general JSON document (nlohmann),
-// the fast string reader (simdjson), and JavaScriptCore's own JSON parser with the member read
-// from the resulting value.
+// It also times the ways of reading one piece's arguments: taking the text out of a
+// JavaScriptCore string or out of a Uint8Array, then a general JSON document (nlohmann), the fast
+// string reader (simdjson), or JavaScriptCore's own JSON parser with the member read from the
+// resulting value.
 //
 //   bench_host_backup_write [folder] [MiB]
 #include <jsc/jsc.h>
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -23,6 +26,7 @@
 
 #include "config/permissions/acl.hpp"
 #include "src/backups/backup_service.hpp"
+#include "src/framework/bridge.hpp"
 #include "src/framework/router.hpp"
 #include "src/lib/json_strings.hpp"
 #include "src/util/base64.hpp"
@@ -135,7 +139,10 @@ void send_next(Run& run) {
   ++run.sent;
   quoma::framework::Reply reply([&run](quoma::framework::Answer answer) { on_answer(run, answer); },
                                 queue);
-  run.router->dispatch(call_of("backup_write", text_of(value)), reply);
+  auto payload = quoma::framework::payload_of_message(value);
+  auto call = call_of("backup_write", "");
+  call.payload = std::move(*payload);
+  run.router->dispatch(std::move(call), reply);
   run.main_busy.push_back(ms_since(start));
 }
 
@@ -148,6 +155,17 @@ gboolean on_tick(gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
+// The message the bridge script posts for a long JSON text: its UTF-8 bytes in a Uint8Array.
+JSCValue* message_of(JSCContext* context, const std::string& args) {
+  JSCValue* message = jsc_value_new_object(context, nullptr, nullptr);
+  JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, args.size());
+  gsize length = 0;
+  std::memcpy(jsc_value_typed_array_get_data(array, &length), args.data(), args.size());
+  jsc_value_object_set_property(message, "argsUtf8", array);
+  g_object_unref(array);
+  return message;
+}
+
 std::string piece_args(const std::string& id, std::size_t bytes, char fill) {
   std::string data(bytes, fill);
   for (std::size_t i = 0; i < data.size(); i += 97) data[i] = static_cast<char>(i * 31);
@@ -156,7 +174,8 @@ std::string piece_args(const std::string& id, std::size_t bytes, char fill) {
 
 void time_argument_readers(JSCContext* context, const std::string& args) {
   constexpr int kRounds = 30;
-  std::vector<double> general, fast, jsc;
+  std::vector<double> general, fast, jsc, take, take_bytes;
+  JSCValue* message = message_of(context, args);
   for (int i = 0; i < kRounds; ++i) {
     auto start = Clock::now();
     auto document = nlohmann::json::parse(args);
@@ -173,6 +192,16 @@ void time_argument_readers(JSCContext* context, const std::string& args) {
     JSCValue* text = jsc_value_new_string_from_bytes(context, bytes);
     g_bytes_unref(bytes);
     start = Clock::now();
+    const std::string as_bridge_takes_it = text_of(text);
+    take.push_back(ms_since(start));
+    start = Clock::now();
+    const auto payload = quoma::framework::payload_of_message(message);
+    take_bytes.push_back(ms_since(start));
+    if (std::get<quoma::framework::JsonText>(*payload).text != as_bridge_takes_it) {
+      std::fprintf(stderr, "the texts differ\n");
+      std::exit(1);
+    }
+    start = Clock::now();
     gchar* utf8 = jsc_value_to_string(text);
     JSCValue* parsed = jsc_value_new_from_json(context, utf8);
     g_free(utf8);
@@ -187,8 +216,14 @@ void time_argument_readers(JSCContext* context, const std::string& args) {
       std::exit(1);
     }
   }
+  g_object_unref(message);
   std::printf("reading one piece's arguments (%zu bytes of text), median of %d:\n", args.size(),
               kRounds);
+  std::printf(
+      "  the text out of its JavaScriptCore string %7.2f ms (main thread, the string route)\n",
+      percentiles(take).p50);
+  std::printf("  the text out of a Uint8Array (bridge)  %7.2f ms (main thread)\n",
+              percentiles(take_bytes).p50);
   std::printf("  general JSON document (nlohmann)        %7.2f ms\n", percentiles(general).p50);
   std::printf("  fast string reader (simdjson)           %7.2f ms\n", percentiles(fast).p50);
   std::printf("  JavaScriptCore JSON parse + member      %7.2f ms (main thread only)\n",
@@ -242,18 +277,13 @@ int main(int argc, char** argv) {
   run.router = &router;
   run.id = *opened.value();
   for (int i = 0; i < kDistinctPieces; ++i) {
-    const std::string args = piece_args(run.id, kPieceBytes, static_cast<char>('a' + i));
-    GBytes* bytes = g_bytes_new(args.data(), args.size());
-    run.pieces.push_back(jsc_value_new_string_from_bytes(context, bytes));
-    g_bytes_unref(bytes);
+    run.pieces.push_back(
+        message_of(context, piece_args(run.id, kPieceBytes, static_cast<char>('a' + i))));
   }
   run.total_pieces = (total + kPieceBytes - 1) / kPieceBytes;
   run.last_piece_bytes = total - (run.total_pieces - 1) * kPieceBytes;
   if (run.last_piece_bytes != kPieceBytes) {
-    const std::string args = piece_args(run.id, run.last_piece_bytes, 'z');
-    GBytes* bytes = g_bytes_new(args.data(), args.size());
-    run.last_piece = jsc_value_new_string_from_bytes(context, bytes);
-    g_bytes_unref(bytes);
+    run.last_piece = message_of(context, piece_args(run.id, run.last_piece_bytes, 'z'));
   }
   run.loop = g_main_loop_new(nullptr, FALSE);
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "src/framework/call.hpp"
@@ -26,6 +27,12 @@ struct BridgeOptions {
   // The URI of the page the view shows now; decides the call's origin.
   std::function<std::string()> page_uri;
 };
+
+// The arguments one page message carries: raw bytes ("bytes", base64 text), JSON text ("args"
+// as a string, or "argsUtf8" as a Uint8Array of its UTF-8 bytes, which the bridge script sends
+// for a long text because JavaScriptCore is slow to hand a long string out), or nothing.
+// nullopt for a message the bridge script would never send. Main thread only.
+std::optional<Payload> payload_of_message(JSCValue* message);
 
 // Adds the bridge and link-click scripts (local top frame only) and the reply handler of the
 // channel to `manager`. The handler builds one Call per well-formed message, hands it to
