@@ -1,15 +1,14 @@
 // A 500 MiB backup through the full command path, as the page sends it: for each piece of
 // 1,125,000 bytes, the call's arguments taken from the JavaScriptCore message value as the
-// bridge takes them (the UTF-8 bytes of the JSON text in a Uint8Array, as the bridge script sends
-// a long text), the router, the dispatcher, the backup queue, the writer; the next
+// bridge takes them, the router, the dispatcher, the backup queue, the writer; the next
 // piece leaves when the previous one is answered, as the client awaits each piece. Compared with
 // `dd conv=fsync` of the same size to the same folder. While the backup runs, a 1 ms GLib timeout
 // records its own lateness: how long the main thread was kept from it.
 //
-// It also times the ways of reading one piece's arguments: taking the text out of a
-// JavaScriptCore string or out of a Uint8Array, then a general JSON document (nlohmann), the fast
+// It also times the steps of reading one piece's arguments: taking the text out of the message
+// (on the main thread, whatever reads it next), then a general JSON document (nlohmann), the fast
 // string reader (simdjson), or JavaScriptCore's own JSON parser with the member read from the
-// resulting value.
+// resulting value (which must run on the main thread).
 //
 //   bench_host_backup_write [folder] [MiB]
 #include <jsc/jsc.h>
@@ -155,14 +154,14 @@ gboolean on_tick(gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
-// The message the bridge script posts for a long JSON text: its UTF-8 bytes in a Uint8Array.
+// The message the bridge script posts: the JSON text of the arguments as a string.
 JSCValue* message_of(JSCContext* context, const std::string& args) {
   JSCValue* message = jsc_value_new_object(context, nullptr, nullptr);
-  JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, args.size());
-  gsize length = 0;
-  std::memcpy(jsc_value_typed_array_get_data(array, &length), args.data(), args.size());
-  jsc_value_object_set_property(message, "argsUtf8", array);
-  g_object_unref(array);
+  GBytes* bytes = g_bytes_new(args.data(), args.size());
+  JSCValue* text = jsc_value_new_string_from_bytes(context, bytes);
+  g_bytes_unref(bytes);
+  jsc_value_object_set_property(message, "args", text);
+  g_object_unref(text);
   return message;
 }
 
@@ -174,7 +173,7 @@ std::string piece_args(const std::string& id, std::size_t bytes, char fill) {
 
 void time_argument_readers(JSCContext* context, const std::string& args) {
   constexpr int kRounds = 30;
-  std::vector<double> general, fast, jsc, take, take_bytes;
+  std::vector<double> general, fast, jsc, take;
   JSCValue* message = message_of(context, args);
   for (int i = 0; i < kRounds; ++i) {
     auto start = Clock::now();
@@ -192,12 +191,9 @@ void time_argument_readers(JSCContext* context, const std::string& args) {
     JSCValue* text = jsc_value_new_string_from_bytes(context, bytes);
     g_bytes_unref(bytes);
     start = Clock::now();
-    const std::string as_bridge_takes_it = text_of(text);
-    take.push_back(ms_since(start));
-    start = Clock::now();
     const auto payload = quoma::framework::payload_of_message(message);
-    take_bytes.push_back(ms_since(start));
-    if (std::get<quoma::framework::JsonText>(*payload).text != as_bridge_takes_it) {
+    take.push_back(ms_since(start));
+    if (std::get<quoma::framework::JsonText>(*payload).text != args) {
       std::fprintf(stderr, "the texts differ\n");
       std::exit(1);
     }
@@ -219,11 +215,8 @@ void time_argument_readers(JSCContext* context, const std::string& args) {
   g_object_unref(message);
   std::printf("reading one piece's arguments (%zu bytes of text), median of %d:\n", args.size(),
               kRounds);
-  std::printf(
-      "  the text out of its JavaScriptCore string %7.2f ms (main thread, the string route)\n",
-      percentiles(take).p50);
-  std::printf("  the text out of a Uint8Array (bridge)  %7.2f ms (main thread)\n",
-              percentiles(take_bytes).p50);
+  std::printf("  the text out of the message value      %7.2f ms (main thread, every route)\n",
+              percentiles(take).p50);
   std::printf("  general JSON document (nlohmann)        %7.2f ms\n", percentiles(general).p50);
   std::printf("  fast string reader (simdjson)           %7.2f ms\n", percentiles(fast).p50);
   std::printf("  JavaScriptCore JSON parse + member      %7.2f ms (main thread only)\n",

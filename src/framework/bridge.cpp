@@ -89,21 +89,6 @@ std::optional<std::string> string_property(JSCValue* object, const char* name) {
   return text;
 }
 
-// The bytes of a Uint8Array property, copied out; nullopt when the property is no such array.
-std::optional<std::string> uint8_array_property(JSCValue* object, const char* name) {
-  if (!jsc_value_object_has_property(object, name)) return std::nullopt;
-  JSCValue* value = jsc_value_object_get_property(object, name);
-  std::optional<std::string> bytes;
-  if (jsc_value_is_typed_array(value) &&
-      jsc_value_typed_array_get_type(value) == JSC_TYPED_ARRAY_UINT8) {
-    gsize size = 0;
-    const auto* data = static_cast<const char*>(jsc_value_typed_array_get_data(value, &size));
-    bytes.emplace(data != nullptr ? data : "", data != nullptr ? size : 0);
-  }
-  g_object_unref(value);
-  return bytes;
-}
-
 // The call one message carries, or nullopt for a message the bridge would never send.
 std::optional<Call> read_call(JSCValue* message, const BridgeOptions& options) {
   if (!jsc_value_is_object(message)) return std::nullopt;
@@ -151,9 +136,6 @@ std::optional<Payload> payload_of_message(JSCValue* message) {
     raw.data.reserve(decoded->size());
     for (std::byte b : *decoded) raw.data.push_back(static_cast<std::uint8_t>(b));
     return Payload{std::move(raw)};
-  }
-  if (auto text = uint8_array_property(message, "argsUtf8")) {
-    return Payload{JsonText{std::move(*text)}};
   }
   if (auto args = string_property(message, "args")) return Payload{JsonText{std::move(*args)}};
   return Payload{};

@@ -28,10 +28,9 @@ struct BridgeOptions {
   std::function<std::string()> page_uri;
 };
 
-// The arguments one page message carries: raw bytes ("bytes", base64 text), JSON text ("args"
-// as a string, or "argsUtf8" as a Uint8Array of its UTF-8 bytes, which the bridge script sends
-// for a long text because JavaScriptCore is slow to hand a long string out), or nothing.
-// nullopt for a message the bridge script would never send. Main thread only.
+// The arguments one page message carries: raw bytes ("bytes", base64 text), JSON text ("args"),
+// or nothing. nullopt for a message the bridge script would never send. Main thread only: the
+// text is copied out of the JavaScriptCore value, which costs about 10 ns a character.
 std::optional<Payload> payload_of_message(JSCValue* message);
 
 // Adds the bridge and link-click scripts (local top frame only) and the reply handler of the

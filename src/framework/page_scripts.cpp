@@ -8,7 +8,6 @@ constexpr std::string_view kBridgeHead = R"JS((function (key) {
   'use strict';
   var handler = window.webkit.messageHandlers.quomaIpc;
   var post = handler.postMessage.bind(handler);
-  var encoder = new TextEncoder();
   var callbacks = new Map();
   var nextCallback = 1;
 
@@ -29,14 +28,7 @@ constexpr std::string_view kBridgeHead = R"JS((function (key) {
       } else if (ArrayBuffer.isView(args)) {
         message.bytes = toBase64(new Uint8Array(args.buffer, args.byteOffset, args.byteLength));
       } else {
-        var text = JSON.stringify(args);
-        // A long text (a backup piece, an upload) goes as its UTF-8 bytes: the host takes those
-        // at once, where handing out a long string would hold up the window.
-        if (typeof text === 'string' && text.length > 65536) {
-          message.argsUtf8 = encoder.encode(text);
-        } else {
-          message.args = text;
-        }
+        message.args = JSON.stringify(args);
       }
     } catch (error) {
       return Promise.reject(String(error));

@@ -133,8 +133,8 @@ TEST_F(WebViewTest, BridgeGlobalIsFrozenAndCannotBeReplaced) {
             json({true, "function", true}));
 }
 
-// Long arguments travel as the UTF-8 bytes of their JSON text; they must arrive exactly as short
-// ones do, with the same texts for arguments that do not fit.
+// Long arguments (backup pieces, uploads) must arrive exactly as short ones do, with the same
+// texts for arguments that do not fit.
 TEST_F(WebViewTest, LongArgumentsArriveWhole) {
   last_cancelled_id.clear();
   EXPECT_EQ(run("return await __QUOMA_HOST__.invoke('notification_cancel',"
