@@ -26,8 +26,8 @@
 #include "config/permissions/acl.hpp"
 #include "src/backups/backup_service.hpp"
 #include "src/framework/bridge.hpp"
+#include "src/framework/json_strings.hpp"
 #include "src/framework/router.hpp"
-#include "src/lib/json_strings.hpp"
 #include "src/util/base64.hpp"
 
 namespace {
@@ -183,7 +183,7 @@ void time_argument_readers(JSCContext* context, const std::string& args) {
 
     start = Clock::now();
     const std::string_view keys[] = {"id", "data"};
-    auto values = quoma::string_members(args, keys);
+    auto values = quoma::framework::string_members(args, keys);
     fast.push_back(ms_since(start));
 
     // The text as a JavaScriptCore string, as the message carries it, parsed there.
@@ -264,7 +264,8 @@ int main(int argc, char** argv) {
   host.backups = service;
   host.backup_queue = std::make_shared<quoma::framework::Strand>(*runtime);
   quoma::framework::Router router(kInvokeKey, quoma::config::make_app_permission_authority(),
-                                  std::make_shared<quoma::framework::PluginRegistry>(), host);
+                                  std::make_shared<quoma::framework::PluginRegistry>(),
+                                  quoma::native_dispatch(host));
 
   Run run;
   run.router = &router;

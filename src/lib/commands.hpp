@@ -1,6 +1,8 @@
 #pragma once
 
-// The dispatcher of the 14 native commands.
+// The dispatcher of the 14 native commands. Every command is one row of one table (commands.cpp):
+// its name, the thread its body runs on, the code it answers when its body does not complete, and
+// its body. The lookup, the main/worker split and the list of names all read that table.
 //
 // How other parts hook in:
 // - A main-thread command body (the five notification_* commands) is a method of ReminderService
@@ -20,10 +22,14 @@
 //   PluginRegistry (src/framework/router.hpp).
 
 #include <memory>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "src/credentials/store.hpp"
 #include "src/framework/call.hpp"
+#include "src/framework/command_args.hpp"
 #include "src/framework/strand.hpp"
 #include "src/framework/task_runtime.hpp"
 #include "src/lib/errors.hpp"
@@ -47,12 +53,33 @@ struct CommandHost {
 // the backup queue; task: on a worker, in any order.
 enum class CommandThread { main, ordered, task };
 
+// What one command body works with. `runtime` is the worker runtime for a task command and null
+// for a main-thread or ordered command.
+struct CommandCall {
+  framework::ArgReader& args;
+  const framework::Reply& reply;
+  const CommandHost& host;
+  framework::TaskRuntime* runtime;
+};
+
 struct NativeCommand {
   std::string_view name;
   CommandThread thread;
   // The answer when the body fails in a way it could not report (an exception, a lost answer).
   ErrorCode did_not_complete;
+  // Decodes the arguments and answers through call.reply, exactly once (a task body may answer
+  // later, from any thread).
+  void (*body)(CommandCall& call);
+  // For a command whose arguments are all strings and may be long (a base64 body), every key it
+  // reads: they are taken without a general JSON document. Empty for the others.
+  std::span<const std::string_view> string_args = {};
 };
+
+// Every command, sorted by name.
+std::span<const NativeCommand> native_commands();
+
+// The 14 command names, sorted.
+const std::vector<std::string>& native_command_names();
 
 // One of the 14 commands by its exact name (byte for byte, case-sensitive), or nullptr.
 const NativeCommand* find_native_command(std::string_view name);
@@ -63,5 +90,8 @@ const NativeCommand* find_native_command(std::string_view name);
 // queued and a task command started on a worker, and both answer later. Every answer goes through
 // `reply`.
 bool invoke_handler(framework::Call& call, const framework::Reply& reply, const CommandHost& host);
+
+// invoke_handler over `host`, as the application builder takes it.
+framework::NativeDispatch native_dispatch(CommandHost host);
 
 }  // namespace quoma

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "src/framework/router.hpp"
+#include "src/lib/commands.hpp"
 #include "support/fake_services.hpp"
 #include "support/memory_credential_store.hpp"
 #include "support/test_main_queue.hpp"
@@ -34,7 +35,8 @@ class ChannelTest : public ::testing::Test {
     host.reminders = reminders;
     host.backup_queue = std::make_shared<framework::Strand>(*runtime);
     router = std::make_unique<framework::Router>(
-        kInvokeKey, config::make_app_permission_authority(), plugins, host);
+        kInvokeKey, config::make_app_permission_authority(native_command_names()), plugins,
+        native_dispatch(host));
   }
 
   static framework::Payload json(std::string text) { return framework::JsonText{std::move(text)}; }

@@ -1,4 +1,4 @@
-#include "src/lib/json_strings.hpp"
+#include "src/framework/json_strings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-namespace quoma {
+namespace quoma::framework {
 namespace {
 
 constexpr std::array<std::string_view, 2> kKeys = {"id", "data"};
@@ -70,4 +70,4 @@ TEST(StringMembersLarge, TakesAPieceOfBackupSizeWhole) {
 }
 
 }  // namespace
-}  // namespace quoma
+}  // namespace quoma::framework

@@ -1,10 +1,10 @@
-#include "src/lib/json_strings.hpp"
+#include "src/framework/json_strings.hpp"
 
 #include <simdjson.h>
 
 #include <memory>
 
-namespace quoma {
+namespace quoma::framework {
 namespace {
 
 // Texts up to this size reuse one parser per thread; a larger one gets a parser of its own, so
@@ -48,4 +48,4 @@ std::optional<std::vector<std::string>> string_members(std::string_view text,
   return values;
 }
 
-}  // namespace quoma
+}  // namespace quoma::framework

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,7 +11,7 @@
 
 #include "src/framework/call.hpp"
 
-namespace quoma {
+namespace quoma::framework {
 
 // Reads the arguments of one call key by key, in the order the command lists them, with the
 // channel's invalid-args texts. The first failure sticks: later reads return empty values and
@@ -23,12 +23,12 @@ namespace quoma {
 //   if (!args.ok()) return reply.send(Answer::failure(args.error()));
 class ArgReader {
  public:
-  ArgReader(std::string_view command, const framework::Payload& payload);
+  ArgReader(std::string_view command, const Payload& payload);
   // For a command whose arguments are all strings, `string_keys` naming every key it reads: when
   // each is present as a string, the values are taken without a general JSON document (a piece
   // of a backup is about 1.5 MB of text); otherwise the text is read as above. Read no other key.
-  ArgReader(std::string_view command, const framework::Payload& payload,
-            std::initializer_list<std::string_view> string_keys);
+  ArgReader(std::string_view command, const Payload& payload,
+            std::span<const std::string_view> string_keys);
 
   // A JSON string, unchanged (moved out of the arguments: read each key once).
   std::string string(std::string_view key);
@@ -66,4 +66,4 @@ std::string invalid_args_text(std::string_view command, std::string_view key,
 // string, array, object.
 std::string_view json_type_name(const nlohmann::json& value);
 
-}  // namespace quoma
+}  // namespace quoma::framework

@@ -1,14 +1,13 @@
-#include "src/lib/command_args.hpp"
+#include "src/framework/command_args.hpp"
 
 #include <limits>
 #include <span>
 
-#include "src/lib/json_strings.hpp"
+#include "src/framework/json_strings.hpp"
 
-namespace quoma {
+namespace quoma::framework {
 
-ArgReader::ArgReader(std::string_view command, const framework::Payload& payload)
-    : command_(command) {
+ArgReader::ArgReader(std::string_view command, const Payload& payload) : command_(command) {
   if (std::holds_alternative<framework::Bytes>(payload)) {
     bytes_ = true;
   } else if (const auto* json = std::get_if<framework::JsonText>(&payload)) {
@@ -18,15 +17,14 @@ ArgReader::ArgReader(std::string_view command, const framework::Payload& payload
   }
 }
 
-ArgReader::ArgReader(std::string_view command, const framework::Payload& payload,
-                     std::initializer_list<std::string_view> string_keys)
+ArgReader::ArgReader(std::string_view command, const Payload& payload,
+                     std::span<const std::string_view> string_keys)
     : command_(command) {
-  if (const auto* json = std::get_if<framework::JsonText>(&payload)) {
-    if (auto values =
-            string_members(json->text, std::span(string_keys.begin(), string_keys.size()))) {
-      std::size_t i = 0;
-      for (const std::string_view key : string_keys)
-        strings_.emplace_back(key, std::move((*values)[i++]));
+  if (const auto* json = std::get_if<JsonText>(&payload)) {
+    if (auto values = string_members(json->text, string_keys)) {
+      for (std::size_t i = 0; i < string_keys.size(); ++i) {
+        strings_.emplace_back(string_keys[i], std::move((*values)[i]));
+      }
       return;
     }
   }
@@ -130,4 +128,4 @@ std::string_view json_type_name(const nlohmann::json& value) {
   return "null";
 }
 
-}  // namespace quoma
+}  // namespace quoma::framework

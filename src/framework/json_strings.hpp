@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quoma {
+namespace quoma::framework {
 
 // The string values of `keys` in the JSON object `text`, in the order of `keys`, read with a
 // parser made for large texts and without building a general JSON document. A key given twice
@@ -16,4 +16,4 @@ namespace quoma {
 std::optional<std::vector<std::string>> string_members(std::string_view text,
                                                        std::span<const std::string_view> keys);
 
-}  // namespace quoma
+}  // namespace quoma::framework
