@@ -28,6 +28,7 @@
 #include "src/framework/bridge.hpp"
 #include "src/framework/json_strings.hpp"
 #include "src/framework/router.hpp"
+#include "src/lib/commands.hpp"
 #include "src/util/base64.hpp"
 
 namespace {
@@ -263,9 +264,9 @@ int main(int argc, char** argv) {
   host.runtime = runtime;
   host.backups = service;
   host.backup_queue = std::make_shared<quoma::framework::Strand>(*runtime);
-  quoma::framework::Router router(kInvokeKey, quoma::config::make_app_permission_authority(),
-                                  std::make_shared<quoma::framework::PluginRegistry>(),
-                                  quoma::native_dispatch(host));
+  quoma::framework::Router router(
+      kInvokeKey, quoma::config::make_app_permission_authority(quoma::native_command_names()),
+      std::make_shared<quoma::framework::PluginRegistry>(), quoma::native_dispatch(host));
 
   Run run;
   run.router = &router;
