@@ -31,14 +31,29 @@ bool row_acceptable(const std::string& id, const Json& data) {
   return true;
 }
 
+// Appends a text as a JSON string; texts without characters that need escaping, as ids and table
+// names are, go in as they are.
+void append_json_text(std::string& out, std::string_view text) {
+  const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
+    return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+  });
+  if (!plain) {
+    out += compact_text(Json(std::string(text)));
+    return;
+  }
+  out += '"';
+  out += text;
+  out += '"';
+}
+
 std::int64_t next_seq(Database& db, const std::string& workspace_id) {
-  db.prepare("UPDATE workspaces SET last_seq = last_seq + 1 WHERE id = ?")
-      .bind(1, workspace_id)
-      .run();
-  auto query = db.prepare("SELECT last_seq FROM workspaces WHERE id = ?");
+  auto query =
+      db.prepare("UPDATE workspaces SET last_seq = last_seq + 1 WHERE id = ? RETURNING last_seq");
   query.bind(1, workspace_id);
   query.step();
-  return query.integer(0);
+  const std::int64_t seq = query.integer(0);
+  query.run();
+  return seq;
 }
 
 std::int64_t last_seq(Database& db, const std::string& workspace_id) {
@@ -133,14 +148,25 @@ PullPage pull_changes(Database& db, const std::string& workspace_id, std::int64_
       "SELECT tbl, id, data, seq FROM rows WHERE workspace_id = ? AND seq > ? ORDER BY seq "
       "LIMIT ?");
   query.bind(1, workspace_id).bind(2, since).bind(3, static_cast<std::int64_t>(kPageSize + 1));
+  std::string& text = page.changes_text;
+  text = "[";
   while (query.step()) {
-    if (page.changes.size() == kPageSize) {
+    if (page.count == kPageSize) {
       page.has_more = true;
       break;
     }
-    page.changes.push_back(change_json(query.text(0), query.text(1), Json::parse(query.text(2))));
+    if (page.count > 0) text += ',';
+    text += R"({"table":)";
+    append_json_text(text, query.text_view(0));
+    text += R"(,"id":)";
+    append_json_text(text, query.text_view(1));
+    text += R"(,"data":)";
+    text += query.text_view(2);
+    text += '}';
     page.cursor = query.integer(3);
+    ++page.count;
   }
+  text += ']';
   return page;
 }
 
