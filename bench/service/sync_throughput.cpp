@@ -68,7 +68,8 @@ struct RawResult {
 };
 
 // The least a store of whole rows must do: read each row's text, parse it, take the newer
-// members, write the text back; then read every row back in pages.
+// members, write the text back (statements made once per batch); then read every row back in
+// pages without copying the texts.
 RawResult raw_sqlite(const std::string& path, const std::vector<Json>& stored,
                      const std::vector<Json>& incoming) {
   Database raw(path);
@@ -91,19 +92,15 @@ RawResult raw_sqlite(const std::string& path, const std::vector<Json>& stored,
   std::int64_t seq = static_cast<std::int64_t>(stored.size());
   in_batches(incoming, [&](std::size_t first, std::size_t end) {
     Transaction transaction(raw);
+    auto select = raw.prepare("SELECT data FROM plain WHERE id = ?");
+    auto update = raw.prepare("UPDATE plain SET data = ?, seq = ? WHERE id = ?");
     for (std::size_t i = first; i < end; ++i) {
       const std::string id = incoming[i]["id"].get<std::string>();
-      auto query = raw.prepare("SELECT data FROM plain WHERE id = ?");
-      query.bind(1, id);
-      query.step();
-      Json row = Json::parse(query.text(0));
+      select.reset().bind(1, id).step();
+      Json row = Json::parse(select.text_view(0));
       row["title"] = incoming[i]["data"]["title"];
       row["updatedAt"] = incoming[i]["data"]["updatedAt"];
-      raw.prepare("UPDATE plain SET data = ?, seq = ? WHERE id = ?")
-          .bind(1, compact_text(row))
-          .bind(2, ++seq)
-          .bind(3, id)
-          .run();
+      update.reset().bind(1, compact_text(row)).bind(2, ++seq).bind(3, id).run();
     }
     transaction.commit();
   });
@@ -111,12 +108,12 @@ RawResult raw_sqlite(const std::string& path, const std::vector<Json>& stored,
 
   start = std::chrono::steady_clock::now();
   std::size_t bytes = 0;
+  auto page = raw.prepare("SELECT id, data, seq FROM plain WHERE seq > ? ORDER BY seq LIMIT ?");
   for (std::int64_t since = 0;;) {
-    auto page = raw.prepare("SELECT id, data, seq FROM plain WHERE seq > ? ORDER BY seq LIMIT ?");
-    page.bind(1, since).bind(2, static_cast<std::int64_t>(kPageSize));
+    page.reset().bind(1, since).bind(2, static_cast<std::int64_t>(kPageSize));
     std::size_t rows = 0;
     while (page.step()) {
-      bytes += page.text(0).size() + page.text(1).size();
+      bytes += page.text_view(0).size() + page.text_view(1).size();
       since = page.integer(2);
       ++rows;
     }

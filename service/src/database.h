@@ -33,6 +33,9 @@ class Statement {
   Statement& bind(int index, const std::string& value);
   Statement& bind(int index, const Blob& value);
 
+  // Makes the statement ready to run again with new values.
+  Statement& reset();
+
   // Steps once; true while a row is available.
   bool step();
   void run();  // steps to completion
