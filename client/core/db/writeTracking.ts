@@ -6,7 +6,14 @@
  * range, marks the table as replaced as a whole.
  */
 
-import type { DBCore, DBCoreMutateRequest, DBCoreMutateResponse, DBCoreTable, Dexie, Middleware } from 'dexie';
+import type {
+  DBCore,
+  DBCoreMutateRequest,
+  DBCoreMutateResponse,
+  DBCoreTable,
+  Dexie,
+  Middleware,
+} from 'dexie';
 
 /** The rows written, by table. */
 export class WrittenRows {

@@ -10,7 +10,11 @@ import { groupRows, indexById, NO_ROWS, repositorySource, useTableState } from '
 
 export const useAreasStore = defineStore('areas', () => {
   const engine = getEngine();
-  const { rows: areas, loaded, reload } = useTableState(engine, repositorySource(engine.ctx.areas, byOrderKey));
+  const {
+    rows: areas,
+    loaded,
+    reload,
+  } = useTableState(engine, repositorySource(engine.ctx.areas, byOrderKey));
 
   const byId = computed(() => indexById(areas.value));
   const byParent = computed(() => groupRows(areas.value, (area) => area.parentId ?? null));

@@ -44,7 +44,11 @@ function groupedByCreation(
 
 export const useAttachmentsStore = defineStore('attachments', () => {
   const engine = getEngine();
-  const { rows: attachments, loaded, reload } = useTableState(engine, repositorySource(engine.ctx.attachments));
+  const {
+    rows: attachments,
+    loaded,
+    reload,
+  } = useTableState(engine, repositorySource(engine.ctx.attachments));
 
   const ofItems = computed(() => groupedByCreation(attachments.value, (attachment) => attachment.itemId));
   const ofComments = computed(() =>

@@ -15,7 +15,14 @@ import {
   setItemHeading,
   updateHeading,
 } from '../ops/containers';
-import { groupRows, indexById, NO_ROWS, sortGroupsByOrder, repositorySource, useTableState } from './tableState';
+import {
+  groupRows,
+  indexById,
+  NO_ROWS,
+  sortGroupsByOrder,
+  repositorySource,
+  useTableState,
+} from './tableState';
 
 export const useHeadingsStore = defineStore('headings', () => {
   const engine = getEngine();

@@ -296,7 +296,10 @@ export class ItemLists {
   }
 
   /** The rows in primary-key order with the affected ids replaced, inserted or taken out. */
-  private patchRows(before: ItemListValues, affected: ReadonlyMap<string, Item | undefined>): readonly Item[] {
+  private patchRows(
+    before: ItemListValues,
+    affected: ReadonlyMap<string, Item | undefined>,
+  ): readonly Item[] {
     const removed: Item[] = [];
     const added: Item[] = [];
     for (const [id, row] of affected) {

@@ -50,7 +50,11 @@ export const useItemsStore = defineStore('items', () => {
   const refreshNow = (): void => {
     now.value = engine.ctx.clock.now();
   };
-  const { rows: items, loaded, reload } = useTableState(engine, repositorySource(engine.ctx.items), {
+  const {
+    rows: items,
+    loaded,
+    reload,
+  } = useTableState(engine, repositorySource(engine.ctx.items), {
     beforeRead: refreshNow,
     keeper,
   });

@@ -17,7 +17,15 @@ import {
   updateProject,
 } from '../ops/containers';
 import { parkedProjectIds } from './predicates';
-import { groupRows, indexById, NO_ROWS, sortedByOrder, sortGroupsByOrder, repositorySource, useTableState } from './tableState';
+import {
+  groupRows,
+  indexById,
+  NO_ROWS,
+  sortedByOrder,
+  sortGroupsByOrder,
+  repositorySource,
+  useTableState,
+} from './tableState';
 
 function isOpen(project: Project): boolean {
   return !project.completedAt;

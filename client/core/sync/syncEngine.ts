@@ -394,4 +394,7 @@ export class SyncEngine {
 }
 
 /** Per table and id, the row as stored before the chunk and as the chunk has made it so far. */
-type ChunkRows = Map<SyncedTableName, Map<string, { stored: SyncedRow | undefined; current: SyncedRow | undefined }>>;
+type ChunkRows = Map<
+  SyncedTableName,
+  Map<string, { stored: SyncedRow | undefined; current: SyncedRow | undefined }>
+>;
