@@ -28,7 +28,7 @@ const ITEM_IDS = ['i0', 'i1', 'i2', 'i3', 'i4', 'i5', 'new-0', 'new-1', 'new-2']
 const PROJECT_IDS = ['p0', 'p1', 'p2'];
 const AREA_IDS = ['a0', 'a1'];
 const DAYS = ['2025-03-08', '2025-03-10', '2025-03-11', null];
-const DUES = ['2025-03-10T09:00:00.000Z', '2025-03-10T13:00:00.000Z', '2025-03-12T08:00:00.000Z', null];
+const DUES = ['2025-03-10T09:00:00.000Z', '2025-03-10T13:00:00.000Z', '2025-03-12T08:00:00.000Z', undefined];
 const ORDERS = ['a', 'c', 'e', 'V'];
 
 const itemId = fc.constantFrom(...ITEM_IDS);
@@ -55,7 +55,7 @@ type Step =
   | { op: 'update'; side: 'local' | 'remote'; id: string; patch: Partial<Item> }
   | { op: 'complete' | 'uncomplete' | 'remove' | 'restore'; side: 'local' | 'remote'; id: string }
   | { op: 'removeProject' | 'restoreProject' | 'park' | 'workflow'; side: 'local' | 'remote'; id: string }
-  | { op: 'undo' | 'redo' | 'sync' | 'tick' };
+  | { op: 'undo' | 'redo' | 'sync' | 'tick'; side?: undefined };
 
 const step: fc.Arbitrary<Step> = fc.oneof(
   fc.record({
@@ -169,7 +169,7 @@ async function makeWorld(): Promise<World> {
         projectId: index % 3 === 0 ? 'p0' : null,
         parentId: index === 2 ? 'i0' : null,
         scheduledFor: DAYS[index % DAYS.length] ?? null,
-        dueAt: DUES[(index + 1) % DUES.length] ?? null,
+        dueAt: DUES[(index + 1) % DUES.length],
       }),
     ),
   );
@@ -188,19 +188,21 @@ async function makeWorld(): Promise<World> {
   return { local, remote, syncLocal, syncRemote, clock, stores };
 }
 
-async function run(world: World, next: Step): Promise<void> {
-  if (next.op === 'undo') return world.local.bus.undo();
-  if (next.op === 'redo') return world.local.bus.redo();
-  if (next.op === 'tick') {
+/** The steps that belong to no engine in particular. */
+async function runShared(world: World, op: 'undo' | 'redo' | 'sync' | 'tick'): Promise<void> {
+  if (op === 'undo') return world.local.bus.undo();
+  if (op === 'redo') return world.local.bus.redo();
+  if (op === 'tick') {
     world.clock.advance(3 * 3_600_000);
     world.stores.items.refreshTime();
     return;
   }
-  if (next.op === 'sync') {
-    await world.syncRemote.sync();
-    await world.syncLocal.sync();
-    return;
-  }
+  await world.syncRemote.sync();
+  await world.syncLocal.sync();
+}
+
+async function run(world: World, next: Step): Promise<void> {
+  if (next.side === undefined) return runShared(world, next.op);
   const engine = next.side === 'local' ? world.local : world.remote;
   world.clock.advance(20 * 60_000);
   switch (next.op) {
