@@ -42,6 +42,7 @@ describe('pulling in chunks', () => {
     let chunksBeforeEdit = -1;
     const sync = new SyncEngine(engine.ctx, serverWithItems(6).transport(), {
       chunkSize: 2,
+      chunkBudgetMs: Infinity,
       notify: (notice) => {
         notices.push(notice);
         edit ??= updateItem(engine, 'local', { title: 'edited' }).then((row) => {

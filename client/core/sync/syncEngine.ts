@@ -22,6 +22,9 @@ export const SYNC_EPOCH_KEY = 'sync.epoch';
 /** The synced table names sorted by code point and joined with commas. */
 export const SYNC_TABLE_SIGNATURE = [...SYNCED_TABLES].sort().join(',');
 
+/** Outbox rows naming at least this share of a table read the table whole. */
+const WHOLE_TABLE_SHARE = 0.25;
+
 export const CURSOR_STUCK_MESSAGE = 'Sync cursor did not advance';
 
 /** Receives the notes of rows the engine refused to write. */
@@ -183,23 +186,42 @@ export class SyncEngine {
     return this.ctx.runMutation(() =>
       db.transaction('r', [...SYNCED_TABLES, 'syncOutbox'], async () => {
         const tickets = await db.syncOutbox.toArray();
-        const current = new Map<OutboxTicket, SyncedRow | undefined>();
-        for (const table of SYNCED_TABLES) {
-          const ofTable = tickets.filter((ticket) => ticket.table === table);
-          if (ofTable.length === 0) continue;
-          const rows = await this.syncedTable(table).bulkGet(ofTable.map((ticket) => ticket.recordId));
-          ofTable.forEach((ticket, index) => current.set(ticket, rows[index]));
+        const ids = new Map<SyncedTableName, string[]>();
+        for (const ticket of tickets) {
+          if (!isSyncedTable(ticket.table)) continue;
+          const ofTable = ids.get(ticket.table);
+          if (ofTable === undefined) ids.set(ticket.table, [ticket.recordId]);
+          else ofTable.push(ticket.recordId);
         }
+        const current = new Map<SyncedTableName, Map<string, SyncedRow>>();
+        for (const [table, recordIds] of ids) current.set(table, await this.rowsOf(table, recordIds));
         const changes: SyncChange[] = [];
         for (const ticket of tickets) {
           if (!isSyncedTable(ticket.table)) continue;
-          const row = current.get(ticket) ?? ticket.deletedRecord;
+          const row = current.get(ticket.table)?.get(ticket.recordId) ?? ticket.deletedRecord;
           if (row === undefined || typeof row.updatedAt !== 'string' || row.updatedAt === '') continue;
           changes.push({ table: ticket.table, id: ticket.recordId, data: row, updatedAt: row.updatedAt });
         }
         return { changes, tickets };
       }),
     );
+  }
+
+  /**
+   * The stored rows of the ids by id: one bulk read, or one read of the
+   * whole table when the ids name a large part of it (one request instead of
+   * one per row).
+   */
+  private async rowsOf(
+    table: SyncedTableName,
+    recordIds: readonly string[],
+  ): Promise<Map<string, SyncedRow>> {
+    const rows = this.syncedTable(table);
+    const wholeTable = recordIds.length >= WHOLE_TABLE_SHARE * (await rows.count());
+    const found = wholeTable ? await rows.toArray() : await rows.bulkGet([...recordIds]);
+    const byId = new Map<string, SyncedRow>();
+    for (const row of found) if (row !== undefined) byId.set(row.id, row);
+    return byId;
   }
 
   /** Deletes each collected ticket whose version has not changed since it was collected. */
