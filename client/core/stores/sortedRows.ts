@@ -66,12 +66,8 @@ export function patchSorted<T extends Identified>(
   return next;
 }
 
-/** The rows grouped by a key, each group in the given order; rows whose key is undefined are left out. */
-export function sortedGroups<T, K>(
-  rows: readonly T[],
-  keyOf: (row: T) => K | undefined,
-  order: RowOrder<T>,
-): Map<K, T[]> {
+/** The rows grouped by a key, in list order; rows whose key is undefined are left out. */
+export function groupRows<T, K>(rows: readonly T[], keyOf: (row: T) => K | undefined): Map<K, T[]> {
   const groups = new Map<K, T[]>();
   for (const row of rows) {
     const key = keyOf(row);
@@ -80,6 +76,16 @@ export function sortedGroups<T, K>(
     if (group === undefined) groups.set(key, [row]);
     else group.push(row);
   }
+  return groups;
+}
+
+/** The rows grouped by a key, each group in the given order; rows whose key is undefined are left out. */
+export function sortedGroups<T, K>(
+  rows: readonly T[],
+  keyOf: (row: T) => K | undefined,
+  order: RowOrder<T>,
+): Map<K, T[]> {
+  const groups = groupRows(rows, keyOf);
   for (const group of groups.values()) group.sort(order);
   return groups;
 }

@@ -18,6 +18,8 @@ import type { SyncedRow } from '../model/records';
 import { isLive, type Repository, sortByText } from '../repo/repositories';
 import { byIdOrder, patchSorted, type RowOrder } from './sortedRows';
 
+export { groupRows } from './sortedRows';
+
 /**
  * Runs `run` at once when it is idle; while it runs, every call shares one
  * pending run that starts when the current one has ended (failed or not).
@@ -204,19 +206,6 @@ export function useTableState<T extends { id: string; deletedAt?: unknown }>(
 /** A sorted copy, ascending by the `order` text, equal keys keeping list order. */
 export function sortedByOrder<T extends { order?: unknown }>(rows: readonly T[]): T[] {
   return sortByText([...rows], 'order');
-}
-
-/** The rows grouped by a key, in list order; rows whose key is undefined are left out. */
-export function groupRows<T, K>(rows: readonly T[], keyOf: (row: T) => K | undefined): Map<K, T[]> {
-  const groups = new Map<K, T[]>();
-  for (const row of rows) {
-    const key = keyOf(row);
-    if (key === undefined) continue;
-    const group = groups.get(key);
-    if (group === undefined) groups.set(key, [row]);
-    else group.push(row);
-  }
-  return groups;
 }
 
 /** Each group sorted by its order key, in place. */
