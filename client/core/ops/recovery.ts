@@ -81,6 +81,31 @@ export async function applyRecoveryPut(payload: JsonValue, ctx: EngineContext): 
   });
 }
 
+/** Up to this many owners are looked up one index range each; more with one anyOf walk. */
+const RANGE_LOOKUPS = 256;
+
+/**
+ * The rows whose indexed member names one of the owners. A range read per
+ * owner reads each range whole, which is fast however many rows it holds;
+ * anyOf steps a cursor row by row, which only pays for many owners with few
+ * rows each, as the rows of a lower level are.
+ */
+async function childrenWhere(
+  ctx: EngineContext,
+  table: RecoveryTableName,
+  member: string,
+  owners: readonly string[],
+): Promise<SyncedRow[]> {
+  const rows = ctx.db.table<SyncedRow, string>(table);
+  if (owners.length > RANGE_LOOKUPS)
+    return rows
+      .where(member)
+      .anyOf([...owners])
+      .toArray();
+  const ranges = await Promise.all(owners.map((owner) => rows.where(member).equals(owner).toArray()));
+  return ranges.flat();
+}
+
 function ruleKeyOf(table: string, childTable: string, member: string): string {
   return JSON.stringify([table, childTable, member]);
 }
@@ -117,7 +142,7 @@ async function liveChildren(ctx: EngineContext, rows: readonly RecoveryEntry[]):
   for (const { table, row } of rows) appendTo(parentIds, table, row.id);
   for (const [table, ids] of parentIds) {
     for (const [childTable, member] of CHILDREN[table]) {
-      const found = await ctx.db.table<SyncedRow, string>(childTable).where(member).anyOf(ids).toArray();
+      const found = await childrenWhere(ctx, childTable, member, ids);
       const byOwner = new Map<string, SyncedRow[]>();
       for (const child of found) {
         const owner = child[member];
