@@ -9,8 +9,8 @@
 
 import { isInbox } from '../ops/items';
 import type { Item } from '../model/records';
-import { belongsToToday, isEveningItem, isOverdue, isTopLevelIn, type Moment } from './predicates';
-import { byIdOrder, byOrderKey, patchGroups, patchSorted, type RowOrder, sortedGroups } from './sortedRows';
+import { dueDayOf, isTopLevelIn, type Moment, startDayOf } from './predicates';
+import { byIdOrder, byOrderKey, groupRows, patchGroups, patchSorted, type RowOrder } from './sortedRows';
 
 export interface ProjectProgress {
   done: number;
@@ -69,14 +69,50 @@ interface Placed {
 
 type Rule = (placed: Placed, context: ListContext) => boolean;
 
+/** The days and the due instant of an item, worked out once per row object. */
+interface Dates {
+  start: string | null;
+  due: string | null;
+  dueMs: number | null;
+}
+
+const datesOfRows = new WeakMap<Item, Dates>();
+
+function datesOf(item: Item): Dates {
+  let dates = datesOfRows.get(item);
+  if (dates === undefined) {
+    dates = { start: startDayOf(item), due: dueDayOf(item), dueMs: dueMs(item) };
+    datesOfRows.set(item, dates);
+  }
+  return dates;
+}
+
+function isClosed(item: Item): boolean {
+  return Boolean(item.completedAt) || Boolean(item.deletedAt);
+}
+
+/** The rule of belongsToToday (predicates.ts) over the cached days. */
+function isToday(item: Item, { today }: Moment): boolean {
+  if (isClosed(item)) return false;
+  const { start, due } = datesOf(item);
+  return (start !== null && start <= today) || (due !== null && due <= today);
+}
+
+/** The rule of isOverdue (predicates.ts) over the cached days. */
+function isLate(item: Item, { today, ms }: Moment): boolean {
+  if (isClosed(item)) return false;
+  const { start, dueMs } = datesOf(item);
+  return (start !== null && start < today) || (dueMs !== null && dueMs < ms);
+}
+
 const TIME_LISTS = ['today', 'evening', 'overdue'] as const;
 const OTHER_LISTS = ['inbox', 'anytime', 'someday', 'logbook'] as const;
 type ListName = (typeof TIME_LISTS)[number] | (typeof OTHER_LISTS)[number];
 
 const RULES: Readonly<Record<ListName, Rule>> = {
-  today: ({ item }, { moment }) => !isSomeday(item) && belongsToToday(item, moment),
-  evening: ({ item }, { moment }) => !isSomeday(item) && isEveningItem(item, moment),
-  overdue: ({ item }, { moment }) => !isSomeday(item) && isOverdue(item, moment),
+  today: ({ item }, { moment }) => !isSomeday(item) && isToday(item, moment),
+  evening: ({ item }, { moment }) => !isSomeday(item) && item.evening === true && isToday(item, moment),
+  overdue: ({ item }, { moment }) => !isSomeday(item) && isLate(item, moment),
   inbox: ({ item }) => !isSomeday(item) && isOpen(item) && isInbox(item),
   anytime: ({ item, topLevel }, { parked }) =>
     topLevel &&
@@ -114,7 +150,7 @@ function dueMs(item: Item): number | null {
 function nextDueOf(items: Iterable<Item>, ms: number): number {
   let next = Infinity;
   for (const item of items) {
-    const due = dueMs(item);
+    const due = datesOf(item).dueMs;
     if (due !== null && due >= ms && due < next) next = due;
   }
   return next;
@@ -148,6 +184,47 @@ export interface RowWrite {
   row: Item | undefined;
 }
 
+/**
+ * A read-only view of the map of rows by id. A patch changes the map in
+ * place (copying 50,000 entries for one edit would cost a frame) and hands
+ * out a new view, so that what depends on the view sees the change.
+ */
+class RowsById implements ReadonlyMap<string, Item> {
+  constructor(private readonly rows: Map<string, Item>) {}
+
+  get size(): number {
+    return this.rows.size;
+  }
+
+  get(id: string): Item | undefined {
+    return this.rows.get(id);
+  }
+
+  has(id: string): boolean {
+    return this.rows.has(id);
+  }
+
+  forEach(each: (row: Item, id: string, map: ReadonlyMap<string, Item>) => void): void {
+    this.rows.forEach((row, id) => each(row, id, this));
+  }
+
+  entries(): MapIterator<[string, Item]> {
+    return this.rows.entries();
+  }
+
+  keys(): MapIterator<string> {
+    return this.rows.keys();
+  }
+
+  values(): MapIterator<Item> {
+    return this.rows.values();
+  }
+
+  [Symbol.iterator](): MapIterator<[string, Item]> {
+    return this.rows.entries();
+  }
+}
+
 const EMPTY: ItemListValues = Object.freeze({
   rows: [],
   byId: new Map(),
@@ -165,9 +242,15 @@ const EMPTY: ItemListValues = Object.freeze({
   progressByProject: new Map(),
 });
 
+const ORDER_KEY_LISTS: readonly ListName[] = ['today', 'evening', 'overdue', 'inbox', 'anytime', 'someday'];
+
 export class ItemLists {
   private values: ItemListValues = EMPTY;
   private context: ListContext;
+  /** The rows by id, changed in place by patches. */
+  private byId = new Map<string, Item>();
+  /** Every row by order key: the lists in that order are filtered from it without sorting. */
+  private ordered: readonly Item[] = [];
   /** The earliest due instant not yet passed when the time lists were built. */
   private nextDue = Infinity;
 
@@ -182,21 +265,24 @@ export class ItemLists {
   /** Builds every list from the rows, which come in primary-key order. */
   replace(rows: readonly Item[], context: ListContext): ItemListValues {
     this.context = context;
-    const byId = new Map(rows.map((row) => [row.id, row]));
-    const placed = rows.map((item) => ({ item, topLevel: isTopLevelIn(item, byId) }));
+    this.byId = new Map(rows.map((row) => [row.id, row]));
+    this.ordered = rows.slice().sort(byOrderKey);
     const lists = {} as Record<ListName, readonly Item[]>;
-    for (const name of [...TIME_LISTS, ...OTHER_LISTS]) lists[name] = this.build(name, placed);
+    const ordered = this.orderedPlaced();
+    for (const name of [...TIME_LISTS, ...OTHER_LISTS]) lists[name] = this.build(name, ordered);
     this.nextDue = nextDueOf(rows, context.moment.ms);
     const openByProject = new Map<string, number>();
     const openByArea = new Map<string, number>();
     const progressByProject = new Map<string, ProjectProgress>();
-    for (const one of placed) this.count(one, 1, { openByProject, openByArea, progressByProject });
+    for (const item of rows) {
+      this.count(this.placed(item), 1, { openByProject, openByArea, progressByProject });
+    }
     this.values = {
       rows,
-      byId,
+      byId: new RowsById(this.byId),
       ...lists,
-      projectGroups: sortedGroups(rows, projectKey, byOrderKey),
-      byParent: sortedGroups(rows, parentKey, byIdOrder),
+      projectGroups: groupRows(this.ordered, projectKey),
+      byParent: groupRows(rows, parentKey),
       openByProject,
       openByArea,
       progressByProject,
@@ -219,35 +305,33 @@ export class ItemLists {
     for (const { id, row } of writes) affected.set(id, row);
     // A row that appears or goes changes whether its children are top level.
     for (const { id, row } of writes) {
-      if (before.byId.has(id) === (row !== undefined)) continue;
+      if (this.byId.has(id) === (row !== undefined)) continue;
       for (const child of before.byParent.get(id) ?? []) {
-        if (!affected.has(child.id)) affected.set(child.id, before.byId.get(child.id));
+        if (!affected.has(child.id)) affected.set(child.id, this.byId.get(child.id));
       }
     }
-    const rows = this.patchRows(before, affected);
-    const byId = new Map(before.byId);
-    for (const [id, row] of affected) {
-      if (row === undefined) byId.delete(id);
-      else byId.set(id, row);
-    }
     const oldPlaced: Placed[] = [];
-    const newPlaced: Placed[] = [];
-    for (const [id, row] of affected) {
-      const old = before.byId.get(id);
-      if (old !== undefined) oldPlaced.push({ item: old, topLevel: isTopLevelIn(old, before.byId) });
-      if (row !== undefined) newPlaced.push({ item: row, topLevel: isTopLevelIn(row, byId) });
+    for (const id of affected.keys()) {
+      const old = this.byId.get(id);
+      if (old !== undefined) oldPlaced.push(this.placed(old));
     }
+    for (const [id, row] of affected) {
+      if (row === undefined) this.byId.delete(id);
+      else this.byId.set(id, row);
+    }
+    const newPlaced: Placed[] = [];
+    for (const row of affected.values()) if (row !== undefined) newPlaced.push(this.placed(row));
     const removed = oldPlaced.map((one) => one.item);
     const added = newPlaced.map((one) => one.item);
 
-    const next: ItemListValues = { ...before, rows, byId };
-    let everyRow: Placed[] | null = null;
-    const allPlaced = (): Placed[] =>
-      (everyRow ??= rows.map((item) => ({ item, topLevel: isTopLevelIn(item, byId) })));
+    const rows = patchSorted(before.rows, removed, added, byIdOrder);
+    this.ordered = patchSorted(this.ordered, removed, added, byOrderKey);
+    const next: ItemListValues = { ...before, rows, byId: new RowsById(this.byId) };
+    let ordered: Placed[] | null = null;
     for (const name of [...TIME_LISTS, ...OTHER_LISTS]) {
       const rebuild =
         name === 'anytime' ? rebuildAnytime : rebuildTime && (TIME_LISTS as readonly string[]).includes(name);
-      if (rebuild) next[name] = this.build(name, allPlaced());
+      if (rebuild) next[name] = this.build(name, (ordered ??= this.orderedPlaced()));
       else {
         const members = newPlaced.filter((one) => RULES[name](one, context)).map((one) => one.item);
         next[name] = patchSorted(before[name], removed, members, ORDERS[name]);
@@ -286,28 +370,22 @@ export class ItemLists {
     return moment.today !== built.today || moment.ms < built.ms || moment.ms > this.nextDue;
   }
 
-  private build(name: ListName, placed: readonly Placed[]): Item[] {
-    const rule = RULES[name];
-    const context = this.context;
-    return placed
-      .filter((one) => rule(one, context))
-      .map((one) => one.item)
-      .sort(ORDERS[name]);
+  private placed(item: Item): Placed {
+    return { item, topLevel: isTopLevelIn(item, this.byId) };
   }
 
-  /** The rows in primary-key order with the affected ids replaced, inserted or taken out. */
-  private patchRows(
-    before: ItemListValues,
-    affected: ReadonlyMap<string, Item | undefined>,
-  ): readonly Item[] {
-    const removed: Item[] = [];
-    const added: Item[] = [];
-    for (const [id, row] of affected) {
-      const old = before.byId.get(id);
-      if (old !== undefined) removed.push(old);
-      if (row !== undefined) added.push(row);
-    }
-    return patchSorted(before.rows, removed, added, byIdOrder);
+  /** Every row by order key, as the rules see it. */
+  private orderedPlaced(): Placed[] {
+    return this.ordered.map((item) => this.placed(item));
+  }
+
+  /** One list from every row (by order key): the lists in that order need no sort, the logbook does. */
+  private build(name: ListName, ordered: readonly Placed[]): Item[] {
+    const rule = RULES[name];
+    const context = this.context;
+    const members: Item[] = [];
+    for (const one of ordered) if (rule(one, context)) members.push(one.item);
+    return ORDER_KEY_LISTS.includes(name) ? members : members.sort(ORDERS[name]);
   }
 
   private count(

@@ -79,17 +79,6 @@ export function groupRows<T, K>(rows: readonly T[], keyOf: (row: T) => K | undef
   return groups;
 }
 
-/** The rows grouped by a key, each group in the given order; rows whose key is undefined are left out. */
-export function sortedGroups<T, K>(
-  rows: readonly T[],
-  keyOf: (row: T) => K | undefined,
-  order: RowOrder<T>,
-): Map<K, T[]> {
-  const groups = groupRows(rows, keyOf);
-  for (const group of groups.values()) group.sort(order);
-  return groups;
-}
-
 /**
  * The groups with the patch applied to each group it touches: a copy of the
  * map when a group changed (empty groups dropped), the map itself otherwise.
