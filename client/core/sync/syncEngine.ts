@@ -318,7 +318,9 @@ export class SyncEngine {
           const rows = await this.storedRows(changes);
           let count = 0;
           for (const change of changes) {
-            await this.mergeChange(change, rows, options);
+            // Only database work is awaited inside the transaction, so it stays open.
+            const conflict = this.mergeChange(change, rows, options);
+            if (conflict !== undefined) await this.recordConflict(conflict);
             count += 1;
             if (performance.now() - started >= this.chunkBudgetMs) break;
           }
@@ -354,10 +356,11 @@ export class SyncEngine {
 
   /**
    * Merges one change into the chunk's rows: a move deletes the row, a new
-   * row is taken as sent, a known one is merged field by field, saving both
-   * bodies as conflict revisions when they differ.
+   * row is taken as sent, a known one is merged field by field. Answers what
+   * must be written besides the row: the bodies to save as conflict
+   * revisions, the ticket to renew.
    */
-  private async mergeChange(change: SyncChange, rows: ChunkRows, options: ApplyOptions): Promise<void> {
+  private mergeChange(change: SyncChange, rows: ChunkRows, options: ApplyOptions): MergeConflict | undefined {
     const table = change.table as SyncedTableName;
     if (!isPlainObject(change.data)) {
       this.log('skipped a sync row that is not an object', { table, id: change.id });
@@ -381,20 +384,25 @@ export class SyncEngine {
       return;
     }
     const merged = mergeRows(stored, incomingRow);
+    const conflict: MergeConflict = { table, id: change.id };
     if ((table === 'items' || table === 'comments') && !deepEqual(stored.body, incomingRow.body)) {
-      const db = this.ctx.db;
-      const now = this.ctx.clock.nowIso();
-      await recordRevision(db, table, setOwn(copyOwn(stored), 'id', change.id), 'conflict', now);
-      await recordRevision(db, table, setOwn(copyOwn(incomingRow), 'id', change.id), 'conflict', now);
+      conflict.bodies = { table, local: stored, remote: incomingRow };
     }
     if (!deepEqual(merged, stored)) slot.current = merged;
-    if (options.renewTicket && !deepEqual(merged, incomingRow)) {
-      await this.ctx.db.syncOutbox.put({
-        id: `${table}:${change.id}`,
-        table,
-        recordId: change.id,
-        version: randomUuid(),
-      });
+    if (options.renewTicket && !deepEqual(merged, incomingRow)) conflict.renewTicket = true;
+    return conflict.bodies !== undefined || conflict.renewTicket ? conflict : undefined;
+  }
+
+  /** Saves both bodies of a merge as conflict revisions, local first, and renews the ticket when asked. */
+  private async recordConflict({ table, id, bodies, renewTicket }: MergeConflict): Promise<void> {
+    const db = this.ctx.db;
+    if (bodies !== undefined) {
+      const now = this.ctx.clock.nowIso();
+      await recordRevision(db, bodies.table, setOwn(copyOwn(bodies.local), 'id', id), 'conflict', now);
+      await recordRevision(db, bodies.table, setOwn(copyOwn(bodies.remote), 'id', id), 'conflict', now);
+    }
+    if (renewTicket === true) {
+      await db.syncOutbox.put({ id: `${table}:${id}`, table, recordId: id, version: randomUuid() });
     }
   }
 
@@ -413,6 +421,14 @@ export class SyncEngine {
       if (puts.length > 0) await store.bulkPut(puts);
     }
   }
+}
+
+/** What a merge writes besides the row. */
+interface MergeConflict {
+  table: SyncedTableName;
+  id: string;
+  bodies?: { table: 'items' | 'comments'; local: SyncedRow; remote: SyncedRow };
+  renewTicket?: boolean;
 }
 
 /** Per table and id, the row as stored before the chunk and as the chunk has made it so far. */
