@@ -292,8 +292,10 @@ export class SyncEngine {
 
   /**
    * Applies the changes in order, in steps: each step one serialised job and
-   * one transaction, ending after `chunkSize` changes or once its work took
-   * `chunkBudgetMs`, so a local edit waits for one step at most.
+   * one transaction, ending after `chunkSize` changes or once its merging
+   * took `chunkBudgetMs`, so a local edit waits for one step at most. The
+   * budget starts after the step's bulk reads, so that a slow read does not
+   * end every step after one change.
    */
   private async applyChanges(changes: readonly SyncChange[]): Promise<void> {
     let next = 0;
@@ -314,8 +316,8 @@ export class SyncEngine {
     const { value: applied, written } = await this.ctx.runMutation(() =>
       db.writes.track(() =>
         db.transaction('rw', scope, async () => {
-          const started = performance.now();
           const rows = await this.storedRows(changes);
+          const started = performance.now();
           let count = 0;
           for (const change of changes) {
             // Only database work is awaited inside the transaction, so it stays open.
