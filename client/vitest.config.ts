@@ -4,10 +4,12 @@ import { playwright } from '@vitest/browser-playwright';
 // Chromium's flags for running as root with no display and no network but loopback.
 import chromiumArgs from './chromium-args.json';
 import { clientAliases } from './aliases';
+import { buildDefines } from './projectVersion';
 
 export default defineConfig({
   plugins: [vue()],
   resolve: { alias: clientAliases },
+  define: buildDefines(),
   test: {
     // CI machines may have two cores and run the native suites beside these:
     // give tests room before calling them hung.

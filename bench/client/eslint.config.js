@@ -1,18 +1,13 @@
 // The client's lint rules, for the benchmark page and its Node driver.
-import client from "../../client/eslint.config.js";
+import client from '../../client/eslint.config.js';
 
 export default [
-  { ignores: [".build/**", "results/**"] },
+  { ignores: ['.build/**', 'results/**'] },
   ...client,
   {
-    files: ["run.mjs"],
+    files: ['run.mjs'],
     languageOptions: {
-      globals: {
-        console: "readonly",
-        process: "readonly",
-        URL: "readonly",
-        window: "readonly",
-      },
+      globals: { console: 'readonly', process: 'readonly', URL: 'readonly', window: 'readonly' },
     },
   },
 ];

@@ -4,7 +4,7 @@ export interface Measurement {
   /** Stable key, compared against the baseline. */
   id: string;
   label: string;
-  unit: "ms" | "count";
+  unit: 'ms' | 'count';
   value: number;
   /** The id of the raw-IndexedDB measurement of the same run this one is a ratio to. */
   reference?: string;
@@ -15,19 +15,12 @@ export interface Measurement {
 }
 
 /** The measurement with a budget: at most `maxValue`. */
-export function within(
-  measurement: Measurement,
-  maxValue: number,
-): Measurement {
+export function within(measurement: Measurement, maxValue: number): Measurement {
   return { ...measurement, maxValue };
 }
 
 /** The measurement shown as a ratio to a reference of the same run, and when given at most `maxRatio` times it. */
-export function relativeTo(
-  measurement: Measurement,
-  reference: Measurement,
-  maxRatio?: number,
-): Measurement {
+export function relativeTo(measurement: Measurement, reference: Measurement, maxRatio?: number): Measurement {
   const related: Measurement = { ...measurement, reference: reference.id };
   if (maxRatio !== undefined) related.maxRatio = maxRatio;
   return related;
@@ -35,9 +28,7 @@ export function relativeTo(
 
 export type Report = (line: string) => void;
 
-export async function timed<T>(
-  run: () => Promise<T>,
-): Promise<{ ms: number; result: T }> {
+export async function timed<T>(run: () => Promise<T>): Promise<{ ms: number; result: T }> {
   const start = performance.now();
   const result = await run();
   return { ms: performance.now() - start, result };
@@ -45,29 +36,22 @@ export async function timed<T>(
 
 /** The value at quantile q (0..1) of the samples, nearest rank. */
 export function quantile(samples: readonly number[], q: number): number {
-  if (samples.length === 0) throw new Error("quantile of no samples");
+  if (samples.length === 0) throw new Error('quantile of no samples');
   const sorted = [...samples].sort((a, b) => a - b);
-  const rank = Math.min(
-    sorted.length - 1,
-    Math.max(0, Math.ceil(q * sorted.length) - 1),
-  );
+  const rank = Math.min(sorted.length - 1, Math.max(0, Math.ceil(q * sorted.length) - 1));
   return sorted[rank] as number;
 }
 
 export function ms(id: string, label: string, value: number): Measurement {
-  return { id, label, unit: "ms", value: Math.round(value * 100) / 100 };
+  return { id, label, unit: 'ms', value: Math.round(value * 100) / 100 };
 }
 
 export function count(id: string, label: string, value: number): Measurement {
-  return { id, label, unit: "count", value };
+  return { id, label, unit: 'count', value };
 }
 
 /** p50 and p95 of the samples as two measurements. */
-export function percentiles(
-  id: string,
-  label: string,
-  samples: readonly number[],
-): Measurement[] {
+export function percentiles(id: string, label: string, samples: readonly number[]): Measurement[] {
   return [
     ms(`${id}.p50`, `${label} p50`, quantile(samples, 0.5)),
     ms(`${id}.p95`, `${label} p95`, quantile(samples, 0.95)),

@@ -5,20 +5,15 @@
  * alone.
  */
 
-import {
-  dropDatabase,
-  uniqueDatabaseName,
-} from "../../../client/core/testing/fixtures/databases";
-import { LocalDatabase } from "../../../client/core/index";
-import { check, type Measurement, ms, timed } from "./measure";
-import { bulkWrite } from "./seed";
+import { dropDatabase, uniqueDatabaseName } from '../../../client/core/testing/fixtures/databases';
+import { LocalDatabase } from '../../../client/core/index';
+import { check, type Measurement, ms, timed } from './measure';
+import { bulkWrite } from './seed';
 
 export const REFERENCE_PAGE = 500;
 
-async function withScratch<T>(
-  body: (db: LocalDatabase) => Promise<T>,
-): Promise<T> {
-  const db = new LocalDatabase(uniqueDatabaseName("bench-reference"));
+async function withScratch<T>(body: (db: LocalDatabase) => Promise<T>): Promise<T> {
+  const db = new LocalDatabase(uniqueDatabaseName('bench-reference'));
   try {
     await db.open();
     return await body(db);
@@ -39,9 +34,8 @@ export function singlePuts<T extends { id: string }>(
       for (const row of rows) await db.table(table).put(row);
     });
     check(
-      (await db.table(table).count()) ===
-        new Set(rows.map((row) => row.id)).size,
-      "every reference row stored",
+      (await db.table(table).count()) === new Set(rows.map((row) => row.id)).size,
+      'every reference row stored',
     );
     return ms(id, label, run.ms);
   });
@@ -56,35 +50,25 @@ export function pagedBulkPuts<T>(
 ): Promise<Measurement> {
   return withScratch(async (db) => {
     const run = await timed(() => bulkWrite(db, table, rows, REFERENCE_PAGE));
-    check(
-      (await db.table(table).count()) === rows.length,
-      "every reference row stored",
-    );
+    check((await db.table(table).count()) === rows.length, 'every reference row stored');
     return ms(id, label, run.ms);
   });
 }
 
 /** One raw IndexedDB getAll of the table of an open database (the median of `rounds`). */
-export async function getAllOf(
-  db: LocalDatabase,
-  table: string,
-  rounds: number,
-): Promise<number> {
+export async function getAllOf(db: LocalDatabase, table: string, rounds: number): Promise<number> {
   const backend = db.backendDB();
   const samples: number[] = [];
   for (let round = 0; round < rounds; round += 1) {
     const run = await timed(
       () =>
         new Promise<unknown[]>((resolve, reject) => {
-          const request = backend
-            .transaction(table, "readonly")
-            .objectStore(table)
-            .getAll();
+          const request = backend.transaction(table, 'readonly').objectStore(table).getAll();
           request.onsuccess = () => resolve(request.result as unknown[]);
           request.onerror = () => reject(request.error);
         }),
     );
-    check(run.result.length > 0, "the reference read rows");
+    check(run.result.length > 0, 'the reference read rows');
     samples.push(run.ms);
   }
   samples.sort((a, b) => a - b);

@@ -4,32 +4,20 @@
  * core's operations.
  */
 
-import {
-  type AppEngine,
-  createEngine,
-  type Item,
-  type LocalDatabase,
-} from "../../../client/core/index";
-import {
-  dropDatabase,
-  uniqueDatabaseName,
-} from "../../../client/core/testing/fixtures/databases";
-import {
-  makeArea,
-  makeItem,
-  makeProject,
-} from "../../../client/core/testing/fixtures/rows";
+import { type AppEngine, createEngine, type Item, type LocalDatabase } from '../../../client/core/index';
+import { dropDatabase, uniqueDatabaseName } from '../../../client/core/testing/fixtures/databases';
+import { makeArea, makeItem, makeProject } from '../../../client/core/testing/fixtures/rows';
 
 export const PROJECT_COUNT = 50;
 export const AREA_COUNT = 10;
 
 export function itemId(index: number): string {
-  return `item-${String(index).padStart(6, "0")}`;
+  return `item-${String(index).padStart(6, '0')}`;
 }
 
 /** A mix of placements like a long-used database: dated, due, evening, someday, done, projects, areas, subtasks. */
 export function mixedItem(index: number, extra: Partial<Item> = {}): Item {
-  const day = `2025-03-${String((index % 28) + 1).padStart(2, "0")}`;
+  const day = `2025-03-${String((index % 28) + 1).padStart(2, '0')}`;
   const row: Partial<Item> = { order: `V${(index * 7919) % 100_003}` };
   if (index % 5 === 0) row.scheduledFor = day;
   if (index % 7 === 0) row.dueAt = `${day}T12:00:00.000Z`;
@@ -59,28 +47,22 @@ export function range<T>(count: number, make: (index: number) => T): T[] {
 }
 
 /** Projects and areas the mixed items point at, plus `count` mixed items. */
-export async function seedMixedItems(
-  db: LocalDatabase,
-  count: number,
-): Promise<void> {
+export async function seedMixedItems(db: LocalDatabase, count: number): Promise<void> {
   await bulkWrite(
     db,
-    "areas",
+    'areas',
     range(AREA_COUNT, (i) => makeArea(`area-${i}`)),
   );
   await bulkWrite(
     db,
-    "projects",
+    'projects',
     range(PROJECT_COUNT, (i) =>
-      makeProject(`project-${i}`, {
-        areaId: `area-${i % AREA_COUNT}`,
-        someday: i % 17 === 0,
-      }),
+      makeProject(`project-${i}`, { areaId: `area-${i % AREA_COUNT}`, someday: i % 17 === 0 }),
     ),
   );
   await bulkWrite(
     db,
-    "items",
+    'items',
     range(count, (i) => mixedItem(i)),
   );
 }
@@ -91,17 +73,12 @@ export interface BenchEngine extends AppEngine {
 }
 
 export function benchEngine(prefix: string): BenchEngine {
-  const engine = createEngine({
-    dbName: uniqueDatabaseName(`bench-${prefix}`),
-  });
+  const engine = createEngine({ dbName: uniqueDatabaseName(`bench-${prefix}`) });
   return { ...engine, drop: () => dropDatabase(engine.ctx.db) };
 }
 
 /** Runs the body over a fresh engine and always deletes its database afterwards. */
-export async function withEngine<T>(
-  prefix: string,
-  body: (engine: BenchEngine) => Promise<T>,
-): Promise<T> {
+export async function withEngine<T>(prefix: string, body: (engine: BenchEngine) => Promise<T>): Promise<T> {
   const engine = benchEngine(prefix);
   try {
     await engine.ctx.db.open();

@@ -7,9 +7,8 @@
  * when the day changes or a due time has passed since they were built.
  */
 
-import { isInbox } from '../ops/items';
+import { dueDayOf, isInbox, isTopLevelIn, type Moment, startDayOf } from '../kernel/predicates';
 import type { Item } from '../model/records';
-import { dueDayOf, isTopLevelIn, type Moment, startDayOf } from './predicates';
 import { byIdOrder, byOrderKey, groupRows, patchGroups, patchSorted, type RowOrder } from './sortedRows';
 
 export interface ProjectProgress {

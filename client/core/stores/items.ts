@@ -26,7 +26,7 @@ import {
   updateItem,
 } from '../ops/items';
 import { ItemLists, type ItemListValues, type ListContext } from './itemLists';
-import { isTopLevelIn, momentOf } from './predicates';
+import { isTopLevelIn, momentOf } from '../kernel/predicates';
 import { useProjectsStore } from './projects';
 import { NO_ROWS, repositorySource, type RowKeeper, useTableState } from './tableState';
 

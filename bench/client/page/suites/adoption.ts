@@ -1,6 +1,6 @@
 /** Adoption: the one-time copy of a database into an account's empty database. */
 
-import { Dexie } from "dexie";
+import { Dexie } from 'dexie';
 import {
   type ActionRecord,
   copyDatabase,
@@ -9,10 +9,10 @@ import {
   type LocalFile,
   type OutboxTicket,
   userAccountKey,
-} from "../../../../client/core/index";
-import { makeComment } from "../../../../client/core/testing/fixtures/rows";
-import { check, type Measurement, ms, type Report, timed } from "../measure";
-import { bulkWrite, itemId, mixedItem, range, seedMixedItems } from "../seed";
+} from '../../../../client/core/index';
+import { makeComment } from '../../../../client/core/testing/fixtures/rows';
+import { check, type Measurement, ms, type Report, timed } from '../measure';
+import { bulkWrite, itemId, mixedItem, range, seedMixedItems } from '../seed';
 
 const LOCAL_FILES = 20;
 const LOCAL_FILE_BYTES = 256 * 1024;
@@ -26,38 +26,38 @@ async function seedSource(db: LocalDatabase, rows: number): Promise<void> {
   await seedMixedItems(db, items);
   await bulkWrite(
     db,
-    "comments",
+    'comments',
     range(comments, (i) => makeComment(`comment-${i}`, itemId(i % items))),
   );
   await bulkWrite(
     db,
-    "actions",
+    'actions',
     range<ActionRecord>(actions, (i) => ({
-      id: `01JBENCH${String(i).padStart(10, "0")}`,
-      kind: "item.put",
+      id: `01JBENCH${String(i).padStart(10, '0')}`,
+      kind: 'item.put',
       payload: mixedItem(i % items) as never,
-      inverse: { kind: "item.put", payload: null },
-      actor: "user",
-      createdAt: "2025-01-01T10:00:00.000Z",
+      inverse: { kind: 'item.put', payload: null },
+      actor: 'user',
+      createdAt: '2025-01-01T10:00:00.000Z',
     })),
   );
   await bulkWrite(
     db,
-    "syncOutbox",
+    'syncOutbox',
     range<OutboxTicket>(tickets, (i) => ({
       id: `items:${itemId(i)}`,
-      table: "items",
+      table: 'items',
       recordId: itemId(i),
       version: `v-${i}`,
     })),
   );
   await bulkWrite(
     db,
-    "localFiles",
+    'localFiles',
     range<LocalFile>(LOCAL_FILES, (i) => ({
       id: `file-${i}`,
       buffer: new Uint8Array(LOCAL_FILE_BYTES).fill(i),
-      mime: "application/octet-stream",
+      mime: 'application/octet-stream',
       checksum: `sum-${i}`,
       size: LOCAL_FILE_BYTES,
     })),
@@ -74,32 +74,25 @@ async function copy(rows: number, report: Report): Promise<Measurement[]> {
     await seedSource(source, rows);
     source.close();
     const copied = await timed(() => copyDatabase(fromKey, toKey, fromKey));
-    check(copied.result, "the copy ran");
+    check(copied.result, 'the copy ran');
     const target = new LocalDatabase(dbNameFor(toKey));
     try {
       await target.open();
       const total = (
         await Promise.all(
-          [
-            "items",
-            "areas",
-            "projects",
-            "comments",
-            "actions",
-            "syncOutbox",
-          ].map((t) => target.table(t).count()),
+          ['items', 'areas', 'projects', 'comments', 'actions', 'syncOutbox'].map((t) =>
+            target.table(t).count(),
+          ),
         )
       ).reduce((a, b) => a + b, 0);
       check(
         total >= rows && (await target.localFiles.count()) === LOCAL_FILES,
-        "every row and local file copied",
+        'every row and local file copied',
       );
     } finally {
       target.close();
     }
-    report(
-      `adoption copy of ${rows} rows + ${LOCAL_FILES} local files: ${copied.ms.toFixed(0)} ms`,
-    );
+    report(`adoption copy of ${rows} rows + ${LOCAL_FILES} local files: ${copied.ms.toFixed(0)} ms`);
     return [
       ms(
         `p10.adoptionCopy.${rows / 1000}k`,
@@ -109,10 +102,7 @@ async function copy(rows: number, report: Report): Promise<Measurement[]> {
     ];
   } finally {
     source.close();
-    await Promise.all([
-      Dexie.delete(dbNameFor(fromKey)),
-      Dexie.delete(dbNameFor(toKey)),
-    ]);
+    await Promise.all([Dexie.delete(dbNameFor(fromKey)), Dexie.delete(dbNameFor(toKey))]);
   }
 }
 

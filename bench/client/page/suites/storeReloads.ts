@@ -4,20 +4,17 @@
  * of the changed row), and a burst of commands from a bulk operation.
  */
 
-import { createPinia, setActivePinia } from "pinia";
-import { watch, type WatchSource } from "vue";
+import { createPinia, setActivePinia } from 'pinia';
+import { watch, type WatchSource } from 'vue';
 import {
   changeProjectWorkflow,
   setEngine,
   useAreasStore,
   useItemsStore,
   useProjectsStore,
-} from "../../../../client/core/index";
-import { readAllLists } from "../../../../client/core/testing/fixtures/itemLists";
-import {
-  makeItem,
-  makeProject,
-} from "../../../../client/core/testing/fixtures/rows";
+} from '../../../../client/core/index';
+import { readAllLists } from '../../../../client/core/testing/fixtures/itemLists';
+import { makeItem, makeProject } from '../../../../client/core/testing/fixtures/rows';
 import {
   check,
   count,
@@ -29,16 +26,9 @@ import {
   type Report,
   timed,
   within,
-} from "../measure";
-import { getAllOf, singlePuts } from "../references";
-import {
-  type BenchEngine,
-  bulkWrite,
-  itemId,
-  range,
-  seedMixedItems,
-  withEngine,
-} from "../seed";
+} from '../measure';
+import { getAllOf, singlePuts } from '../references';
+import { type BenchEngine, bulkWrite, itemId, range, seedMixedItems, withEngine } from '../seed';
 
 /** One frame at 60 Hz, and two. */
 const FRAME_MS = 8;
@@ -63,16 +53,13 @@ function nextChangeOf(source: WatchSource): Promise<void> {
         stop();
         resolve();
       },
-      { flush: "sync" },
+      { flush: 'sync' },
     );
   });
 }
 
 /** Resolves once the condition holds, checking it at every change of the source. */
-function until<T>(
-  source: WatchSource<T>,
-  holds: (value: T) => boolean,
-): Promise<void> {
+function until<T>(source: WatchSource<T>, holds: (value: T) => boolean): Promise<void> {
   return new Promise<void>((resolve) => {
     const stop = watch(
       source,
@@ -81,16 +68,12 @@ function until<T>(
         queueMicrotask(() => stop());
         resolve();
       },
-      { flush: "sync", immediate: true },
+      { flush: 'sync', immediate: true },
     );
   });
 }
 
-async function reloadWithLists(
-  count: number,
-  rounds: number,
-  report: Report,
-): Promise<Measurement[]> {
+async function reloadWithLists(count: number, rounds: number, report: Report): Promise<Measurement[]> {
   return withEngine(`reload-${count}`, async (engine) => {
     await seedMixedItems(engine.ctx.db, count);
     const stores = freshStores(engine);
@@ -100,10 +83,7 @@ async function reloadWithLists(
     for (let round = 0; round < rounds; round += 1) {
       const reload = await timed(() => stores.items.reload());
       const lists = await timed(async () => readAllLists(stores.items));
-      check(
-        stores.items.items.length === count && lists.result > 0,
-        "store holds every seeded row",
-      );
+      check(stores.items.items.length === count && lists.result > 0, 'store holds every seeded row');
       reloads.push(reload.ms);
       totals.push(reload.ms + lists.ms);
     }
@@ -111,7 +91,7 @@ async function reloadWithLists(
     const getAll = ms(
       `p1.raw.getAll.${k}`,
       `raw getAll of the items table, ${k} rows (median)`,
-      await getAllOf(engine.ctx.db, "items", rounds),
+      await getAllOf(engine.ctx.db, 'items', rounds),
     );
     report(
       `items store reload over ${count} rows: median ${quantile(totals, 0.5).toFixed(1)} ms, raw getAll ${getAll.value} ms`,
@@ -127,11 +107,7 @@ async function reloadWithLists(
     return [
       getAll,
       relativeTo(
-        ms(
-          `p1.itemsReload.${k}`,
-          `items reload, ${k} rows (median)`,
-          quantile(reloads, 0.5),
-        ),
+        ms(`p1.itemsReload.${k}`, `items reload, ${k} rows (median)`, quantile(reloads, 0.5)),
         getAll,
       ),
       count === 10_000 ? within(withLists, 120) : withLists,
@@ -140,19 +116,11 @@ async function reloadWithLists(
 }
 
 /** One update (updateItem through the items store) until the items store has caught up and the lists are read. */
-async function updateUntilSettled(
-  rows: number,
-  updates: number,
-  report: Report,
-): Promise<Measurement[]> {
-  return withEngine("settle", async (engine) => {
+async function updateUntilSettled(rows: number, updates: number, report: Report): Promise<Measurement[]> {
+  return withEngine('settle', async (engine) => {
     await seedMixedItems(engine.ctx.db, rows);
     const stores = freshStores(engine);
-    await Promise.all([
-      stores.items.reload(),
-      stores.projects.reload(),
-      stores.areas.reload(),
-    ]);
+    await Promise.all([stores.items.reload(), stores.projects.reload(), stores.areas.reload()]);
     readAllLists(stores.items);
     const samples: number[] = [];
     for (let i = 0; i < updates; i += 1) {
@@ -167,13 +135,10 @@ async function updateUntilSettled(
       samples.push(took);
     }
     check(
-      stores.items.byId.get(itemId(((updates - 1) * 37) % rows))?.title ===
-        `edited ${updates - 1}`,
-      "last edit visible",
+      stores.items.byId.get(itemId(((updates - 1) * 37) % rows))?.title === `edited ${updates - 1}`,
+      'last edit visible',
     );
-    report(
-      `updateItem until settled over ${rows} rows: p50 ${quantile(samples, 0.5).toFixed(1)} ms`,
-    );
+    report(`updateItem until settled over ${rows} rows: p50 ${quantile(samples, 0.5).toFixed(1)} ms`);
     const [p50, p95] = percentiles(
       `p1.updateItemSettled.${rows / 1000}k`,
       `updateItem until stores settle, ${rows / 1000}k rows`,
@@ -184,23 +149,14 @@ async function updateUntilSettled(
 }
 
 /** changeProjectWorkflow over a project's items: one command per item, and the reloads they cause. */
-async function bulkWorkflowChange(
-  itemCount: number,
-  report: Report,
-): Promise<Measurement[]> {
-  return withEngine("bulk", async (engine) => {
+async function bulkWorkflowChange(itemCount: number, report: Report): Promise<Measurement[]> {
+  return withEngine('bulk', async (engine) => {
     const { ctx } = engine;
-    await bulkWrite(ctx.db, "projects", [makeProject("bulk")]);
-    const rows = range(itemCount, (i) =>
-      makeItem(itemId(i), { projectId: "bulk", state: "todo" }),
-    );
-    await bulkWrite(ctx.db, "items", rows);
+    await bulkWrite(ctx.db, 'projects', [makeProject('bulk')]);
+    const rows = range(itemCount, (i) => makeItem(itemId(i), { projectId: 'bulk', state: 'todo' }));
+    await bulkWrite(ctx.db, 'items', rows);
     const stores = freshStores(engine);
-    await Promise.all([
-      stores.items.reload(),
-      stores.projects.reload(),
-      stores.areas.reload(),
-    ]);
+    await Promise.all([stores.items.reload(), stores.projects.reload(), stores.areas.reload()]);
     const read = ctx.items.all.bind(ctx.items);
     let itemReloads = 0;
     ctx.items.all = () => {
@@ -208,23 +164,23 @@ async function bulkWorkflowChange(
       return read();
     };
     const run = await timed(async () => {
-      await changeProjectWorkflow(engine, "bulk", "linear", {
-        todo: "backlog",
+      await changeProjectWorkflow(engine, 'bulk', 'linear', {
+        todo: 'backlog',
       });
       await until(
         () => stores.items.items,
-        (items) => items.every((item) => item.state === "backlog"),
+        (items) => items.every((item) => item.state === 'backlog'),
       );
     });
     check(
-      stores.items.items.every((item) => item.state === "backlog"),
-      "every item moved",
+      stores.items.items.every((item) => item.state === 'backlog'),
+      'every item moved',
     );
     const puts = await singlePuts(
       `p1.raw.singlePuts.${itemCount}`,
       `raw single-row put transactions, ${itemCount} rows`,
-      "items",
-      rows.map((row) => ({ ...row, state: "backlog" })),
+      'items',
+      rows.map((row) => ({ ...row, state: 'backlog' })),
     );
     report(
       `changeProjectWorkflow over ${itemCount} items: ${run.ms.toFixed(0)} ms (raw puts ${puts.value} ms), ${itemReloads} items reloads`,
