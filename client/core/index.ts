@@ -180,6 +180,8 @@ export type {
   IdentitySource,
   OperationResource,
 } from './engine/commandBus';
+export { changedIdsOf } from './engine/changeNotice';
+export type { ChangeNotice, ChangeSource } from './engine/changeNotice';
 export type { CommandHandler, CommandNoun, RowTableName } from './engine/handlers';
 export { ACTIVITY_FIELDS, activityChanges, deriveActivity } from './engine/activity';
 export type { ActivityAction, ActivityStamp, DerivedActivity } from './engine/activity';
@@ -390,11 +392,30 @@ export type {
   BlobLogScope,
   BlobVariant,
 } from './files/blobCache';
+export type {
+  AssetUrlTransport,
+  AttachmentUrlTransport,
+  AttachmentVariant,
+  DownloadTarget,
+  UploadTarget,
+} from './files/urlTransports';
+
+// The account service as the core reaches it
+export { accountPort, installAccountPort, NO_ACCOUNT_SERVICE, noAccountPort } from './ports/account';
+export type {
+  AccountLogLevel,
+  AccountPort,
+  AccountSessionView,
+  AccountWorkspace,
+  CsrfPair,
+  FileUrlClients,
+  SessionStatus,
+} from './ports/account';
 
 // The host platform and updates
 export { createPlatformHolder, initPlatform, usePlatform } from './platform/index';
 export type { InitPlatformOptions, PlatformHolder } from './platform/index';
-export { APP_VERSION, NATIVE_TOAST_PLATFORMS, SELF_UPDATE_ENABLED } from './platform/constants';
+export { APP_VERSION, BUILD_ID, NATIVE_TOAST_PLATFORMS, SELF_UPDATE_ENABLED } from './platform/constants';
 export { noCapabilities } from './platform/types';
 export type {
   AppearanceApi,
