@@ -1,0 +1,85 @@
+// @vitest-environment happy-dom
+import { render } from '@testing-library/vue';
+import { describe, expect, it } from 'vitest';
+import { defineComponent, h, nextTick, ref } from 'vue';
+import { captureHighlights } from '../captureHighlights';
+import CaptureHighlightLayer, { type CaptureLayerMetrics } from './CaptureHighlightLayer.vue';
+
+const METRICS: CaptureLayerMetrics = {
+  fontFamily: 'Geist, sans-serif',
+  fontSize: '15px',
+  fontWeight: 500,
+  lineHeight: '1.45',
+  padding: '6px 10px',
+};
+
+function layerOf(container: Element): HTMLElement {
+  const layer = container.querySelector<HTMLElement>('.cvn-capture-layer');
+  if (!layer) throw new Error('no layer rendered');
+  return layer;
+}
+
+describe('CaptureHighlightLayer', () => {
+  it('draws the whole text, with a mark per recognised phrase, hidden from assistive technology', () => {
+    const text = 'Позвонить маме завтра в 9 #семья';
+    const segments = captureHighlights(text, { when: ['завтра', 'в 9'] });
+    const { container } = render(CaptureHighlightLayer, { props: { segments, metrics: METRICS } });
+    const layer = layerOf(container);
+
+    expect(layer.getAttribute('aria-hidden')).toBe('true');
+    expect(layer.textContent).toBe(text);
+    const marks = [...layer.querySelectorAll('mark.cvn-mark')].map((m) => [m.getAttribute('data-kind'), m.textContent]);
+    expect(marks).toEqual([
+      ['when', 'завтра'],
+      ['when', 'в 9'],
+      ['tag', '#семья'],
+    ]);
+  });
+
+  it('takes the owner’s font metrics', () => {
+    const { container } = render(CaptureHighlightLayer, { props: { segments: [], metrics: METRICS } });
+    const style = layerOf(container).style;
+    expect([style.fontFamily, style.fontSize, style.fontWeight, style.lineHeight, style.padding]).toEqual([
+      'Geist, sans-serif',
+      '15px',
+      '500',
+      '1.45',
+      '6px 10px',
+    ]);
+  });
+
+  it('follows new segments as the text changes', async () => {
+    const text = ref('Кино');
+    const Owner = defineComponent({
+      setup: () => () =>
+        h(CaptureHighlightLayer, {
+          segments: captureHighlights(text.value, { when: text.value.endsWith('завтра') ? ['завтра'] : [] }),
+          metrics: METRICS,
+        }),
+    });
+    const { container } = render(Owner);
+    expect(layerOf(container).querySelectorAll('mark')).toHaveLength(0);
+    text.value = 'Кино завтра #x';
+    await nextTick();
+    expect(layerOf(container).textContent).toBe('Кино завтра #x');
+    expect(layerOf(container).querySelectorAll('mark[data-kind="tag"]')).toHaveLength(1);
+  });
+
+  it('scrolls sideways to the input’s position on syncScroll', async () => {
+    const layerRef = ref<InstanceType<typeof CaptureHighlightLayer> | null>(null);
+    const Owner = defineComponent({
+      setup: () => () =>
+        h(CaptureHighlightLayer, {
+          ref: layerRef,
+          segments: captureHighlights('x'.repeat(200)),
+          metrics: METRICS,
+        }),
+    });
+    const { container } = render(Owner);
+    await nextTick();
+    layerRef.value?.syncScroll({ scrollLeft: 37 });
+    expect(layerOf(container).scrollLeft).toBe(37);
+    layerRef.value?.syncScroll({ scrollLeft: 0 });
+    expect(layerOf(container).scrollLeft).toBe(0);
+  });
+});
