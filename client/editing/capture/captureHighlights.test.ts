@@ -18,7 +18,12 @@ describe('captureHighlights', () => {
       { when: ['завтра'] },
       [mark('when', 'завтра', 0), plain(' завтра ', 6), mark('tag', '#a', 14)],
     ],
-    ['a when phrase missing from the text gets no mark', 'купить хлеб', { when: ['завтра'] }, [plain('купить хлеб', 0)]],
+    [
+      'a when phrase missing from the text gets no mark',
+      'купить хлеб',
+      { when: ['завтра'] },
+      [plain('купить хлеб', 0)],
+    ],
     ['phrases match letter case exactly', 'Завтра', { when: ['завтра'] }, [plain('Завтра', 0)]],
     [
       'the type phrase, a tag and the rest',
@@ -62,7 +67,12 @@ describe('captureHighlights', () => {
       {},
       [mark('tag', '#a', 0), plain(' x#y ', 2), mark('tag', '#a', 7), plain('#b', 9)],
     ],
-    ['empty and absent phrases are skipped', 'abc', { type: '', someday: null, when: ['', '  '] }, [plain('abc', 0)]],
+    [
+      'empty and absent phrases are skipped',
+      'abc',
+      { type: '', someday: null, when: ['', '  '] },
+      [plain('abc', 0)],
+    ],
     ['an empty text has no segments', '', { when: ['x'] }, []],
   ])('%s', (_name, text, phrases, expected) => {
     expect(captureHighlights(text, phrases)).toEqual(expected);
@@ -112,10 +122,17 @@ describe('captureHighlights', () => {
         // The someday phrase comes next: its first occurrence clear of the type mark.
         const typeAt = marked.get('type')?.[0];
         const clearOfType = (start: number): boolean =>
-          typeAt === undefined || !type || start + (someday ?? '').length <= typeAt || typeAt + type.length <= start;
+          typeAt === undefined ||
+          !type ||
+          start + (someday ?? '').length <= typeAt ||
+          typeAt + type.length <= start;
         if (someday) {
           let free: number | undefined;
-          for (let i = text.indexOf(someday); i !== -1 && free === undefined; i = text.indexOf(someday, i + 1)) {
+          for (
+            let i = text.indexOf(someday);
+            i !== -1 && free === undefined;
+            i = text.indexOf(someday, i + 1)
+          ) {
             if (clearOfType(i)) free = i;
           }
           expect(marked.get('someday')?.[0]).toBe(free);

@@ -59,7 +59,12 @@ describe('parseCaptureText', () => {
       'English phrases, in the order found',
       'Meet Ann tomorrow at 5pm every week',
       {},
-      { title: 'Meet Ann', day: TOMORROW, remindAt: at(12, 17), whenPhrases: ['every week', 'tomorrow', 'at 5pm'] },
+      {
+        title: 'Meet Ann',
+        day: TOMORROW,
+        remindAt: at(12, 17),
+        whenPhrases: ['every week', 'tomorrow', 'at 5pm'],
+      },
     ],
     [
       'a lone someday word is a title, not a schedule',
@@ -95,11 +100,26 @@ function inputFor(text: string, context: CaptureContext): ReturnType<typeof capt
 
 describe('captureToItemInput', () => {
   it.each<[string, string, CaptureContext, Record<string, unknown>]>([
-    ['the Today list gives today', 'Кино', { today: true }, { title: 'Кино', type: 'task', scheduledFor: TODAY }],
-    ['the evening list gives this evening', 'Кино', { evening: true }, { scheduledFor: TODAY, evening: true }],
+    [
+      'the Today list gives today',
+      'Кино',
+      { today: true },
+      { title: 'Кино', type: 'task', scheduledFor: TODAY },
+    ],
+    [
+      'the evening list gives this evening',
+      'Кино',
+      { evening: true },
+      { scheduledFor: TODAY, evening: true },
+    ],
     ['a list day is used as it is', 'Кино', { scheduledFor: TOMORROW }, { scheduledFor: TOMORROW }],
     ['a parsed day beats the Today list', 'Кино завтра', { today: true }, { scheduledFor: TOMORROW }],
-    ['a parsed day drops the evening of the list', 'Кино завтра', { evening: true }, { scheduledFor: TOMORROW }],
+    [
+      'a parsed day drops the evening of the list',
+      'Кино завтра',
+      { evening: true },
+      { scheduledFor: TOMORROW },
+    ],
     ['a parsed day beats someday of the list', 'Кино завтра', { someday: true }, { scheduledFor: TOMORROW }],
     ['the Someday list without a day', 'Кино', { someday: true }, { someday: true }],
     ['a someday word beats the Today list', 'когда-нибудь Кино', { today: true }, { someday: true }],
@@ -148,9 +168,24 @@ describe('captureToItemInput', () => {
         inbox: false,
         state: 'todo',
       },
-      ['state', 'title', 'type', 'tags', 'scheduledFor', 'priority', 'projectId', 'headingId', 'areaId', 'parentId'],
+      [
+        'state',
+        'title',
+        'type',
+        'tags',
+        'scheduledFor',
+        'priority',
+        'projectId',
+        'headingId',
+        'areaId',
+        'parentId',
+      ],
     ],
-    ['Кино', { evening: true, state: 'todo', inbox: true }, ['state', 'title', 'type', 'scheduledFor', 'evening']],
+    [
+      'Кино',
+      { evening: true, state: 'todo', inbox: true },
+      ['state', 'title', 'type', 'scheduledFor', 'evening'],
+    ],
     ['когда-нибудь Кино', { inbox: true }, ['title', 'type', 'someday']],
     ['Кино', { inbox: true, projectId: null, areaId: null }, ['inbox', 'title', 'type']],
   ])('%j in %j gives the members in order %j', (text, context, keys) => {
@@ -160,8 +195,14 @@ describe('captureToItemInput', () => {
 
 describe('placeFields', () => {
   it.each<[CapturePlace, Record<string, unknown>]>([
-    [{ projectId: 'p1', areaId: 'a1' }, { projectId: 'p1', areaId: 'a1' }],
-    [{ projectId: 'p1', areaId: null }, { projectId: 'p1', areaId: null }],
+    [
+      { projectId: 'p1', areaId: 'a1' },
+      { projectId: 'p1', areaId: 'a1' },
+    ],
+    [
+      { projectId: 'p1', areaId: null },
+      { projectId: 'p1', areaId: null },
+    ],
     [{ projectId: null, areaId: 'a1' }, { areaId: 'a1' }],
     [{ inbox: false, projectId: null, areaId: null }, { inbox: false }],
     [{ inbox: true, projectId: null, areaId: null }, {}],

@@ -10,7 +10,10 @@ const FRIDAY = '2026-03-13';
 const at = (day: number, hours: number): string => new Date(2026, 2, day, hours, 0).toISOString();
 
 const NO_DEFAULTS: DumpDefaults = { place: { ...INBOX_PLACE }, when: null };
-const TODAY_DEFAULT: DumpDefaults = { place: { ...INBOX_PLACE }, when: { day: TODAY, evening: false, someday: false } };
+const TODAY_DEFAULT: DumpDefaults = {
+  place: { ...INBOX_PLACE },
+  when: { day: TODAY, evening: false, someday: false },
+};
 const TOMORROW_DEFAULT: DumpDefaults = {
   place: { ...INBOX_PLACE },
   when: { day: TOMORROW, evening: false, someday: false },
@@ -27,7 +30,11 @@ describe('interpretDumpLine', () => {
       'a leading type word gives the type and its phrase',
       line('Идея: новый проект'),
       NO_DEFAULTS,
-      { typePhrase: 'Идея:', type: 'idea', input: { title: 'Новый проект', type: 'idea', source: 'brain_dump' } },
+      {
+        typePhrase: 'Идея:',
+        type: 'idea',
+        input: { title: 'Новый проект', type: 'idea', source: 'brain_dump' },
+      },
     ],
     [
       'a line with its own when keeps its date words and gets no reminder or repeat',
@@ -37,7 +44,12 @@ describe('interpretDumpLine', () => {
         when: { day: TODAY, evening: false, someday: false },
         remindAt: null,
         recurrence: null,
-        input: { title: 'Meet Ann tomorrow at 5pm every week', type: 'task', source: 'brain_dump', scheduledFor: TODAY },
+        input: {
+          title: 'Meet Ann tomorrow at 5pm every week',
+          type: 'task',
+          source: 'brain_dump',
+          scheduledFor: TODAY,
+        },
       },
     ],
     [
@@ -153,7 +165,10 @@ describe('interpretDumpLine', () => {
   });
 
   it('never hands out the defaults it was given', () => {
-    const defaults: DumpDefaults = { place: { ...INBOX_PLACE }, when: { day: TODAY, evening: false, someday: false } };
+    const defaults: DumpDefaults = {
+      place: { ...INBOX_PLACE },
+      when: { day: TODAY, evening: false, someday: false },
+    };
     const reading = interpretDumpLine(line('Кино'), defaults, NOW);
     expect(reading?.when).not.toBe(defaults.when);
     expect(reading?.place).not.toBe(defaults.place);
@@ -174,17 +189,26 @@ describe('typePhraseOf', () => {
 
 describe('dumpDefaultsFor', () => {
   it.each<[CaptureContext, DumpDefaults]>([
-    [{ projectId: 'p1', areaId: 'a1' }, { place: { projectId: 'p1', areaId: 'a1' }, when: null }],
+    [
+      { projectId: 'p1', areaId: 'a1' },
+      { place: { projectId: 'p1', areaId: 'a1' }, when: null },
+    ],
     [{ projectId: 'p1' }, { place: { projectId: 'p1', areaId: null }, when: null }],
     [{ areaId: 'a1' }, { place: { projectId: null, areaId: 'a1' }, when: null }],
     [{ inbox: false }, { place: { inbox: false, projectId: null, areaId: null }, when: null }],
     [{}, { place: { ...INBOX_PLACE }, when: null }],
-    [{ someday: true, today: true }, { place: { ...INBOX_PLACE }, when: { day: null, evening: false, someday: true } }],
+    [
+      { someday: true, today: true },
+      { place: { ...INBOX_PLACE }, when: { day: null, evening: false, someday: true } },
+    ],
     [{ today: true }, { place: { ...INBOX_PLACE }, when: { day: TODAY, evening: false, someday: false } }],
     [{ evening: true }, { place: { ...INBOX_PLACE }, when: { day: TODAY, evening: true, someday: false } }],
     [
       { scheduledFor: TOMORROW, inbox: false },
-      { place: { inbox: false, projectId: null, areaId: null }, when: { day: TOMORROW, evening: false, someday: false } },
+      {
+        place: { inbox: false, projectId: null, areaId: null },
+        when: { day: TOMORROW, evening: false, someday: false },
+      },
     ],
     [
       { scheduledFor: new Date(2026, 2, 13).toISOString() },

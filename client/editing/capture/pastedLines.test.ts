@@ -15,9 +15,17 @@ describe('splitPastedLines', () => {
     ['four digits are not a list mark', '2026. Год', ['2026. Год']],
     ['a number glued to the word stays', '1.Купить', ['1.Купить']],
     ['a mark glued to the word stays', '-дефис\n*звезда', ['-дефис', '*звезда']],
-    ['sentences of two words or more part', 'Купить хлеб. Позвонить маме.', ['Купить хлеб.', 'Позвонить маме.']],
+    [
+      'sentences of two words or more part',
+      'Купить хлеб. Позвонить маме.',
+      ['Купить хлеб.', 'Позвонить маме.'],
+    ],
     ['one-word sentences keep the line whole', 'Привет. Да.', ['Привет. Да.']],
-    ['a sentence after a lower-case letter does not part', 'Купить хлеб. позвонить маме', ['Купить хлеб. позвонить маме']],
+    [
+      'a sentence after a lower-case letter does not part',
+      'Купить хлеб. позвонить маме',
+      ['Купить хлеб. позвонить маме'],
+    ],
     ['blank lines and lone marks go', '  \n-  \n[ ]\n\t', []],
     ['inner whitespace stays', '  a  b  ', ['a  b']],
   ])('%s', (_name, text, expected) => {

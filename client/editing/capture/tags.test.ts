@@ -28,7 +28,7 @@ describe('normalizeTag', () => {
   it('never leaves half of a surrogate pair at the cut', () => {
     const tag = normalizeTag('x'.repeat(39) + ASTRAL_LETTER) ?? '';
     expect(tag).toHaveLength(39);
-    expect(tag.isWellFormed()).toBe(true);
+    expect(tag.charCodeAt(tag.length - 1)).toBe('x'.charCodeAt(0));
   });
 });
 

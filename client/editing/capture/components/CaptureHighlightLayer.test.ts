@@ -28,7 +28,10 @@ describe('CaptureHighlightLayer', () => {
 
     expect(layer.getAttribute('aria-hidden')).toBe('true');
     expect(layer.textContent).toBe(text);
-    const marks = [...layer.querySelectorAll('mark.cvn-mark')].map((m) => [m.getAttribute('data-kind'), m.textContent]);
+    const marks = [...layer.querySelectorAll('mark.cvn-mark')].map((m) => [
+      m.getAttribute('data-kind'),
+      m.textContent,
+    ]);
     expect(marks).toEqual([
       ['when', 'завтра'],
       ['when', 'в 9'],
@@ -48,38 +51,27 @@ describe('CaptureHighlightLayer', () => {
     ]);
   });
 
-  it('follows new segments as the text changes', async () => {
+  it('follows new segments as the text changes, and scrolls with the input on syncScroll', async () => {
     const text = ref('Кино');
+    const layer = ref<InstanceType<typeof CaptureHighlightLayer> | null>(null);
     const Owner = defineComponent({
       setup: () => () =>
         h(CaptureHighlightLayer, {
-          segments: captureHighlights(text.value, { when: text.value.endsWith('завтра') ? ['завтра'] : [] }),
+          ref: layer,
+          segments: captureHighlights(text.value, { when: text.value.includes('завтра') ? ['завтра'] : [] }),
           metrics: METRICS,
         }),
     });
     const { container } = render(Owner);
     expect(layerOf(container).querySelectorAll('mark')).toHaveLength(0);
-    text.value = 'Кино завтра #x';
+    text.value = `Кино завтра #x ${'x'.repeat(200)}`;
     await nextTick();
-    expect(layerOf(container).textContent).toBe('Кино завтра #x');
+    expect(layerOf(container).textContent).toBe(text.value);
     expect(layerOf(container).querySelectorAll('mark[data-kind="tag"]')).toHaveLength(1);
-  });
 
-  it('scrolls sideways to the input’s position on syncScroll', async () => {
-    const layerRef = ref<InstanceType<typeof CaptureHighlightLayer> | null>(null);
-    const Owner = defineComponent({
-      setup: () => () =>
-        h(CaptureHighlightLayer, {
-          ref: layerRef,
-          segments: captureHighlights('x'.repeat(200)),
-          metrics: METRICS,
-        }),
-    });
-    const { container } = render(Owner);
-    await nextTick();
-    layerRef.value?.syncScroll({ scrollLeft: 37 });
+    layer.value?.syncScroll({ scrollLeft: 37 });
     expect(layerOf(container).scrollLeft).toBe(37);
-    layerRef.value?.syncScroll({ scrollLeft: 0 });
+    layer.value?.syncScroll({ scrollLeft: 0 });
     expect(layerOf(container).scrollLeft).toBe(0);
   });
 });
