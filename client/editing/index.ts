@@ -3,8 +3,10 @@ export { captureHighlights } from './capture/captureHighlights';
 export type { HighlightPhrases } from './capture/captureHighlights';
 export { captureToItemInput, parseCaptureText, placeFields } from './capture/captureParse';
 export { EMPTY_WHEN, INBOX_PLACE } from './capture/captureTypes';
+export { default as CaptureHighlightLayer } from './capture/components/CaptureHighlightLayer.vue';
 export type {
   CaptureContext,
+  CaptureLayerMetrics,
   CaptureParse,
   CapturePlace,
   CaptureWhen,

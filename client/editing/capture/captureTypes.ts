@@ -107,3 +107,13 @@ export interface HighlightSegment {
   /** "t" and the start offset for plain text, else the kind, ":" and the start offset. */
   key: string;
 }
+
+/** The text metrics of the input a highlight layer lies under; `padding` is its padding plus its border. */
+export interface CaptureLayerMetrics {
+  fontFamily?: string;
+  fontSize: string;
+  fontWeight?: string | number;
+  lineHeight: string;
+  letterSpacing?: string;
+  padding?: string;
+}

@@ -1,10 +1,11 @@
 import { render } from '@testing-library/vue';
 import { afterEach, describe, expect, it } from 'vitest';
-import { cdp } from 'vitest/browser';
+import { cdp, page } from 'vitest/browser';
 import { defineComponent, h, nextTick, ref } from 'vue';
 import { captureHighlights } from '../captureHighlights';
 import type { HighlightPhrases } from '../captureHighlights';
-import CaptureHighlightLayer, { type CaptureLayerMetrics } from './CaptureHighlightLayer.vue';
+import type { CaptureLayerMetrics } from '../captureTypes';
+import CaptureHighlightLayer from './CaptureHighlightLayer.vue';
 
 const METRICS: CaptureLayerMetrics = {
   fontFamily: 'sans-serif',
@@ -117,6 +118,36 @@ describe('the highlight layer in a real layout', () => {
       'rgb(0, 128, 0)',
     ]);
     expect(getComputedStyle(when).borderRadius).toBe('5px');
+  });
+
+  it.each([
+    ['light', 'rgb(255, 255, 255)', 'rgb(24, 24, 27)'],
+    ['dark', 'rgb(24, 24, 27)', 'rgb(244, 244, 245)'],
+  ])('keeps the bands behind readable glyphs in the %s theme', async (theme, background, text) => {
+    const root = document.documentElement.style;
+    root.setProperty('--tint-inbox', 'oklch(0.6 0.19 255)');
+    root.setProperty('--tint-ideas', 'oklch(0.7 0.17 70)');
+    root.setProperty('--tint-someday', 'oklch(0.6 0.12 300)');
+    root.setProperty('--color-text', text);
+    document.body.style.background = background;
+    const { input, box } = await mountOwner('Идея: когда-нибудь завтра в 9 #семья', {
+      type: 'Идея:',
+      someday: 'когда-нибудь',
+      when: ['завтра', 'в 9'],
+    });
+    input.style.color = text;
+    input.style.width = '420px';
+    (box.parentElement as HTMLElement).style.width = '420px';
+    await nextTick();
+    expect(marks(box).map((mark) => mark.dataset.kind)).toEqual(['type', 'someday', 'when', 'when', 'tag']);
+    for (const mark of marks(box)) {
+      expect(mark.getBoundingClientRect().right).toBeLessThanOrEqual(input.getBoundingClientRect().right);
+    }
+    await page.screenshot({
+      element: box.parentElement as HTMLElement,
+      path: `../../../test-results/screenshots/capture-highlight-layer-${theme}.png`,
+    });
+    document.body.style.background = '';
   });
 
   it('follows the input’s sideways scroll all the way to the end of a long line', async () => {

@@ -3,7 +3,8 @@ import { render } from '@testing-library/vue';
 import { describe, expect, it } from 'vitest';
 import { defineComponent, h, nextTick, ref } from 'vue';
 import { captureHighlights } from '../captureHighlights';
-import CaptureHighlightLayer, { type CaptureLayerMetrics } from './CaptureHighlightLayer.vue';
+import type { CaptureLayerMetrics } from '../captureTypes';
+import CaptureHighlightLayer from './CaptureHighlightLayer.vue';
 
 const METRICS: CaptureLayerMetrics = {
   fontFamily: 'Geist, sans-serif',
