@@ -390,11 +390,30 @@ export type {
   BlobLogScope,
   BlobVariant,
 } from './files/blobCache';
+export type {
+  AssetUrlTransport,
+  AttachmentUrlTransport,
+  AttachmentVariant,
+  DownloadTarget,
+  UploadTarget,
+} from './files/urlTransports';
+
+// The account service as the core reaches it
+export { accountPort, installAccountPort, NO_ACCOUNT_SERVICE, noAccountPort } from './ports/account';
+export type {
+  AccountLogLevel,
+  AccountPort,
+  AccountSessionView,
+  AccountWorkspace,
+  CsrfPair,
+  FileUrlClients,
+  SessionStatus,
+} from './ports/account';
 
 // The host platform and updates
 export { createPlatformHolder, initPlatform, usePlatform } from './platform/index';
 export type { InitPlatformOptions, PlatformHolder } from './platform/index';
-export { APP_VERSION, NATIVE_TOAST_PLATFORMS, SELF_UPDATE_ENABLED } from './platform/constants';
+export { APP_VERSION, BUILD_ID, NATIVE_TOAST_PLATFORMS, SELF_UPDATE_ENABLED } from './platform/constants';
 export { noCapabilities } from './platform/types';
 export type {
   AppearanceApi,
