@@ -27,3 +27,14 @@ declare module 'vitest/browser' {
     ): Promise<unknown>;
   }
 }
+
+/** Emulates the user's motion preference in the test page, as the system setting would. */
+export const emulateReducedMotion: BrowserCommand<[reduce: boolean]> = async (context, reduce) => {
+  await context.page.emulateMedia({ reducedMotion: reduce ? 'reduce' : 'no-preference' });
+};
+
+declare module 'vitest/browser' {
+  interface BrowserCommands {
+    emulateReducedMotion(reduce: boolean): Promise<void>;
+  }
+}

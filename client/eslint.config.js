@@ -85,6 +85,8 @@ export default tseslint.config(
   {
     files: ['**/*.vue'],
     languageOptions: { parserOptions: { parser: tseslint.parser } },
+    // The type checker knows the browser's globals (Event, KeyboardEvent, ...), as in .ts files.
+    rules: { 'no-undef': 'off' },
   },
   {
     rules: {

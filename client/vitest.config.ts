@@ -5,7 +5,7 @@ import { playwright } from '@vitest/browser-playwright';
 import chromiumArgs from './chromium-args.json';
 import { clientAliases } from './aliases';
 import { buildDefines } from './projectVersion';
-import { quomaControl } from './browserCommands';
+import { emulateReducedMotion, quomaControl } from './browserCommands';
 
 export default defineConfig({
   plugins: [vue()],
@@ -55,7 +55,7 @@ export default defineConfig({
               launchOptions: { executablePath: '/usr/bin/chromium', args: chromiumArgs },
             }),
             instances: [{ browser: 'chromium' }],
-            commands: { quomaControl },
+            commands: { quomaControl, emulateReducedMotion },
           },
         },
       },

@@ -100,3 +100,6 @@ export {
 export type { DebugLog, DebugLogEntry, DebugLevel, DebugData, DebugLogState } from './diagnostics/debugLog';
 
 installAccountPort(createAccountPort({ session: useSession, trackUsage }));
+
+export { answerMoveConfirm, askMoveConfirm, pendingMoveConfirm } from './moveConfirm';
+export type { MoveConfirmRequest, PendingMoveConfirm } from './moveConfirm';

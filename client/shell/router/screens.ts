@@ -1,0 +1,7 @@
+/**
+ * The screen of each route row: eager imports for Today and Inbox, lazy loaders for the rest.
+ * Each screen adds its entry here when it lands; a row without one resolves and renders nothing.
+ */
+import type { ScreenTable } from './routes';
+
+export const APP_SCREENS: ScreenTable = {};
