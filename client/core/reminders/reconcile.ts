@@ -31,7 +31,8 @@ const HOST_TARGET = new RegExp(
 export type ScheduledMap = Map<string, string>;
 
 export interface WantedToast extends ScheduledNotification {
-  target: string;
+  /** The item's path, or null where the host would refuse it (the toast then opens the app). */
+  target: string | null;
 }
 
 export interface ReconcileOptions {
@@ -93,7 +94,7 @@ export function wantedToasts(
           title: cutToUtf8Bytes(privateTitle ?? item.title, HOST_TITLE_MAX_BYTES),
           at: reminder.at,
           target: HOST_TARGET.test(target) ? target : null,
-        } as WantedToast,
+        },
       });
     }
   }

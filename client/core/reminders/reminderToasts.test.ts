@@ -34,6 +34,7 @@ beforeEach(async () => {
 afterEach(() => {
   for (const scope of scopes) scope.stop();
   scopes = [];
+  timeouts = [];
   vi.unstubAllGlobals();
 });
 
@@ -47,6 +48,8 @@ const due = (id: string, atMs: number): ReminderFeedItem =>
     reminders: [{ id: `r-${id}`, at: new Date(atMs).toISOString() }],
   }) as ReminderFeedItem;
 
+let timeouts: { run: () => void; ms: number }[] = [];
+
 function start(feed: PersonalReminderFeed, navigate: (path: string) => void = () => undefined) {
   const scope = effectScope();
   scopes.push(scope);
@@ -58,7 +61,7 @@ function start(feed: PersonalReminderFeed, navigate: (path: string) => void = ()
       clock,
       setInterval: () => 0,
       clearInterval: () => undefined,
-      setTimeout: () => 0,
+      setTimeout: (run, ms) => timeouts.push({ run, ms }),
       feed,
       firedKey: 'fired',
     }),
@@ -84,6 +87,9 @@ describe('useReminderToasts', () => {
     });
     const fired = JSON.parse(localStorage.getItem('fired') ?? '[]') as string[];
     expect(fired).toHaveLength(3);
+    expect(timeouts.map((timeout) => timeout.ms)).toEqual([10_000, 10_000]);
+    timeouts[0]?.run();
+    expect(toasts.toasts.value.map((toast) => toast.id)).toEqual(['r-mapped']);
   });
 
   it('never shows the same reminder twice for the same time, also after a reload', () => {
