@@ -5,6 +5,11 @@ import { playwright } from '@vitest/browser-playwright';
 import chromiumArgs from './chromium-args.json';
 import { clientAliases } from './aliases';
 
+// Test files sit beside their module and their name picks the runner:
+//   x.test.ts          the node project; a component or DOM test starts with the line
+//                      `// @vitest-environment happy-dom` (the one DOM environment) and renders
+//                      through @testing-library/vue, querying by role and label;
+//   x.browser.test.ts  the chromium project: real IndexedDB, layout, pointer events, screenshots.
 export default defineConfig({
   plugins: [vue()],
   resolve: { alias: clientAliases },

@@ -1,0 +1,3 @@
+// The lists' public surface.
+export { useIsMobile, createIsMobile, MOBILE_QUERY } from './entities/useIsMobile';
+export type { IsMobile } from './entities/useIsMobile';
