@@ -3,6 +3,7 @@ import { defineConfig } from 'vite';
 import vue from '@vitejs/plugin-vue';
 import tailwindcss from '@tailwindcss/vite';
 import { clientAliases } from './aliases';
+import { buildJson, startPage } from './assets/pagePlugins';
 
 const root = fileURLToPath(new URL('./assets', import.meta.url));
 
@@ -12,7 +13,7 @@ const root = fileURLToPath(new URL('./assets', import.meta.url));
 export default defineConfig({
   root,
   base: '/',
-  plugins: [vue(), tailwindcss()],
+  plugins: [vue(), tailwindcss(), startPage(), buildJson()],
   resolve: { alias: clientAliases },
   publicDir: fileURLToPath(new URL('./assets/public', import.meta.url)),
   build: {

@@ -7,7 +7,8 @@ function fakeQuery(initial: boolean) {
   const queries: string[] = [];
   const query = {
     matches: initial,
-    addEventListener: (_type: 'change', listener: (event: { matches: boolean }) => void) => listeners.add(listener),
+    addEventListener: (_type: 'change', listener: (event: { matches: boolean }) => void) =>
+      listeners.add(listener),
     removeEventListener: (_type: 'change', listener: (event: { matches: boolean }) => void) =>
       listeners.delete(listener),
   };

@@ -10,15 +10,7 @@
  * (with every inline style the client sets) would stop applying.
  */
 
-import {
-  accentPalette,
-  colorRoles,
-  fontStacks,
-  motion,
-  radii,
-  tintsFor,
-  type ResolvedTheme,
-} from './tokens';
+import { accentPalette, colorRoles, fontStacks, motion, radii, tintsFor, type ResolvedTheme } from './tokens';
 
 export const TOKEN_SHEET_ID = 'corvane-tokens';
 

@@ -263,19 +263,20 @@ export interface ContentSizes {
  * Content text sizes in px. The narrow sizes (windows of at most 767 px) are multiplied by the
  * system text scale in the stylesheet.
  */
-export const contentSizeTable: Readonly<Record<'wide' | 'narrow', Readonly<Record<ContentSize, ContentSizes>>>> =
-  {
-    wide: {
-      small: { content: 12, meta: 11, footnote: 10, title: 17 },
-      standard: { content: 13, meta: 12, footnote: 11, title: 19 },
-      large: { content: 15, meta: 13, footnote: 12, title: 22 },
-    },
-    narrow: {
-      small: { content: 15, meta: 13, footnote: 12, title: 19 },
-      standard: { content: 17, meta: 15, footnote: 13, title: 22 },
-      large: { content: 20, meta: 17, footnote: 15, title: 26 },
-    },
-  };
+export const contentSizeTable: Readonly<
+  Record<'wide' | 'narrow', Readonly<Record<ContentSize, ContentSizes>>>
+> = {
+  wide: {
+    small: { content: 12, meta: 11, footnote: 10, title: 17 },
+    standard: { content: 13, meta: 12, footnote: 11, title: 19 },
+    large: { content: 15, meta: 13, footnote: 12, title: 22 },
+  },
+  narrow: {
+    small: { content: 15, meta: 13, footnote: 12, title: 19 },
+    standard: { content: 17, meta: 15, footnote: 13, title: 22 },
+    large: { content: 20, meta: 17, footnote: 15, title: 26 },
+  },
+};
 
 /** The page background of each theme, as painted before the token sheet arrives. */
 export function backgroundOf(theme: ResolvedTheme): string {

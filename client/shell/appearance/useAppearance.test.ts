@@ -15,7 +15,8 @@ function fakeMedia(initial: boolean) {
   const listeners: ((event: { matches: boolean }) => void)[] = [];
   const query = {
     matches: initial,
-    addEventListener: (_type: 'change', listener: (event: { matches: boolean }) => void) => listeners.push(listener),
+    addEventListener: (_type: 'change', listener: (event: { matches: boolean }) => void) =>
+      listeners.push(listener),
   };
   return {
     matchMedia: () => query,
@@ -34,16 +35,32 @@ function freshDocument(): Document {
 
 describe('loading the stored record', () => {
   it.each([
-    ['nothing stored', undefined, { theme: 'system', accent: 'zinc', density: 'comfortable', contentSize: 'standard' }],
-    ['text that is not JSON', '{theme', { theme: 'system', accent: 'zinc', density: 'comfortable', contentSize: 'standard' }],
-    ['a JSON array', '["dark"]', { theme: 'system', accent: 'zinc', density: 'comfortable', contentSize: 'standard' }],
+    [
+      'nothing stored',
+      undefined,
+      { theme: 'system', accent: 'zinc', density: 'comfortable', contentSize: 'standard' },
+    ],
+    [
+      'text that is not JSON',
+      '{theme',
+      { theme: 'system', accent: 'zinc', density: 'comfortable', contentSize: 'standard' },
+    ],
+    [
+      'a JSON array',
+      '["dark"]',
+      { theme: 'system', accent: 'zinc', density: 'comfortable', contentSize: 'standard' },
+    ],
     [
       'an older record with taskFont large',
       '{"theme":"dark","taskFont":"large"}',
       { theme: 'dark', accent: 'zinc', density: 'comfortable', contentSize: 'large' },
     ],
     ['content size medium', '{"contentSize":"medium"}', { contentSize: 'standard' }],
-    ['contentSize wins over taskFont', '{"contentSize":"small","taskFont":"large"}', { contentSize: 'small' }],
+    [
+      'contentSize wins over taskFont',
+      '{"contentSize":"small","taskFont":"large"}',
+      { contentSize: 'small' },
+    ],
     [
       'values outside their sets',
       '{"theme":"sepia","accent":"orange","density":"tight","contentSize":"huge"}',
@@ -98,9 +115,17 @@ describe('applying the record', () => {
       log.push(`store ${key}`);
       setItem(key, value);
     });
-    const syncSystemBars = vi.fn(async (options: { dark: boolean }) => void log.push(`bars dark=${options.dark}`));
+    const syncSystemBars = vi.fn(
+      async (options: { dark: boolean }) => void log.push(`bars dark=${options.dark}`),
+    );
 
-    createAppearance({ storage: () => storage, document: doc, matchMedia: undefined, coarsePointer: false, syncSystemBars })();
+    createAppearance({
+      storage: () => storage,
+      document: doc,
+      matchMedia: undefined,
+      coarsePointer: false,
+      syncSystemBars,
+    })();
 
     expect(log).toEqual([
       'attr data-theme=dark',
@@ -150,7 +175,11 @@ describe('applying the record', () => {
     })();
     // The token sheet defines the zinc role per theme; --accent points at it.
     const sheet = doc.getElementById(TOKEN_SHEET_ID)!.textContent!;
-    const block = sheet.split('\n\n').find((text) => text.includes(theme === 'light' ? ":root,\n[data-theme='light']" : `[data-theme='${theme}']`))!;
+    const block = sheet
+      .split('\n\n')
+      .find((text) =>
+        text.includes(theme === 'light' ? ":root,\n[data-theme='light']" : `[data-theme='${theme}']`),
+      )!;
     expect(block).toContain(`--color-accent-zinc: ${colour};`);
     expect(doc.documentElement.style.getPropertyValue('--accent')).toBe('var(--color-accent-zinc)');
     expect(doc.documentElement.getAttribute('data-theme')).toBe(theme);
@@ -159,7 +188,12 @@ describe('applying the record', () => {
   it('follows a system change only under "system"', () => {
     const media = fakeMedia(false);
     const storage = storageWith('{"theme":"system"}');
-    const state = createAppearance({ storage: () => storage, document: doc, matchMedia: media.matchMedia, syncSystemBars: async () => undefined })();
+    const state = createAppearance({
+      storage: () => storage,
+      document: doc,
+      matchMedia: media.matchMedia,
+      syncSystemBars: async () => undefined,
+    })();
     expect(doc.documentElement.getAttribute('data-theme')).toBe('light');
     media.change(true);
     expect(doc.documentElement.getAttribute('data-theme')).toBe('dark');
@@ -172,7 +206,12 @@ describe('applying the record', () => {
   });
 
   it('adds one token sheet however often it is called, and keeps one that is already there', () => {
-    const use = createAppearance({ storage: () => storageWith(), document: doc, matchMedia: undefined, syncSystemBars: async () => undefined });
+    const use = createAppearance({
+      storage: () => storageWith(),
+      document: doc,
+      matchMedia: undefined,
+      syncSystemBars: async () => undefined,
+    });
     use();
     use();
     expect(doc.querySelectorAll(`#${TOKEN_SHEET_ID}`)).toHaveLength(1);
@@ -182,7 +221,12 @@ describe('applying the record', () => {
     existing.id = TOKEN_SHEET_ID;
     existing.textContent = 'kept';
     other.head.appendChild(existing);
-    createAppearance({ storage: () => storageWith(), document: other, matchMedia: undefined, syncSystemBars: async () => undefined })();
+    createAppearance({
+      storage: () => storageWith(),
+      document: other,
+      matchMedia: undefined,
+      syncSystemBars: async () => undefined,
+    })();
     expect(other.querySelectorAll(`#${TOKEN_SHEET_ID}`)).toHaveLength(1);
     expect(other.getElementById(TOKEN_SHEET_ID)!.textContent).toBe('kept');
   });
@@ -202,7 +246,12 @@ describe('applying the record', () => {
 
   it('applies and stores each setter at once, ignoring values outside the sets', () => {
     const storage = storageWith();
-    const state = createAppearance({ storage: () => storage, document: doc, matchMedia: undefined, syncSystemBars: async () => undefined })();
+    const state = createAppearance({
+      storage: () => storage,
+      document: doc,
+      matchMedia: undefined,
+      syncSystemBars: async () => undefined,
+    })();
     state.setContentSize('large');
     state.setDensity('cozy');
     state.setTheme('neon' as never);

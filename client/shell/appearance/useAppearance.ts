@@ -7,7 +7,12 @@
 import { computed, effectScope, ref, watchEffect, type ComputedRef, type Ref } from 'vue';
 import { usePlatform } from '@core';
 import { isCoarsePointer } from '../atoms/pointer';
-import { loadDeviceRecord, pageStorage, saveDeviceRecord, type StorageSource } from '../settings/deviceSettings';
+import {
+  loadDeviceRecord,
+  pageStorage,
+  saveDeviceRecord,
+  type StorageSource,
+} from '../settings/deviceSettings';
 import { buildTokenSheet, TOKEN_SHEET_ID } from './tokenSheet';
 import {
   accentPalette,
@@ -50,8 +55,13 @@ function readContentSize(value: unknown): ContentSize {
 }
 
 /** The stored record in its current shape; unknown fields are kept beside it, in memory only. */
-export function loadAppearance(storage: StorageSource = pageStorage): AppearanceSettings & Record<string, unknown> {
-  const { taskFont, ...stored } = loadDeviceRecord(APPEARANCE_STORAGE_KEY, {}, storage) as Record<string, unknown>;
+export function loadAppearance(
+  storage: StorageSource = pageStorage,
+): AppearanceSettings & Record<string, unknown> {
+  const { taskFont, ...stored } = loadDeviceRecord(APPEARANCE_STORAGE_KEY, {}, storage) as Record<
+    string,
+    unknown
+  >;
   const contentSize = 'contentSize' in stored ? stored.contentSize : taskFont;
   return {
     ...stored,
@@ -103,7 +113,8 @@ export function createAppearance(env: AppearanceEnv = {}): () => AppearanceState
   const storage = env.storage ?? pageStorage;
   const doc = 'document' in env ? env.document : globalThis.document;
   const coarse = env.coarsePointer ?? isCoarsePointer;
-  const syncSystemBars = env.syncSystemBars ?? ((options) => usePlatform().appearance.syncSystemBars(options));
+  const syncSystemBars =
+    env.syncSystemBars ?? ((options) => usePlatform().appearance.syncSystemBars(options));
 
   const record = loadAppearance(storage);
   const theme = ref<Theme>(record.theme);

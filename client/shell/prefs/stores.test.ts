@@ -12,7 +12,11 @@ function storageWith(key: string, value?: string): Storage {
 describe('preferences', () => {
   it.each([
     ['a fresh device', undefined, { dblClickToCreate: true, showProjectCounts: true }],
-    ['only showProjectCounts false', '{"showProjectCounts":false}', { dblClickToCreate: true, showProjectCounts: false }],
+    [
+      'only showProjectCounts false',
+      '{"showProjectCounts":false}',
+      { dblClickToCreate: true, showProjectCounts: false },
+    ],
     ['invalid JSON', 'not json', { dblClickToCreate: true, showProjectCounts: true }],
   ])('%s reads as the defaults overlaid', (_name, stored, expected) => {
     const storage = storageWith(PREFERENCES_STORAGE_KEY, stored);
@@ -47,7 +51,12 @@ describe('capability', () => {
   it.each([
     ['a fresh device', undefined, 'standard', true],
     ['a stored level expert', '{"level":"expert"}', 'standard', true],
-    ['level simple, onboarded', '{"level":"simple","onboardedAt":"2026-01-01T00:00:00.000Z"}', 'simple', false],
+    [
+      'level simple, onboarded',
+      '{"level":"simple","onboardedAt":"2026-01-01T00:00:00.000Z"}',
+      'simple',
+      false,
+    ],
     ['an empty onboardedAt', '{"level":"power","onboardedAt":""}', 'power', true],
     ['invalid JSON', '{', 'standard', true],
   ])('%s reads as level %s, onboarding due %s, and writes nothing', (_name, stored, level, due) => {
@@ -63,7 +72,9 @@ describe('capability', () => {
     const storage = storageWith(CAPABILITY_STORAGE_KEY, '{"level":"power","extra":1}');
     const state = createCapability(() => storage, now)();
     state.completeOnboarding('simple');
-    expect(storage.getItem(CAPABILITY_STORAGE_KEY)).toBe('{"level":"simple","onboardedAt":"2026-03-04T05:06:07.000Z"}');
+    expect(storage.getItem(CAPABILITY_STORAGE_KEY)).toBe(
+      '{"level":"simple","onboardedAt":"2026-03-04T05:06:07.000Z"}',
+    );
     expect(state.needsOnboarding.value).toBe(false);
     expect(state.profile.value.showAreas).toBe(false);
     state.resetOnboarding();

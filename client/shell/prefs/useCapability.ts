@@ -5,7 +5,12 @@
  */
 
 import { computed, ref, type ComputedRef, type Ref } from 'vue';
-import { loadDeviceRecord, pageStorage, saveDeviceRecord, type StorageSource } from '../settings/deviceSettings';
+import {
+  loadDeviceRecord,
+  pageStorage,
+  saveDeviceRecord,
+  type StorageSource,
+} from '../settings/deviceSettings';
 
 export const CAPABILITY_STORAGE_KEY = 'corvane.capability.v1';
 
@@ -38,7 +43,9 @@ export function createCapability(
   const level = ref<InterfaceLevel>(
     LEVELS.includes(stored.level as InterfaceLevel) ? (stored.level as InterfaceLevel) : 'standard',
   );
-  const onboardedAt = ref<string | undefined>(typeof stored.onboardedAt === 'string' ? stored.onboardedAt : undefined);
+  const onboardedAt = ref<string | undefined>(
+    typeof stored.onboardedAt === 'string' ? stored.onboardedAt : undefined,
+  );
 
   function store(): void {
     const record: { level: InterfaceLevel; onboardedAt?: string } = { level: level.value };

@@ -5,7 +5,12 @@
  */
 
 import { shallowRef, type ShallowRef } from 'vue';
-import { loadDeviceRecord, pageStorage, saveDeviceRecord, type StorageSource } from '../settings/deviceSettings';
+import {
+  loadDeviceRecord,
+  pageStorage,
+  saveDeviceRecord,
+  type StorageSource,
+} from '../settings/deviceSettings';
 
 export const PREFERENCES_STORAGE_KEY = 'corvane.prefs.v1';
 

@@ -1,0 +1,79 @@
+/**
+ * Build plugins of the start page: the pre-paint theme script goes last in the head as a classic
+ * script, the build fails when the page would hold an inline script or event handler (the host
+ * admits only hashed script files), and build.json records which build this is.
+ */
+
+import { execFileSync } from 'node:child_process';
+import type { Plugin } from 'vite';
+import { BUILD_ID } from '../core/platform/constants';
+
+export const THEME_BOOT_TAG = '<script src="/theme-boot.js"></script>';
+
+/** The problems that keep a page from loading under a policy of hashed script files only. */
+export function inlineScriptProblems(html: string): string[] {
+  const problems: string[] = [];
+  for (const match of html.matchAll(/<script\b([^>]*)>([\s\S]*?)<\/script>/gi)) {
+    const attributes = match[1] ?? '';
+    if (!/\bsrc\s*=/i.test(attributes)) problems.push(`inline script: ${match[0].slice(0, 80)}`);
+    else if ((match[2] ?? '').trim() !== '') problems.push(`script with a body: ${match[0].slice(0, 80)}`);
+  }
+  for (const match of html.matchAll(/<[a-z][^>]*\s(on[a-z]+)\s*=/gi)) {
+    problems.push(`inline event handler ${match[1]}`);
+  }
+  if (/\bhref\s*=\s*["']?\s*javascript:/i.test(html)) problems.push('javascript: link');
+  return problems;
+}
+
+/** Puts the theme script last in the head, after everything Vite injected. */
+export function placeThemeBoot(html: string): string {
+  const without = html.replace(/\s*<script src="\/theme-boot\.js"><\/script>/g, '');
+  return without.replace(/(\s*)<\/head>/i, `\n    ${THEME_BOOT_TAG}$1</head>`);
+}
+
+export function startPage(): Plugin {
+  return {
+    name: 'quoma-start-page',
+    transformIndexHtml: {
+      order: 'post',
+      handler(html, context) {
+        const page = placeThemeBoot(html);
+        if (context.bundle) {
+          const problems = inlineScriptProblems(page);
+          if (problems.length > 0)
+            throw new Error(`The start page would not load in the window:\n${problems.join('\n')}`);
+        }
+        return page;
+      },
+    },
+  };
+}
+
+function sourceCommit(): string {
+  try {
+    return execFileSync('git', ['rev-parse', 'HEAD'], {
+      encoding: 'utf8',
+      stdio: ['ignore', 'pipe', 'ignore'],
+    }).trim();
+  } catch {
+    return '';
+  }
+}
+
+export function buildRecord(now: Date = new Date(), commit: string = sourceCommit()) {
+  return { build_id: BUILD_ID, commit, built_at: now.toISOString(), self_update: 'direct' };
+}
+
+export function buildJson(): Plugin {
+  return {
+    name: 'quoma-build-json',
+    apply: 'build',
+    generateBundle() {
+      this.emitFile({
+        type: 'asset',
+        fileName: 'build.json',
+        source: `${JSON.stringify(buildRecord(), null, 2)}\n`,
+      });
+    },
+  };
+}
