@@ -1,5 +1,7 @@
+import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
 import vue from '@vitejs/plugin-vue';
+import tailwindcss from '@tailwindcss/vite';
 import { playwright } from '@vitest/browser-playwright';
 // Chromium's flags for running as root with no display and no network but loopback.
 import chromiumArgs from './chromium-args.json';
@@ -11,8 +13,10 @@ import { clientAliases } from './aliases';
 //                      through @testing-library/vue, querying by role and label;
 //   x.browser.test.ts  the chromium project: real IndexedDB, layout, pointer events, screenshots.
 export default defineConfig({
-  plugins: [vue()],
+  plugins: [vue(), tailwindcss()],
   resolve: { alias: clientAliases },
+  // Browser tests save their screenshots under the repository's build/ folder.
+  server: { fs: { allow: [fileURLToPath(new URL('..', import.meta.url))] } },
   test: {
     // CI machines may have two cores and run the native suites beside these:
     // give tests room before calling them hung.

@@ -2,6 +2,7 @@
 // Renders the app icons and the two wordmarks of client/assets/public from the artwork here, in
 // Debian's Chromium:  node client/assets/artwork/render.mjs
 // The wordmarks are alpha masks (black on transparent) set in Geist 600 from the bundled fonts.
+/* global document, console */
 import { readFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
