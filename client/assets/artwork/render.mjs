@@ -40,11 +40,11 @@ const targets = [
     file: 'app-icon-maskable.png',
     width: 1024,
     height: 1024,
-    // The maskable form fills the canvas, so any mask shape cuts only the ground.
+    // The maskable form fills the canvas up to its rounded corners, so a mask cuts only ground.
     html: page(
       svg.replace(
         'x="72" y="72" width="880" height="880" rx="208"',
-        'x="0" y="0" width="1024" height="1024" rx="0"',
+        'x="0" y="0" width="1024" height="1024" rx="96"',
       ),
     ),
   },

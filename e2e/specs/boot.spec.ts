@@ -1,0 +1,55 @@
+// A normal start in a plain browser: the web adapter, the token sheet, the stored record.
+import { expect, openApp, test } from '../support/fixtures';
+
+test.describe('a start', () => {
+  test.use({ storedEntries: { 'corvane.appearance.v1': '{"theme":"dark","taskFont":"large","extra":1}' } });
+
+  test('runs on the web adapter with scale 1, one token sheet and the record in its current shape', async ({ page }) => {
+    const errors: string[] = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    await openApp(page);
+    const facts = await page.evaluate(() => ({
+      platform: document.documentElement.getAttribute('data-platform'),
+      scale: document.documentElement.style.getPropertyValue('--system-text-scale'),
+      sheets: document.querySelectorAll('#corvane-tokens').length,
+      theme: document.documentElement.getAttribute('data-theme'),
+      contentSize: document.documentElement.getAttribute('data-content-size'),
+      record: localStorage.getItem('corvane.appearance.v1'),
+      viewport: document.querySelector('#app > .app-viewport') !== null,
+    }));
+    expect(facts).toEqual({
+      platform: 'web',
+      scale: '1',
+      sheets: 1,
+      theme: 'dark',
+      contentSize: 'large',
+      record: '{"theme":"dark","accent":"zinc","density":"comfortable","contentSize":"large"}',
+      viewport: true,
+    });
+    expect(errors).toEqual([]);
+  });
+});
+
+test('starts without a storage manager or service workers, silently', async ({ page }) => {
+  await page.addInitScript(() => {
+    for (const name of ['storage', 'serviceWorker']) {
+      Object.defineProperty(Navigator.prototype, name, { configurable: true, get: () => undefined });
+    }
+  });
+  const errors: string[] = [];
+  const lines: string[] = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.on('console', (message) => lines.push(message.text()));
+  await openApp(page);
+  expect(await page.evaluate(() => navigator.storage)).toBeUndefined();
+  expect(errors).toEqual([]);
+  expect(lines.filter((line) => line.startsWith('[storage]'))).toEqual([]);
+  expect(lines.filter((line) => line.startsWith('[unhandled'))).toEqual([]);
+});
+
+test('asks for persistent storage where the page has a storage manager', async ({ page }) => {
+  const lines: string[] = [];
+  page.on('console', (message) => lines.push(message.text()));
+  await openApp(page);
+  await expect.poll(() => lines.filter((line) => line.startsWith('[storage]')).length).toBe(2);
+});
