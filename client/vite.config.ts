@@ -3,7 +3,7 @@ import { defineConfig } from 'vite';
 import vue from '@vitejs/plugin-vue';
 import tailwindcss from '@tailwindcss/vite';
 import { clientAliases } from './aliases';
-import { buildJson, startPage } from './assets/pagePlugins';
+import { buildJson, PAGE_POLICY, startPage } from './assets/pagePlugins';
 
 const root = fileURLToPath(new URL('./assets', import.meta.url));
 
@@ -16,6 +16,8 @@ export default defineConfig({
   plugins: [vue(), tailwindcss(), startPage(), buildJson()],
   resolve: { alias: clientAliases },
   publicDir: fileURLToPath(new URL('./assets/public', import.meta.url)),
+  // The built client is previewed under the window's page policy, so what the window refuses fails here too.
+  preview: { headers: { 'Content-Security-Policy': PAGE_POLICY } },
   build: {
     outDir: fileURLToPath(new URL('../dist', import.meta.url)),
     emptyOutDir: true,

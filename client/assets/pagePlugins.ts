@@ -5,8 +5,22 @@
  */
 
 import { execFileSync } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
 import type { Plugin } from 'vite';
 import { BUILD_ID } from '../core/platform/constants';
+
+/**
+ * The window's page policy (config/app_config.cpp) as a plain server sends it: the host adds one
+ * hash per embedded script file, which script-src 'self' stands for here.
+ */
+export const PAGE_POLICY = [
+  "default-src 'self'",
+  "script-src 'self'",
+  "img-src 'self' data: blob:",
+  "style-src 'self' 'unsafe-inline'",
+  "font-src 'self' data:",
+  "connect-src 'self'",
+].join('; ');
 
 export const THEME_BOOT_TAG = '<script src="/theme-boot.js"></script>';
 
@@ -31,13 +45,19 @@ export function placeThemeBoot(html: string): string {
   return without.replace(/(\s*)<\/head>/i, `\n    ${THEME_BOOT_TAG}$1</head>`);
 }
 
+/** The page names its entry relative to itself, outside the page root; the dev server serves it by file path. */
+const ENTRY_SOURCE = 'src="../shell/main.ts"';
+const ENTRY_FILE = fileURLToPath(new URL('../shell/main.ts', import.meta.url));
+
 export function startPage(): Plugin {
   return {
     name: 'quoma-start-page',
     transformIndexHtml: {
       order: 'post',
       handler(html, context) {
-        const page = placeThemeBoot(html);
+        const page = placeThemeBoot(
+          context.server ? html.replace(ENTRY_SOURCE, `src="/@fs${ENTRY_FILE}"`) : html,
+        );
         if (context.bundle) {
           const problems = inlineScriptProblems(page);
           if (problems.length > 0)

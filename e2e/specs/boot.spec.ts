@@ -4,7 +4,9 @@ import { expect, openApp, test } from '../support/fixtures';
 test.describe('a start', () => {
   test.use({ storedEntries: { 'corvane.appearance.v1': '{"theme":"dark","taskFont":"large","extra":1}' } });
 
-  test('runs on the web adapter with scale 1, one token sheet and the record in its current shape', async ({ page }) => {
+  test('runs on the web adapter with scale 1, one token sheet and the record in its current shape', async ({
+    page,
+  }) => {
     const errors: string[] = [];
     page.on('pageerror', (error) => errors.push(error.message));
     await openApp(page);
@@ -52,4 +54,23 @@ test('asks for persistent storage where the page has a storage manager', async (
   page.on('console', (message) => lines.push(message.text()));
   await openApp(page);
   await expect.poll(() => lines.filter((line) => line.startsWith('[storage]')).length).toBe(2);
+});
+
+test('runs under the page policy, which refuses inline scripts', async ({ page }) => {
+  const violations: string[] = [];
+  page.on('console', (message) => {
+    if (message.text().includes('Content Security Policy')) violations.push(message.text());
+  });
+  const response = await page.goto('/');
+  expect(response!.headers()['content-security-policy']).toContain("script-src 'self'");
+  await page.evaluate(() => window.__cvnTest!.ready());
+  expect(violations).toEqual([]);
+  const outcome = await page.evaluate(() => {
+    const script = document.createElement('script');
+    script.textContent = 'window.__inlineRan = true';
+    document.head.appendChild(script);
+    return (window as { __inlineRan?: boolean }).__inlineRan === true;
+  });
+  expect(outcome).toBe(false);
+  await expect.poll(() => violations.length).toBe(1);
 });

@@ -3,7 +3,13 @@ import { expect, pixelColour, test } from '../support/fixtures';
 
 const cases = [
   { name: 'dark-system', scheme: 'dark', stored: undefined, theme: 'dark', background: '#18181b' },
-  { name: 'paper-stored', scheme: 'light', stored: '{"theme":"paper"}', theme: 'paper', background: '#faf8f4' },
+  {
+    name: 'paper-stored',
+    scheme: 'light',
+    stored: '{"theme":"paper"}',
+    theme: 'paper',
+    background: '#faf8f4',
+  },
   { name: 'nothing-stored', scheme: 'light', stored: undefined, theme: 'light', background: '#ffffff' },
 ] as const;
 

@@ -25,7 +25,10 @@ test.describe('stylesheet', () => {
   test('reduced motion shortens every transition and animation', async ({ page }) => {
     await page.emulateMedia({ reducedMotion: 'reduce' });
     await openApp(page);
-    await inject(page, '<div id="menu" class="cvn-menu">m</div><div id="glass" class="cvn-glass-control">g</div>');
+    await inject(
+      page,
+      '<div id="menu" class="cvn-menu">m</div><div id="glass" class="cvn-glass-control">g</div>',
+    );
     const timings = await page.evaluate(() =>
       ['menu', 'glass'].map((id) => {
         const style = getComputedStyle(document.getElementById(id)!);
@@ -42,14 +45,18 @@ test.describe('stylesheet', () => {
     });
     await openApp(page);
     await inject(page, '<div id="menu" class="cvn-menu">m</div>');
-    const filter = await page.evaluate(() => getComputedStyle(document.getElementById('menu')!).backdropFilter);
+    const filter = await page.evaluate(
+      () => getComputedStyle(document.getElementById('menu')!).backdropFilter,
+    );
     expect(filter).toBe('none');
   });
 
   test('without reduced transparency the menu is blurred', async ({ page }) => {
     await openApp(page);
     await inject(page, '<div id="menu" class="cvn-menu">m</div>');
-    const filter = await page.evaluate(() => getComputedStyle(document.getElementById('menu')!).backdropFilter);
+    const filter = await page.evaluate(
+      () => getComputedStyle(document.getElementById('menu')!).backdropFilter,
+    );
     expect(filter).toContain('blur(24px)');
   });
 
@@ -64,7 +71,9 @@ test.describe('stylesheet', () => {
          <input id="box" type="checkbox"><input id="large" data-large-field style="font-size: 13px">`,
       );
       const sizes = await page.evaluate(() =>
-        ['text', 'area', 'box', 'large'].map((id) => parseFloat(getComputedStyle(document.getElementById(id)!).fontSize)),
+        ['text', 'area', 'box', 'large'].map((id) =>
+          parseFloat(getComputedStyle(document.getElementById(id)!).fontSize),
+        ),
       );
       expect(sizes[0]).toBeGreaterThanOrEqual(16);
       expect(sizes[1]).toBeGreaterThanOrEqual(16);

@@ -89,7 +89,8 @@ export async function expectNoOverlap(named: Record<string, Locator>): Promise<v
       const [nameA, a] = boxes[i]!;
       const [nameB, b] = boxes[j]!;
       if (!a || !b) continue;
-      const overlap = a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+      const overlap =
+        a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
       expect(overlap, `${nameA} overlaps ${nameB}`).toBe(false);
     }
   }
@@ -104,7 +105,12 @@ export async function expectNoHorizontalOverflow(page: Page): Promise<void> {
 }
 
 /** Saves a screenshot as an artefact (never compared): <spec>-<case>-<theme>-<width>.png. */
-export async function saveScreenshot(page: Page, testInfo: TestInfo, name: string, theme: string): Promise<string> {
+export async function saveScreenshot(
+  page: Page,
+  testInfo: TestInfo,
+  name: string,
+  theme: string,
+): Promise<string> {
   const spec = basename(testInfo.file).replace(/\.spec\.ts$/, '');
   const dir = join(ARTIFACTS, 'screens');
   mkdirSync(dir, { recursive: true });
