@@ -21,6 +21,7 @@ fail() {
 }
 
 cd "$root/client" || fail "no client folder"
+"$root/client/node_modules/.bin/tsc" -p "$root/e2e/tsconfig.json" || fail "the end-to-end specs do not type-check"
 npx vite build --logLevel warn || fail "the production build failed"
 # No server in the end-to-end build: an empty API base keeps the sign-in gate away.
 VITE_QUOMA_API_BASE= npx vite build --mode e2e --outDir "$root/build/e2e-client" --emptyOutDir --logLevel warn ||
