@@ -74,3 +74,43 @@ test('runs under the page policy, which refuses inline scripts', async ({ page }
   expect(outcome).toBe(false);
   await expect.poll(() => violations.length).toBe(1);
 });
+
+test('the seed hook writes rows through the repositories, each with its sync ticket', async ({ page }) => {
+  await openApp(page);
+  const stored = await page.evaluate(async () => {
+    const now = new Date().toISOString();
+    await window.__cvnTest!.seed({
+      items: [
+        {
+          id: '01JSEEDITEM0000000000000001',
+          title: 'Seeded task',
+          type: 'task',
+          order: 'V',
+          tags: [],
+          evening: false,
+          someday: false,
+          createdAt: now,
+          updatedAt: now,
+        },
+      ],
+    });
+    const db = await new Promise<IDBDatabase>((resolve, reject) => {
+      const request = indexedDB.open('corvane');
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+    const read = (store: string) =>
+      new Promise<unknown[]>((resolve, reject) => {
+        const request = db.transaction(store).objectStore(store).getAll();
+        request.onsuccess = () => resolve(request.result);
+        request.onerror = () => reject(request.error);
+      });
+    const [items, tickets] = await Promise.all([read('items'), read('syncOutbox')]);
+    db.close();
+    return {
+      titles: (items as { title: string }[]).map((item) => item.title),
+      tickets: (tickets as { recordId: string }[]).map((ticket) => ticket.recordId),
+    };
+  });
+  expect(stored).toEqual({ titles: ['Seeded task'], tickets: ['01JSEEDITEM0000000000000001'] });
+});
