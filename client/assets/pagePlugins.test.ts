@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { BUILD_ID } from '@core';
 import { buildRecord, inlineScriptProblems, placeThemeBoot, THEME_BOOT_TAG } from './pagePlugins';
 
 describe('the start-page checks', () => {
@@ -28,6 +29,7 @@ describe('the start-page checks', () => {
     const record = buildRecord(new Date('2026-10-01T08:00:00.000Z'), '');
     expect(Object.keys(record)).toEqual(['build_id', 'commit', 'built_at', 'self_update']);
     expect(record).toMatchObject({ commit: '', built_at: '2026-10-01T08:00:00.000Z', self_update: 'direct' });
+    expect(record.build_id).toBe(BUILD_ID);
     expect(record.build_id).toMatch(/^\d{4}\.\d{2}\.\d{2}-[0-9a-f]{7}$/);
   });
 });

@@ -5,9 +5,9 @@
  */
 
 import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import type { Plugin } from 'vite';
-import { BUILD_ID } from '../core/platform/constants';
 
 /**
  * The window's page policy (config/app_config.cpp) as a plain server sends it: the host adds one
@@ -80,8 +80,20 @@ function sourceCommit(): string {
   }
 }
 
+/**
+ * The core's build id. The build reads it from the constants file's text: that module also reads
+ * values the bundler defines, which do not exist while the build configuration loads.
+ */
+export function coreBuildId(
+  path: string = fileURLToPath(new URL('../core/platform/constants.ts', import.meta.url)),
+): string {
+  const found = /export const BUILD_ID\s*=\s*'([^']+)'/.exec(readFileSync(path, 'utf8'));
+  if (!found?.[1]) throw new Error(`no BUILD_ID in ${path}`);
+  return found[1];
+}
+
 export function buildRecord(now: Date = new Date(), commit: string = sourceCommit()) {
-  return { build_id: BUILD_ID, commit, built_at: now.toISOString(), self_update: 'direct' };
+  return { build_id: coreBuildId(), commit, built_at: now.toISOString(), self_update: 'direct' };
 }
 
 export function buildJson(): Plugin {

@@ -37,6 +37,32 @@ describe('EmptyState in the browser', () => {
     const box = screen.getByRole('heading', { level: 2 }).parentElement!.getBoundingClientRect();
     expect(Math.round(box.height)).toBe(expected);
   });
+
+  it.each(
+    [390, 1280].flatMap((width) =>
+      (['light', 'paper', 'dark'] as const).map((theme) => [width, theme] as const),
+    ),
+  )('at %i px in the %s theme centres its parts', async (width, theme) => {
+    await page.viewport(width, 800);
+    appearance().setTheme(theme);
+    document.body.style.margin = '0';
+    document.body.style.background = 'var(--color-bg)';
+    render(EmptyState, {
+      props: {
+        icon: PhTray,
+        title: 'Inbox zero',
+        sub: 'New thoughts you capture land here first.',
+        actionLabel: 'New task',
+      },
+    });
+    const button = screen.getByRole('button', { name: 'New task' }).getBoundingClientRect();
+    const heading = screen.getByRole('heading', { level: 2 }).getBoundingClientRect();
+    const centre = (box: DOMRect) => box.left + box.width / 2;
+    expect(Math.abs(centre(button) - width / 2)).toBeLessThanOrEqual(1);
+    expect(Math.abs(centre(heading) - width / 2)).toBeLessThanOrEqual(1);
+    expect(button.top - heading.bottom).toBeGreaterThan(16);
+    await page.screenshot({ path: `../../../build/screens/atoms/empty-state-${theme}-${width}.png` });
+  });
 });
 
 describe('PageHeader in the browser', () => {
