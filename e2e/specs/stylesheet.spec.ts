@@ -1,6 +1,6 @@
 // The global stylesheet, probed on elements injected into the started page.
 import type { Page } from '@playwright/test';
-import { expect, openApp, test, VIEWPORTS } from '../support/fixtures';
+import { expect, openApp, PHONE, test } from '../support/fixtures';
 
 async function inject(page: Page, html: string): Promise<void> {
   await page.evaluate((markup) => document.body.insertAdjacentHTML('beforeend', markup), html);
@@ -61,7 +61,7 @@ test.describe('stylesheet', () => {
   });
 
   test.describe('on a touch screen', () => {
-    test.use({ viewport: VIEWPORTS.phone, hasTouch: true, isMobile: true });
+    test.use(PHONE);
 
     test('text inputs are at least 16 px', async ({ page }) => {
       await openApp(page);

@@ -13,6 +13,9 @@ export const VIEWPORTS = {
 } as const;
 export type ViewportName = keyof typeof VIEWPORTS;
 
+/** `test.use(PHONE)`: the phone viewport with a touch screen. */
+export const PHONE = { viewport: VIEWPORTS.phone, hasTouch: true, isMobile: true } as const;
+
 export const ARTIFACTS = join(__dirname, '..', '..', 'build', 'e2e-artifacts');
 
 export interface StoragePreset {
