@@ -6,6 +6,7 @@ import { playwright } from '@vitest/browser-playwright';
 // Chromium's flags for running as root with no display and no network but loopback.
 import chromiumArgs from './chromium-args.json';
 import { clientAliases } from './aliases';
+import { buildDefines } from './projectVersion';
 
 // Test files sit beside their module and their name picks the runner:
 //   x.test.ts          the node project; a component or DOM test starts with the line
@@ -17,6 +18,7 @@ export default defineConfig({
   resolve: { alias: clientAliases },
   // Browser tests save their screenshots under the repository's build/ folder.
   server: { fs: { allow: [fileURLToPath(new URL('..', import.meta.url))] } },
+  define: buildDefines(),
   test: {
     // CI machines may have two cores and run the native suites beside these:
     // give tests room before calling them hung.

@@ -187,7 +187,8 @@ std::string app_security_policy() {
          connect;
 }
 
-AppContext build_app_context(EmbeddedAssets assets, const BuiltInTexts& texts) {
+AppContext build_app_context(EmbeddedAssets assets, NativeCommandNames native_commands,
+                             const BuiltInTexts& texts) {
   AppConfig config;
   config.product_name = "Corvane Quoma";
   config.version = std::string(texts.version);
@@ -199,14 +200,16 @@ AppContext build_app_context(EmbeddedAssets assets, const BuiltInTexts& texts) {
                          "icons/icon.ico"};
   config.facilities = facility_settings();
   AppPackageInfo package = package_info(texts);
-  std::shared_ptr<const PermissionAuthority> permissions = make_app_permission_authority();
+  std::shared_ptr<const PermissionAuthority> permissions =
+      make_app_permission_authority(native_commands);
   return AppContext{std::move(config), std::move(package),     std::nullopt, default_window_icon(),
                     std::nullopt,      std::move(permissions), assets,       {}};
 }
 
 std::optional<AppContext>& call_build_app_context(std::optional<AppContext>& destination,
-                                                  EmbeddedAssets assets) {
-  destination.emplace(build_app_context(assets));
+                                                  EmbeddedAssets assets,
+                                                  NativeCommandNames native_commands) {
+  destination.emplace(build_app_context(assets, native_commands));
   return destination;
 }
 

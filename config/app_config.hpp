@@ -215,14 +215,17 @@ struct BuiltInTexts {
 // The built-in content security policy (without "script-src", which serving adds).
 std::string app_security_policy();
 
-// Builds the record. Throws std::invalid_argument when a built-in text does not parse (a version
-// that is no semantic version, a development address that is no URL, a permission name), and
-// std::bad_alloc when memory runs out.
-AppContext build_app_context(EmbeddedAssets assets, const BuiltInTexts& texts = {});
+// Builds the record; `native_commands` are the program's own commands the page may call. Throws
+// std::invalid_argument when a built-in text does not parse (a version that is no semantic version,
+// a development address that is no URL, a permission name), and std::bad_alloc when memory runs
+// out.
+AppContext build_app_context(EmbeddedAssets assets, NativeCommandNames native_commands,
+                             const BuiltInTexts& texts = {});
 
 // The body of the configuration thread: builds the record into `destination` and returns it.
 // Reports nothing of its own; a failure of building propagates to the thread.
 std::optional<AppContext>& call_build_app_context(std::optional<AppContext>& destination,
-                                                  EmbeddedAssets assets);
+                                                  EmbeddedAssets assets,
+                                                  NativeCommandNames native_commands);
 
 }  // namespace quoma::config

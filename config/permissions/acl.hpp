@@ -5,6 +5,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -136,20 +137,22 @@ std::string not_allowed_text(std::string_view key);
 
 // ---- This program's table ----
 
+// The program's own commands (the host's command table hands them in) take no "plugin:" prefix.
+using NativeCommandNames = std::span<const std::string>;
+
 // The program's own manifest "__app-acl__": an allow- and a deny-permission per native command.
-PermissionManifest app_manifest();
+PermissionManifest app_manifest(NativeCommandNames native_commands);
 
-// The 14 native command names, sorted.
-const std::vector<std::string>& native_command_names();
-
-// The resolved allowlist of window "main": 140 keys, each granted to local content of "main".
-CommandTable app_allowlist();
+// The resolved allowlist of window "main": the native commands and the 126 facility keys, each
+// granted to local content of "main".
+CommandTable app_allowlist(NativeCommandNames native_commands);
 
 // The opener's global scope: the four URL patterns external links may use.
 ScopeEntries opener_global_scope();
 
 // The permission authority of this program, as placed into the application context.
-std::shared_ptr<const PermissionAuthority> make_app_permission_authority();
+std::shared_ptr<const PermissionAuthority> make_app_permission_authority(
+    NativeCommandNames native_commands);
 
 // ---- External links ----
 

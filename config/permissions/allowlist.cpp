@@ -10,16 +10,11 @@ namespace {
 // What window "main" may call on its own local content, by facility. The resolved table is these
 // keys in byte order.
 struct Facility {
-  std::string_view prefix;  // "" for the program's own commands
+  std::string_view prefix;
   std::vector<std::string_view> commands;
 };
 
-const std::array<Facility, 17> kGranted = {{
-    {"",
-     {"backup_abort", "backup_begin", "backup_finish", "backup_write", "credential_get",
-      "credential_remove", "credential_set", "download_bytes", "notification_cancel",
-      "notification_clear_delivered", "notification_pending", "notification_permission",
-      "notification_schedule", "upload_bytes"}},
+const std::array<Facility, 16> kGranted = {{
     {"plugin:app|",
      {"bundle_type", "framework_version", "identifier", "name", "register_listener",
       "remove_listener", "supports_multiple_windows", "version"}},
@@ -91,15 +86,10 @@ CommandGrant main_window_grant() {
 
 }  // namespace
 
-const std::vector<std::string>& native_command_names() {
-  static const std::vector<std::string> names(kGranted[0].commands.begin(),
-                                              kGranted[0].commands.end());
-  return names;
-}
-
-CommandTable app_allowlist() {
+CommandTable app_allowlist(NativeCommandNames native_commands) {
   CommandTable table;
   const CommandGrant grant = main_window_grant();
+  for (const std::string& command : native_commands) table[command].push_back(grant);
   for (const Facility& facility : kGranted) {
     const int copies = facility.prefix == kDoublyGranted ? 2 : 1;
     for (std::string_view command : facility.commands) {

@@ -4,9 +4,9 @@
 
 namespace quoma::config {
 
-PermissionManifest app_manifest() {
+PermissionManifest app_manifest(NativeCommandNames native_commands) {
   PermissionManifest manifest;
-  for (const std::string& command : native_command_names()) {
+  for (const std::string& command : native_commands) {
     std::string dashed = command;
     std::replace(dashed.begin(), dashed.end(), '_', '-');
 
@@ -23,17 +23,18 @@ PermissionManifest app_manifest() {
   return manifest;
 }
 
-std::shared_ptr<const PermissionAuthority> make_app_permission_authority() {
+std::shared_ptr<const PermissionAuthority> make_app_permission_authority(
+    NativeCommandNames native_commands) {
   ManifestMap manifests;
-  manifests.emplace(std::string(kAppManifestKey), app_manifest());
+  manifests.emplace(std::string(kAppManifestKey), app_manifest(native_commands));
   const bool app_manifest_present = manifests.count(std::string(kAppManifestKey)) != 0;
 
   ScopeStore scopes;
   scopes.global_scopes.emplace("opener", opener_global_scope());
 
-  return std::make_shared<const PermissionAuthority>(std::move(manifests), app_allowlist(),
-                                                     CommandTable{}, std::move(scopes),
-                                                     app_manifest_present);
+  return std::make_shared<const PermissionAuthority>(std::move(manifests),
+                                                     app_allowlist(native_commands), CommandTable{},
+                                                     std::move(scopes), app_manifest_present);
 }
 
 }  // namespace quoma::config

@@ -13,8 +13,13 @@
 
 namespace quoma::framework {
 
-AppBuilder& AppBuilder::commands(CommandHost host) {
-  commands_ = std::move(host);
+AppBuilder& AppBuilder::commands(NativeDispatch dispatch) {
+  commands_ = std::move(dispatch);
+  return *this;
+}
+
+AppBuilder& AppBuilder::runtime(std::shared_ptr<TaskRuntime> runtime) {
+  runtime_ = std::move(runtime);
   return *this;
 }
 
@@ -29,7 +34,7 @@ AppBuilder& AppBuilder::setup(SetupStep step) {
 }
 
 std::variant<std::unique_ptr<App>, std::string> AppBuilder::build(AppSettings settings) {
-  std::unique_ptr<App> app(new App(std::move(settings), std::move(commands_),
+  std::unique_ptr<App> app(new App(std::move(settings), std::move(commands_), std::move(runtime_),
                                    std::move(facilities_), std::move(setup_)));
   for (auto& facility : app->facilities_) {
     if (auto error = facility->before_display(*app)) {
@@ -51,10 +56,11 @@ std::variant<std::unique_ptr<App>, std::string> AppBuilder::build(AppSettings se
   return app;
 }
 
-App::App(AppSettings settings, CommandHost commands,
+App::App(AppSettings settings, NativeDispatch commands, std::shared_ptr<TaskRuntime> runtime,
          std::vector<std::unique_ptr<Facility>> facilities, SetupStep setup)
     : settings_(std::move(settings)),
       commands_(std::move(commands)),
+      runtime_(std::move(runtime)),
       facilities_(std::move(facilities)),
       setup_(std::move(setup)),
       invoke_key_(make_invoke_key()),

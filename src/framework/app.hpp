@@ -1,12 +1,14 @@
 #pragma once
 
-// The application framework the host runs on: a builder that takes the native command services,
-// the facilities (in the order they are initialised) and the setup step; the built App owns the
-// event loop, the windows with their web views, the page router and the managed state.
+// The application framework the host runs on: a builder that takes the program's own command
+// dispatch and the worker runtime, the facilities (in the order they are initialised) and the setup
+// step; the built App owns the event loop, the windows with their web views, the page router and
+// the managed state.
 //
 //   AppBuilder builder;
-//   builder.commands(host);                            // the native command dispatcher's services
-//   builder.facility(std::make_unique<MyFacility>());  // one line per facility, in order
+//   builder.commands(dispatch);                        // the program's own (non-"plugin:")
+//   commands builder.runtime(runtime);                          // the workers facilities run tasks
+//   on builder.facility(std::make_unique<MyFacility>());  // one line per facility, in order
 //   builder.setup([](App& app) -> SetupResult { ... });
 //   auto built = builder.build(settings);              // main thread
 //   int code = std::get<std::unique_ptr<App>>(built)->run();
@@ -32,9 +34,9 @@
 #include "src/framework/router.hpp"
 #include "src/framework/scheme.hpp"
 #include "src/framework/shortcuts.hpp"
+#include "src/framework/task_runtime.hpp"
 #include "src/framework/window.hpp"
 #include "src/framework/window_spec.hpp"
-#include "src/lib/commands.hpp"
 
 namespace quoma::framework {
 
@@ -78,7 +80,8 @@ using SetupStep = std::function<Status(App&)>;
 
 class AppBuilder {
  public:
-  AppBuilder& commands(CommandHost host);
+  AppBuilder& commands(NativeDispatch dispatch);
+  AppBuilder& runtime(std::shared_ptr<TaskRuntime> runtime);
   AppBuilder& facility(std::unique_ptr<Facility> facility);
   AppBuilder& setup(SetupStep step);
 
@@ -87,7 +90,8 @@ class AppBuilder {
   std::variant<std::unique_ptr<App>, std::string> build(AppSettings settings);
 
  private:
-  CommandHost commands_;
+  NativeDispatch commands_;
+  std::shared_ptr<TaskRuntime> runtime_;
   std::vector<std::unique_ptr<Facility>> facilities_;
   SetupStep setup_;
 };
@@ -110,7 +114,7 @@ class App {
   PluginRegistry& plugins() { return *plugins_; }
   Router& router() { return *router_; }
   const std::shared_ptr<MainQueue>& queue() const { return queue_; }
-  const CommandHost& commands() const { return commands_; }
+  const std::shared_ptr<TaskRuntime>& runtime() const { return runtime_; }
   const std::string& invoke_key() const { return invoke_key_; }
 
   // Builds a window and its web view with `data_dir` as the browser data folder, and shows it.
@@ -141,15 +145,16 @@ class App {
 
  private:
   friend class AppBuilder;
-  App(AppSettings settings, CommandHost commands, std::vector<std::unique_ptr<Facility>> facilities,
-      SetupStep setup);
+  App(AppSettings settings, NativeDispatch commands, std::shared_ptr<TaskRuntime> runtime,
+      std::vector<std::unique_ptr<Facility>> facilities, SetupStep setup);
   void register_core_groups();
   void window_gone(std::string label);
   void run_setup();
   std::string resolve_url(const std::string& url) const;
 
   AppSettings settings_;
-  CommandHost commands_;
+  NativeDispatch commands_;
+  std::shared_ptr<TaskRuntime> runtime_;
   std::vector<std::unique_ptr<Facility>> facilities_;
   SetupStep setup_;
   std::shared_ptr<MainQueue> queue_;

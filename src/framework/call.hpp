@@ -11,7 +11,6 @@
 
 #include "config/permissions/acl.hpp"
 #include "src/framework/main_queue.hpp"
-#include "src/lib/errors.hpp"
 
 namespace quoma::framework {
 
@@ -45,7 +44,6 @@ struct Answer {
   static Answer success(nlohmann::json value = nullptr) { return {true, std::move(value)}; }
   static Answer success_text(std::string text) { return {true, std::move(text)}; }
   static Answer failure(std::string reason) { return {false, std::move(reason)}; }
-  static Answer failure(ErrorCode code) { return {false, std::string(error_code_text(code))}; }
 
   // The value as JSON (a text answer becomes a JSON string).
   nlohmann::json as_json() const;
@@ -73,5 +71,10 @@ class Reply {
   struct State;
   std::shared_ptr<State> state_;
 };
+
+// The program's own (non-"plugin:") commands, handed in by whoever builds the application. Handles
+// `call` and reports true, answering through `reply` exactly once (now or later); reports false,
+// leaving the answer to the caller, for a name it does not know.
+using NativeDispatch = std::function<bool(Call& call, const Reply& reply)>;
 
 }  // namespace quoma::framework

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "src/framework/app.hpp"
-#include "src/lib/command_args.hpp"
+#include "src/framework/command_args.hpp"
 
 namespace quoma::framework {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "quoma/build_settings.hpp"
-#include "src/lib/command_args.hpp"
+#include "src/framework/command_args.hpp"
 
 namespace quoma::framework {
 namespace {
@@ -56,7 +56,7 @@ std::string not_found_text(std::string_view key) {
 }
 
 Router::Router(std::string invoke_key, std::shared_ptr<const config::PermissionAuthority> authority,
-               std::shared_ptr<PluginRegistry> plugins, CommandHost commands)
+               std::shared_ptr<PluginRegistry> plugins, NativeDispatch commands)
     : invoke_key_(std::move(invoke_key)),
       authority_(std::move(authority)),
       plugins_(std::move(plugins)),
@@ -100,7 +100,7 @@ bool Router::dispatch(Call call, const Reply& reply) {
       return true;
     }
 
-    if (!invoke_handler(call, reply, commands_)) {
+    if (!commands_ || !commands_(call, reply)) {
       reply.send(Answer::failure(not_found_text(call.cmd)));
     }
   } catch (...) {

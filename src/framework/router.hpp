@@ -4,12 +4,12 @@
 // builds a Call and a Reply and hands them to Router::dispatch on the main thread. Order: invoke
 // key (a wrong or missing key drops the call: dispatch returns false and nothing answers) ->
 // permission check ("Command <key> not allowed by ACL") -> a "plugin:" key goes to the
-// PluginRegistry, any other to invoke_handler -> "Command <key> not found".
+// PluginRegistry, any other to the native dispatch -> "Command <key> not found".
 //
 // How other parts hook in:
 // - A facility operation registers one handler per command before the first call:
 //     registry.add("window", "set_title", [](PluginCall& call, const Reply& reply) {
-//       ArgReader args(call.command, call.payload);      // src/lib/command_args.hpp
+//       ArgReader args(call.command, call.payload);      // src/framework/command_args.hpp
 //       std::string title = args.string("value");
 //       if (!args.ok()) return reply.send(Answer::failure(args.error()));
 //       ...
@@ -18,7 +18,8 @@
 //   The handler runs on the main thread. It may answer later and from any thread (keep a copy of
 //   the Reply); it must answer exactly once. A granted key without a handler answers
 //   "Command <key> not found". A handler that throws is answered "Command <key> failed".
-// - Native command bodies do not register here: see src/lib/commands.hpp.
+// - The program's own commands do not register here: the application builder hands in one
+//   NativeDispatch for all of them.
 
 #include <map>
 #include <memory>
@@ -28,7 +29,6 @@
 
 #include "config/permissions/acl.hpp"
 #include "src/framework/call.hpp"
-#include "src/lib/commands.hpp"
 
 namespace quoma::framework {
 
@@ -67,7 +67,7 @@ std::string not_found_text(std::string_view key);
 class Router {
  public:
   Router(std::string invoke_key, std::shared_ptr<const config::PermissionAuthority> authority,
-         std::shared_ptr<PluginRegistry> plugins, CommandHost commands);
+         std::shared_ptr<PluginRegistry> plugins, NativeDispatch commands);
 
   // Main thread. Returns false when the call is dropped (wrong or missing invoke key): then
   // nothing runs and `reply` is never answered. Otherwise `reply` is answered exactly once, now
@@ -80,7 +80,7 @@ class Router {
   std::string invoke_key_;
   std::shared_ptr<const config::PermissionAuthority> authority_;
   std::shared_ptr<PluginRegistry> plugins_;
-  CommandHost commands_;
+  NativeDispatch commands_;
 };
 
 }  // namespace quoma::framework

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "src/lib/second_start.hpp"
-
 namespace quoma::framework {
+
+enum class ShortcutState { pressed, released };
 
 using ShortcutHandler = std::function<void(ShortcutState)>;
 

@@ -1,80 +1,44 @@
 #include "src/lib/commands.hpp"
 
-#include <initializer_list>
+#include <algorithm>
+#include <array>
 #include <utility>
-#include <vector>
 
 #include "src/credentials/commands.hpp"
-#include "src/lib/command_args.hpp"
+#include "src/lib/answers.hpp"
 
 namespace quoma {
 namespace {
 
 using framework::Answer;
+using framework::ArgReader;
 using framework::Payload;
 using framework::Reply;
-
-constexpr NativeCommand kBackupAbort{"backup_abort", CommandThread::main,
-                                     ErrorCode::backup_writer_unavailable};
-constexpr NativeCommand kBackupBegin{"backup_begin", CommandThread::task,
-                                     ErrorCode::backup_dialog_failed};
-constexpr NativeCommand kBackupFinish{"backup_finish", CommandThread::main,
-                                      ErrorCode::backup_commit_failed};
-constexpr NativeCommand kBackupWrite{"backup_write", CommandThread::main,
-                                     ErrorCode::backup_write_failed};
-constexpr NativeCommand kCredentialGet{"credential_get", CommandThread::task,
-                                       ErrorCode::credential_store_unavailable};
-constexpr NativeCommand kCredentialRemove{"credential_remove", CommandThread::task,
-                                          ErrorCode::credential_store_unavailable};
-constexpr NativeCommand kCredentialSet{"credential_set", CommandThread::task,
-                                       ErrorCode::credential_store_unavailable};
-constexpr NativeCommand kDownloadBytes{"download_bytes", CommandThread::task,
-                                       ErrorCode::transfer_failed};
-constexpr NativeCommand kNotificationCancel{"notification_cancel", CommandThread::main,
-                                            ErrorCode::notification_cancel_failed};
-constexpr NativeCommand kNotificationClearDelivered{
-    "notification_clear_delivered", CommandThread::main, ErrorCode::notification_clear_failed};
-constexpr NativeCommand kNotificationPending{"notification_pending", CommandThread::main,
-                                             ErrorCode::notification_read_failed};
-constexpr NativeCommand kNotificationPermission{"notification_permission", CommandThread::main,
-                                                ErrorCode::notification_service_unavailable};
-constexpr NativeCommand kNotificationSchedule{"notification_schedule", CommandThread::main,
-                                              ErrorCode::notification_schedule_failed};
-constexpr NativeCommand kUploadBytes{"upload_bytes", CommandThread::task,
-                                     ErrorCode::transfer_failed};
-
-const NativeCommand* match(std::string_view name,
-                           std::initializer_list<const NativeCommand*> candidates) {
-  for (const NativeCommand* candidate : candidates) {
-    if (candidate->name == name) return candidate;
-  }
-  return nullptr;
-}
 
 // ---- Results to answers ----
 
 Answer to_answer(const Result<void>& result) {
-  return result ? Answer::success() : Answer::failure(result.error());
+  return result ? Answer::success() : failure_answer(result.error());
 }
 
 Answer to_answer(Result<std::optional<std::string>>&& result) {
-  if (!result) return Answer::failure(result.error());
+  if (!result) return failure_answer(result.error());
   if (!result.value()) return Answer::success();
   return Answer::success_text(std::move(*result.value()));
 }
 
 Answer to_answer(Result<std::string>&& result) {
-  if (!result) return Answer::failure(result.error());
+  if (!result) return failure_answer(result.error());
   return Answer::success_text(std::move(result.value()));
 }
 
 Answer to_answer(Result<std::vector<std::string>>&& result) {
-  if (!result) return Answer::failure(result.error());
+  if (!result) return failure_answer(result.error());
   return Answer::success(nlohmann::json(std::move(result.value())));
 }
 
 Answer to_answer(const Result<bool>& result) {
-  if (!result) return Answer::failure(result.error());
+  if (!result) return failure_answer(result.error());
   return Answer::success(result.value());
 }
 
@@ -83,139 +47,169 @@ Done<T> answer_through(const Reply& reply) {
   return [reply](Result<T> result) { reply.send(to_answer(std::move(result))); };
 }
 
-// ---- Main-thread commands ----
+void fail_args(CommandCall& call) { call.reply.send(Answer::failure(call.args.error())); }
 
-void run_main(const NativeCommand& command, const Payload& payload, const Reply& reply,
-              const CommandHost& host) {
-  ArgReader args(command.name, payload);
-  auto fail_args = [&] { reply.send(Answer::failure(args.error())); };
+// ---- Main-thread bodies ----
 
-  if (&command == &kBackupWrite) {
-    std::string id = args.string("id");
-    std::string data = args.string("data");
-    if (!args.ok()) return fail_args();
-    return reply.send(to_answer(host.backups->write(id, data)));
-  }
-  if (&command == &kBackupFinish) {
-    std::string id = args.string("id");
-    if (!args.ok()) return fail_args();
-    return reply.send(to_answer(host.backups->finish(id)));
-  }
-  if (&command == &kBackupAbort) {
-    std::string id = args.string("id");
-    if (!args.ok()) return fail_args();
-    return reply.send(to_answer(host.backups->abort(id)));
-  }
-  if (&command == &kNotificationSchedule) {
-    ReminderRequest request;
-    request.id = args.string("id");
-    request.title = args.string("title");
-    request.at_ms = args.integer("atMs");
-    request.target = args.optional_string("target");
-    if (!args.ok()) return fail_args();
-    Result<void> result = host.reminders->schedule(request);
-    return reply.send(result ? Answer::success(true) : Answer::failure(result.error()));
-  }
-  if (&command == &kNotificationCancel) {
-    std::string id = args.string("id");
-    if (!args.ok()) return fail_args();
-    return reply.send(to_answer(host.reminders->cancel(id)));
-  }
-  if (&command == &kNotificationPending) {
-    return reply.send(to_answer(host.reminders->pending()));
-  }
-  if (&command == &kNotificationPermission) {
-    return reply.send(to_answer(host.reminders->permission()));
-  }
-  if (&command == &kNotificationClearDelivered) {
-    return reply.send(to_answer(host.reminders->clear_delivered()));
-  }
+void backup_abort(CommandCall& call) {
+  std::string id = call.args.string("id");
+  if (!call.args.ok()) return fail_args(call);
+  call.reply.send(to_answer(call.host.backups->abort(id)));
 }
 
-// ---- Task commands (on a worker) ----
+void backup_finish(CommandCall& call) {
+  std::string id = call.args.string("id");
+  if (!call.args.ok()) return fail_args(call);
+  call.reply.send(to_answer(call.host.backups->finish(id)));
+}
 
-void run_task(const NativeCommand& command, Payload& payload, const Reply& reply,
-              const CommandHost& host, framework::TaskRuntime& runtime) {
+void backup_write(CommandCall& call) {
+  std::string id = call.args.string("id");
+  std::string data = call.args.string("data");
+  if (!call.args.ok()) return fail_args(call);
+  call.reply.send(to_answer(call.host.backups->write(id, data)));
+}
+
+void notification_cancel(CommandCall& call) {
+  std::string id = call.args.string("id");
+  if (!call.args.ok()) return fail_args(call);
+  call.reply.send(to_answer(call.host.reminders->cancel(id)));
+}
+
+void notification_clear_delivered(CommandCall& call) {
+  call.reply.send(to_answer(call.host.reminders->clear_delivered()));
+}
+
+void notification_pending(CommandCall& call) {
+  call.reply.send(to_answer(call.host.reminders->pending()));
+}
+
+void notification_permission(CommandCall& call) {
+  call.reply.send(to_answer(call.host.reminders->permission()));
+}
+
+void notification_schedule(CommandCall& call) {
+  ReminderRequest request;
+  request.id = call.args.string("id");
+  request.title = call.args.string("title");
+  request.at_ms = call.args.integer("atMs");
+  request.target = call.args.optional_string("target");
+  if (!call.args.ok()) return fail_args(call);
+  Result<void> result = call.host.reminders->schedule(request);
+  call.reply.send(result ? Answer::success(true) : failure_answer(result.error()));
+}
+
+// ---- Task bodies (on a worker) ----
+
+void backup_begin(CommandCall& call) {
+  std::string name = call.args.string("name");
+  if (!call.args.ok()) return fail_args(call);
+  call.host.backups->begin(std::move(name), *call.runtime,
+                           answer_through<std::optional<std::string>>(call.reply));
+}
+
+void credential_get(CommandCall& call) {
+  std::string key = call.args.string("key");
+  if (!call.args.ok()) return fail_args(call);
+  credentials::credential_get(*call.runtime, call.host.credentials, std::move(key),
+                              answer_through<std::optional<std::string>>(call.reply));
+}
+
+void credential_remove(CommandCall& call) {
+  std::string key = call.args.string("key");
+  if (!call.args.ok()) return fail_args(call);
+  credentials::credential_remove(*call.runtime, call.host.credentials, std::move(key),
+                                 answer_through<void>(call.reply));
+}
+
+void credential_set(CommandCall& call) {
+  std::string key = call.args.string("key");
+  std::string value = call.args.string("value");
+  if (!call.args.ok()) return fail_args(call);
+  credentials::credential_set(*call.runtime, call.host.credentials, std::move(key),
+                              std::move(value), answer_through<void>(call.reply));
+}
+
+void download_bytes(CommandCall& call) {
+  std::string url = call.args.string("url");
+  if (!call.args.ok()) return fail_args(call);
+  call.host.transfers->download(std::move(url), *call.runtime,
+                                answer_through<std::string>(call.reply));
+}
+
+void upload_bytes(CommandCall& call) {
+  std::string url = call.args.string("url");
+  std::string data = call.args.string("data");
+  std::string mime = call.args.string("mime");
+  if (!call.args.ok()) return fail_args(call);
+  call.host.transfers->upload(std::move(url), std::move(data), std::move(mime), *call.runtime,
+                              answer_through<void>(call.reply));
+}
+
+// ---- The table ----
+
+using enum CommandThread;
+
+constexpr std::array<NativeCommand, 14> kCommands = {{
+    {"backup_abort", main, ErrorCode::backup_writer_unavailable, backup_abort},
+    {"backup_begin", task, ErrorCode::backup_dialog_failed, backup_begin},
+    {"backup_finish", main, ErrorCode::backup_commit_failed, backup_finish},
+    {"backup_write", main, ErrorCode::backup_write_failed, backup_write},
+    {"credential_get", task, ErrorCode::credential_store_unavailable, credential_get},
+    {"credential_remove", task, ErrorCode::credential_store_unavailable, credential_remove},
+    {"credential_set", task, ErrorCode::credential_store_unavailable, credential_set},
+    {"download_bytes", task, ErrorCode::transfer_failed, download_bytes},
+    {"notification_cancel", main, ErrorCode::notification_cancel_failed, notification_cancel},
+    {"notification_clear_delivered", main, ErrorCode::notification_clear_failed,
+     notification_clear_delivered},
+    {"notification_pending", main, ErrorCode::notification_read_failed, notification_pending},
+    {"notification_permission", main, ErrorCode::notification_service_unavailable,
+     notification_permission},
+    {"notification_schedule", main, ErrorCode::notification_schedule_failed, notification_schedule},
+    {"upload_bytes", task, ErrorCode::transfer_failed, upload_bytes},
+}};
+
+constexpr bool by_name(const NativeCommand& a, const NativeCommand& b) { return a.name < b.name; }
+static_assert(std::ranges::is_sorted(kCommands, by_name), "the table is looked up by bisection");
+static_assert(std::ranges::adjacent_find(kCommands, {}, &NativeCommand::name) == kCommands.end(),
+              "a command name appears once");
+
+void run_body(const NativeCommand& command, Payload& payload, const Reply& reply,
+              const CommandHost& host, framework::TaskRuntime* runtime) {
   ArgReader args(command.name, payload);
   payload = std::monostate{};  // the reader holds the parsed arguments; release the text
-  auto fail_args = [&] { reply.send(Answer::failure(args.error())); };
-
-  if (&command == &kCredentialGet) {
-    std::string key = args.string("key");
-    if (!args.ok()) return fail_args();
-    return credentials::credential_get(runtime, host.credentials, std::move(key),
-                                       answer_through<std::optional<std::string>>(reply));
-  }
-  if (&command == &kCredentialSet) {
-    std::string key = args.string("key");
-    std::string value = args.string("value");
-    if (!args.ok()) return fail_args();
-    return credentials::credential_set(runtime, host.credentials, std::move(key), std::move(value),
-                                       answer_through<void>(reply));
-  }
-  if (&command == &kCredentialRemove) {
-    std::string key = args.string("key");
-    if (!args.ok()) return fail_args();
-    return credentials::credential_remove(runtime, host.credentials, std::move(key),
-                                          answer_through<void>(reply));
-  }
-  if (&command == &kBackupBegin) {
-    std::string name = args.string("name");
-    if (!args.ok()) return fail_args();
-    return host.backups->begin(std::move(name), runtime,
-                               answer_through<std::optional<std::string>>(reply));
-  }
-  if (&command == &kUploadBytes) {
-    std::string url = args.string("url");
-    std::string data = args.string("data");
-    std::string mime = args.string("mime");
-    if (!args.ok()) return fail_args();
-    return host.transfers->upload(std::move(url), std::move(data), std::move(mime), runtime,
-                                  answer_through<void>(reply));
-  }
-  if (&command == &kDownloadBytes) {
-    std::string url = args.string("url");
-    if (!args.ok()) return fail_args();
-    return host.transfers->download(std::move(url), runtime, answer_through<std::string>(reply));
-  }
+  CommandCall call{args, reply, host, runtime};
+  command.body(call);
 }
 
 }  // namespace
 
+std::span<const NativeCommand> native_commands() { return kCommands; }
+
+const std::vector<std::string>& native_command_names() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> list;
+    for (const NativeCommand& command : kCommands) list.emplace_back(command.name);
+    return list;
+  }();
+  return names;
+}
+
 const NativeCommand* find_native_command(std::string_view name) {
-  switch (name.size()) {
-    case 12:
-      return match(name, {&kBackupAbort, &kBackupBegin, &kBackupWrite, &kUploadBytes});
-    case 13:
-      return match(name, {&kBackupFinish});
-    case 14:
-      return match(name, {&kCredentialGet, &kCredentialSet, &kDownloadBytes});
-    case 17:
-      return match(name, {&kCredentialRemove});
-    case 19:
-      return match(name, {&kNotificationCancel});
-    case 20:
-      return match(name, {&kNotificationPending});
-    case 21:
-      return match(name, {&kNotificationSchedule});
-    case 23:
-      return match(name, {&kNotificationPermission});
-    case 28:
-      return match(name, {&kNotificationClearDelivered});
-    default:
-      return nullptr;
-  }
+  const auto found = std::ranges::lower_bound(kCommands, name, {}, &NativeCommand::name);
+  return found != kCommands.end() && found->name == name ? &*found : nullptr;
 }
 
 bool invoke_handler(framework::Call& call, const Reply& reply, const CommandHost& host) {
   const NativeCommand* command = find_native_command(call.cmd);
   if (command == nullptr) return false;
-  const Answer did_not_complete = Answer::failure(command->did_not_complete);
+  const Answer did_not_complete = failure_answer(command->did_not_complete);
 
   if (command->thread == CommandThread::main) {
-    auto run = [command, payload = std::move(call.payload), reply, host, did_not_complete] {
+    auto run = [command, payload = std::move(call.payload), reply, host,
+                did_not_complete]() mutable {
       try {
-        run_main(*command, payload, reply, host);
+        run_body(*command, payload, reply, host, nullptr);
       } catch (...) {
         reply.send(did_not_complete);
       }
@@ -237,12 +231,18 @@ bool invoke_handler(framework::Call& call, const Reply& reply, const CommandHost
   runtime->spawn([command, payload = std::move(call.payload), reply, services, runtime,
                   did_not_complete]() mutable {
     try {
-      run_task(*command, payload, reply, services, *runtime);
+      run_body(*command, payload, reply, services, runtime);
     } catch (...) {
       reply.send(did_not_complete);
     }
   });
   return true;
+}
+
+framework::NativeDispatch native_dispatch(CommandHost host) {
+  return [host = std::move(host)](framework::Call& call, const Reply& reply) {
+    return invoke_handler(call, reply, host);
+  };
 }
 
 }  // namespace quoma

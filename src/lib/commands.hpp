@@ -1,6 +1,8 @@
 #pragma once
 
-// The dispatcher of the 14 native commands.
+// The dispatcher of the 14 native commands. Every command is one row of one table (commands.cpp):
+// its name, the thread its body runs on, the code it answers when its body does not complete, and
+// its body. The lookup, the main/worker split and the list of names all read that table.
 //
 // How other parts hook in:
 // - A main-thread command body (backup_write/finish/abort, the five notification_* commands) is a
@@ -16,10 +18,14 @@
 //   PluginRegistry (src/framework/router.hpp).
 
 #include <memory>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "src/credentials/store.hpp"
 #include "src/framework/call.hpp"
+#include "src/framework/command_args.hpp"
 #include "src/framework/task_runtime.hpp"
 #include "src/lib/errors.hpp"
 #include "src/lib/services.hpp"
@@ -37,12 +43,30 @@ struct CommandHost {
 
 enum class CommandThread { main, task };
 
+// What one command body works with. `runtime` is the worker runtime for a task command and null
+// for a main-thread command.
+struct CommandCall {
+  framework::ArgReader& args;
+  const framework::Reply& reply;
+  const CommandHost& host;
+  framework::TaskRuntime* runtime;
+};
+
 struct NativeCommand {
   std::string_view name;
   CommandThread thread;
   // The answer when the body fails in a way it could not report (an exception, a lost answer).
   ErrorCode did_not_complete;
+  // Decodes the arguments and answers through call.reply, exactly once (a task body may answer
+  // later, from any thread).
+  void (*body)(CommandCall& call);
 };
+
+// Every command, sorted by name.
+std::span<const NativeCommand> native_commands();
+
+// The 14 command names, sorted.
+const std::vector<std::string>& native_command_names();
 
 // One of the 14 commands by its exact name (byte for byte, case-sensitive), or nullptr.
 const NativeCommand* find_native_command(std::string_view name);
@@ -52,5 +76,8 @@ const NativeCommand* find_native_command(std::string_view name);
 // (it runs on the main thread; called elsewhere, it is posted there); a task command has been
 // started on a worker and answers later. Every answer goes through `reply`.
 bool invoke_handler(framework::Call& call, const framework::Reply& reply, const CommandHost& host);
+
+// invoke_handler over `host`, as the application builder takes it.
+framework::NativeDispatch native_dispatch(CommandHost host);
 
 }  // namespace quoma

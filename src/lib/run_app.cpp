@@ -18,6 +18,8 @@
 #include "src/framework/plugins/os.hpp"
 #include "src/framework/plugins/updater.hpp"
 #include "src/lib/command_services.hpp"
+#include "src/lib/commands.hpp"
+#include "src/lib/second_start.hpp"
 #include "src/lib/setup.hpp"
 #include "src/reminders/toast_reminders.hpp"
 
@@ -84,13 +86,14 @@ config::AppContext build_context_on_thread(const ContextBuilder& build) {
 // The ten facilities, in the order they are initialised. A facility that a later part of the
 // program provides is a PendingFacility until its own line replaces it here.
 void register_facilities(framework::AppBuilder& builder) {
-  builder.facility(std::make_unique<framework::SingleInstanceFacility>());
+  builder.facility(std::make_unique<framework::SingleInstanceFacility>(on_second_instance));
   builder.facility(
       std::make_unique<framework::OpenerFacility>(std::make_shared<platform::SystemLauncher>()));
   builder.facility(std::make_unique<framework::DialogFacility>());
   builder.facility(std::make_unique<framework::FsFacility>());
   builder.facility(std::make_unique<framework::NotificationFacility>(
-      *reminders::toast_reminders().notifier, *reminders::toast_reminders().scheduler));
+      *reminders::toast_reminders().notifier, *reminders::toast_reminders().scheduler,
+      on_second_instance));
   builder.facility(std::make_unique<framework::OsFacility>());
   builder.facility(std::make_unique<framework::GlobalShortcutFacility>());
   builder.facility(std::make_unique<framework::DeepLinkFacility>());
@@ -138,7 +141,9 @@ framework::WindowSpec window_spec_of(const config::WindowConfig& window) {
 void run_app_with(const ContextBuilder& build_context) {
   auto queue = std::make_shared<framework::GlibMainQueue>();
   framework::AppBuilder builder;
-  builder.commands(make_command_host(queue));
+  CommandHost host = make_command_host(queue);
+  builder.runtime(host.runtime);
+  builder.commands(native_dispatch(std::move(host)));
   register_facilities(builder);
   builder.setup([](framework::App& app) { return setup_app(app); });
 
@@ -156,7 +161,8 @@ void run_app_with(const ContextBuilder& build_context) {
 
 void run_app() {
   run_app_with([](std::optional<config::AppContext>& place) {
-    config::call_build_app_context(place, config::EmbeddedAssets(config::embedded_client_tables()));
+    config::call_build_app_context(place, config::EmbeddedAssets(config::embedded_client_tables()),
+                                   native_command_names());
   });
 }
 

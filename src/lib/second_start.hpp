@@ -1,9 +1,11 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "src/framework/foreground.hpp"
+#include "src/framework/shortcuts.hpp"
 
 namespace quoma {
 
@@ -14,28 +16,9 @@ inline constexpr std::string_view kCaptureLink = "corvane-quoma://capture";
 // The capture shortcut, registered by the setup step.
 inline constexpr std::string_view kCaptureAccelerator = "CmdOrCtrl+Shift+Space";
 
-// The window operations the two callbacks use; each may fail (false), which they ignore.
-class ForegroundWindow {
- public:
-  virtual ~ForegroundWindow() = default;
-  virtual bool show() = 0;
-  virtual bool unminimize() = 0;
-  virtual bool set_focus() = 0;
-};
-
-// What the two callbacks need of the running application.
-class ForegroundApp {
- public:
-  virtual ~ForegroundApp() = default;
-  // The window with `label`, or null when it does not exist.
-  virtual ForegroundWindow* find_window(std::string_view label) = 0;
-  // Sends `event` to every web view; false when it could not be sent.
-  virtual bool emit(std::string_view event, const nlohmann::json& payload) = 0;
-  // The deep-link facility's handling of a command line (program path first).
-  virtual void handle_deep_link_command_line(const std::vector<std::string>& args) = 0;
-};
-
-enum class ShortcutState { pressed, released };
+using framework::ForegroundApp;
+using framework::ForegroundWindow;
+using framework::ShortcutState;
 
 // The program was started again with `args` (program path first) in `cwd`: bring "main" forward
 // and forward the first argument to the page.

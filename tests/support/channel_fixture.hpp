@@ -7,6 +7,7 @@
 #include <string>
 
 #include "src/framework/router.hpp"
+#include "src/lib/commands.hpp"
 #include "support/fake_services.hpp"
 #include "support/memory_credential_store.hpp"
 #include "support/test_main_queue.hpp"
@@ -33,7 +34,8 @@ class ChannelTest : public ::testing::Test {
     host.transfers = transfers;
     host.reminders = reminders;
     router = std::make_unique<framework::Router>(
-        kInvokeKey, config::make_app_permission_authority(), plugins, host);
+        kInvokeKey, config::make_app_permission_authority(native_command_names()), plugins,
+        native_dispatch(host));
   }
 
   static framework::Payload json(std::string text) { return framework::JsonText{std::move(text)}; }

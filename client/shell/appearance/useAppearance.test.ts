@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { Window } from 'happy-dom';
-import { createMemoryStorage } from '../../core/testing/memoryStorage';
+import { createMemoryStorage } from '@core/testing';
 import { APPEARANCE_STORAGE_KEY, createAppearance, loadAppearance } from './useAppearance';
 import { TOKEN_SHEET_ID } from './tokenSheet';
 

@@ -5,7 +5,7 @@ import { cleanup, render, screen } from '@testing-library/vue';
 import { h } from 'vue';
 import { PhFunnel, PhSortAscending, PhTray } from '@phosphor-icons/vue';
 import { createAppearance } from '../appearance/useAppearance';
-import { createMemoryStorage } from '../../core/testing/memoryStorage';
+import { createMemoryStorage } from '@core/testing';
 import PageHeader from './PageHeader.vue';
 import EmptyState from './EmptyState.vue';
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { createMemoryStorage } from '../../core/testing/memoryStorage';
+import { createMemoryStorage } from '@core/testing';
 import { CAPABILITY_STORAGE_KEY, createCapability } from './useCapability';
 import { createPreferences, PREFERENCES_STORAGE_KEY } from './usePreferences';
 

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { createMemoryStorage } from '../../core/testing/memoryStorage';
+import { createMemoryStorage } from '@core/testing';
 import { CHUNK_RELOAD_KEY, handlePreloadError, installChunkReload, PRELOAD_ERROR_EVENT } from './chunkReload';
 
 const NOW = 1_800_000_000_000;

@@ -2,8 +2,8 @@
 
 #include <gdk/gdkx.h>
 
+#include "src/framework/command_args.hpp"
 #include "src/framework/plugins/deep_link.hpp"
-#include "src/lib/command_args.hpp"
 
 namespace quoma::framework {
 namespace {

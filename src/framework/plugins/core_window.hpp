@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "src/framework/app.hpp"
-#include "src/lib/second_start.hpp"
+#include "src/framework/foreground.hpp"
 
 namespace quoma::framework {
 

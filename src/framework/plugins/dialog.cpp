@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "src/lib/command_args.hpp"
+#include "src/framework/command_args.hpp"
 
 namespace quoma::framework {
 namespace {
@@ -148,7 +148,7 @@ void register_dialog_commands(PluginRegistry& plugins,
 
 Status DialogFacility::init(App& app) {
   auto dialogs = std::make_shared<platform::GtkDialogProvider>(*app.queue());
-  register_dialog_commands(app.plugins(), dialogs, app.commands().runtime, admitted_paths(app));
+  register_dialog_commands(app.plugins(), dialogs, app.runtime(), admitted_paths(app));
   return std::nullopt;
 }
 

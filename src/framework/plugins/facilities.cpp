@@ -71,9 +71,9 @@ Status SingleInstanceFacility::before_display(App& app) {
 Status SingleInstanceFacility::init(App& app) {
   std::shared_ptr<ForegroundApp> foreground = make_foreground_app(app);
   app.manage<ForegroundApp>(foreground);
-  if (instance_) {
-    instance_->serve([foreground](SecondStart start) {
-      on_second_instance(*foreground, start.args, start.cwd);
+  if (instance_ && on_second_start_) {
+    instance_->serve([foreground, handler = on_second_start_](SecondStart start) {
+      handler(*foreground, start.args, start.cwd);
     });
   }
   return std::nullopt;

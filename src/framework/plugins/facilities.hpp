@@ -5,9 +5,11 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/framework/app.hpp"
+#include "src/framework/foreground.hpp"
 #include "src/framework/plugins/deep_link.hpp"
 #include "src/framework/plugins/single_instance.hpp"
 #include "src/framework/plugins/window_state.hpp"
@@ -19,14 +21,17 @@ std::vector<std::string> process_command_line();
 
 // Claims the single instance before the display is opened; a later start hands its command line
 // and working directory to the running instance and ends here with exit code 0. In the running
-// instance each second start runs on_second_instance on the main thread.
+// instance each second start runs `on_second_start` on the main thread.
 class SingleInstanceFacility final : public Facility {
  public:
+  explicit SingleInstanceFacility(SecondStartHandler on_second_start)
+      : on_second_start_(std::move(on_second_start)) {}
   std::string_view name() const override { return "single-instance"; }
   Status before_display(App& app) override;
   Status init(App& app) override;
 
  private:
+  SecondStartHandler on_second_start_;
   std::unique_ptr<SingleInstance> instance_;
 };
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "src/lib/command_args.hpp"
+#include "src/framework/command_args.hpp"
 #include "src/util/base64.hpp"
 
 namespace quoma::framework {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-#include "src/lib/second_start.hpp"
+#include "src/framework/shortcuts.hpp"
 
 namespace quoma::framework {
 

@@ -4,9 +4,8 @@
 
 #include <iostream>
 
+#include "src/framework/command_args.hpp"
 #include "src/framework/plugins/facilities.hpp"
-#include "src/lib/command_args.hpp"
-#include "src/lib/second_start.hpp"
 
 namespace quoma::framework {
 namespace {
@@ -67,15 +66,16 @@ void register_notification_commands(PluginRegistry& plugins, platform::Notifier&
 }
 
 NotificationFacility::NotificationFacility(platform::Notifier& notifier,
-                                           reminders::ToastScheduler& scheduler)
-    : notifier_(notifier), scheduler_(scheduler) {}
+                                           reminders::ToastScheduler& scheduler,
+                                           SecondStartHandler on_launch)
+    : notifier_(notifier), scheduler_(scheduler), on_launch_(std::move(on_launch)) {}
 
 Status NotificationFacility::init(App& app) {
   register_notification_commands(app.plugins(), notifier_, scheduler_);
   ForegroundApp* foreground = app.state<ForegroundApp>();
-  if (foreground != nullptr) {
-    scheduler_.set_launch_handler([foreground](const std::string& launch) {
-      on_second_instance(*foreground, {program_path(), launch}, current_directory());
+  if (foreground != nullptr && on_launch_) {
+    scheduler_.set_launch_handler([foreground, handler = on_launch_](const std::string& launch) {
+      handler(*foreground, {program_path(), launch}, current_directory());
     });
   }
   // The setup step runs first, at a higher priority, in the loop's first iteration.

@@ -6,6 +6,7 @@
 // click on a reminder runs the second-start path with its launch URL.
 
 #include "src/framework/app.hpp"
+#include "src/framework/foreground.hpp"
 #include "src/platform/desktop_notifier.hpp"
 #include "src/reminders/toast_scheduler.hpp"
 
@@ -20,13 +21,16 @@ void register_notification_commands(PluginRegistry& plugins, platform::Notifier&
 
 class NotificationFacility final : public Facility {
  public:
-  NotificationFacility(platform::Notifier& notifier, reminders::ToastScheduler& scheduler);
+  // A clicked toast with a launch argument runs `on_launch` as a second start with that argument.
+  NotificationFacility(platform::Notifier& notifier, reminders::ToastScheduler& scheduler,
+                       SecondStartHandler on_launch);
   std::string_view name() const override { return "notification"; }
   Status init(App& app) override;
 
  private:
   platform::Notifier& notifier_;
   reminders::ToastScheduler& scheduler_;
+  SecondStartHandler on_launch_;
 };
 
 }  // namespace quoma::framework

@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "src/lib/command_args.hpp"
+#include "src/framework/command_args.hpp"
 
 namespace quoma::framework {
 

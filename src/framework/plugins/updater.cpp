@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "src/framework/command_args.hpp"
 #include "src/framework/plugins/minisign.hpp"
-#include "src/lib/command_args.hpp"
 #include "src/transfers/https_url.hpp"
 
 namespace quoma::framework {
@@ -242,8 +242,7 @@ Status UpdaterFacility::init(App& app) {
       if (Window* window = app.window(label)) window->webview().evaluate(script);
     });
   };
-  register_updater_commands(app.plugins(), std::move(updater), app.commands().runtime, resources,
-                            channel);
+  register_updater_commands(app.plugins(), std::move(updater), app.runtime(), resources, channel);
   return std::nullopt;
 }
 

@@ -5,14 +5,15 @@
 
 #include "config/app_config.hpp"
 #include "config/embedded/serve.hpp"
+#include "src/lib/commands.hpp"
 #include "webview_harness.hpp"
 
 namespace quoma::testing {
 namespace {
 
 TEST(EmbeddedServingTest, EntryDocumentCarriesThePolicyAndItsScriptRuns) {
-  auto context = std::make_shared<const config::AppContext>(
-      config::build_app_context(config::EmbeddedAssets(config::embedded_client_tables())));
+  auto context = std::make_shared<const config::AppContext>(config::build_app_context(
+      config::EmbeddedAssets(config::embedded_client_tables()), quoma::native_command_names()));
   TempDir data;
   WebViewHarness harness(
       [context](const config::ServeRequest& request) {

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "config/permissions/acl.hpp"
+#include "src/lib/commands.hpp"
 
 namespace quoma::testing {
 namespace {
@@ -58,7 +59,7 @@ WebViewHarness::WebViewHarness(framework::SchemeServer server, std::filesystem::
                                quoma::CommandHost commands) {
   framework::AppSettings settings;
   settings.identifier = "com.corvane.app";
-  settings.authority = config::make_app_permission_authority();
+  settings.authority = config::make_app_permission_authority(quoma::native_command_names());
   settings.serve = std::move(server);
   framework::WindowSpec spec;
   spec.label = "main";
@@ -67,7 +68,8 @@ WebViewHarness::WebViewHarness(framework::SchemeServer server, std::filesystem::
   settings.windows.push_back(spec);
 
   framework::AppBuilder builder;
-  builder.commands(std::move(commands));
+  builder.runtime(commands.runtime);
+  builder.commands(quoma::native_dispatch(std::move(commands)));
   auto built = builder.build(std::move(settings));
   if (auto* error = std::get_if<std::string>(&built)) {
     ADD_FAILURE() << "build failed: " << *error;

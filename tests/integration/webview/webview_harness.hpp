@@ -13,6 +13,7 @@
 #include <string>
 
 #include "src/framework/app.hpp"
+#include "src/lib/commands.hpp"
 
 namespace quoma::testing {
 

@@ -11,7 +11,12 @@
 namespace quoma::config {
 namespace {
 
-AppContext built() { return build_app_context(EmbeddedAssets(embedded_client_tables())); }
+// The host hands the configuration its own command names; any list serves here.
+const std::vector<std::string> kOwnCommands = {"credential_get", "upload_bytes"};
+
+AppContext built() {
+  return build_app_context(EmbeddedAssets(embedded_client_tables()), kOwnCommands);
+}
 
 TEST(AppConfig, MainWindowDefinition) {
   const AppContext context = built();
@@ -142,15 +147,15 @@ TEST(AppConfig, MalformedBuiltInTextsMakeBuildingThrow) {
   };
   const EmbeddedAssets assets(embedded_client_tables());
   for (const Case& c : cases) {
-    EXPECT_THROW(build_app_context(assets, c.texts), std::invalid_argument) << c.what;
+    EXPECT_THROW(build_app_context(assets, kOwnCommands, c.texts), std::invalid_argument) << c.what;
   }
-  EXPECT_NO_THROW(build_app_context(assets, {.version = "1.0.4-rc.1+build.5"}));
+  EXPECT_NO_THROW(build_app_context(assets, kOwnCommands, {.version = "1.0.4-rc.1+build.5"}));
 }
 
 TEST(AppConfig, ConfigurationThreadEntryFillsTheDestination) {
   std::optional<AppContext> destination;
   std::optional<AppContext>& result =
-      call_build_app_context(destination, EmbeddedAssets(embedded_client_tables()));
+      call_build_app_context(destination, EmbeddedAssets(embedded_client_tables()), kOwnCommands);
   EXPECT_EQ(&result, &destination);
   ASSERT_TRUE(destination.has_value());
   EXPECT_EQ(&destination->assets.tables(), &embedded_client_tables());

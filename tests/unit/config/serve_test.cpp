@@ -12,8 +12,12 @@
 namespace quoma::config {
 namespace {
 
+// The host hands the configuration its own command names; any list serves here.
+const std::vector<std::string> kOwnCommands = {"credential_get", "upload_bytes"};
+
 const AppContext& stub_context() {
-  static const AppContext context = build_app_context(EmbeddedAssets(embedded_client_tables()));
+  static const AppContext context =
+      build_app_context(EmbeddedAssets(embedded_client_tables()), kOwnCommands);
   return context;
 }
 
@@ -210,7 +214,7 @@ testing::ClientSetTables damaged_stub(std::string_view damaged, bool truncate) {
 TEST(ServeAppRequest, ADamagedFileCountsAsMissing) {
   for (const bool truncate : {true, false}) {
     const testing::ClientSetTables built = damaged_stub("/assets/index-stub.js", truncate);
-    const AppContext context = build_app_context(built.assets());
+    const AppContext context = build_app_context(built.assets(), kOwnCommands);
     const ServeResponse response = serve(context, local_origin() + "/assets/index-stub.js");
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.body, stub_file("index.html")) << truncate;
@@ -221,7 +225,7 @@ TEST(ServeAppRequest, ADamagedFileCountsAsMissing) {
 TEST(ServeAppRequest, ADamagedEntryDocumentGives500NotFound) {
   for (const bool truncate : {true, false}) {
     const testing::ClientSetTables built = damaged_stub("/index.html", truncate);
-    const AppContext context = build_app_context(built.assets());
+    const AppContext context = build_app_context(built.assets(), kOwnCommands);
     for (const char* path : {"/", "/inbox"}) {
       const ServeResponse response = serve(context, local_origin() + path);
       EXPECT_EQ(response.status, 500);
@@ -238,7 +242,7 @@ TEST(ServeAppRequest, ADamagedEntryDocumentGives500NotFound) {
 TEST(ServeAppRequest, InvalidUtf8InAnHtmlBodyIsReplaced) {
   const testing::ClientSetTables built(
       embed::build_client_set({{"/index.html", "<!doctype html><p>\xff</p>"}}));
-  const AppContext context = build_app_context(built.assets());
+  const AppContext context = build_app_context(built.assets(), kOwnCommands);
   EXPECT_EQ(serve(context, local_origin() + "/").body, "<!doctype html><p>\xef\xbf\xbd</p>");
 }
 

@@ -11,6 +11,9 @@
 namespace quoma::config {
 namespace {
 
+// The host hands the configuration its own command names; any list serves here.
+const std::vector<std::string> kOwnCommands = {"credential_get", "upload_bytes"};
+
 namespace fs = std::filesystem;
 
 std::string read_file(const fs::path& path) {
@@ -19,7 +22,8 @@ std::string read_file(const fs::path& path) {
 }
 
 TEST(EmbeddedClientBuild, ServesEveryFileOfTheBuildWithItsScriptHashes) {
-  const AppContext context = build_app_context(EmbeddedAssets(embedded_client_tables()));
+  const AppContext context =
+      build_app_context(EmbeddedAssets(embedded_client_tables()), kOwnCommands);
   const fs::path root(QUOMA_CLIENT_DIST_DIR);
   std::vector<std::string> expected_hashes;
   std::map<std::string, std::string> files;

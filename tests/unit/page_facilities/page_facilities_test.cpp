@@ -10,6 +10,7 @@
 #include "src/framework/plugins/facilities.hpp"
 #include "src/framework/plugins/opener.hpp"
 #include "src/framework/plugins/os.hpp"
+#include "src/lib/commands.hpp"
 #include "support/test_main_queue.hpp"
 
 namespace quoma::framework {
@@ -54,7 +55,7 @@ class PageCalls : public ::testing::Test {
   }
 
   std::shared_ptr<const config::PermissionAuthority> authority_ =
-      config::make_app_permission_authority();
+      config::make_app_permission_authority(quoma::native_command_names());
   std::shared_ptr<testing::TestMainQueue> queue_ = std::make_shared<testing::TestMainQueue>();
   PluginRegistry plugins_;
 };

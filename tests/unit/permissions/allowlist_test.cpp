@@ -16,7 +16,7 @@ std::string facility_of(const std::string& key) {
 }
 
 TEST(AppAllowlist, HoldsExactly140KeysWithTheFacilityCounts) {
-  const CommandTable table = app_allowlist();
+  const CommandTable table = app_allowlist(quoma::native_command_names());
   EXPECT_EQ(table.size(), 140u);
 
   std::map<std::string, int> counts;
@@ -32,7 +32,7 @@ TEST(AppAllowlist, HoldsExactly140KeysWithTheFacilityCounts) {
 
 TEST(AppAllowlist, BareKeysAreExactlyTheDispatchersCommands) {
   std::set<std::string> bare;
-  for (const auto& [key, grants] : app_allowlist()) {
+  for (const auto& [key, grants] : app_allowlist(quoma::native_command_names())) {
     if (!key.starts_with("plugin:")) bare.insert(key);
   }
   std::set<std::string> names(native_command_names().begin(), native_command_names().end());
@@ -45,7 +45,7 @@ TEST(AppAllowlist, BareKeysAreExactlyTheDispatchersCommands) {
 }
 
 TEST(AppAllowlist, EveryGrantIsLocalContentOfMainWithoutWebviewOrScope) {
-  for (const auto& [key, grants] : app_allowlist()) {
+  for (const auto& [key, grants] : app_allowlist(quoma::native_command_names())) {
     const bool event = key.starts_with("plugin:event|");
     EXPECT_EQ(grants.size(), event ? 2u : 1u) << key;
     for (const CommandGrant& grant : grants) {
@@ -59,7 +59,7 @@ TEST(AppAllowlist, EveryGrantIsLocalContentOfMainWithoutWebviewOrScope) {
 }
 
 TEST(AppPermissionAuthority, HasTheAppManifestAnEmptyDenylistAndTheOpenerScopeOnly) {
-  auto authority = make_app_permission_authority();
+  auto authority = make_app_permission_authority(quoma::native_command_names());
   EXPECT_TRUE(authority->app_manifest_present());
   EXPECT_TRUE(authority->denylist().empty());
   EXPECT_TRUE(authority->scopes().command_scopes.empty());
@@ -73,7 +73,7 @@ TEST(AppPermissionAuthority, HasTheAppManifestAnEmptyDenylistAndTheOpenerScopeOn
 }
 
 TEST(AppManifest, HoldsAnAllowAndADenyPermissionPerCommand) {
-  const PermissionManifest manifest = app_manifest();
+  const PermissionManifest manifest = app_manifest(quoma::native_command_names());
   EXPECT_EQ(manifest.permissions.size(), 28u);
   EXPECT_FALSE(manifest.default_bundle.has_value());
   EXPECT_TRUE(manifest.bundles.empty());

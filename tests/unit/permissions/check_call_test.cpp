@@ -3,6 +3,7 @@
 #include <string>
 
 #include "config/permissions/acl.hpp"
+#include "src/lib/commands.hpp"
 
 namespace quoma::config {
 namespace {
@@ -15,7 +16,7 @@ struct Refused {
 };
 
 TEST(AppCheckCall, RefusesWithTheKeyAsSent) {
-  auto authority = make_app_permission_authority();
+  auto authority = make_app_permission_authority(quoma::native_command_names());
   const Refused cases[] = {
       {"another window", "credential_get", "settings", Origin::local()},
       {"remote origin", "credential_get", "main", Origin::remote("https://example.com/")},
@@ -32,7 +33,7 @@ TEST(AppCheckCall, RefusesWithTheKeyAsSent) {
 }
 
 TEST(AppCheckCall, AdmitsGrantedKeysFromMain) {
-  auto authority = make_app_permission_authority();
+  auto authority = make_app_permission_authority(quoma::native_command_names());
   for (const char* key : {"plugin:window|set_title", "credential_get", "plugin:event|listen"}) {
     CallCheck check = authority->check_call(key, "main", "main", Origin::local());
     EXPECT_TRUE(check.admitted) << key;

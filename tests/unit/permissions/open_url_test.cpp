@@ -3,6 +3,7 @@
 #include <string>
 
 #include "config/permissions/acl.hpp"
+#include "src/lib/commands.hpp"
 
 namespace quoma::config {
 namespace {
@@ -22,7 +23,8 @@ class OpenUrl : public ::testing::Test {
     return check_open_url(*authority, call.grants, url, with);
   }
 
-  std::shared_ptr<const PermissionAuthority> authority = make_app_permission_authority();
+  std::shared_ptr<const PermissionAuthority> authority =
+      make_app_permission_authority(quoma::native_command_names());
 };
 
 TEST_F(OpenUrl, AdmitsTheFourSchemesOnly) {

@@ -53,7 +53,7 @@ class FakeSetupHost final : public SetupHost {
   }
   std::ostream& error_stream() override { return errors; }
   framework::ShortcutHandler capture_handler() override {
-    return [](ShortcutState) {};
+    return [](framework::ShortcutState) {};
   }
 };
 

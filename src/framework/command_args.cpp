@@ -1,11 +1,10 @@
-#include "src/lib/command_args.hpp"
+#include "src/framework/command_args.hpp"
 
 #include <limits>
 
-namespace quoma {
+namespace quoma::framework {
 
-ArgReader::ArgReader(std::string_view command, const framework::Payload& payload)
-    : command_(command) {
+ArgReader::ArgReader(std::string_view command, const Payload& payload) : command_(command) {
   if (std::holds_alternative<framework::Bytes>(payload)) {
     bytes_ = true;
   } else if (const auto* json = std::get_if<framework::JsonText>(&payload)) {
@@ -109,4 +108,4 @@ std::string_view json_type_name(const nlohmann::json& value) {
   return "null";
 }
 
-}  // namespace quoma
+}  // namespace quoma::framework

@@ -1,9 +1,9 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { CONTENT_SIZES, contentSizeTable, type ContentSize } from '../../shell/appearance/tokens';
+import { CONTENT_SIZES, contentSizeTable, type ContentSize } from './tokens';
 
-const css = readFileSync(join(__dirname, 'tokens.css'), 'utf8');
+const css = readFileSync(join(__dirname, '..', '..', 'assets', 'styles', 'tokens.css'), 'utf8');
 const narrowAt = css.indexOf('@media (max-width: 767px)');
 const wide = css.slice(0, narrowAt);
 const narrow = css.slice(narrowAt);

@@ -2,12 +2,15 @@
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { createMemoryStorage } from '../core/testing/memoryStorage';
-import { APPEARANCE_STORAGE_KEY, loadAppearance, resolveTheme } from '../shell/appearance/useAppearance';
-import { backgroundOf } from '../shell/appearance/tokens';
+import { createMemoryStorage } from '@core/testing';
+import { APPEARANCE_STORAGE_KEY, loadAppearance, resolveTheme } from './useAppearance';
+import { backgroundOf } from './tokens';
 
 // happy-dom gives the module an http URL, so the file is found from the module's own path.
-const source = readFileSync(join(dirname(__filename), 'public', 'theme-boot.js'), 'utf8');
+const source = readFileSync(
+  join(dirname(__filename), '..', '..', 'assets', 'public', 'theme-boot.js'),
+  'utf8',
+);
 
 function markup(): Document {
   document.documentElement.setAttribute('data-theme', 'light');

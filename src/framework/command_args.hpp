@@ -8,7 +8,7 @@
 
 #include "src/framework/call.hpp"
 
-namespace quoma {
+namespace quoma::framework {
 
 // Reads the arguments of one call key by key, in the order the command lists them, with the
 // channel's invalid-args texts. The first failure sticks: later reads return empty values and
@@ -20,7 +20,7 @@ namespace quoma {
 //   if (!args.ok()) return reply.send(Answer::failure(args.error()));
 class ArgReader {
  public:
-  ArgReader(std::string_view command, const framework::Payload& payload);
+  ArgReader(std::string_view command, const Payload& payload);
 
   // A JSON string, unchanged (moved out of the arguments: read each key once).
   std::string string(std::string_view key);
@@ -56,4 +56,4 @@ std::string invalid_args_text(std::string_view command, std::string_view key,
 // string, array, object.
 std::string_view json_type_name(const nlohmann::json& value);
 
-}  // namespace quoma
+}  // namespace quoma::framework

@@ -1,0 +1,4 @@
+import type { GroupTexts } from '../../types';
+
+/** Settings, update and import texts. */
+export const settingsTexts = {} satisfies GroupTexts<'settings', 'en'>;
