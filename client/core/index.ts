@@ -462,3 +462,30 @@ export type {
   UpdatePhase,
   UpdateRelease,
 } from './update/desktopUpdate';
+
+// Backups: the archive writer, its strict reader, the preview and the restore
+export {
+  ARCHIVE_TABLES,
+  BACKUP_LIMITS,
+  checkHierarchy,
+  digestNamed,
+  validateBackupManifest,
+  validateRichTextDoc,
+} from './backup/manifest';
+export type {
+  ArchiveRow,
+  ArchiveTable,
+  BackupFileEntry,
+  BackupLimits,
+  BackupManifest,
+} from './backup/manifest';
+export { blobByteSource, memoryByteSource } from './backup/byteSource';
+export type { BackupInput, ByteSource } from './backup/byteSource';
+export { readBackupArchive } from './backup/zipReader';
+export type { ArchiveEntries, ArchiveEntry } from './backup/zipReader';
+export { exportBackupBytes, writeBackup } from './backup/writeBackup';
+export type { BackupFileSource, BackupProgress, FileBytes } from './backup/writeBackup';
+export { openBackupArchive, previewBackup } from './backup/openArchive';
+export type { BackupPreview, OpenedArchive } from './backup/openArchive';
+export { restoreBackup } from './backup/restore';
+export type { RestoreResult } from './backup/restore';
