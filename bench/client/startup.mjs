@@ -20,7 +20,7 @@ const resultsFile = join(here, 'results', 'startup.json');
 const baselineFile = join(here, 'baseline.json');
 const REGRESSION_FACTOR = 2;
 const BUDGET_MS = 250;
-const ID = 'u1.startup.firstPaint.median';
+const ID = 'startup.firstPaint.median';
 const LABEL = 'navigation to first paint, dark, fresh profile (median)';
 
 const clientRequire = createRequire(join(clientDir, 'package.json'));
