@@ -104,6 +104,17 @@ test.describe('the production files', () => {
     expect(Number.isNaN(Date.parse(record.built_at))).toBe(false);
   });
 
+  test('the stylesheet holds the utilities that components outside the page root use', () => {
+    const css = allFiles(join(dist, 'assets'))
+      .filter((path) => path.endsWith('.css'))
+      .map((path) => readFileSync(path, 'utf8'))
+      .join('\n');
+    // From PageHeader and EmptyState in client/shell/atoms.
+    expect(css).toContain('.text-ink-sub{');
+    expect(css).toContain('.border-accent{');
+    expect(css).toContain('--color-bg-sub');
+  });
+
   test('carry none of the test hooks', () => {
     for (const file of allFiles(dist).filter((path) => /\.(js|html|css|json)$/.test(path))) {
       expect(readFileSync(file, 'utf8').includes('__cvnTest'), relative(dist, file)).toBe(false);
