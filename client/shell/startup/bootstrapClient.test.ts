@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createApp, defineComponent, h, type App } from 'vue';
+import { createApp, h, type App, type Component } from 'vue';
 import { createPinia } from 'pinia';
 import { dbNameFor, type AppEngine, type PlatformAdapter } from '@core';
 import { createAppRouter } from '../router/createAppRouter';
@@ -81,7 +81,7 @@ function fakeDeps(
       log.push('createApp');
       return createApp(root);
     },
-    rootComponent: defineComponent({ render: () => h('main', 'mounted') }),
+    rootComponent: { render: () => h('main', 'mounted') } satisfies Component,
     createRouter: () => {
       const router = createAppRouter(true);
       const install = router.install.bind(router);
@@ -220,11 +220,11 @@ describe('errors inside components', () => {
     vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     const debugLog = vi.fn();
     const { deps, log } = fakeDeps({
-      rootComponent: defineComponent({
+      rootComponent: {
         setup() {
           throw new Error('setup exploded');
         },
-      }),
+      } satisfies Component,
       logUnhandledError: createUnhandledErrorLogger(debugLog),
     });
     document.body.insertAdjacentHTML('beforeend', '<div id="mobile-topbar-actions"></div>');
