@@ -43,7 +43,7 @@ describe('EmptyState in the browser', () => {
       (['light', 'paper', 'dark'] as const).map((theme) => [width, theme] as const),
     ),
   )('at %i px in the %s theme centres its parts', async (width, theme) => {
-    await page.viewport(width, 800);
+    await page.viewport(width, width === 390 ? 844 : 800);
     appearance().setTheme(theme);
     document.body.style.margin = '0';
     document.body.style.background = 'var(--color-bg)';
@@ -73,7 +73,7 @@ describe('PageHeader in the browser', () => {
       (['light', 'paper', 'dark'] as const).map((theme) => [width, theme] as const),
     ),
   )('at %i px in the %s theme truncates the title and keeps the actions inside', async (width, theme) => {
-    await page.viewport(width, 800);
+    await page.viewport(width, width === 390 ? 844 : 800);
     appearance().setTheme(theme);
     document.body.style.margin = '0';
     document.body.style.background = 'var(--color-bg)';
