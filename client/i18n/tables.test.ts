@@ -18,7 +18,7 @@ import type { TextGroup, TextNode, TextTable } from './types';
 
 // Groups whose sections are all written in both tables. Each later text issue adds its groups here,
 // and from then on a section of that group that goes missing fails this suite.
-const COMPLETE_GROUPS: readonly TextGroup[] = [];
+const COMPLETE_GROUPS: readonly TextGroup[] = ['frame', 'capture', 'account', 'settings'];
 
 const LANGUAGES = ['ru', 'en'] as const;
 
