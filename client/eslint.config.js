@@ -119,7 +119,8 @@ export default tseslint.config(
     rules: { 'no-restricted-imports': ['error', { paths: [CORE_TESTING] }] },
   },
   {
-    files: TEST_FILES,
+    // Tests, and the helpers a feature keeps for its tests in its testing/ folder.
+    files: [...TEST_FILES, '*/testing/**/*.ts'],
     rules: { 'no-restricted-imports': ['error', { paths: [REKA_UI] }] },
   },
   {

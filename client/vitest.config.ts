@@ -7,6 +7,7 @@ import { playwright } from '@vitest/browser-playwright';
 import chromiumArgs from './chromium-args.json';
 import { clientAliases } from './aliases';
 import { buildDefines } from './projectVersion';
+import { quomaControl } from './browserCommands';
 
 // Test files sit beside their module and their name picks the runner:
 //   x.test.ts          the node project; a component or DOM test starts with the line
@@ -31,7 +32,19 @@ export default defineConfig({
           name: 'node',
           environment: 'node',
           include: ['**/*.test.ts'],
-          exclude: ['**/*.browser.test.ts', 'node_modules/**'],
+          exclude: ['**/*.browser.test.ts', '**/*.service.test.ts', 'node_modules/**'],
+          setupFiles: ['core/testing/setup-node.ts'],
+          env: { TZ: 'Europe/Berlin' },
+        },
+      },
+      {
+        extends: true,
+        test: {
+          // Runs against the project's own service binary, started by each test file.
+          name: 'service',
+          environment: 'node',
+          include: ['**/*.service.test.ts'],
+          exclude: ['node_modules/**'],
           setupFiles: ['core/testing/setup-node.ts'],
           env: { TZ: 'Europe/Berlin' },
         },
@@ -42,6 +55,8 @@ export default defineConfig({
           name: 'chromium',
           include: ['**/*.browser.test.ts'],
           exclude: ['node_modules/**'],
+          // One service for the browser tests; its addresses reach them through inject().
+          globalSetup: ['sync/testing/browserServiceSetup.ts'],
           browser: {
             enabled: true,
             headless: true,
@@ -49,6 +64,7 @@ export default defineConfig({
               launchOptions: { executablePath: '/usr/bin/chromium', args: chromiumArgs },
             }),
             instances: [{ browser: 'chromium' }],
+            commands: { quomaControl },
           },
         },
       },

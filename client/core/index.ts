@@ -390,6 +390,25 @@ export type {
   BlobLogScope,
   BlobVariant,
 } from './files/blobCache';
+export type {
+  AssetUrlTransport,
+  AttachmentUrlTransport,
+  AttachmentVariant,
+  DownloadTarget,
+  UploadTarget,
+} from './files/urlTransports';
+
+// The account service as the core reaches it
+export { accountPort, installAccountPort, NO_ACCOUNT_SERVICE, noAccountPort } from './ports/account';
+export type {
+  AccountLogLevel,
+  AccountPort,
+  AccountSessionView,
+  AccountWorkspace,
+  CsrfPair,
+  FileUrlClients,
+  SessionStatus,
+} from './ports/account';
 
 // The host platform and updates
 export { createPlatformHolder, initPlatform, usePlatform } from './platform/index';

@@ -28,6 +28,7 @@ export const NOT_TEXT_KEYS: ReadonlyMap<string, string> = new Map([
   ['heading.put', 'command kind of the command bus: writes a heading'],
   ['area.put', 'command kind of the command bus: writes an area'],
   ['account.adoptedFrom', 'meta entry key: the database whose anonymous data an account adopted'],
+  ['app.opened', 'usage event name of the account statistics: the app was opened or returned to'],
 ]);
 
 const TRANSLATE_NAMES = new Set(['t', '$t']);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "http_support.h"
 #include "service_state.h"
@@ -45,6 +46,20 @@ std::vector<std::string> allowed_origins(const Options& options) {
   return origins;
 }
 
+bool is_loopback_http_origin(const std::string& origin) {
+  constexpr std::string_view kScheme = "http://";
+  if (!origin.starts_with(kScheme)) return false;
+  const std::string_view rest = std::string_view(origin).substr(kScheme.size());
+  for (const std::string_view host : {"localhost", "127.0.0.1", "[::1]"}) {
+    if (!rest.starts_with(host)) continue;
+    const std::string_view port = rest.substr(host.size());
+    if (port.empty()) return true;
+    if (port.front() != ':' || port.size() < 2 || port.size() > 6) return false;
+    return std::all_of(port.begin() + 1, port.end(), [](char c) { return c >= '0' && c <= '9'; });
+  }
+  return false;
+}
+
 std::vector<std::string> served_host_names(const Options& options) {
   std::vector<std::string> hosts{"127.0.0.1", "localhost", "::1"};
   for (const auto& host : options.served_hosts) {
@@ -79,6 +94,7 @@ std::string media_type_of(const std::string& content_type) {
 RequestGuard::RequestGuard(const Options& options)
     : base_path_(options.base_path),
       origins_(allowed_origins(options)),
+      loopback_pages_(options.test_control),
       hosts_(served_host_names(options)) {}
 
 bool RequestGuard::serves_host(const httplib::Request& req) const {
@@ -86,7 +102,7 @@ bool RequestGuard::serves_host(const httplib::Request& req) const {
 }
 
 bool RequestGuard::origin_allowed(const std::string& origin) const {
-  return contains(origins_, origin);
+  return contains(origins_, origin) || (loopback_pages_ && is_loopback_http_origin(origin));
 }
 
 bool RequestGuard::check_host(const httplib::Request& req, httplib::Response& res) const {

@@ -17,6 +17,10 @@ namespace quoma::service {
 // CORS answers and the origin check of writes both read this list; extend it here.
 std::vector<std::string> allowed_origins(const Options& options);
 
+// "http://" and a loopback host (localhost, 127.0.0.1 or [::1]) with an optional port: the pages
+// of browser tests, which the list admits under --test-control.
+bool is_loopback_http_origin(const std::string& origin);
+
 // The host names the service answers for: the loopback names, then every `--allow-host`.
 std::vector<std::string> served_host_names(const Options& options);
 
@@ -47,6 +51,7 @@ class RequestGuard {
  private:
   std::string base_path_;
   std::vector<std::string> origins_;
+  bool loopback_pages_ = false;
   std::vector<std::string> hosts_;
 };
 

@@ -5,6 +5,7 @@
 #include "routes.h"
 #include "sync_feed.h"
 #include "text_rules.h"
+#include "usage_events.h"
 #include "workspaces.h"
 
 namespace quoma::service {
@@ -161,6 +162,20 @@ void register_test_control_routes(httplib::Server& server, ServiceState& state) 
                 }
                 send_json(res, 200, Json{{"applied", result.applied}, {"cursor", result.cursor}});
               }));
+
+  server.Get("/__test/usage", loopback_json(state, [&state](const Json& body, auto& res) {
+               const auto user = user_named(state, body, res);
+               if (!user) return;
+               send_json(res, 200,
+                         Json{{"events",
+                               stored_usage_events(state.db, UsageChannel::kAccount, user->id)}});
+             }));
+
+  server.Get("/__test/events", loopback_json(state, [&state](const Json&, auto& res) {
+               send_json(
+                   res, 200,
+                   Json{{"events", stored_usage_events(state.db, UsageChannel::kAnonymous, "")}});
+             }));
 
   server.Get("/__test/feed", loopback_json(state, [&state](const Json& body, auto& res) {
                const std::string workspace = workspace_named(state, body);

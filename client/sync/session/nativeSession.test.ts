@@ -1,33 +1,17 @@
-import { createFakeHost, createMemoryStorage, type FakeHost } from '@core/testing';
-import { createDesktopPlatform, createWebPlatform, type PlatformAdapter } from '@core';
+import { createMemoryStorage } from '@core/testing';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import {
+  browserPlatform,
+  createTestDesktop,
+  withoutSecureStore,
+  type TestDesktop,
+} from '../testing/desktopPlatform';
 import {
   INSTALLATION_FLAG_PREFIX,
   NativeSession,
   createNativeSessions,
   type FetchFunction,
 } from './nativeSession';
-
-// A desktop adapter over the fake host, whose credential store tests can read and break.
-interface TestDesktop {
-  host: FakeHost;
-  platform: PlatformAdapter;
-}
-
-async function createTestDesktop(): Promise<TestDesktop> {
-  const host = createFakeHost();
-  const platform = await createDesktopPlatform('1.0.0', { selfUpdate: false, bridge: host.bridge });
-  return { host, platform };
-}
-
-/** A desktop adapter whose host offers no secure store. */
-function withoutSecureStore(platform: PlatformAdapter): PlatformAdapter {
-  return { ...platform, capabilities: { ...platform.capabilities, secureStore: false } };
-}
-
-function browserPlatform(): PlatformAdapter {
-  return createWebPlatform('1.0.0', {});
-}
 
 const BASE = 'https://api.example.test';
 const KEY = 'session-v1:https://api.example.test/';
