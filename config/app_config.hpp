@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/embedded/embedded_assets.hpp"
+#include "quoma/build_settings.hpp"
 #include "config/permissions/acl.hpp"
 #include "config/semver.hpp"
 
@@ -207,7 +208,7 @@ struct AppContext {
 
 // The texts built into the program that building parses; tests replace them with broken ones.
 struct BuiltInTexts {
-  std::string_view version = "1.0.4";
+  std::string_view version = build::kVersion;
   std::string_view dev_url = "http://localhost:5173";
   std::string_view updater_permission = "updater:default";
 };
