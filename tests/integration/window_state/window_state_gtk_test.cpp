@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "src/framework/plugins/window_state.hpp"
+#include "src/platform/file_ops.hpp"
 
 namespace quoma::framework {
 namespace {
@@ -108,7 +109,7 @@ TEST_F(WindowStateOnX11, SizeAndPositionComeBackOnTheNextStart) {
 }
 
 TEST_F(WindowStateOnX11, MaximizedIsRequestedAndLostPositionsAreClamped) {
-  ASSERT_FALSE(write_file_atomically(
+  ASSERT_FALSE(platform::write_file_atomically(
       file_, R"({"main":{"width":640,"height":480,"x":-9000,"y":7000,"maximized":true}})"));
   WindowStateKeeper keeper(file_);
   GtkWindow* window = new_window();
@@ -126,7 +127,7 @@ TEST_F(WindowStateOnX11, MaximizedIsRequestedAndLostPositionsAreClamped) {
 }
 
 TEST_F(WindowStateOnX11, CorruptFileLeavesTheConfiguredPlacement) {
-  ASSERT_FALSE(write_file_atomically(file_, "{\"main\": {\"width\": 64"));
+  ASSERT_FALSE(platform::write_file_atomically(file_, "{\"main\": {\"width\": 64"));
   WindowStateKeeper keeper(file_);
   GtkWindow* window = new_window();
   keeper.attach(window, "main");

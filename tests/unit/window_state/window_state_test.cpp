@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "src/platform/file_ops.hpp"
+
 namespace quoma::framework {
 namespace {
 
@@ -103,8 +105,8 @@ class AtomicWrite : public ::testing::Test {
 
 TEST_F(AtomicWrite, CreatesThePrivateFolderAndReplacesTheFileLeavingNoTemporary) {
   const fs::path file = dir_ / "com.corvane.app" / ".window-state.json";
-  ASSERT_FALSE(write_file_atomically(file, "first").has_value());
-  ASSERT_FALSE(write_file_atomically(file, "second").has_value());
+  ASSERT_FALSE(platform::write_file_atomically(file, "first").has_value());
+  ASSERT_FALSE(platform::write_file_atomically(file, "second").has_value());
   EXPECT_EQ(read(file), "second");
   EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
   struct stat st {};
@@ -114,13 +116,13 @@ TEST_F(AtomicWrite, CreatesThePrivateFolderAndReplacesTheFileLeavingNoTemporary)
 
 TEST_F(AtomicWrite, FailureKeepsTheOldFileAndSaysWhy) {
   std::ofstream(dir_ / "file") << "x";
-  auto error = write_file_atomically(dir_ / "file" / "state.json", "{}");
+  auto error = platform::write_file_atomically(dir_ / "file" / "state.json", "{}");
   ASSERT_TRUE(error.has_value());
   EXPECT_NE(error->find("Not a directory"), std::string::npos) << *error;
 
   // A folder where the file should be: the rename fails and the temporary file is removed.
   fs::create_directories(dir_ / "taken" / "state.json" / "inner");
-  ASSERT_TRUE(write_file_atomically(dir_ / "taken" / "state.json", "{}").has_value());
+  ASSERT_TRUE(platform::write_file_atomically(dir_ / "taken" / "state.json", "{}").has_value());
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "taken"), fs::directory_iterator()), 1);
 }
 
