@@ -15,6 +15,7 @@
 
 #include "src/framework/plugins/window_state.hpp"
 #include "src/platform/file_ops.hpp"
+#include "tests/support/temporary_folder.hpp"
 
 namespace quoma::framework {
 namespace {
@@ -56,11 +57,9 @@ class WindowStateOnX11 : public ::testing::Test {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs an X display (Xvfb)";
   }
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quoma-wsx-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
+    dir_ = temporary_.path();
     file_ = window_state_file(dir_ / "config", "com.corvane.app");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   static GtkWindow* new_window() {
     GtkWindow* w = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -69,6 +68,7 @@ class WindowStateOnX11 : public ::testing::Test {
     return w;
   }
 
+  quoma::testing::TemporaryFolder temporary_{"quoma-wsx"};
   fs::path dir_;
   fs::path file_;
 };

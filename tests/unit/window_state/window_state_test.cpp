@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "src/platform/file_ops.hpp"
+#include "tests/support/temporary_folder.hpp"
 
 namespace quoma::framework {
 namespace {
@@ -89,17 +90,14 @@ TEST(PlacementTracker, StartingMaximizedIgnoresGeometryUntilRestored) {
 
 class AtomicWrite : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quoma-ws-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { dir_ = temporary_.path(); }
   static std::string read(const fs::path& p) {
     std::ifstream in(p);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
   }
+  quoma::testing::TemporaryFolder temporary_{"quoma-ws"};
   fs::path dir_;
 };
 
