@@ -5,7 +5,9 @@ import { fileURLToPath } from 'node:url';
 // these names (tsconfig.json's `paths` mirror this table for the type checker).
 const folder = (path: string): string => fileURLToPath(new URL(path, import.meta.url));
 
+// `@core/testing` comes before `@core`: the first name that matches an import wins.
 export const clientAliases: Record<string, string> = {
+  '@core/testing': folder('./core/testing/index.ts'),
   '@core': folder('./core/index.ts'),
   '@ui': folder('./shell/ui/index.ts'),
   '@shell': folder('./shell/index.ts'),

@@ -1,7 +1,81 @@
+import { join } from 'node:path';
 import js from '@eslint/js';
 import tseslint from 'typescript-eslint';
 import vue from 'eslint-plugin-vue';
 import prettier from 'eslint-config-prettier';
+import importX from 'eslint-plugin-import-x';
+import { createTypeScriptImportResolver } from 'eslint-import-resolver-typescript';
+
+const client = `${import.meta.dirname}/`;
+const at = (path) => join(import.meta.dirname, path);
+
+// The feature folders: outside its own folder, each is imported only through its index.
+const FEATURES = ['shell', 'lists', 'editing', 'settings', 'sync', 'i18n'];
+
+// The core's layers, lowest first. A module may import its own level and the levels below,
+// never one above. createEngine.ts, the composition root that hands every operation module's
+// handlers to the engine, sits between the operations and the stores; index.ts, the public
+// surface, and testing/ sit above everything.
+const CORE_LAYERS = [
+  ['model', 'kernel', 'util', 'text', 'ports'],
+  ['db', 'repo', 'platform'],
+  ['engine', 'files', 'update', 'notifications'],
+  ['ops', 'sync', 'backup'],
+  ['createEngine.ts'],
+  ['stores', 'accounts', 'reminders'],
+];
+const CORE_TOP = ['index.ts', 'testing'];
+const corePath = (name) => at(`./core/${name}`);
+
+const coreLayerZones = CORE_LAYERS.slice(0, -1).map((level, index) => ({
+  target: level.map(corePath),
+  from: [...CORE_LAYERS.slice(index + 1).flat(), ...CORE_TOP].map(corePath),
+  message: `The core's layers point one way: ${level.join(', ')} must not import a layer above.`,
+}));
+
+const topLayerZone = {
+  target: CORE_LAYERS.at(-1).map(corePath),
+  from: CORE_TOP.map(corePath),
+  message: 'Core modules never import the public index or the test surface.',
+};
+
+const coreImportsNoFeature = {
+  target: at('./core'),
+  from: FEATURES.map((feature) => at(`./${feature}`)),
+  message: 'The core imports no feature.',
+};
+
+// Globs over every file of the client outside one top folder (and its files at the root).
+const outside = (folder) => [`${client}!(${folder})/**/*`, `${client}*.*`];
+
+const deepCoreImports = {
+  target: outside('core'),
+  from: at('./core'),
+  except: ['./index.ts', './testing/index.ts'],
+  message: 'Import the core as @core (its test surface as @core/testing), never a module inside it.',
+};
+
+// The shell's second surface is the UI kit's index, imported as @ui.
+const featureInternals = FEATURES.map((feature) => ({
+  target: outside(feature),
+  from: at(`./${feature}`),
+  except: feature === 'shell' ? ['./index.ts', './ui/index.ts'] : ['./index.ts'],
+  message: `Import ${feature} only through its index, as @${feature}.`,
+}));
+
+const uiKitInternals = {
+  target: [...outside('shell'), `${client}shell/!(ui)/**/*`, `${client}shell/*.*`],
+  from: at('./shell/ui'),
+  except: ['./index.ts'],
+  message: 'Import the UI kit only through its index, as @ui.',
+};
+
+const REKA_UI = {
+  name: 'reka-ui',
+  message: 'Only the UI kit (client/shell/ui) imports reka-ui; add a wrapper there.',
+};
+const CORE_TESTING = { name: '@core/testing', message: "The core's fakes and fixtures are for tests only." };
+const TEST_FILES = ['**/*.test.ts', '**/*.bench.ts'];
 
 export default tseslint.config(
   { ignores: ['node_modules/**', '../dist/**', 'assets/public/**'] },
@@ -16,6 +90,61 @@ export default tseslint.config(
     rules: {
       '@typescript-eslint/no-explicit-any': 'error',
       '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_' }],
+      // Texts and their parameters carry user input (titles, names): never render them as HTML.
+      'vue/no-v-html': 'error',
+    },
+  },
+  {
+    files: ['**/*.{ts,vue}'],
+    plugins: { 'import-x': importX },
+    // The import checks parse the .vue files a module imports with these options too.
+    languageOptions: { parserOptions: { parser: tseslint.parser } },
+    settings: {
+      'import-x/extensions': ['.ts', '.vue', '.js', '.mjs'],
+      'import-x/parsers': { '@typescript-eslint/parser': ['.ts'], 'vue-eslint-parser': ['.vue'] },
+      'import-x/resolver-next': [
+        createTypeScriptImportResolver({
+          project: at('./tsconfig.json'),
+          extensions: ['.ts', '.vue', '.js'],
+        }),
+      ],
+    },
+    rules: {
+      'import-x/no-cycle': ['error', { ignoreExternal: true }],
+      'no-restricted-imports': ['error', { paths: [REKA_UI, CORE_TESTING] }],
+    },
+  },
+  {
+    files: ['shell/ui/**/*.{ts,vue}'],
+    rules: { 'no-restricted-imports': ['error', { paths: [CORE_TESTING] }] },
+  },
+  {
+    // Tests, and the helpers a feature keeps for its tests in its testing/ folder.
+    files: [...TEST_FILES, '*/testing/**/*.ts'],
+    rules: { 'no-restricted-imports': ['error', { paths: [REKA_UI] }] },
+  },
+  {
+    files: TEST_FILES.map((pattern) => `shell/ui/${pattern}`),
+    rules: { 'no-restricted-imports': 'off' },
+  },
+  {
+    files: ['**/*.{ts,vue}'],
+    ignores: ['core/**'],
+    rules: {
+      'import-x/no-restricted-paths': [
+        'error',
+        { zones: [deepCoreImports, ...featureInternals, uiKitInternals] },
+      ],
+    },
+  },
+  {
+    files: ['core/**/*.ts'],
+    ignores: [...TEST_FILES, 'core/testing/**'],
+    rules: {
+      'import-x/no-restricted-paths': [
+        'error',
+        { zones: [...coreLayerZones, topLayerZone, coreImportsNoFeature] },
+      ],
     },
   },
   prettier,

@@ -3,6 +3,7 @@ import { defineConfig } from 'vite';
 import vue from '@vitejs/plugin-vue';
 import tailwindcss from '@tailwindcss/vite';
 import { clientAliases } from './aliases';
+import { buildDefines } from './projectVersion';
 
 const root = fileURLToPath(new URL('./assets', import.meta.url));
 
@@ -14,6 +15,7 @@ export default defineConfig({
   base: '/',
   plugins: [vue(), tailwindcss()],
   resolve: { alias: clientAliases },
+  define: buildDefines(),
   publicDir: fileURLToPath(new URL('./assets/public', import.meta.url)),
   build: {
     outDir: fileURLToPath(new URL('../dist', import.meta.url)),

@@ -4,10 +4,13 @@ import { playwright } from '@vitest/browser-playwright';
 // Chromium's flags for running as root with no display and no network but loopback.
 import chromiumArgs from './chromium-args.json';
 import { clientAliases } from './aliases';
+import { buildDefines } from './projectVersion';
+import { quomaControl } from './browserCommands';
 
 export default defineConfig({
   plugins: [vue()],
   resolve: { alias: clientAliases },
+  define: buildDefines(),
   test: {
     // CI machines may have two cores and run the native suites beside these:
     // give tests room before calling them hung.
@@ -20,7 +23,19 @@ export default defineConfig({
           name: 'node',
           environment: 'node',
           include: ['**/*.test.ts'],
-          exclude: ['**/*.browser.test.ts', 'node_modules/**'],
+          exclude: ['**/*.browser.test.ts', '**/*.service.test.ts', 'node_modules/**'],
+          setupFiles: ['core/testing/setup-node.ts'],
+          env: { TZ: 'Europe/Berlin' },
+        },
+      },
+      {
+        extends: true,
+        test: {
+          // Runs against the project's own service binary, started by each test file.
+          name: 'service',
+          environment: 'node',
+          include: ['**/*.service.test.ts'],
+          exclude: ['node_modules/**'],
           setupFiles: ['core/testing/setup-node.ts'],
           env: { TZ: 'Europe/Berlin' },
         },
@@ -31,6 +46,8 @@ export default defineConfig({
           name: 'chromium',
           include: ['**/*.browser.test.ts'],
           exclude: ['node_modules/**'],
+          // One service for the browser tests; its addresses reach them through inject().
+          globalSetup: ['sync/testing/browserServiceSetup.ts'],
           browser: {
             enabled: true,
             headless: true,
@@ -38,6 +55,7 @@ export default defineConfig({
               launchOptions: { executablePath: '/usr/bin/chromium', args: chromiumArgs },
             }),
             instances: [{ browser: 'chromium' }],
+            commands: { quomaControl },
           },
         },
       },

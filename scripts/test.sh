@@ -37,6 +37,7 @@ check() {
 }
 
 check "C++ formatting" bash -c 'cd "$1" && git ls-files -z "*.cpp" "*.hpp" | xargs -0 clang-format --dry-run -Werror' _ "$root"
+# ESLint also checks the client's import boundaries and import cycles (client/eslint.config.js).
 check "client lint" bash -c 'cd "$1/client" && npx eslint . && npx prettier --check . >/dev/null' _ "$root"
 
 if [ -f "$root/client/vitest.config.ts" ]; then

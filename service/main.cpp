@@ -14,6 +14,10 @@ int main(int argc, char** argv) {
     std::cerr << "quoma-service: " << parsed.error << std::endl;
     return 2;
   }
+  if (parsed.options->help) {
+    std::cout << quoma::service::usage_text();
+    return 0;
+  }
 
   sigset_t signals;
   sigemptyset(&signals);

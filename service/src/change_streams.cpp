@@ -30,10 +30,11 @@ std::optional<std::string> ChangeStream::next(std::chrono::milliseconds wait) {
   return frame;
 }
 
-std::shared_ptr<ChangeStream> ChangeStreams::open(const std::string& user_id) {
+std::shared_ptr<ChangeStream> ChangeStreams::open(const std::string& user_id,
+                                                  const std::string& session_key) {
   auto stream = std::make_shared<ChangeStream>();
   std::lock_guard guard(mutex_);
-  streams_.emplace(user_id, stream);
+  streams_.emplace(user_id, OpenStream{session_key, stream});
   return stream;
 }
 
@@ -43,7 +44,7 @@ void ChangeStreams::release(const std::string& user_id,
   std::lock_guard guard(mutex_);
   const auto [begin, end] = streams_.equal_range(user_id);
   for (auto it = begin; it != end; ++it) {
-    if (it->second == stream) {
+    if (it->second.stream == stream) {
       streams_.erase(it);
       break;
     }
@@ -60,7 +61,7 @@ void ChangeStreams::notify_changed(const std::vector<std::string>& user_ids,
 void ChangeStreams::send_raw(const std::string& user_id, const std::string& frame) {
   std::lock_guard guard(mutex_);
   const auto [begin, end] = streams_.equal_range(user_id);
-  for (auto it = begin; it != end; ++it) it->second->push(frame);
+  for (auto it = begin; it != end; ++it) it->second.stream->push(frame);
 }
 
 std::size_t ChangeStreams::open_count(const std::string& user_id) {
@@ -68,9 +69,21 @@ std::size_t ChangeStreams::open_count(const std::string& user_id) {
   return streams_.count(user_id);
 }
 
+void ChangeStreams::close_session(const std::string& session_key) {
+  std::lock_guard guard(mutex_);
+  for (auto it = streams_.begin(); it != streams_.end();) {
+    if (it->second.session_key == session_key) {
+      it->second.stream->close();
+      it = streams_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 void ChangeStreams::close_all() {
   std::lock_guard guard(mutex_);
-  for (auto& [user, stream] : streams_) stream->close();
+  for (auto& [user, open] : streams_) open.stream->close();
 }
 
 }  // namespace quoma::service

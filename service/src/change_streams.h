@@ -34,18 +34,25 @@ class ChangeStream {
 
 class ChangeStreams {
  public:
-  std::shared_ptr<ChangeStream> open(const std::string& user_id);
+  // A stream of the user, opened under the session with this token digest.
+  std::shared_ptr<ChangeStream> open(const std::string& user_id, const std::string& session_key);
   void release(const std::string& user_id, const std::shared_ptr<ChangeStream>& stream);
   // Sends the "changed" event to every open stream of the users.
   void notify_changed(const std::vector<std::string>& user_ids, const std::string& scope);
   // Sends a frame exactly as given to every open stream of the user.
   void send_raw(const std::string& user_id, const std::string& frame);
   std::size_t open_count(const std::string& user_id);
+  // Ends every stream opened under the session: it was logged out or revoked.
+  void close_session(const std::string& session_key);
   void close_all();
 
  private:
   std::mutex mutex_;
-  std::multimap<std::string, std::shared_ptr<ChangeStream>> streams_;
+  struct OpenStream {
+    std::string session_key;
+    std::shared_ptr<ChangeStream> stream;
+  };
+  std::multimap<std::string, OpenStream> streams_;  // by user id
 };
 
 }  // namespace quoma::service

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "js_json.h"
+
 namespace quoma::service {
 namespace {
 
@@ -54,9 +56,9 @@ std::string field_time_of(const Json& row, const std::string& name) {
 }
 
 const Json* tie_break_value(const Json* stored, const Json* other) {
-  const std::string stored_text = compact_text(stored ? *stored : kNull);
-  const std::string other_text = compact_text(other ? *other : kNull);
-  return other_text > stored_text ? other : stored;
+  const std::string stored_text = js_json_text(stored ? *stored : kNull);
+  const std::string other_text = js_json_text(other ? *other : kNull);
+  return compare_utf16(other_text, stored_text) > 0 ? other : stored;
 }
 
 Json merge_rows(const Json& stored, const Json& incoming) {

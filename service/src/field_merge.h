@@ -21,7 +21,8 @@ std::string compact_text(const Json& value);
 std::string field_time_of(const Json& row, const std::string& name);
 
 // The value that wins an exact time tie between the stored and the other value (either may be
-// absent, passed as nullptr, and counts as null).
+// absent, passed as nullptr, and counts as null): the greater JSON text as the client writes and
+// compares it, the stored value on equal texts.
 const Json* tie_break_value(const Json* stored, const Json* other);
 
 // The merged row of a stored and an incoming row. Its `updatedAt` is the later of the two texts

@@ -1,6 +1,9 @@
 #include "http_support.h"
 
+#include <charconv>
+
 #include "crypto.h"
+#include "js_json.h"
 #include "workspaces.h"
 
 namespace quoma::service {
@@ -42,12 +45,63 @@ std::optional<Json> json_body(const httplib::Request& req, httplib::Response& re
     send_error(res, 413, "payload_too_large", "request body is too large");
     return std::nullopt;
   }
-  Json body = Json::parse(req.body, nullptr, false);
+  Json body = Json::parse(replace_lone_surrogates(req.body), nullptr, false);
   if (body.is_discarded() || !body.is_object()) {
     send_error(res, 400, "invalid_json", "request body must be a JSON object");
     return std::nullopt;
   }
   return body;
+}
+
+namespace {
+
+const Json* present_member(const Json& body, const char* name) {
+  if (!body.is_object()) return nullptr;
+  const auto it = body.find(name);
+  return it == body.end() || it->is_null() ? nullptr : &*it;
+}
+
+[[noreturn]] void wrong_type(const char* name, const char* kind) {
+  throw InvalidMember(std::string(name) + " must be " + kind);
+}
+
+}  // namespace
+
+std::string member_text(const Json& body, const char* name, const std::string& fallback) {
+  const Json* value = present_member(body, name);
+  if (!value) return fallback;
+  if (!value->is_string()) wrong_type(name, "a text");
+  return value->get<std::string>();
+}
+
+std::int64_t member_integer(const Json& body, const char* name, std::int64_t fallback,
+                            std::int64_t min, std::int64_t max) {
+  const Json* value = present_member(body, name);
+  if (!value) return fallback;
+  std::int64_t number = 0;
+  if (value->is_number_integer() &&
+      (value->is_number_unsigned() ? value->get<std::uint64_t>() <= INT64_MAX : true)) {
+    number = value->get<std::int64_t>();
+  } else if (value->is_string()) {
+    const std::string& text = value->get_ref<const std::string&>();
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+      wrong_type(name, "a whole number");
+    }
+  } else {
+    wrong_type(name, "a whole number");
+  }
+  if (number < min || number > max) wrong_type(name, "a whole number in range");
+  return number;
+}
+
+bool member_boolean(const Json& body, const char* name, bool fallback) {
+  const Json* value = present_member(body, name);
+  if (!value) return fallback;
+  if (value->is_boolean()) return value->get<bool>();
+  if (*value == "true") return true;
+  if (*value == "false") return false;
+  wrong_type(name, "true or false");
 }
 
 SessionResult request_session(ServiceState& state, const httplib::Request& req) {

@@ -4,7 +4,9 @@
 
 #include <httplib.h>
 
+#include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "accounts.h"
@@ -21,6 +23,20 @@ void send_error(httplib::Response& res, int status, const std::string& code,
 // The JSON object of the body, or nothing (an error answer has then been set).
 std::optional<Json> json_body(const httplib::Request& req, httplib::Response& res,
                               std::size_t max_bytes);
+
+// A member of a request body that has the wrong JSON type. The servers' exception handler answers
+// it with 400 "invalid_request", so handlers read members without checking each type themselves.
+class InvalidMember : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Typed members of a body; an absent or null member gives the fallback. Members copied from query
+// parameters arrive as texts, so whole numbers and booleans are also read from their texts.
+std::string member_text(const Json& body, const char* name, const std::string& fallback = {});
+std::int64_t member_integer(const Json& body, const char* name, std::int64_t fallback,
+                            std::int64_t min = INT64_MIN, std::int64_t max = INT64_MAX);
+bool member_boolean(const Json& body, const char* name, bool fallback);
 
 struct RequestSession {
   Session session;

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <cctype>
 #include <charconv>
 
 namespace quoma::service {
@@ -26,7 +27,50 @@ bool valid_base_path(const std::string& path) {
   return true;
 }
 
+// scheme "://" host [":" port], nothing after it.
+bool valid_origin(const std::string& origin) {
+  const auto separator = origin.find("://");
+  if (separator == std::string::npos || separator == 0) return false;
+  const std::string rest = origin.substr(separator + 3);
+  if (rest.empty()) return false;
+  for (const char c : rest) {
+    const bool allowed = std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' ||
+                         c == ':' || c == '[' || c == ']';
+    if (!allowed) return false;
+  }
+  return true;
+}
+
+bool valid_host_name(const std::string& host) {
+  if (host.empty() || host.size() > 253) return false;
+  for (const char c : host) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string usage_text() {
+  return R"(usage: quoma-service [options]
+
+  --port N                  API port on 127.0.0.1 (default 47810; 0 picks a free one)
+  --objects-port N          objects port on 127.0.0.1 (default 47811; 0 picks a free one)
+  --db PATH                 SQLite database (default :memory:)
+  --tls-cert PATH           serve HTTPS with this certificate (needs --tls-key)
+  --tls-key PATH            private key of --tls-cert
+  --static DIR              also serve the files of DIR at /
+  --base-path /PATH         serve the API under this path
+  --min-build BUILD         refuse sync from client builds below BUILD
+  --allow-origin ORIGIN     a web origin that may call the API besides quoma-app://localhost
+                            (repeatable; used by CORS and by the origin check of writes)
+  --allow-host NAME         a host name to answer for besides 127.0.0.1, localhost and ::1
+                            (repeatable; other Host headers are answered 421)
+  --test-control            serve /__test/* to loopback peers
+  --print-otp               print sign-in codes on standard output (development only)
+  --help                    print this text
+)";
+}
 
 ParsedOptions parse_options(const std::vector<std::string>& args) {
   Options options;
@@ -38,6 +82,10 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     }
     if (name == "--print-otp") {
       options.print_otp = true;
+      continue;
+    }
+    if (name == "--help" || name == "-h") {
+      options.help = true;
       continue;
     }
     if (i + 1 >= args.size()) return {std::nullopt, "missing value for " + name};
@@ -55,6 +103,12 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
       options.static_dir = value;
     } else if (name == "--min-build") {
       options.min_build = value;
+    } else if (name == "--allow-origin") {
+      if (!valid_origin(value)) return {std::nullopt, "invalid origin: " + value};
+      options.web_origins.push_back(value);
+    } else if (name == "--allow-host") {
+      if (!valid_host_name(value)) return {std::nullopt, "invalid host name: " + value};
+      options.served_hosts.push_back(value);
     } else if (name == "--base-path") {
       std::string path = value;
       while (!path.empty() && path.back() == '/') path.pop_back();

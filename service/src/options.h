@@ -18,6 +18,9 @@ struct Options {
   std::string min_build;
   bool test_control = false;
   bool print_otp = false;
+  std::vector<std::string> web_origins;   // --allow-origin, besides the app's own origin
+  std::vector<std::string> served_hosts;  // --allow-host, besides the loopback names
+  bool help = false;
 };
 
 struct ParsedOptions {
@@ -26,5 +29,8 @@ struct ParsedOptions {
 };
 
 ParsedOptions parse_options(const std::vector<std::string>& args);
+
+// The text that --help prints.
+std::string usage_text();
 
 }  // namespace quoma::service

@@ -144,7 +144,10 @@ void register_auth_routes(httplib::Server& server, ServiceState& state) {
   server.Post(base + "/auth/logout", [&state](const httplib::Request& req, httplib::Response& res) {
     auto lock = state.db.lock();
     const auto result = request_session(state, req);
-    if (result.found) state.accounts.revoke_session(result.found->session);
+    if (result.found) {
+      state.accounts.revoke_session(result.found->session);
+      state.streams.close_session(result.found->session.token_hash);
+    }
     if (!req.has_header("Authorization")) {
       res.set_header("Set-Cookie", session_cookie(state, "", 0));
     }

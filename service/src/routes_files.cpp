@@ -42,7 +42,8 @@ void upload_url(ServiceState& state, const httplib::Request& req, httplib::Respo
   if (!scope) return;
   const auto body = json_body(req, res, kSmallBody);
   if (!body) return;
-  const std::string variant = kind == "attachments" ? body->value("variant", "full") : "full";
+  const std::string variant =
+      kind == "attachments" ? member_text(*body, "variant", "full") : "full";
   const Json size = body->value("size", Json());
   if ((variant != "full" && variant != "thumb") || !size.is_number_integer() || size < 0 ||
       size > kMaxObjectBytes) {

@@ -1,5 +1,8 @@
 // Profile, avatar, feedback and preferences of the signed-in account.
+#include <algorithm>
+
 #include "http_support.h"
+#include "request_guard.h"
 #include "routes.h"
 #include "session_answer.h"
 
@@ -170,8 +173,9 @@ void register_profile_routes(httplib::Server& server, ServiceState& state) {
 
   server.Post(base + "/auth/avatar",
               signed_in_write(state, [&state](const auto& req, auto& res, auto& session) {
-                const std::string type = req.get_header_value("Content-Type");
-                if (type != "image/jpeg" && type != "image/png" && type != "image/webp") {
+                const std::string type = media_type_of(req.get_header_value("Content-Type"));
+                const auto image_types = accepted_body_types("/auth/avatar");
+                if (std::find(image_types.begin(), image_types.end(), type) == image_types.end()) {
                   send_error(res, 415, "unsupported_media_type", "the avatar must be an image");
                   return;
                 }

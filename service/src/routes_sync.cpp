@@ -95,13 +95,15 @@ void pull(ServiceState& state, const httplib::Request& req, httplib::Response& r
 
 void stream(ServiceState& state, const httplib::Request& req, httplib::Response& res) {
   std::string user_id;
+  std::string session_key;
   {
     auto lock = state.db.lock();
     auto session = require_session(state, req, res);
     if (!session) return;
     user_id = session->user.id;
+    session_key = session->session.token_hash;
   }
-  auto channel = state.streams.open(user_id);
+  auto channel = state.streams.open(user_id, session_key);
   res.set_header("Cache-Control", "no-store");
   res.set_chunked_content_provider(
       "text/event-stream",

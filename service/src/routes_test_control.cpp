@@ -5,6 +5,7 @@
 #include "routes.h"
 #include "sync_feed.h"
 #include "text_rules.h"
+#include "usage_events.h"
 #include "workspaces.h"
 
 namespace quoma::service {
@@ -33,15 +34,15 @@ httplib::Server::Handler loopback_json(ServiceState& state, Handler handler) {
 }
 
 std::optional<User> user_named(ServiceState& state, const Json& body, httplib::Response& res) {
-  const std::string email = normalize_email(body.value("email", ""));
+  const std::string email = normalize_email(member_text(body, "email"));
   auto user = state.accounts.user_by_email(email);
   if (!user) send_error(res, 404, "not_found", "no such user");
   return user;
 }
 
 std::string workspace_named(ServiceState& state, const Json& body) {
-  if (body.contains("workspaceId")) return body.value("workspaceId", "");
-  const auto user = state.accounts.user_by_email(normalize_email(body.value("email", "")));
+  if (body.contains("workspaceId")) return member_text(body, "workspaceId");
+  const auto user = state.accounts.user_by_email(normalize_email(member_text(body, "email")));
   return user ? user->active_workspace_id : std::string();
 }
 
@@ -55,7 +56,8 @@ void register_test_control_routes(httplib::Server& server, ServiceState& state) 
   server.Get(
       "/__test/mail", loopback_json(state, [&state](const Json& body, auto& res) {
         Json messages = Json::array();
-        for (const auto& m : state.outbox.for_address(normalize_email(body.value("email", "")))) {
+        for (const auto& m :
+             state.outbox.for_address(normalize_email(member_text(body, "email")))) {
           messages.push_back({{"to", m.to}, {"code", m.code}, {"sentAt", iso_from_ms(m.sent_at)}});
         }
         send_json(res, 200, Json{{"messages", messages}});
@@ -63,7 +65,7 @@ void register_test_control_routes(httplib::Server& server, ServiceState& state) 
 
   server.Post(
       "/__test/users", loopback_json(state, [&state](const Json& body, auto& res) {
-        const std::string email = normalize_email(body.value("email", ""));
+        const std::string email = normalize_email(member_text(body, "email"));
         if (!plausible_email(email)) {
           send_error(res, 400, "email_invalid", "a valid e-mail address is required");
           return;
@@ -71,7 +73,7 @@ void register_test_control_routes(httplib::Server& server, ServiceState& state) 
         auto user = state.accounts.user_by_email(email);
         if (!user) user = state.accounts.create_user({email, kConsentVersion, {}, {}});
         if (body.contains("displayName")) {
-          state.accounts.set_display_name(user->id, body.value("displayName", ""));
+          state.accounts.set_display_name(user->id, member_text(body, "displayName"));
         }
         send_json(res, 200, Json{{"userId", user->id}, {"workspaceId", user->active_workspace_id}});
       }));
@@ -80,7 +82,7 @@ void register_test_control_routes(httplib::Server& server, ServiceState& state) 
                 const auto user = user_named(state, body, res);
                 if (!user) return;
                 const Session session =
-                    state.accounts.create_session(user->id, body.value("kind", "native"));
+                    state.accounts.create_session(user->id, member_text(body, "kind", "native"));
                 send_json(res, 200,
                           Json{{"userId", user->id},
                                {"workspaceId", user->active_workspace_id},
@@ -102,27 +104,27 @@ void register_test_control_routes(httplib::Server& server, ServiceState& state) 
                   send_error(res, 404, "not_found", "no such workspace");
                   return;
                 }
-                bump_epoch(state.db, workspace, body.value("replaceData", false));
+                bump_epoch(state.db, workspace, member_boolean(body, "replaceData", false));
                 send_json(res, 200, Json{{"epoch", workspace_epoch(state.db, workspace)}});
               }));
 
   server.Post("/__test/min-build", loopback_json(state, [&state](const Json& body, auto& res) {
-                state.min_build.set(body.value("build", ""));
+                state.min_build.set(member_text(body, "build"));
                 send_json(res, 200, Json{{"ok", true}});
               }));
 
   server.Post("/__test/clock", loopback_json(state, [&state](const Json& body, auto& res) {
-                state.clock.set_offset_ms(body.value("offsetMs", std::int64_t{0}));
+                state.clock.set_offset_ms(member_integer(body, "offsetMs", 0));
                 send_json(res, 200, Json{{"now", iso_from_ms(state.clock.now_ms())}});
               }));
 
   server.Post("/__test/faults", loopback_json(state, [&state](const Json& body, auto& res) {
-                FaultRule rule{body.value("method", "GET"),
-                               body.value("path", ""),
-                               body.value("count", 1),
-                               body.value("status", 0),
-                               body.value("hangMs", std::int64_t{0}),
-                               body.value("drop", false)};
+                FaultRule rule{member_text(body, "method", "GET"),
+                               member_text(body, "path"),
+                               static_cast<int>(member_integer(body, "count", 1, 0, 1000000)),
+                               static_cast<int>(member_integer(body, "status", 0, 0, 599)),
+                               member_integer(body, "hangMs", 0, 0, 600000),
+                               member_boolean(body, "drop", false)};
                 if (rule.path.empty() || rule.remaining < 1) {
                   send_error(res, 400, "invalid_request", "path and a positive count are required");
                   return;
@@ -134,7 +136,7 @@ void register_test_control_routes(httplib::Server& server, ServiceState& state) 
   server.Post("/__test/stream/raw", loopback_json(state, [&state](const Json& body, auto& res) {
                 const auto user = user_named(state, body, res);
                 if (!user) return;
-                state.streams.send_raw(user->id, body.value("frame", ""));
+                state.streams.send_raw(user->id, member_text(body, "frame"));
                 send_json(res, 200, Json{{"streams", state.streams.open_count(user->id)}});
               }));
 
@@ -160,6 +162,20 @@ void register_test_control_routes(httplib::Server& server, ServiceState& state) 
                 }
                 send_json(res, 200, Json{{"applied", result.applied}, {"cursor", result.cursor}});
               }));
+
+  server.Get("/__test/usage", loopback_json(state, [&state](const Json& body, auto& res) {
+               const auto user = user_named(state, body, res);
+               if (!user) return;
+               send_json(res, 200,
+                         Json{{"events",
+                               stored_usage_events(state.db, UsageChannel::kAccount, user->id)}});
+             }));
+
+  server.Get("/__test/events", loopback_json(state, [&state](const Json&, auto& res) {
+               send_json(
+                   res, 200,
+                   Json{{"events", stored_usage_events(state.db, UsageChannel::kAnonymous, "")}});
+             }));
 
   server.Get("/__test/feed", loopback_json(state, [&state](const Json& body, auto& res) {
                const std::string workspace = workspace_named(state, body);

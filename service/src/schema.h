@@ -89,6 +89,15 @@ CREATE TABLE IF NOT EXISTS feedback_files (
   content_type TEXT NOT NULL,
   bytes BLOB NOT NULL
 );
+CREATE TABLE IF NOT EXISTS usage_events (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  channel TEXT NOT NULL,
+  user_id TEXT,
+  idempotency_key TEXT NOT NULL,
+  body TEXT NOT NULL,
+  received_at INTEGER NOT NULL,
+  UNIQUE (channel, idempotency_key)
+);
 )sql";
 
 }  // namespace quoma::service

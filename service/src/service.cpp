@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "http_support.h"
+#include "request_guard.h"
 #include "routes.h"
 
 namespace quoma::service {
@@ -22,6 +23,9 @@ std::unique_ptr<httplib::Server> make_server(const Options& options) {
   }
   // The library takes ownership of the queue it is handed.
   server->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+  // Answers go out whole at once: with Nagle's algorithm on, the last segment of an answer waits
+  // for the client's delayed acknowledgement, about 40 ms on every request of a kept connection.
+  server->set_tcp_nodelay(true);
   server->set_keep_alive_timeout(30);
   server->set_read_timeout(30);
   server->set_write_timeout(30);
@@ -29,6 +33,9 @@ std::unique_ptr<httplib::Server> make_server(const Options& options) {
       [](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
         try {
           std::rethrow_exception(error);
+        } catch (const InvalidMember& e) {
+          send_error(res, 400, "invalid_request", e.what());
+          return;
         } catch (const std::exception& e) {
           std::cerr << "request failed: " << e.what() << std::endl;
         } catch (...) {
@@ -42,17 +49,6 @@ std::unique_ptr<httplib::Server> make_server(const Options& options) {
 int bind(httplib::Server& server, int port) {
   if (port == 0) return server.bind_to_any_port(kHost);
   return server.bind_to_port(kHost, port) ? port : -1;
-}
-
-void allow_app_origin(const httplib::Request& req, httplib::Response& res) {
-  if (req.get_header_value("Origin") != kAppOrigin) return;
-  res.set_header("Access-Control-Allow-Origin", kAppOrigin);
-  res.set_header("Access-Control-Allow-Credentials", "true");
-  res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
-  res.set_header("Access-Control-Allow-Headers",
-                 "Authorization, Content-Type, Accept, x-scope, " + std::string(kCsrfHeader));
-  res.set_header("Access-Control-Max-Age", "600");
-  res.set_header("Vary", "Origin");
 }
 
 // Applies an injected fault to a matching request; true when the request is answered by it.
@@ -90,31 +86,39 @@ bool Service::start() {
   objects_->set_payload_max_length(kMaxObjectBytes + 1024);
 
   ServiceState& state = *state_;
-  api_->set_pre_routing_handler([&state](const httplib::Request& req, httplib::Response& res) {
-    allow_app_origin(req, res);
-    if (req.method == "OPTIONS") {
-      res.status = 204;
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return apply_fault(state, req, res) ? httplib::Server::HandlerResponse::Handled
-                                        : httplib::Server::HandlerResponse::Unhandled;
-  });
-  objects_->set_pre_routing_handler([&state](const httplib::Request& req, httplib::Response& res) {
-    res.set_header("Access-Control-Allow-Origin", "*");
-    res.set_header("Access-Control-Allow-Methods", "GET, PUT, OPTIONS");
-    res.set_header("Access-Control-Allow-Headers", "Content-Type");
-    if (req.method == "OPTIONS") {
-      res.status = 204;
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return apply_fault(state, req, res) ? httplib::Server::HandlerResponse::Handled
-                                        : httplib::Server::HandlerResponse::Unhandled;
-  });
+  const RequestGuard& guard = state.guard;
+  api_->set_pre_routing_handler(
+      [&state, &guard](const httplib::Request& req, httplib::Response& res) {
+        if (!guard.check_host(req, res)) return httplib::Server::HandlerResponse::Handled;
+        guard.allow_origin(req, res);
+        if (req.method == "OPTIONS") {
+          res.status = 204;
+          return httplib::Server::HandlerResponse::Handled;
+        }
+        if (!guard.check_write(req, res) || apply_fault(state, req, res)) {
+          return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+      });
+  objects_->set_pre_routing_handler(
+      [&state, &guard](const httplib::Request& req, httplib::Response& res) {
+        if (!guard.check_host(req, res)) return httplib::Server::HandlerResponse::Handled;
+        res.set_header("Access-Control-Allow-Origin", "*");
+        res.set_header("Access-Control-Allow-Methods", "GET, PUT, OPTIONS");
+        res.set_header("Access-Control-Allow-Headers", "Content-Type");
+        if (req.method == "OPTIONS") {
+          res.status = 204;
+          return httplib::Server::HandlerResponse::Handled;
+        }
+        return apply_fault(state, req, res) ? httplib::Server::HandlerResponse::Handled
+                                            : httplib::Server::HandlerResponse::Unhandled;
+      });
 
   register_auth_routes(*api_, state);
   register_profile_routes(*api_, state);
   register_sync_routes(*api_, state);
   register_file_url_routes(*api_, state);
+  register_usage_routes(*api_, state);
   if (options.test_control) register_test_control_routes(*api_, state);
   register_object_routes(*objects_, state);
   if (!options.static_dir.empty() && !api_->set_mount_point("/", options.static_dir)) {

@@ -13,6 +13,7 @@
 #include "faults.h"
 #include "object_storage.h"
 #include "options.h"
+#include "request_guard.h"
 
 namespace quoma::service {
 
@@ -65,9 +66,14 @@ class PendingUploads {
 
 struct ServiceState {
   explicit ServiceState(const Options& options)
-      : options(options), db(options.db_path), accounts(db, clock), min_build(options.min_build) {}
+      : options(options),
+        guard(options),
+        db(options.db_path),
+        accounts(db, clock),
+        min_build(options.min_build) {}
 
   Options options;
+  RequestGuard guard;
   Clock clock;
   Database db;
   Accounts accounts;

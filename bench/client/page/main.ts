@@ -5,6 +5,7 @@
 
 import type { Measurement, Report } from './measure';
 import { adoption } from './suites/adoption';
+import { backup } from './suites/backup';
 import { blobCache } from './suites/blobCache';
 import { commandPath } from './suites/commandPath';
 import { storeReloads } from './suites/storeReloads';
@@ -16,6 +17,7 @@ const SUITES: Readonly<Record<string, (report: Report) => Promise<Measurement[]>
   sync,
   blobCache,
   adoption,
+  backup,
 };
 
 declare global {

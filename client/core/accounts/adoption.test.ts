@@ -2,7 +2,7 @@ import { Dexie } from 'dexie';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { BlobDatabase } from '../db/blobDatabase';
 import { LocalDatabase } from '../db/localDatabase';
-import { createEngine } from '../engine/engine';
+import { createEngine } from '../createEngine';
 import { ALL_TABLES } from '../model/tables';
 import { SyncEngine } from '../sync/syncEngine';
 import { createFakeLocks } from '../testing/fakeLocks';

@@ -1,6 +1,6 @@
 import { Dexie } from 'dexie';
 import { afterEach, describe, expect, it } from 'vitest';
-import { createEngine } from '../engine/engine';
+import { createEngine } from '../createEngine';
 import { createScopeEngineRegistry } from './scopeEngines';
 
 afterEach(async () => {

@@ -3,7 +3,8 @@
  * own database, made on first use and kept until closed.
  */
 
-import { type AppEngine, createEngine, type EngineOptions } from '../engine/engine';
+import { createEngine } from '../createEngine';
+import type { AppEngine, EngineOptions } from '../engine/engine';
 import { dbNameFor, workspaceAccountKey } from './accountKeys';
 
 export interface ScopeEngineRegistry {

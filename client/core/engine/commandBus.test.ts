@@ -349,6 +349,71 @@ describe('undo and redo of rows', () => {
   });
 });
 
+describe('a log append that fails during undo or redo', () => {
+  type Direction = 'undo' | 'redo';
+
+  /** Makes the n-th append from now on fail once; the others go through. */
+  function failAppend(made: TestEngine, n: number): void {
+    const log = made.ctx.actionLog;
+    const real = log.append.bind(log);
+    let calls = 0;
+    vi.spyOn(log, 'append').mockImplementation(async (record) => {
+      calls += 1;
+      if (calls === n) throw new Error('the log is full');
+      return real(record);
+    });
+  }
+
+  async function snapshot(made: TestEngine): Promise<unknown> {
+    const [items, tickets] = await Promise.all([
+      made.ctx.db.items.orderBy(':id').toArray(),
+      made.ctx.db.syncOutbox.orderBy(':id').toArray(),
+    ]);
+    return { items, tickets };
+  }
+
+  async function titlesLogged(made: TestEngine): Promise<string[]> {
+    return (await logged(made)).map(([, payload]) => `${(payload as Item).id}:${(payload as Item).title}`);
+  }
+
+  it.each<[Direction, string[]]>([
+    ['undo', ['i1:b']],
+    ['redo', ['i1:b', 'i1:a']],
+  ])('leaves the rows and the log of a one-command %s as they were', async (direction, titles) => {
+    const made = engine();
+    const item = makeItem('i1', { title: 'a' });
+    await made.ctx.items.put(item);
+    await made.bus.dispatch(update(item, { title: 'b' }, made.clock.nowIso()));
+    if (direction === 'redo') await made.bus.undo();
+    made.clock.advance(1000);
+    const before = await snapshot(made);
+    failAppend(made, 1);
+    await expect(made.bus[direction]()).rejects.toThrow('the log is full');
+    expect(await snapshot(made)).toEqual(before);
+    expect(await titlesLogged(made)).toEqual(titles);
+    expect(direction === 'undo' ? made.bus.canUndo : made.bus.canRedo).toBe(true);
+    await made.bus[direction]();
+    expect((await made.ctx.items.get('i1'))?.title).toBe(direction === 'undo' ? 'a' : 'b');
+    expect(await made.ctx.db.actions.count()).toBe(titles.length + 1);
+  });
+
+  it('rolls back the commands of an operation undone before the failing one, with their log entries', async () => {
+    const made = engine();
+    const [one, two] = [makeItem('i1', { title: 'a' }), makeItem('i2', { title: 'x' })];
+    await made.ctx.items.put(one);
+    await made.ctx.items.put(two);
+    await made.bus.dispatch(update(one, { title: 'b' }, made.clock.nowIso(), { transactionId: 'tx' }));
+    await made.bus.dispatch(update(two, { title: 'y' }, made.clock.nowIso(), { transactionId: 'tx' }));
+    made.clock.advance(1000);
+    failAppend(made, 2);
+    await expect(made.bus.undo()).rejects.toThrow('the log is full');
+    const rows = await made.ctx.db.items.orderBy(':id').toArray();
+    expect(rows.map((row) => row.title)).toEqual(['b', 'y']);
+    expect(await titlesLogged(made)).toEqual(['i1:b', 'i2:y', 'i2:x', 'i2:y']);
+    expect(made.bus.canUndo).toBe(true);
+  });
+});
+
 describe('undo and redo of operations', () => {
   it('groups records by transaction id wherever they stand on the stack', async () => {
     const made = engine();

@@ -102,6 +102,8 @@ export class HistoryRollbackError extends Error {
 export interface CommandBusOptions {
   /** The counters to share; the page's by default. */
   counters?: HistoryCounters;
+  /** The handlers the bus starts with; none by default. */
+  handlers?: Iterable<CommandHandler>;
 }
 
 const NOT_COMPARED = new Set(['id', 'createdAt', 'updatedAt', '_fieldTimes']);
@@ -148,8 +150,8 @@ function reportListenerFailure(error: unknown): void {
 }
 
 export class CommandBus {
-  /** The handlers of this bus, filled with the built-in ones. */
-  readonly handlers: Registry<CommandHandler> = createHandlerRegistry();
+  /** The handlers of this bus. */
+  readonly handlers: Registry<CommandHandler>;
 
   private readonly undoStack: ActionRecord[] = [];
   private readonly redoStack: ActionRecord[] = [];
@@ -166,6 +168,7 @@ export class CommandBus {
     readonly ctx: EngineContext,
     options: CommandBusOptions = {},
   ) {
+    this.handlers = createHandlerRegistry(options.handlers);
     this.counters = options.counters ?? pageHistoryCounters;
     this.redoBranch = this.counters.branch;
   }
@@ -291,14 +294,16 @@ export class CommandBus {
         resourceUndone = true;
       }
       for (const record of operation) {
-        await this.replay(record.inverse.kind, record.inverse.payload, record.changedFields);
+        await this.replayLogged(
+          {
+            kind: record.inverse.kind,
+            payload: record.inverse.payload,
+            inverse: { kind: record.kind, payload: record.payload },
+            ...transactionOf(record),
+          },
+          record.changedFields,
+        );
         done.push(record);
-        await this.log({
-          kind: record.inverse.kind,
-          payload: record.inverse.payload,
-          inverse: { kind: record.kind, payload: record.payload },
-          ...transactionOf(record),
-        });
       }
     } catch (failure) {
       return this.failAfterCleanUp(failure, 'Undo failed and could not be fully rolled back', async () => {
@@ -320,9 +325,8 @@ export class CommandBus {
     const done: ActionRecord[] = [];
     try {
       for (const record of operation) {
-        await this.replay(record.kind, record.payload, record.changedFields);
+        await this.replayLogged(commandOf(record), record.changedFields);
         done.push(record);
-        await this.log(commandOf(record));
       }
       await resource?.redo();
     } catch (failure) {
@@ -374,8 +378,10 @@ export class CommandBus {
     for (const record of [...done].reverse()) {
       const own: CommandDescriptor = { kind: record.kind, payload: record.payload };
       const [write, inverse] = direction === 'undo' ? [own, record.inverse] : [record.inverse, own];
-      await this.replay(write.kind, write.payload, record.changedFields);
-      await this.log({ kind: write.kind, payload: write.payload, inverse, ...transactionOf(record) });
+      await this.replayLogged(
+        { kind: write.kind, payload: write.payload, inverse, ...transactionOf(record) },
+        record.changedFields,
+      );
     }
   }
 
@@ -400,8 +406,16 @@ export class CommandBus {
     return record;
   }
 
-  private log(command: Command): Promise<void> {
-    return this.ctx.actionLog.append(this.stamp(command));
+  /**
+   * Writes a command of undo, redo or rollback and appends its log entry, in
+   * one transaction: a failed append leaves the rows as they were.
+   */
+  private replayLogged(command: Command, changedFields?: readonly string[]): Promise<void> {
+    const { db } = this.ctx;
+    return db.transaction('rw', db.tables, async () => {
+      await this.replay(command.kind, command.payload, changedFields);
+      await this.ctx.actionLog.append(this.stamp(command));
+    });
   }
 
   /**
@@ -443,8 +457,9 @@ export class CommandBus {
   }
 
   /**
-   * Writes a command of undo, redo or rollback, in a transaction of its own.
-   * A replayed removal is a soft delete of the stored row.
+   * Writes a command of undo, redo or rollback, in a transaction (part of the
+   * caller's when there is one). A replayed removal is a soft delete of the
+   * stored row.
    */
   private replay(kind: string, payload: JsonValue, changedFields?: readonly string[]): Promise<void> {
     const { db } = this.ctx;

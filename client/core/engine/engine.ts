@@ -1,12 +1,12 @@
 /**
  * Engines: a context and its command bus over one local database. The page
  * installs the engine of the signed-in account's own database; engines of
- * shared workspaces are made with `createEngine` and never installed.
+ * shared workspaces are made with `createEngine` (createEngine.ts, which
+ * gives each bus the operations' handlers) and never installed.
  */
 
-import { createActivityRecorder } from './activity';
-import { CommandBus, type HistoryCounters } from './commandBus';
-import { createEngineContext, type EngineContext, type EngineContextOptions } from './context';
+import type { CommandBus, HistoryCounters } from './commandBus';
+import type { EngineContext, EngineContextOptions } from './context';
 
 export interface AppEngine {
   ctx: EngineContext;
@@ -16,14 +16,6 @@ export interface AppEngine {
 export interface EngineOptions extends EngineContextOptions {
   /** Undo history counters to share; those of the page by default. */
   counters?: HistoryCounters;
-}
-
-/** A new engine over a new context, its bus holding the built-in handlers and the activity recorder. */
-export function createEngine(options: EngineOptions = {}): AppEngine {
-  const ctx = createEngineContext(options);
-  const bus = new CommandBus(ctx, { counters: options.counters });
-  bus.setRecorder(createActivityRecorder());
-  return { ctx, bus };
 }
 
 const NOT_INSTALLED = 'No AppEngine installed. Call setEngine(createEngine()) during app bootstrap.';

@@ -1,24 +1,22 @@
 /**
- * The command handlers: one per command kind, each applying a payload to the
+ * Command handlers: one per command kind, each applying a payload to the
  * database through the engine context.
  *
- * Operation modules (ops/) write by building a Command of one of the kinds
- * below, with the inverse that undoes it, and handing it to
- * `engine.bus.dispatch` (or `dispatchPrepared` when the command depends on
- * rows read in the same serialised job). A module that needs a kind of its
- * own exports a CommandHandler and appends it to COMMAND_HANDLERS here, so
- * that every bus gets it when it is built, as ops/recovery.ts (recovery.put)
- * and ops/series.ts (item.series) do; `bus.handlers.register(handler)` adds
- * one to a single bus. A handler must only use the context it is given and
- * never call runMutation: it already runs inside the bus's serialised job.
+ * The engine knows no operation. Each operation module (ops/) exports the
+ * handlers of the kinds it writes (ops/rowCommands.ts the `.put` and
+ * `.remove` of every row noun, ops/recovery.ts recovery.put, ops/series.ts
+ * item.series), and the composition root (createEngine.ts) hands them all to
+ * every bus it builds; `bus.handlers.register(handler)` adds one to a single
+ * bus. An operation writes by building a Command of a registered kind, with
+ * the inverse that undoes it, and handing it to `engine.bus.dispatch` (or
+ * `dispatchPrepared` when the command depends on rows read in the same
+ * serialised job). A handler must only use the context it is given and never
+ * call runMutation: it already runs inside the bus's serialised job.
  */
 
 import { Registry } from '../kernel/registry';
 import type { JsonValue, SyncedRow } from '../model/records';
 import type { Repository } from '../repo/repositories';
-import { isPlainObject } from '../util/json';
-import { applyItemSeries } from '../ops/series';
-import { applyRecoveryPut } from '../ops/recovery';
 import type { EngineContext } from './context';
 
 export interface CommandHandler {
@@ -65,40 +63,7 @@ export function rowRepository(ctx: EngineContext, table: RowTableName): Reposito
   return ctx[table] as unknown as Repository<SyncedRow>;
 }
 
-function requireRow(kind: string, payload: JsonValue): SyncedRow {
-  if (!isPlainObject(payload) || typeof payload.id !== 'string') {
-    throw new TypeError(`${kind}: the payload must be a row with a text id`);
-  }
-  return payload as SyncedRow;
-}
-
-function putHandler(noun: CommandNoun): CommandHandler {
-  const id = `${noun}.put`;
-  return {
-    id,
-    apply: (payload, ctx) => rowRepository(ctx, NOUN_REPOSITORIES[noun]).put(requireRow(id, payload)),
-  };
-}
-
-function removeHandler(noun: CommandNoun): CommandHandler {
-  const id = `${noun}.remove`;
-  return {
-    id,
-    apply: (payload, ctx) => rowRepository(ctx, NOUN_REPOSITORIES[noun]).delete(requireRow(id, payload).id),
-  };
-}
-
-const NOUNS = Object.keys(NOUN_REPOSITORIES) as CommandNoun[];
-
-/** The built-in handlers that every bus starts with. */
-export const COMMAND_HANDLERS: readonly CommandHandler[] = Object.freeze([
-  ...NOUNS.map(putHandler),
-  ...NOUNS.map(removeHandler),
-  { id: 'recovery.put', apply: applyRecoveryPut },
-  { id: 'item.series', apply: applyItemSeries },
-]);
-
-/** A new registry holding the built-in handlers. */
-export function createHandlerRegistry(): Registry<CommandHandler> {
-  return new Registry<CommandHandler>(COMMAND_HANDLERS);
+/** A new registry holding the handlers given. */
+export function createHandlerRegistry(handlers: Iterable<CommandHandler> = []): Registry<CommandHandler> {
+  return new Registry<CommandHandler>(handlers);
 }

@@ -11,7 +11,7 @@ import { workflowRegistry } from '../kernel/workflows';
 import type { Area, Heading, Item, Project } from '../model/records';
 import { isLive } from '../repo/repositories';
 import { hasOwn, overlayOwn, setOwn } from '../util/json';
-import { isDescendant, validHeadingId } from '../stores/predicates';
+import { isDescendant, validHeadingId } from '../kernel/predicates';
 import { updateItem, type MutationOptions } from './items';
 import { removeRecord, removeRecords } from './recovery';
 import { type CommandFlags, createRow, updateRow } from './rowCommands';

@@ -10,7 +10,6 @@ import {
   assignItem,
   completeItem,
   createItem,
-  isInbox,
   type NewItemInput,
   removeItem,
   removeReminder,
@@ -38,22 +37,6 @@ async function stored(made: TestEngine, id: string): Promise<Item> {
   if (row === undefined) throw new Error(`no stored item ${id}`);
   return row;
 }
-
-describe('isInbox', () => {
-  const cases: [string, Partial<Item>, boolean][] = [
-    ['nothing set', {}, true],
-    ['only empty or false values', { projectId: '', scheduledFor: '', someday: false }, true],
-    ['a project', { projectId: 'p1' }, false],
-    ['a day', { scheduledFor: '2025-01-02' }, false],
-    ['only a start time', { startAt: '2025-01-02T09:00:00.000Z' }, false],
-    ['someday', { someday: true }, false],
-    ['its own flag wins over placement', { inbox: true, projectId: 'p1' }, true],
-    ['its own false flag with nothing set', { inbox: false }, false],
-  ];
-  it.each(cases)('%s', (_name, item, expected) => {
-    expect(isInbox(item)).toBe(expected);
-  });
-});
 
 describe('createItem', () => {
   it.each<[string, NewItemInput, Partial<Item>, string[]]>([
@@ -406,7 +389,7 @@ describe('failures', () => {
     ['updateItem: no item nope', (m) => updateItem(m, 'nope', { title: 'x' })],
     ['updateItem: no item nope', (m) => assignItem(m, 'nope', 'u1')],
     ['updateItem: no item nope', (m) => scheduleItem(m, 'nope', TODAY)],
-    ['updateItem: no item nope', (m) => reorderItem(m, 'nope', 'a', 'a')],
+    ['reorderItem: no item nope', (m) => reorderItem(m, 'nope', 'a', 'a')],
     ['updateItem: no item nope', (m) => setSomeday(m, 'nope', true)],
     ['updateItem: no item nope', (m) => setEvening(m, 'nope', true)],
     ['updateItem: no item nope', (m) => setRecurrence(m, 'nope', { freq: 'daily' })],

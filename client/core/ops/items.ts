@@ -10,6 +10,7 @@ import type { AppEngine } from '../engine/engine';
 import type { EngineContext } from '../engine/context';
 import { localDateKey, toDateKey } from '../kernel/dateKeys';
 import { orderKeyForPlacement } from '../kernel/orderKeys';
+import { isInbox, isSet, PLACEMENT_MEMBERS } from '../kernel/predicates';
 import type { DateKey, EmbeddedReminder, IsoTime, Item, ItemLink, RecurrenceRule } from '../model/records';
 import { copyOwn, hasOwn, overlayOwn, setOwn } from '../util/json';
 import {
@@ -58,23 +59,6 @@ export type NewItemInput = {
 /** Members of an item to change; a member present with the value undefined is cleared. */
 export type ItemPatch = { [K in keyof Item]?: Item[K] | undefined };
 
-/** A value other than absent, null, the empty text, zero or false. */
-function isSet(value: unknown): boolean {
-  return value !== undefined && value !== null && value !== '' && value !== 0 && value !== false;
-}
-
-/** The members whose setting by an update takes an item out of the inbox. */
-const PLACEMENT_MEMBERS = ['projectId', 'areaId', 'parentId', 'scheduledFor', 'dueAt', 'someday'] as const;
-
-/** The members that place a row without its own inbox flag outside the inbox: the above and a start time. */
-const PLACED_MEMBERS = [...PLACEMENT_MEMBERS, 'startAt'] as const;
-
-/** The row's own inbox flag, or else whether it has no project, area, parent, date, start or someday. */
-export function isInbox(item: Partial<Item>): boolean {
-  if (typeof item.inbox === 'boolean') return item.inbox;
-  return !PLACED_MEMBERS.some((name) => isSet(item[name]));
-}
-
 /** The device's IANA time zone, as its date formatting uses it. */
 export function deviceTimeZone(): string {
   return Intl.DateTimeFormat().resolvedOptions().timeZone;
@@ -100,7 +84,7 @@ async function newItemRow(ctx: EngineContext, input: NewItemInput, now: IsoTime)
   const inbox =
     typeof input.inbox === 'boolean'
       ? input.inbox
-      : ![projectId, areaId, parentId, scheduledFor, input.dueAt, someday].some(isSet);
+      : isInbox({ projectId, areaId, parentId, scheduledFor, dueAt: input.dueAt, someday });
   const row: Item = {
     id: givenText(input.id) ?? ctx.ids.next(),
     type: givenText(input.type) ?? 'task',
@@ -327,7 +311,7 @@ export function reorderItem(
   before: string | null,
   after: string | null,
 ): Promise<Item> {
-  return patchItem(engine, id, 'updateItem', async (stored) => {
+  return patchItem(engine, id, 'reorderItem', async (stored) => {
     const outOfOrder = before !== null && after !== null && before >= after;
     const above = outOfOrder ? await nextSiblingOrderAbove(engine.ctx, stored, before, stored.id) : null;
     return { order: orderKeyForPlacement(before, after, above) };

@@ -6,6 +6,7 @@
 
 import type { Command } from '../engine/commandBus';
 import type { EngineContext } from '../engine/context';
+import type { CommandHandler } from '../engine/handlers';
 import type { AppEngine } from '../engine/engine';
 import type { JsonValue, SyncedRow } from '../model/records';
 import { RECOVERY_TABLES, type RecoveryTableName } from '../model/tables';
@@ -70,6 +71,11 @@ export async function applyRecoveryPut(payload: JsonValue, ctx: EngineContext): 
     }
   });
 }
+
+/** The handlers this module's commands need. */
+export const recoveryHandlers: readonly CommandHandler[] = Object.freeze([
+  { id: 'recovery.put', apply: applyRecoveryPut },
+]);
 
 /** One row named by its table and id. */
 export interface RecordRef {

@@ -2,14 +2,16 @@
  * The two commands most row operations are made of: the creation of a row
  * (undone by its removal) and the change of a stored row (undone by putting
  * the stored row back). Both read what they need inside the engine's write
- * queue, so the row replaced is the row read.
+ * queue, so the row replaced is the row read. Also the handlers of the row
+ * commands: `.put` and `.remove` of every row noun.
  */
 
 import type { Command } from '../engine/commandBus';
 import type { AppEngine } from '../engine/engine';
-import type { CommandNoun } from '../engine/handlers';
-import type { SyncedRow } from '../model/records';
+import { type CommandHandler, type CommandNoun, NOUN_REPOSITORIES, rowRepository } from '../engine/handlers';
+import type { JsonValue, SyncedRow } from '../model/records';
 import type { Repository } from '../repo/repositories';
+import { isPlainObject } from '../util/json';
 
 /** What a caller may pass on to the commands of an operation. */
 export interface CommandFlags {
@@ -80,3 +82,34 @@ export async function updateRow<T extends SyncedRow>(
   });
   return row as T;
 }
+
+function requireRow(kind: string, payload: JsonValue): SyncedRow {
+  if (!isPlainObject(payload) || typeof payload.id !== 'string') {
+    throw new TypeError(`${kind}: the payload must be a row with a text id`);
+  }
+  return payload as SyncedRow;
+}
+
+function putHandler(noun: CommandNoun): CommandHandler {
+  const id = `${noun}.put`;
+  return {
+    id,
+    apply: (payload, ctx) => rowRepository(ctx, NOUN_REPOSITORIES[noun]).put(requireRow(id, payload)),
+  };
+}
+
+function removeHandler(noun: CommandNoun): CommandHandler {
+  const id = `${noun}.remove`;
+  return {
+    id,
+    apply: (payload, ctx) => rowRepository(ctx, NOUN_REPOSITORIES[noun]).delete(requireRow(id, payload).id),
+  };
+}
+
+const NOUNS = Object.keys(NOUN_REPOSITORIES) as CommandNoun[];
+
+/** The handlers of `noun.put` and `noun.remove` for every row noun. */
+export const rowCommandHandlers: readonly CommandHandler[] = Object.freeze([
+  ...NOUNS.map(putHandler),
+  ...NOUNS.map(removeHandler),
+]);

@@ -4,6 +4,7 @@
  */
 
 import type { EngineContext } from '../engine/context';
+import type { CommandHandler } from '../engine/handlers';
 import type { Item, JsonValue } from '../model/records';
 import { isLive } from '../repo/repositories';
 import { copyOwn, deepEqual, hasOwn, isPlainObject, setOwn } from '../util/json';
@@ -102,3 +103,8 @@ export async function applyItemSeries(payload: JsonValue, ctx: EngineContext): P
     }
   });
 }
+
+/** The handlers this module's commands need. */
+export const seriesHandlers: readonly CommandHandler[] = Object.freeze([
+  { id: 'item.series', apply: applyItemSeries },
+]);

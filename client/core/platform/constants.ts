@@ -1,6 +1,17 @@
+/// <reference types="vite/client" />
+
 /** Build identity sent with sync requests and shown in settings. */
 export const BUILD_ID = '2026.10.01-b2d4577';
-export const APP_VERSION = '1.0.4';
+/** The project version (x.y.z), which the build takes from the root CMakeLists.txt. */
+export const APP_VERSION: string = import.meta.env.APP_VERSION;
+
+declare global {
+  interface ImportMetaEnv {
+    /** Set by the build (client/projectVersion.ts). */
+    readonly APP_VERSION: string;
+  }
+}
+
 /** The build's self-update setting. */
 export const SELF_UPDATE_ENABLED = true;
 

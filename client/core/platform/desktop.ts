@@ -116,7 +116,7 @@ function createSaveWriter(bridge: HostBridge, id: string): SaveWriter {
 function createFiles(bridge: HostBridge): FilesApi {
   return {
     async beginSave({ name }) {
-      const id = await bridge.invoke<string | null>('backup_begin', { name });
+      const id = await bridge.invoke('backup_begin', { name });
       return id === null ? null : createSaveWriter(bridge, id);
     },
     async save({ name, data }) {
@@ -174,7 +174,7 @@ function createNotifications(bridge: HostBridge, nativeToasts: boolean): Notific
   const facilityGranted = async () =>
     (await bridge.invoke<unknown>('plugin:notification|is_permission_granted')) === true;
   const allowed = nativeToasts
-    ? async () => (await bridge.invoke<unknown>('notification_permission')) === true
+    ? async () => (await bridge.invoke('notification_permission')) === true
     : facilityGranted;
   const api: NotificationsApi = {
     async permission(): Promise<PermissionAnswer> {
@@ -193,7 +193,7 @@ function createNotifications(bridge: HostBridge, nativeToasts: boolean): Notific
     },
     async schedule(notification) {
       if (!nativeToasts) return false;
-      return bridge.invoke<boolean>('notification_schedule', {
+      return bridge.invoke('notification_schedule', {
         id: notification.id,
         title: notification.title,
         atMs: Date.parse(notification.at),
@@ -206,7 +206,7 @@ function createNotifications(bridge: HostBridge, nativeToasts: boolean): Notific
     onOpened: () => () => undefined,
   };
   if (nativeToasts) {
-    api.pending = async () => stringsOf(await bridge.invoke<unknown>('notification_pending'));
+    api.pending = async () => stringsOf(await bridge.invoke('notification_pending'));
     api.clearDelivered = async () => {
       await bridge.invoke('notification_clear_delivered');
     };
@@ -247,7 +247,7 @@ export async function createDesktopPlatform(
     notifications: createNotifications(bridge, nativeToasts),
     transfers: {
       async download(url) {
-        const text = await bridge.invoke<string>('download_bytes', { url });
+        const text = await bridge.invoke('download_bytes', { url });
         assertTransferSize(decodedLength(text));
         return fromBase64(text);
       },
@@ -259,7 +259,7 @@ export async function createDesktopPlatform(
     files: createFiles(bridge),
     links: createLinks(bridge),
     secureStore: {
-      get: (key) => bridge.invoke<string | null>('credential_get', { key }),
+      get: (key) => bridge.invoke('credential_get', { key }),
       async set(key, value) {
         await bridge.invoke('credential_set', { key, value });
       },

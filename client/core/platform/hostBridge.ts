@@ -4,6 +4,8 @@
  * into the small interface the adapters use.
  */
 
+import type { NativeArguments, NativeCommandName, NativeResult, PluginCommandName } from './nativeCommands';
+
 /** The global the host injects into the local page. */
 export interface RawHost {
   /** Resolves with one JSON value, rejects with one string. */
@@ -37,8 +39,10 @@ export interface OsInfo {
 export type Unlisten = () => Promise<void>;
 
 export interface HostBridge {
-  /** Rejections carry the host's text unchanged. */
-  invoke<T = unknown>(cmd: string, args?: Record<string, unknown>): Promise<T>;
+  /** A native command, typed by its entry in NativeCommands. Rejections carry the host's text unchanged. */
+  invoke<C extends NativeCommandName>(cmd: C, ...args: NativeArguments<C>): Promise<NativeResult<C>>;
+  /** A plugin command. Rejections carry the host's text unchanged. */
+  invoke<T = unknown>(cmd: PluginCommandName, args?: Record<string, unknown>): Promise<T>;
   listen(event: string, handler: (payload: unknown) => void): Promise<Unlisten>;
   channel(onMessage: (message: unknown) => void): HostChannel;
   /** The operating system's type and version; throws when the host has none. */
@@ -72,7 +76,7 @@ export function createHostBridge(raw: RawHost): HostBridge {
   }
 
   return {
-    invoke,
+    invoke: invoke as HostBridge['invoke'],
     async listen(event, handler) {
       const handlerId = raw.transformCallback((message) => {
         if (isEventMessage(message)) handler(message.payload);

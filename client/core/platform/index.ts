@@ -52,16 +52,3 @@ const page = createPlatformHolder();
 export const initPlatform = (options?: InitPlatformOptions): Promise<PlatformAdapter> =>
   page.initPlatform(options);
 export const usePlatform = (): PlatformAdapter => page.usePlatform();
-
-export * from './constants';
-export * from './types';
-export {
-  createDesktopPlatform,
-  mapOsType,
-  acceptToExtensions,
-  fileNameOf,
-  type DesktopOptions,
-} from './desktop';
-export { createWebPlatform, type WebScope } from './web';
-export { createUpdaterClient, classifyUpdateFailure } from './updater';
-export { createHostBridge, findHostBridge, type HostBridge, type RawHost } from './hostBridge';

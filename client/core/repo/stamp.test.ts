@@ -1,7 +1,7 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import { deepEqual } from '../util/json';
-import { fieldTimeOf, mergeRows, stampRow, tieBreakValue } from './stamp';
+import { fieldTimeOf, mergeRows, stampRow, tieBreakValue, wellFormedValue } from './stamp';
 
 const T0 = '2025-01-01T10:00:00.000Z';
 const T1 = '2025-01-01T10:01:00.000Z';
@@ -86,6 +86,38 @@ describe('stampRow', () => {
         if (changed) expect(next.updatedAt > stored.updatedAt).toBe(true);
       }),
     );
+  });
+});
+
+describe('well-formed texts', () => {
+  const cut = 'cut 😀'.slice(0, 5);
+  it.each<[string, Row, Row]>([
+    ['a text cut after the high half of an emoji', { title: cut }, { title: 'cut \uFFFD' }],
+    ['a low half without its high half', { title: 'x\uDE00y' }, { title: 'x\uFFFDy' }],
+    ['two high halves in a row', { title: '\uD83D\uD83D\uDE00' }, { title: '\uFFFD😀' }],
+    [
+      'texts inside bodies and lists',
+      { body: { a: [cut, 1, null] } },
+      { body: { a: ['cut \uFFFD', 1, null] } },
+    ],
+    ['member names', { tags: { [cut]: true } }, { tags: { 'cut \uFFFD': true } }],
+    ['whole emoji stay', { title: '😀 ok' }, { title: '😀 ok' }],
+  ])('stamps %s as well-formed text', (_name, members, expected) => {
+    const next = stamp(undefined, { id: 'w', ...members, updatedAt: T0 });
+    expect(next).toMatchObject({ id: 'w', ...expected, updatedAt: T0 });
+    expect(JSON.stringify(next)).not.toMatch(/\\ud[89a-f]/i);
+  });
+
+  it('sees a cut text and its replacement as the same stored value', () => {
+    const stored = stamp(undefined, { id: 'w', title: cut, updatedAt: T0 });
+    const again = stamp(stored, { id: 'w', title: cut, updatedAt: T0 });
+    expect(again.updatedAt).toBe(T0);
+    expect(again).toEqual(stored);
+  });
+
+  it('returns values without lone halves as they are', () => {
+    const value = { a: ['x', { b: '😀' }] };
+    expect(wellFormedValue(value)).toBe(value);
   });
 });
 

@@ -39,17 +39,49 @@ function fieldTimesOf(row: Row | undefined): Record<string, unknown> {
   return isPlainObject(times) ? copyOwn(times) : {};
 }
 
+/** A high surrogate without its low half, or a low one without its high half. */
+const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+
+function wellFormedText(text: string): string {
+  return text.replace(LONE_SURROGATE, '\uFFFD');
+}
+
+/**
+ * The value with every lone surrogate in its texts and member names replaced
+ * by U+FFFD (a text cut in the middle of an emoji), so its JSON text is valid
+ * Unicode for the server and equal on every device. Parts without one are
+ * returned as they are.
+ */
+export function wellFormedValue<T>(value: T): T {
+  if (typeof value === 'string') return wellFormedText(value) as T;
+  if (Array.isArray(value)) {
+    const elements = value.map((element: unknown) => wellFormedValue(element));
+    return elements.some((element, index) => element !== value[index]) ? (elements as T) : value;
+  }
+  if (!isPlainObject(value)) return value;
+  let changed = false;
+  const result: Row = {};
+  for (const name of Object.keys(value)) {
+    const original = value[name];
+    const cleanName = wellFormedText(name);
+    const cleanValue = wellFormedValue(original);
+    if (cleanName !== name || cleanValue !== original) changed = true;
+    setOwn(result, cleanName, cleanValue);
+  }
+  return changed ? (result as T) : value;
+}
+
 /**
  * `next` with a stamped `updatedAt` (never older than the stored one and
  * strictly newer when something changed) and `_fieldTimes` giving each
- * changed, new or removed member that time. A row without `updatedAt` is
- * returned unchanged.
+ * changed, new or removed member that time, and texts made well-formed
+ * (`wellFormedValue`). A row without `updatedAt` is returned unchanged.
  */
 export function stampRow<T extends object>(stored: object | null | undefined, next: T): T {
-  const nextRow = next as Row;
-  const storedRow = (stored ?? undefined) as Row | undefined;
-  let t = textOrEmpty(member(nextRow, UPDATED_AT));
+  let t = textOrEmpty(member(next as Row, UPDATED_AT));
   if (t === '') return next;
+  const nextRow = wellFormedValue(next as Row);
+  const storedRow = (stored ?? undefined) as Row | undefined;
 
   const names = memberUnion(storedRow, nextRow).filter((name) => name !== FIELD_TIMES);
   const storedUpdatedAt = textOrEmpty(member(storedRow, UPDATED_AT));

@@ -1,6 +1,7 @@
 import { createPinia, setActivePinia } from 'pinia';
 import { bench, describe } from 'vitest';
-import { createEngine, setEngine } from '../engine/engine';
+import { createEngine } from '../createEngine';
+import { setEngine } from '../engine/engine';
 import type { Item } from '../model/records';
 import { createFakeClock } from '../testing/fakeClock';
 import { readAllLists } from '../testing/fixtures/itemLists';

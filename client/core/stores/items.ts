@@ -14,7 +14,6 @@ import {
   assignItem,
   completeItem,
   createItem,
-  isInbox,
   removeItem,
   removeReminder,
   reorderItem,
@@ -25,7 +24,15 @@ import {
   uncompleteItem,
   updateItem,
 } from '../ops/items';
-import { belongsToToday, isEveningItem, isOverdue, isTopLevelIn, type Moment, momentOf } from './predicates';
+import {
+  belongsToToday,
+  isEveningItem,
+  isInbox,
+  isOverdue,
+  isTopLevelIn,
+  type Moment,
+  momentOf,
+} from '../kernel/predicates';
 import { useProjectsStore } from './projects';
 import { groupRows, indexById, NO_ROWS, sortedByOrder, sortGroupsByOrder, useTableState } from './tableState';
 

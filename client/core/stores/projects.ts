@@ -16,7 +16,7 @@ import {
   uncompleteProject,
   updateProject,
 } from '../ops/containers';
-import { parkedProjectIds } from './predicates';
+import { parkedProjectIds } from '../kernel/predicates';
 import { groupRows, indexById, NO_ROWS, sortedByOrder, sortGroupsByOrder, useTableState } from './tableState';
 
 function isOpen(project: Project): boolean {

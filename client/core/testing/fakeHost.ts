@@ -7,6 +7,7 @@
  */
 import { fromBase64, toBase64 } from '../util/base64';
 import { createHostBridge, type HostBridge, type RawHost } from '../platform/hostBridge';
+import type { NativeCommandName } from '../platform/nativeCommands';
 import { createFakeObjectStore, type FakeObjectStore } from './fakeObjectStore';
 
 export const BACKUP_CHUNK_MAX_CHARS = 1_500_000;
@@ -21,7 +22,7 @@ const NOTIFICATION_TITLE_MAX_BYTES = 4_096;
 
 type ArgKind = 'string' | 'integer' | 'optionalString';
 
-const NATIVE_COMMANDS: Record<string, ReadonlyArray<readonly [string, ArgKind]>> = {
+const NATIVE_COMMANDS: Record<NativeCommandName, ReadonlyArray<readonly [string, ArgKind]>> = {
   credential_get: [['key', 'string']],
   credential_set: [
     ['key', 'string'],
@@ -52,6 +53,10 @@ const NATIVE_COMMANDS: Record<string, ReadonlyArray<readonly [string, ArgKind]>>
   notification_permission: [],
   notification_clear_delivered: [],
 };
+
+function isNativeCommand(cmd: string): cmd is NativeCommandName {
+  return Object.prototype.hasOwnProperty.call(NATIVE_COMMANDS, cmd);
+}
 
 /** A rejection carrying the host's one text. */
 class HostRefusal {
@@ -308,7 +313,7 @@ export function createFakeHost(options: FakeHostOptions = {}): FakeHost {
 
   const openWriter = (id: string) => writerTable().get(id) ?? refuse('backup-writer-closed');
 
-  const native: Record<string, (args: Record<string, unknown>) => unknown> = {
+  const native: Record<NativeCommandName, (args: Record<string, unknown>) => unknown> = {
     credential_get: ({ key }) => host.credentials.get(credentialKey(key as string)) ?? null,
     credential_set: ({ key, value }) => {
       const checked = credentialKey(key as string);
@@ -490,8 +495,7 @@ export function createFakeHost(options: FakeHostOptions = {}): FakeHost {
     const failure = failures.get(cmd)?.shift();
     if (failure !== undefined) refuse(failure);
     if (heldCommands.has(cmd)) await new Promise<void>((resume) => holds.get(cmd)?.push(resume));
-    const keys = NATIVE_COMMANDS[cmd];
-    if (keys) return native[cmd]?.(decodeArguments(cmd, args, keys));
+    if (isNativeCommand(cmd)) return native[cmd](decodeArguments(cmd, args, NATIVE_COMMANDS[cmd]));
     const plugin = plugins[cmd];
     if (!plugin) refuse(`Command ${cmd} not allowed by ACL`);
     return plugin(args);

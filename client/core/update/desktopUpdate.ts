@@ -363,7 +363,9 @@ export function formatPercent(fraction: number, locale: string): string {
   return new Intl.NumberFormat(tag, { style: 'percent', maximumFractionDigits: 0 }).format(fraction);
 }
 
-export function updateFailureKey(failure: UpdateFailure | null): string {
+export function updateFailureKey(
+  failure: UpdateFailure | null,
+): 'usability.updateSignatureFailed' | 'usability.updateDownloadFailed' | 'usability.updateFailed' {
   if (failure === 'signature') return 'usability.updateSignatureFailed';
   if (failure === 'network') return 'usability.updateDownloadFailed';
   return 'usability.updateFailed';

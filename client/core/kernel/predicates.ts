@@ -2,7 +2,8 @@
  * Pure rules over rows that the stores and screens share: which day an item
  * starts or falls due, whether it belongs to Today, is overdue or is an
  * evening item, which heading it shows under, where a hierarchy has cycles,
- * and which projects are parked. None of these raises.
+ * which projects are parked and which items are in the inbox. None of these
+ * raises.
  */
 
 import { localDateKey, toDateKey } from '../kernel/dateKeys';
@@ -138,4 +139,28 @@ export function parkedProjectIds(projects: readonly Project[]): Set<string> {
 export function isTopLevelIn(item: Pick<Item, 'parentId'>, itemsById: ReadonlyMap<string, unknown>): boolean {
   const parentId = item.parentId;
   return typeof parentId !== 'string' || parentId === '' || !itemsById.has(parentId);
+}
+
+/** A value other than absent, null, the empty text, zero or false. */
+export function isSet(value: unknown): boolean {
+  return value !== undefined && value !== null && value !== '' && value !== 0 && value !== false;
+}
+
+/** The members whose setting by an update takes an item out of the inbox. */
+export const PLACEMENT_MEMBERS = [
+  'projectId',
+  'areaId',
+  'parentId',
+  'scheduledFor',
+  'dueAt',
+  'someday',
+] as const;
+
+/** The members that place a row without its own inbox flag outside the inbox: the above and a start time. */
+const PLACED_MEMBERS = [...PLACEMENT_MEMBERS, 'startAt'] as const;
+
+/** The row's own inbox flag, or else whether it has no project, area, parent, date, start or someday. */
+export function isInbox(item: Partial<Item>): boolean {
+  if (typeof item.inbox === 'boolean') return item.inbox;
+  return !PLACED_MEMBERS.some((name) => isSet(item[name]));
 }

@@ -5,6 +5,7 @@ import {
   belongsToToday,
   isDescendant,
   isEveningItem,
+  isInbox,
   isOverdue,
   isTopLevelIn,
   parkedProjectIds,
@@ -156,5 +157,21 @@ describe('isTopLevelIn', () => {
     ['a parent that is not among the rows (deleted or missing)', { parentId: 'gone' }, true],
   ])('%s', (_name, fields, expected) => {
     expect(isTopLevelIn(makeItem('i', fields), new Map([['p', makeItem('p')]]))).toBe(expected);
+  });
+});
+
+describe('isInbox', () => {
+  const cases: [string, Partial<Item>, boolean][] = [
+    ['nothing set', {}, true],
+    ['only empty or false values', { projectId: '', scheduledFor: '', someday: false }, true],
+    ['a project', { projectId: 'p1' }, false],
+    ['a day', { scheduledFor: '2025-01-02' }, false],
+    ['only a start time', { startAt: '2025-01-02T09:00:00.000Z' }, false],
+    ['someday', { someday: true }, false],
+    ['its own flag wins over placement', { inbox: true, projectId: 'p1' }, true],
+    ['its own false flag with nothing set', { inbox: false }, false],
+  ];
+  it.each(cases)('%s', (_name, item, expected) => {
+    expect(isInbox(item)).toBe(expected);
   });
 });

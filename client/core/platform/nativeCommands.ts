@@ -1,0 +1,48 @@
+/**
+ * The host's own commands, each with the arguments it takes and what it
+ * answers. A command rejects with one text (a code such as
+ * "transfer-failed") when its body does not complete. Every other command
+ * the bridge sends belongs to a host plugin and is named
+ * "plugin:<plugin>|<command>".
+ */
+
+type NoArguments = Record<string, never>;
+
+export interface NativeCommands {
+  backup_abort: { args: { id: string }; result: null };
+  /** Asks for the file to write; answers the writer id, or null when the user cancels. */
+  backup_begin: { args: { name: string }; result: string | null };
+  backup_finish: { args: { id: string }; result: null };
+  /** `data` is one piece of the file in standard base64. */
+  backup_write: { args: { id: string; data: string }; result: null };
+  credential_get: { args: { key: string }; result: string | null };
+  credential_remove: { args: { key: string }; result: null };
+  credential_set: { args: { key: string; value: string }; result: null };
+  /** Answers the body in standard base64. */
+  download_bytes: { args: { url: string }; result: string };
+  notification_cancel: { args: { id: string }; result: null };
+  notification_clear_delivered: { args: NoArguments; result: null };
+  /** The ids of the toasts still to come. */
+  notification_pending: { args: NoArguments; result: string[] };
+  /** Whether the app's toasts are turned on. */
+  notification_permission: { args: NoArguments; result: boolean };
+  /** `atMs` is the instant in milliseconds; `target` the page path the toast opens. */
+  notification_schedule: {
+    args: { id: string; title: string; atMs: number; target: string | null };
+    result: boolean;
+  };
+  /** `data` is the body in standard base64. */
+  upload_bytes: { args: { url: string; data: string; mime: string }; result: null };
+}
+
+export type NativeCommandName = keyof NativeCommands;
+
+/** The arguments of a native command: optional for a command that takes none. */
+export type NativeArguments<C extends NativeCommandName> = NativeCommands[C]['args'] extends NoArguments
+  ? [args?: NoArguments]
+  : [args: NativeCommands[C]['args']];
+
+export type NativeResult<C extends NativeCommandName> = NativeCommands[C]['result'];
+
+/** A command of a host plugin. */
+export type PluginCommandName = `plugin:${string}|${string}`;

@@ -1,0 +1,102 @@
+// The public surface of the account, session and sync folder. Other folders import only this.
+// Importing it installs the page's account port for the core.
+import { installAccountPort } from '@core';
+import { createAccountPort } from './accountPort';
+import { useSession } from './session/session';
+import { trackUsage } from './usage/usage';
+
+export { buildSettings, readBuildSettings, DEFAULT_API_BASE } from './config';
+export type { BuildSettings, BuildEnvironment } from './config';
+
+export {
+  initNativeSession,
+  hasNativeSession,
+  rememberNativeSession,
+  clearNativeSession,
+  createNativeSessions,
+  NativeSession,
+} from './session/nativeSession';
+export type { NativeSessionCredential, NativeSessions, FetchFunction } from './session/nativeSession';
+export {
+  createSession,
+  useSession,
+  carriesSession,
+  createSignInOutcomes,
+  apiBase,
+  sessionFetch,
+  onBeforeSignOut,
+  runSignOutHooks,
+  consentRequired,
+  verifyError,
+  minimumAge,
+} from './session/session';
+export type {
+  Session,
+  CreateSessionOptions,
+  ConsentRequest,
+  VerifyError,
+  VerifyExtra,
+  ProfileChanges,
+  FeedbackReport,
+  SessionEnvironment,
+  SignInOutcomes,
+} from './session/session';
+export type { SessionState, SessionStatus, Workspace, UsageRecords } from './session/sessionState';
+export { createSignOutHooks } from './session/signOutHooks';
+export type { SignOutHook, SignOutHooks } from './session/signOutHooks';
+export { createDebouncedQueue } from './session/debouncedQueue';
+export type { DebouncedQueue } from './session/debouncedQueue';
+
+export { SyncHttpError } from './transport/syncHttpError';
+export { splitSyncBatches, PUSH_TABLE_ORDER } from './transport/splitSyncBatches';
+export { HttpSyncTransport, INVALID_PULL_ANSWER } from './transport/httpSyncTransport';
+export type { HttpSyncTransportOptions } from './transport/httpSyncTransport';
+export { HttpAttachmentTransport, HttpAssetTransport } from './transport/fileUrlTransports';
+export type { HttpClientOptions } from './transport/httpOptions';
+export { fileUrlClientsFor, createAccountPort } from './accountPort';
+
+export {
+  favoritesFor,
+  isFavorite,
+  toggleFavorite,
+  moveFavorite,
+  replaceFavorites,
+  favoritesKeyFor,
+  createFavoriteStore,
+} from './prefs/favorites';
+export type { FavoriteRef, FavoriteKind, FavoriteStore } from './prefs/favorites';
+export { useWorkMounts, setWorkMount, replaceWorkMounts, createWorkMountStore } from './prefs/workMounts';
+export type { WorkMountStore } from './prefs/workMounts';
+
+export {
+  usageState,
+  initUsage,
+  startAccountUsage,
+  trackUsage,
+  trackEvent,
+  trackItemCreated,
+  trackStoreActions,
+  setUsagePlaceProvider,
+  setUsageEnabled,
+  isUsageSessionIdle,
+  flushUsage,
+  useUsageTracking,
+  createUsage,
+} from './usage/usage';
+export type { Usage, UsageState, UsageWiringOptions } from './usage/usage';
+export { createUsageTracker } from './usage/tracker';
+export type { UsageTracker, UsageTrackerOptions, UsageEvent } from './usage/tracker';
+export { validateUsageEvent, sanitizeEventContext, EVENT_ITEM_TYPES } from './usage/schema';
+export { isDeployedBuild, usageRuntime } from './usage/deployedBuild';
+
+export {
+  debugLog,
+  useDebugLog,
+  setDebugEnabled,
+  clearDebugLog,
+  exportDebugLog,
+  createDebugLog,
+} from './diagnostics/debugLog';
+export type { DebugLog, DebugLogEntry, DebugLevel, DebugData, DebugLogState } from './diagnostics/debugLog';
+
+installAccountPort(createAccountPort({ session: useSession, trackUsage }));
