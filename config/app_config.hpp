@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "config/embedded/embedded_assets.hpp"
-#include "quoma/build_settings.hpp"
 #include "config/permissions/acl.hpp"
 #include "config/semver.hpp"
+#include "quoma/build_settings.hpp"
 
 namespace quoma::config {
 

@@ -31,12 +31,15 @@ using namespace std::chrono_literals;
 constexpr const char* kMainTitle = "Корвейн Квома";
 constexpr const char* kDialogTitle = "Corvane Quoma";
 
-// A child process with its own HOME and XDG folders and its standard error in a file.
+// A child process with its standard error in a file; by default the program as a user with its
+// own HOME and XDG folders.
 class Program {
  public:
   Program(const char* binary, const fs::path& home)
-      : stderr_path_(home / "stderr.txt"),
-        pid_(quoma::testing::start_program(binary, home, {}, stderr_path_)) {}
+      : Program({binary}, quoma::testing::user_environment(home), home / "stderr.txt") {}
+  Program(std::vector<std::string> args, std::vector<std::string> env, fs::path stderr_path)
+      : stderr_path_(std::move(stderr_path)),
+        pid_(quoma::testing::spawn_process(std::move(args), std::move(env), stderr_path_)) {}
   ~Program() {
     if (!exit_code_) quoma::testing::stop_program(pid_);
   }
@@ -185,44 +188,22 @@ bool wait_until(Condition condition, std::chrono::milliseconds timeout) {
   return true;
 }
 
-// scripts/run.sh as a new user starts it, on ports of its own, without the set-up step the test
-// command has already run.
-class RunScript {
- public:
-  RunScript(const fs::path& home, int service_port, int objects_port)
-      : stderr_path_(home / "run-stderr.txt") {
-    std::vector<std::string> env = quoma::testing::user_environment(home);
-    env.push_back("QUOMA_BUILD_DIR=" QUOMA_BINARY_DIR);
-    env.push_back("QUOMA_SKIP_SETUP=1");
-    env.push_back("QUOMA_SERVICE_PORT=" + std::to_string(service_port));
-    env.push_back("QUOMA_OBJECTS_PORT=" + std::to_string(objects_port));
-    env.push_back("QUOMA_DEV_DATA=" + (home / "dev").string());
-    pid_ = quoma::testing::spawn_process({"/bin/bash", QUOMA_SOURCE_DIR "/scripts/run.sh"}, env,
-                                         stderr_path_);
-  }
-  ~RunScript() {
-    if (!exit_code_) quoma::testing::stop_program(pid_);
-  }
-  RunScript(const RunScript&) = delete;
-  RunScript& operator=(const RunScript&) = delete;
+// The environment scripts/run.sh gets here: a new user's, with ports of its own and without the
+// set-up step the test command has already run.
+std::vector<std::string> run_script_environment(const fs::path& home, int service_port,
+                                                int objects_port) {
+  std::vector<std::string> env = quoma::testing::user_environment(home);
+  env.push_back("QUOMA_BUILD_DIR=" QUOMA_BINARY_DIR);
+  env.push_back("QUOMA_SKIP_SETUP=1");
+  env.push_back("QUOMA_SERVICE_PORT=" + std::to_string(service_port));
+  env.push_back("QUOMA_OBJECTS_PORT=" + std::to_string(objects_port));
+  env.push_back("QUOMA_DEV_DATA=" + (home / "dev").string());
+  return env;
+}
 
-  std::optional<int> wait_exit(std::chrono::milliseconds timeout) {
-    if (!exit_code_) exit_code_ = quoma::testing::wait_exit(pid_, timeout);
-    return exit_code_;
-  }
-
-  std::string error_output() const {
-    std::ifstream in(stderr_path_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
- private:
-  fs::path stderr_path_;
-  pid_t pid_ = -1;
-  std::optional<int> exit_code_;
-};
+std::vector<std::string> run_script_command() {
+  return {"/bin/bash", QUOMA_SOURCE_DIR "/scripts/run.sh"};
+}
 
 // Two distinct ports that were free a moment ago.
 std::pair<int, int> free_ports() {
@@ -301,7 +282,8 @@ TEST_F(ProcessTest, RunScriptOpensTheWindowWithTheServiceAndClosingItEndsBoth) {
   const auto [service_port, objects_port] = free_ports();
   ASSERT_NE(service_port, 0);
   ASSERT_NE(objects_port, 0);
-  RunScript run(home_, service_port, objects_port);
+  Program run(run_script_command(), run_script_environment(home_, service_port, objects_port),
+              home_ / "run-stderr.txt");
 
   // The script builds nothing here, but it may end early (a service that cannot start).
   ASSERT_TRUE(
@@ -322,7 +304,8 @@ TEST_F(ProcessTest, RunScriptRefusesAPortAnotherServiceHoldsAndOpensNoWindow) {
   const int stale_port = stale.listen_on(0);
   ASSERT_NE(stale_port, 0);
   const int objects_port = free_ports().first;
-  RunScript run(home_, stale_port, objects_port);
+  Program run(run_script_command(), run_script_environment(home_, stale_port, objects_port),
+              home_ / "run-stderr.txt");
 
   EXPECT_EQ(run.wait_exit(30s), 1);
   EXPECT_NE(run.error_output().find("port " + std::to_string(stale_port) + " is already in use"),
