@@ -4,7 +4,9 @@
 //   node bench/client/run.mjs                  run all suites, compare
 //   node bench/client/run.mjs --only sync,blobCache
 //   node bench/client/run.mjs --update-baseline   run, then record the results as the baseline
-// Exit code 1 when a suite fails or a measurement is more than 2x its baseline.
+// Exit code 1 when a suite fails, a measurement is more than 2x its baseline,
+// or a path misses its budget: its ratio to the raw-IndexedDB reference of
+// the same run, or its absolute limit (a frame budget, a time or a count).
 
 import { createReadStream } from 'node:fs';
 import { mkdir, mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
@@ -59,7 +61,12 @@ async function buildPage() {
     root: join(here, 'page'),
     base: '/',
     plugins: [resolveFromClient()],
-    build: { outDir: buildDir, emptyOutDir: true, target: 'es2022', minify: true },
+    build: {
+      outDir: buildDir,
+      emptyOutDir: true,
+      target: 'es2022',
+      minify: true,
+    },
   });
 }
 
@@ -84,7 +91,9 @@ function serve(root) {
     }
     try {
       if (!(await stat(file)).isFile()) throw new Error('not a file');
-      response.writeHead(200, { 'content-type': MIME[extname(file)] ?? 'application/octet-stream' });
+      response.writeHead(200, {
+        'content-type': MIME[extname(file)] ?? 'application/octet-stream',
+      });
       createReadStream(file).pipe(response);
     } catch {
       response.writeHead(404).end();
@@ -139,24 +148,60 @@ async function readBaseline() {
   }
 }
 
+/** What each measurement misses: its ratio to its reference, or its absolute limit. */
+function budgetMisses(m, byId) {
+  const misses = [];
+  const reference = m.reference === undefined ? undefined : byId.get(m.reference)?.value;
+  const ratio = typeof reference === 'number' && reference > 0 ? m.value / reference : null;
+  if (m.maxRatio !== undefined && (ratio === null || ratio > m.maxRatio))
+    misses.push(`over ${m.maxRatio}x its reference`);
+  if (m.maxValue !== undefined && m.value > m.maxValue) misses.push(`over its budget of ${m.maxValue}`);
+  return { ratio, misses };
+}
+
 function compare(measurements, baseline) {
+  const byId = new Map(measurements.map((m) => [m.id, m]));
   const rows = measurements.map((m) => {
     const base = baseline.measurements[m.id]?.value;
-    const ratio = typeof base === 'number' && base > 0 ? m.value / base : null;
+    const baseRatio = typeof base === 'number' && base > 0 ? m.value / base : null;
     // Counts of zero and times under a millisecond are too small to compare as ratios.
-    const comparable = ratio !== null && (m.unit === 'count' || base >= 1);
-    return { ...m, base, ratio, regressed: comparable && ratio > REGRESSION_FACTOR };
+    const comparable = baseRatio !== null && (m.unit === 'count' || base >= 1);
+    const { ratio, misses } = budgetMisses(m, byId);
+    return {
+      ...m,
+      base,
+      baseRatio,
+      ratio,
+      misses,
+      regressed: comparable && baseRatio > REGRESSION_FACTOR,
+    };
   });
   const width = Math.max(...rows.map((r) => r.label.length), 11);
-  console.log(`\n${'measurement'.padEnd(width)}  ${'value'.padStart(12)}  ${'baseline'.padStart(12)}  ratio`);
+  console.log(
+    `\n${'measurement'.padEnd(width)}  ${'value'.padStart(12)}  ${'of raw'.padStart(8)}  ${'budget'.padStart(10)}  ${'baseline'.padStart(12)}  vs baseline`,
+  );
   for (const r of rows) {
     const fmt = (v) => (v === undefined ? '-' : r.unit === 'ms' ? `${v.toFixed(2)} ms` : String(v));
-    const ratio = r.ratio === null ? '' : `${r.ratio.toFixed(2)}x`;
+    const ofRaw = r.ratio === null ? '' : `${r.ratio.toFixed(2)}x`;
+    const budget = [
+      r.maxRatio === undefined ? '' : `<=${r.maxRatio}x`,
+      r.maxValue === undefined ? '' : `<=${r.maxValue}`,
+    ]
+      .filter(Boolean)
+      .join(' ');
+    const baseRatio = r.baseRatio === null ? '' : `${r.baseRatio.toFixed(2)}x`;
+    const notes = [
+      ...r.misses.map((miss) => `MISSED: ${miss}`),
+      ...(r.regressed ? ['SLOWER THAN 2x BASELINE'] : []),
+    ];
     console.log(
-      `${r.label.padEnd(width)}  ${fmt(r.value).padStart(12)}  ${fmt(r.base).padStart(12)}  ${ratio}${r.regressed ? '  SLOWER THAN 2x BASELINE' : ''}`,
+      `${r.label.padEnd(width)}  ${fmt(r.value).padStart(12)}  ${ofRaw.padStart(8)}  ${budget.padStart(10)}  ${fmt(r.base).padStart(12)}  ${baseRatio}${notes.length > 0 ? `  ${notes.join('; ')}` : ''}`,
     );
   }
-  return rows.filter((r) => r.regressed);
+  return {
+    regressions: rows.filter((r) => r.regressed),
+    misses: rows.filter((r) => r.misses.length > 0),
+  };
 }
 
 function asRecord(measurements) {
@@ -181,7 +226,7 @@ const result = {
 };
 await mkdir(join(here, 'results'), { recursive: true });
 await writeFile(resultsFile, `${JSON.stringify(result, null, 2)}\n`);
-const regressions = compare(measurements, await readBaseline());
+const { regressions, misses } = compare(measurements, await readBaseline());
 if (options.updateBaseline && failures.length === 0) {
   const baseline = await readBaseline();
   baseline.recordedAt = result.recordedAt;
@@ -195,4 +240,5 @@ if (regressions.length > 0)
   console.log(
     `${regressions.length} measurement(s) more than ${REGRESSION_FACTOR}x slower than the baseline`,
   );
-process.exit(failures.length > 0 || regressions.length > 0 ? 1 : 0);
+if (misses.length > 0) console.log(`${misses.length} measurement(s) missed their budget`);
+process.exit(failures.length > 0 || regressions.length > 0 || misses.length > 0 ? 1 : 0);

@@ -180,6 +180,8 @@ export type {
   IdentitySource,
   OperationResource,
 } from './engine/commandBus';
+export { changedIdsOf } from './engine/changeNotice';
+export type { ChangeNotice, ChangeSource } from './engine/changeNotice';
 export type { CommandHandler, CommandNoun, RowTableName } from './engine/handlers';
 export { ACTIVITY_FIELDS, activityChanges, deriveActivity } from './engine/activity';
 export type { ActivityAction, ActivityStamp, DerivedActivity } from './engine/activity';

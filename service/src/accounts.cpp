@@ -58,34 +58,48 @@ void bind_optional(Statement& statement, int index, const std::optional<std::str
   }
 }
 
+constexpr const char* kCodeKeyName = "sign-in-code-key";
+
+std::string service_secret(Database& db, const char* name) {
+  db.prepare("INSERT OR IGNORE INTO service_secrets(name, value) VALUES(?, ?)")
+      .bind(1, std::string(name))
+      .bind(2, random_hex(32))
+      .run();
+  auto query = db.prepare("SELECT value FROM service_secrets WHERE name = ?");
+  query.bind(1, std::string(name));
+  query.step();
+  return query.text(0);
+}
+
 }  // namespace
+
+Accounts::Accounts(Database& db, const Clock& clock)
+    : db_(db), clock_(clock), code_key_(service_secret(db, kCodeKeyName)) {}
+
+std::string Accounts::code_digest(const std::string& email, const std::string& code) const {
+  return hmac_sha256_hex(code_key_, email + "\n" + code);
+}
 
 std::string Accounts::issue_code(const std::string& email) {
   const std::string code = six_digit_code();
   db_.prepare(
-         "INSERT INTO sign_in_codes(email, code_hash, expires_at, attempts) VALUES(?, ?, ?, 0) "
+         "INSERT INTO sign_in_codes(email, code_hash, expires_at) VALUES(?, ?, ?) "
          "ON CONFLICT(email) DO UPDATE SET code_hash = excluded.code_hash, "
-         "expires_at = excluded.expires_at, attempts = 0")
+         "expires_at = excluded.expires_at")
       .bind(1, email)
-      .bind(2, sha256_hex(code))
+      .bind(2, code_digest(email, code))
       .bind(3, clock_.now_ms() + kCodeLifetimeMs)
       .run();
   return code;
 }
 
 CodeCheck Accounts::check_code(const std::string& email, const std::string& code) {
-  auto query =
-      db_.prepare("SELECT code_hash, expires_at, attempts FROM sign_in_codes WHERE email = ?");
+  auto query = db_.prepare("SELECT code_hash, expires_at FROM sign_in_codes WHERE email = ?");
   query.bind(1, email);
   if (!query.step()) return CodeCheck::kRejected;
-  const std::string stored_hash = query.text(0);
-  const bool live = query.integer(1) > clock_.now_ms() && query.integer(2) < kCodeAttempts;
-  const bool matches = secrets_equal(stored_hash, sha256_hex(code));
-  if (live && matches) return CodeCheck::kAccepted;
-  db_.prepare("UPDATE sign_in_codes SET attempts = attempts + 1 WHERE email = ?")
-      .bind(1, email)
-      .run();
-  return CodeCheck::kRejected;
+  const bool live = query.integer(1) > clock_.now_ms();
+  const bool matches = secrets_equal(query.text(0), code_digest(email, code));
+  return live && matches ? CodeCheck::kAccepted : CodeCheck::kRejected;
 }
 
 void Accounts::consume_code(const std::string& email) {

@@ -1,6 +1,7 @@
-// Users, sign-in codes, sessions and the per-user preferences. Codes and session tokens are kept
-// only as SHA-256 digests; a session's CSRF token is derived from its token, so no secret is ever
-// stored in clear.
+// Users, sign-in codes, sessions and the per-user preferences. Session tokens are kept only as
+// SHA-256 digests and codes only as HMAC-SHA-256 digests under a secret of the service (six digits
+// are too few for a plain digest: a copied database would give them back at once); a session's
+// CSRF token is derived from its token, so no secret is ever stored in clear.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,6 @@ inline constexpr const char* kSessionTokenPrefix = "qms1_";
 inline constexpr const char* kSessionCookie = "quoma_session";
 inline constexpr std::int64_t kSessionLifetimeMs = 30LL * 24 * 60 * 60 * 1000;
 inline constexpr std::int64_t kCodeLifetimeMs = 10LL * 60 * 1000;
-inline constexpr int kCodeAttempts = 5;
 
 struct User {
   std::string id;
@@ -53,11 +53,13 @@ enum class CodeCheck { kAccepted, kRejected };
 
 class Accounts {
  public:
-  Accounts(Database& db, const Clock& clock) : db_(db), clock_(clock) {}
+  // Takes the service's code secret from the database, making one on the first start.
+  Accounts(Database& db, const Clock& clock);
 
   // Makes a fresh six-digit code for the address, replacing an earlier one, and returns it.
   std::string issue_code(const std::string& email);
-  // Checks a code without using it up; wrong tries count against the code.
+  // Checks a code without using it up. Wrong tries are counted per address by the sign-in
+  // limits, across codes.
   CodeCheck check_code(const std::string& email, const std::string& code);
   void consume_code(const std::string& email);
 
@@ -85,8 +87,11 @@ class Accounts {
   void set_time_zone(const std::string& user_id, const std::string& zone);
 
  private:
+  std::string code_digest(const std::string& email, const std::string& code) const;
+
   Database& db_;
   const Clock& clock_;
+  std::string code_key_;
 };
 
 }  // namespace quoma::service

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -32,6 +33,9 @@ class Statement {
   Statement& bind(int index, const std::string& value);
   Statement& bind(int index, const Blob& value);
 
+  // Makes the statement ready to run again with new values.
+  Statement& reset();
+
   // Steps once; true while a row is available.
   bool step();
   void run();  // steps to completion
@@ -39,6 +43,8 @@ class Statement {
   bool is_null(int column) const;
   std::int64_t integer(int column) const;
   std::string text(int column) const;
+  // The column's text without a copy; valid until the next step.
+  std::string_view text_view(int column) const;
 
  private:
   struct Finalizer {

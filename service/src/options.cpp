@@ -6,13 +6,21 @@
 namespace quoma::service {
 namespace {
 
-bool parse_port(const std::string& text, int& port) {
-  int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value < 0 || value > 65535) {
+// A whole number from `min` to `max`.
+bool parse_count(const std::string& text, std::int64_t min, std::int64_t max, std::int64_t& value) {
+  std::int64_t parsed = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (ec != std::errc() || end != text.data() + text.size() || parsed < min || parsed > max) {
     return false;
   }
-  port = value;
+  value = parsed;
+  return true;
+}
+
+bool parse_port(const std::string& text, int& port) {
+  std::int64_t value = 0;
+  if (!parse_count(text, 0, 65535, value)) return false;
+  port = static_cast<int>(value);
   return true;
 }
 
@@ -66,6 +74,14 @@ std::string usage_text() {
                             (repeatable; used by CORS and by the origin check of writes)
   --allow-host NAME         a host name to answer for besides 127.0.0.1, localhost and ::1
                             (repeatable; other Host headers are answered 421)
+  --sign-in-failures N      failed code checks per address before a lock-out (default 5;
+                            0 turns lock-outs off); a new code does not reset the count
+  --sign-in-lockout S       first lock-out in seconds (default 60); each further one doubles
+  --sign-in-lockout-max S   longest lock-out in seconds (default 3600)
+  --code-requests N         code requests per address and per client address within the
+                            window (default 5; 0 turns the limit off); more answer 429
+  --code-request-window S   that window in seconds (default 600)
+  --no-sign-in-limits       turns lock-outs and the request limit off (tests only)
   --test-control            serve /__test/* to loopback peers
   --print-otp               print sign-in codes on standard output (development only)
   --help                    print this text
@@ -82,6 +98,11 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     }
     if (name == "--print-otp") {
       options.print_otp = true;
+      continue;
+    }
+    if (name == "--no-sign-in-limits") {
+      options.sign_in.failures_before_lockout = 0;
+      options.sign_in.code_requests = 0;
       continue;
     }
     if (name == "--help" || name == "-h") {
@@ -103,6 +124,22 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
       options.static_dir = value;
     } else if (name == "--min-build") {
       options.min_build = value;
+    } else if (name == "--sign-in-failures" || name == "--code-requests") {
+      std::int64_t count = 0;
+      if (!parse_count(value, 0, 1000000, count)) return {std::nullopt, "invalid count: " + value};
+      int& limit = name == "--sign-in-failures" ? options.sign_in.failures_before_lockout
+                                                : options.sign_in.code_requests;
+      limit = static_cast<int>(count);
+    } else if (name == "--sign-in-lockout" || name == "--sign-in-lockout-max" ||
+               name == "--code-request-window") {
+      std::int64_t seconds = 0;
+      if (!parse_count(value, 1, 31LL * 24 * 3600, seconds)) {
+        return {std::nullopt, "invalid number of seconds: " + value};
+      }
+      std::int64_t& limit = name == "--sign-in-lockout"       ? options.sign_in.first_lockout_ms
+                            : name == "--sign-in-lockout-max" ? options.sign_in.max_lockout_ms
+                                                              : options.sign_in.request_window_ms;
+      limit = seconds * 1000;
     } else if (name == "--allow-origin") {
       if (!valid_origin(value)) return {std::nullopt, "invalid origin: " + value};
       options.web_origins.push_back(value);

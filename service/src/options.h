@@ -1,11 +1,21 @@
 // Command line of the service.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace quoma::service {
+
+// Limits on sign-in by code. A count of 0 turns that limit off.
+struct SignInLimits {
+  int failures_before_lockout = 5;        // failed verifications per address
+  std::int64_t first_lockout_ms = 60000;  // doubles with every further lock-out
+  std::int64_t max_lockout_ms = 3600000;  // the longest lock-out
+  int code_requests = 5;                  // per address and per client address in the window
+  std::int64_t request_window_ms = 600000;
+};
 
 struct Options {
   int port = 47810;
@@ -20,6 +30,7 @@ struct Options {
   bool print_otp = false;
   std::vector<std::string> web_origins;   // --allow-origin, besides the app's own origin
   std::vector<std::string> served_hosts;  // --allow-host, besides the loopback names
+  SignInLimits sign_in;
   bool help = false;
 };
 

@@ -70,13 +70,17 @@ void verify(ServiceState& state, const httplib::Request& req, httplib::Response&
   }
   const std::string email = normalize_email(*email_text);
   auto lock = state.db.lock();
-  if (state.accounts.check_code(email, *code) != CodeCheck::kAccepted) {
+  // A locked-out address gets the answer of a wrong code, so guessing learns nothing from it.
+  const bool locked_out = state.sign_in.locked_out(email);
+  if (locked_out || state.accounts.check_code(email, *code) != CodeCheck::kAccepted) {
+    if (!locked_out) state.sign_in.record_failure(email);
     send_error(res, 401, "invalid_code", "the code is wrong or has expired");
     return;
   }
   const auto user = account_for(state, email, *body, res);
   if (!user) return;
   state.accounts.consume_code(email);
+  state.sign_in.record_success(email);
   const Session session = state.accounts.create_session(user->id, native ? "native" : "cookie");
   Json answer = signed_in_answer(state, RequestSession{session, *user, !native});
   if (native) {
@@ -120,6 +124,12 @@ void register_auth_routes(httplib::Server& server, ServiceState& state) {
                   return;
                 }
                 auto lock = state.db.lock();
+                if (const auto wait = state.sign_in.refuse_code_request(email, req.remote_addr)) {
+                  res.set_header("Retry-After", std::to_string(*wait));
+                  send_error(res, 429, "too_many_requests",
+                             "too many sign-in codes were requested; try again later");
+                  return;
+                }
                 const std::string code = state.accounts.issue_code(email);
                 if (state.options.test_control) {
                   state.outbox.add({email, code, state.clock.now_ms()});

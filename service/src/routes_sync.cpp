@@ -85,12 +85,13 @@ void pull(ServiceState& state, const httplib::Request& req, httplib::Response& r
                    {"reset", true}});
     return;
   }
-  PullPage page = pull_changes(state.db, *scope, *since);
-  send_json(res, 200,
-            Json{{"changes", std::move(page.changes)},
-                 {"cursor", page.cursor},
-                 {"hasMore", page.has_more},
-                 {"epoch", epoch}});
+  const PullPage page = pull_changes(state.db, *scope, *since);
+  res.status = 200;
+  res.set_content(R"({"changes":)" + page.changes_text + R"(,"cursor":)" +
+                      std::to_string(page.cursor) + R"(,"hasMore":)" +
+                      (page.has_more ? "true" : "false") + R"(,"epoch":)" + compact_text(epoch) +
+                      "}",
+                  "application/json");
 }
 
 void stream(ServiceState& state, const httplib::Request& req, httplib::Response& res) {

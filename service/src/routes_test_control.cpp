@@ -113,6 +113,32 @@ void register_test_control_routes(httplib::Server& server, ServiceState& state) 
                 send_json(res, 200, Json{{"ok", true}});
               }));
 
+  server.Post("/__test/sign-in-limits", loopback_json(state, [&state](const Json& body, auto& res) {
+                SignInLimits limits = state.sign_in.limits();
+                if (member_boolean(body, "off", false)) {
+                  limits.failures_before_lockout = 0;
+                  limits.code_requests = 0;
+                }
+                constexpr std::int64_t kLongest = 31LL * 24 * 3600 * 1000;
+                limits.failures_before_lockout = static_cast<int>(member_integer(
+                    body, "failuresBeforeLockout", limits.failures_before_lockout, 0, 1000000));
+                limits.first_lockout_ms =
+                    member_integer(body, "firstLockoutMs", limits.first_lockout_ms, 1, kLongest);
+                limits.max_lockout_ms =
+                    member_integer(body, "maxLockoutMs", limits.max_lockout_ms, 1, kLongest);
+                limits.code_requests = static_cast<int>(
+                    member_integer(body, "codeRequests", limits.code_requests, 0, 1000000));
+                limits.request_window_ms =
+                    member_integer(body, "requestWindowMs", limits.request_window_ms, 1, kLongest);
+                state.sign_in.set_limits(limits);
+                send_json(res, 200,
+                          Json{{"failuresBeforeLockout", limits.failures_before_lockout},
+                               {"firstLockoutMs", limits.first_lockout_ms},
+                               {"maxLockoutMs", limits.max_lockout_ms},
+                               {"codeRequests", limits.code_requests},
+                               {"requestWindowMs", limits.request_window_ms}});
+              }));
+
   server.Post("/__test/clock", loopback_json(state, [&state](const Json& body, auto& res) {
                 state.clock.set_offset_ms(member_integer(body, "offsetMs", 0));
                 send_json(res, 200, Json{{"now", iso_from_ms(state.clock.now_ms())}});

@@ -14,6 +14,7 @@
 #include "object_storage.h"
 #include "options.h"
 #include "request_guard.h"
+#include "sign_in_limits.h"
 
 namespace quoma::service {
 
@@ -70,6 +71,7 @@ struct ServiceState {
         guard(options),
         db(options.db_path),
         accounts(db, clock),
+        sign_in(db, clock, options.sign_in),
         min_build(options.min_build) {}
 
   Options options;
@@ -77,6 +79,7 @@ struct ServiceState {
   Clock clock;
   Database db;
   Accounts accounts;
+  SignInLimiter sign_in;
   ChangeStreams streams;
   Faults faults;
   Outbox outbox;

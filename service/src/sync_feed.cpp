@@ -31,14 +31,19 @@ bool row_acceptable(const std::string& id, const Json& data) {
   return true;
 }
 
-std::int64_t next_seq(Database& db, const std::string& workspace_id) {
-  db.prepare("UPDATE workspaces SET last_seq = last_seq + 1 WHERE id = ?")
-      .bind(1, workspace_id)
-      .run();
-  auto query = db.prepare("SELECT last_seq FROM workspaces WHERE id = ?");
-  query.bind(1, workspace_id);
-  query.step();
-  return query.integer(0);
+// Appends a text as a JSON string; texts without characters that need escaping, as ids and table
+// names are, go in as they are.
+void append_json_text(std::string& out, std::string_view text) {
+  const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
+    return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+  });
+  if (!plain) {
+    out += compact_text(Json(std::string(text)));
+    return;
+  }
+  out += '"';
+  out += text;
+  out += '"';
 }
 
 std::int64_t last_seq(Database& db, const std::string& workspace_id) {
@@ -95,11 +100,21 @@ std::optional<Json> stored_row(Database& db, const std::string& workspace_id,
 PushResult push_changes(Database& db, const std::string& workspace_id, const Json& changes) {
   PushResult result;
   Transaction transaction(db);
+  // The statements are made once per push; the feed's sequence is counted here and stored once.
+  const std::int64_t first_seq = last_seq(db, workspace_id);
+  std::int64_t seq = first_seq;
+  auto select = db.prepare("SELECT data FROM rows WHERE workspace_id = ? AND tbl = ? AND id = ?");
+  auto upsert = db.prepare(
+      "INSERT INTO rows(workspace_id, tbl, id, data, seq) VALUES(?, ?, ?, ?, ?) "
+      "ON CONFLICT(workspace_id, tbl, id) DO UPDATE SET data = excluded.data, "
+      "seq = excluded.seq");
   for (const auto& change : changes) {
     const std::string table = change["table"].get<std::string>();
     const std::string id = change["id"].get<std::string>();
     const Json& incoming = change["data"];
-    const std::optional<Json> stored = stored_row(db, workspace_id, table, id);
+    select.reset().bind(1, workspace_id).bind(2, table).bind(3, id);
+    const std::optional<Json> stored =
+        select.step() ? std::optional<Json>(Json::parse(select.text_view(0))) : std::nullopt;
     if (!row_acceptable(id, incoming)) {
       if (stored) result.conflicts.push_back(change_json(table, id, *stored));
       continue;
@@ -107,21 +122,24 @@ PushResult push_changes(Database& db, const std::string& workspace_id, const Jso
     ++result.applied;
     const Json merged = stored ? merge_rows(*stored, incoming) : incoming;
     if (!stored || !deep_equal(merged, *stored)) {
-      db.prepare(
-            "INSERT INTO rows(workspace_id, tbl, id, data, seq) VALUES(?, ?, ?, ?, ?) "
-            "ON CONFLICT(workspace_id, tbl, id) DO UPDATE SET data = excluded.data, "
-            "seq = excluded.seq")
+      upsert.reset()
           .bind(1, workspace_id)
           .bind(2, table)
           .bind(3, id)
           .bind(4, compact_text(merged))
-          .bind(5, next_seq(db, workspace_id))
+          .bind(5, ++seq)
           .run();
-      result.advanced = true;
     }
     if (!deep_equal(merged, incoming)) result.conflicts.push_back(change_json(table, id, merged));
   }
-  result.cursor = last_seq(db, workspace_id);
+  if (seq != first_seq) {
+    db.prepare("UPDATE workspaces SET last_seq = ? WHERE id = ?")
+        .bind(1, seq)
+        .bind(2, workspace_id)
+        .run();
+    result.advanced = true;
+  }
+  result.cursor = seq;
   transaction.commit();
   return result;
 }
@@ -133,14 +151,25 @@ PullPage pull_changes(Database& db, const std::string& workspace_id, std::int64_
       "SELECT tbl, id, data, seq FROM rows WHERE workspace_id = ? AND seq > ? ORDER BY seq "
       "LIMIT ?");
   query.bind(1, workspace_id).bind(2, since).bind(3, static_cast<std::int64_t>(kPageSize + 1));
+  std::string& text = page.changes_text;
+  text = "[";
   while (query.step()) {
-    if (page.changes.size() == kPageSize) {
+    if (page.count == kPageSize) {
       page.has_more = true;
       break;
     }
-    page.changes.push_back(change_json(query.text(0), query.text(1), Json::parse(query.text(2))));
+    if (page.count > 0) text += ',';
+    text += R"({"table":)";
+    append_json_text(text, query.text_view(0));
+    text += R"(,"id":)";
+    append_json_text(text, query.text_view(1));
+    text += R"(,"data":)";
+    text += query.text_view(2);
+    text += '}';
     page.cursor = query.integer(3);
+    ++page.count;
   }
+  text += ']';
   return page;
 }
 

@@ -27,8 +27,11 @@ struct PushResult {
   bool advanced = false;  // the feed moved: some stored row changed
 };
 
+// A page of the feed, its changes already written as the JSON list the pull answers with: the
+// stored row texts go into it as they are, without being parsed and written again.
 struct PullPage {
-  Json changes = Json::array();
+  std::string changes_text = "[]";  // [{"table", "id", "data"}, ...]
+  std::size_t count = 0;
   std::int64_t cursor = 0;
   bool has_more = false;
 };

@@ -36,8 +36,13 @@ platform::SaveDialogOptions backup_save_dialog_options(const std::string& name) 
 }
 
 FileBackupService::FileBackupService(BackupTable& table, platform::DialogProvider& dialogs,
-                                     WriterIdSource new_writer_id, FileOps& ops)
-    : table_(table), dialogs_(dialogs), new_writer_id_(std::move(new_writer_id)), ops_(ops) {}
+                                     WriterIdSource new_writer_id, FileOps& ops,
+                                     PartialRecord* record)
+    : table_(table),
+      dialogs_(dialogs),
+      new_writer_id_(std::move(new_writer_id)),
+      ops_(ops),
+      record_(record) {}
 
 void FileBackupService::begin(std::string name, framework::TaskRuntime& runtime,
                               Done<std::optional<std::string>> done) {
@@ -56,7 +61,7 @@ Result<std::optional<std::string>> FileBackupService::open_chosen(
   if (!chosen) return std::optional<std::string>();
   if (!chosen->path) return ErrorCode::invalid_backup_location;
   std::string id = new_writer_id_();
-  auto created = BackupWriter::create(*chosen->path, id, ops_);
+  auto created = BackupWriter::create(*chosen->path, id, ops_, record_);
   if (std::holds_alternative<BackupIoError>(created)) return ErrorCode::backup_write_failed;
   const auto status = table_.insert(id, std::get<BackupWriter>(std::move(created)));
   if (status != BackupTable::Status::ok) return table_error(status);

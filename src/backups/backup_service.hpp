@@ -6,6 +6,7 @@
 
 #include "src/backups/backup_table.hpp"
 #include "src/backups/file_ops.hpp"
+#include "src/backups/partial_record.hpp"
 #include "src/lib/services.hpp"
 #include "src/platform/dialogs.hpp"
 
@@ -25,8 +26,10 @@ class FileBackupService final : public BackupService {
  public:
   using WriterIdSource = std::function<std::string()>;
 
+  // With a record, each writer's partial file is listed there while it is open.
   FileBackupService(BackupTable& table, platform::DialogProvider& dialogs,
-                    WriterIdSource new_writer_id, FileOps& ops = system_file_ops());
+                    WriterIdSource new_writer_id, FileOps& ops = system_file_ops(),
+                    PartialRecord* record = nullptr);
 
   void begin(std::string name, framework::TaskRuntime& runtime,
              Done<std::optional<std::string>> done) override;
@@ -42,6 +45,7 @@ class FileBackupService final : public BackupService {
   platform::DialogProvider& dialogs_;
   WriterIdSource new_writer_id_;
   FileOps& ops_;
+  PartialRecord* record_;
 };
 
 }  // namespace quoma::backups

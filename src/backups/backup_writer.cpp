@@ -12,16 +12,6 @@
 namespace quoma::backups {
 namespace {
 
-bool is_valid_writer_id(std::string_view id) {
-  if (id.empty()) return false;
-  for (const char c : id) {
-    const bool ok =
-        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-    if (!ok) return false;
-  }
-  return true;
-}
-
 bool is_existing_directory(const std::filesystem::path& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -43,13 +33,10 @@ std::string BackupIoError::describe() const {
   return std::strerror(os_error);
 }
 
-std::string partial_file_name(std::string_view writer_id) {
-  return ".quoma-backup-" + std::string(writer_id) + ".partial";
-}
-
 std::variant<BackupWriter, BackupIoError> BackupWriter::create(const std::filesystem::path& chosen,
                                                                std::string_view writer_id,
-                                                               FileOps& ops) {
+                                                               FileOps& ops,
+                                                               PartialRecord* record) {
   const bool directory = is_existing_directory(chosen);
   if (!is_valid_writer_id(writer_id) || directory) return BackupIoError{0, kInvalidDestination};
   if (!chosen.has_parent_path() || chosen.parent_path() == chosen) {
@@ -62,21 +49,34 @@ std::variant<BackupWriter, BackupIoError> BackupWriter::create(const std::filesy
   const auto name = file_name_of(chosen);
   if (!name) return BackupIoError{0, kInvalidName};
   std::filesystem::path partial = folder / partial_file_name(writer_id);
+  // Listed before it exists, so that no crash can leave the file unlisted.
+  if (record != nullptr) record->add(partial);
   const int fd = ops.create_new(partial.string());
-  if (fd < 0) return os_error();
-  return BackupWriter(fd, std::move(partial), folder / *name, ops);
+  if (fd < 0) {
+    const BackupIoError error = os_error();
+    if (record != nullptr) record->remove(partial);
+    return error;
+  }
+  return BackupWriter(fd, std::move(partial), folder / *name, ops, record);
 }
 
 BackupWriter::BackupWriter(int fd, std::filesystem::path partial, std::filesystem::path final_path,
-                           FileOps& ops)
-    : fd_(fd), partial_path_(std::move(partial)), final_path_(std::move(final_path)), ops_(&ops) {}
+                           FileOps& ops, PartialRecord* record)
+    : fd_(fd),
+      partial_path_(std::move(partial)),
+      final_path_(std::move(final_path)),
+      ops_(&ops),
+      record_(record),
+      recorded_(record != nullptr ? partial_path_ : std::filesystem::path()) {}
 
 BackupWriter::BackupWriter(BackupWriter&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       partial_path_(std::exchange(other.partial_path_, {})),
       final_path_(std::move(other.final_path_)),
       written_(other.written_),
-      ops_(other.ops_) {}
+      ops_(other.ops_),
+      record_(other.record_),
+      recorded_(std::exchange(other.recorded_, {})) {}
 
 BackupWriter& BackupWriter::operator=(BackupWriter&& other) noexcept {
   if (this != &other) {
@@ -86,6 +86,8 @@ BackupWriter& BackupWriter::operator=(BackupWriter&& other) noexcept {
     final_path_ = std::move(other.final_path_);
     written_ = other.written_;
     ops_ = other.ops_;
+    record_ = other.record_;
+    recorded_ = std::exchange(other.recorded_, {});
   }
   return *this;
 }
@@ -97,6 +99,14 @@ void BackupWriter::destroy() noexcept {
   if (!partial_path_.empty()) {
     ops_->remove(partial_path_.string());
     partial_path_.clear();
+  }
+  if (!recorded_.empty()) {
+    try {
+      record_->remove(recorded_);
+    } catch (...) {
+      // An entry left behind names a file that is gone; the next start drops it.
+    }
+    recorded_.clear();
   }
 }
 

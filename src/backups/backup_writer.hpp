@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "src/backups/file_ops.hpp"
+#include "src/backups/partial_record.hpp"
 
 namespace quoma::backups {
 
@@ -31,16 +32,16 @@ inline constexpr std::string_view kInvalidName = "invalid backup name";
 inline constexpr std::string_view kTooLarge = "backup too large";
 inline constexpr std::string_view kWriterClosed = "writer closed";
 
-// Name of the partial file of a writer, beside the chosen file.
-std::string partial_file_name(std::string_view writer_id);
-
 // One open backup: a partial file in the chosen folder that becomes the chosen file on commit.
-// Destroying a writer closes its file and deletes the partial file, ignoring errors.
+// Destroying a writer closes its file and deletes the partial file, ignoring errors. With a
+// record, the partial file is listed there while the writer lives, so that a crash does not leave
+// it behind for ever.
 class BackupWriter {
  public:
   static std::variant<BackupWriter, BackupIoError> create(const std::filesystem::path& chosen,
                                                           std::string_view writer_id,
-                                                          FileOps& ops = system_file_ops());
+                                                          FileOps& ops = system_file_ops(),
+                                                          PartialRecord* record = nullptr);
 
   BackupWriter(BackupWriter&& other) noexcept;
   BackupWriter& operator=(BackupWriter&& other) noexcept;
@@ -62,7 +63,7 @@ class BackupWriter {
 
  private:
   BackupWriter(int fd, std::filesystem::path partial, std::filesystem::path final_path,
-               FileOps& ops);
+               FileOps& ops, PartialRecord* record);
   void destroy() noexcept;
 
   int fd_ = -1;
@@ -70,6 +71,8 @@ class BackupWriter {
   std::filesystem::path final_path_;
   std::uint64_t written_ = 0;
   FileOps* ops_;
+  PartialRecord* record_ = nullptr;
+  std::filesystem::path recorded_;  // the partial path as listed in the record, until unlisted
 };
 
 }  // namespace quoma::backups

@@ -103,16 +103,9 @@ std::optional<Call> read_call(JSCValue* message, const BridgeOptions& options) {
   call.window = options.window_label;
   call.webview = options.webview_label;
   call.origin = origin_of_page(options.page_uri());
-  if (auto bytes = string_property(message, "bytes")) {
-    auto decoded = util::base64_decode(*bytes);
-    if (!decoded) return std::nullopt;
-    Bytes raw;
-    raw.data.reserve(decoded->size());
-    for (std::byte b : *decoded) raw.data.push_back(static_cast<std::uint8_t>(b));
-    call.payload = std::move(raw);
-  } else if (auto args = string_property(message, "args")) {
-    call.payload = JsonText{std::move(*args)};
-  }
+  auto payload = payload_of_message(message);
+  if (!payload) return std::nullopt;
+  call.payload = std::move(*payload);
   return call;
 }
 
@@ -132,6 +125,23 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   }
   return FALSE;
 }
+
+}  // namespace
+
+std::optional<Payload> payload_of_message(JSCValue* message) {
+  if (auto bytes = string_property(message, "bytes")) {
+    auto decoded = util::base64_decode(*bytes);
+    if (!decoded) return std::nullopt;
+    Bytes raw;
+    raw.data.reserve(decoded->size());
+    for (std::byte b : *decoded) raw.data.push_back(static_cast<std::uint8_t>(b));
+    return Payload{std::move(raw)};
+  }
+  if (auto args = string_property(message, "args")) return Payload{JsonText{std::move(*args)}};
+  return Payload{};
+}
+
+namespace {
 
 void add_local_top_frame_script(WebKitUserContentManager* manager, const std::string& source) {
   std::string allowed = std::string(kLocalOrigin) + "/*";

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "src/framework/call.hpp"
@@ -26,6 +27,11 @@ struct BridgeOptions {
   // The URI of the page the view shows now; decides the call's origin.
   std::function<std::string()> page_uri;
 };
+
+// The arguments one page message carries: raw bytes ("bytes", base64 text), JSON text ("args"),
+// or nothing. nullopt for a message the bridge script would never send. Main thread only: the
+// text is copied out of the JavaScriptCore value, which costs about 10 ns a character.
+std::optional<Payload> payload_of_message(JSCValue* message);
 
 // Adds the bridge and link-click scripts (local top frame only) and the reply handler of the
 // channel to `manager`. The handler builds one Call per well-formed message, hands it to

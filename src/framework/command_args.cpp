@@ -1,6 +1,9 @@
 #include "src/framework/command_args.hpp"
 
 #include <limits>
+#include <span>
+
+#include "src/framework/json_strings.hpp"
 
 namespace quoma::framework {
 
@@ -12,6 +15,20 @@ ArgReader::ArgReader(std::string_view command, const Payload& payload) : command
     // an object.
     args_ = nlohmann::json::parse(json->text, nullptr, /*allow_exceptions=*/false);
   }
+}
+
+ArgReader::ArgReader(std::string_view command, const Payload& payload,
+                     std::span<const std::string_view> string_keys)
+    : command_(command) {
+  if (const auto* json = std::get_if<JsonText>(&payload)) {
+    if (auto values = string_members(json->text, string_keys)) {
+      for (std::size_t i = 0; i < string_keys.size(); ++i) {
+        strings_.emplace_back(string_keys[i], std::move((*values)[i]));
+      }
+      return;
+    }
+  }
+  *this = ArgReader(command, payload);
 }
 
 const nlohmann::json* ArgReader::object() const { return args_.is_object() ? &args_ : nullptr; }
@@ -42,6 +59,9 @@ nlohmann::json* ArgReader::take(std::string_view key) {
 }
 
 std::string ArgReader::string(std::string_view key) {
+  for (auto& [name, value] : strings_) {
+    if (name == key) return std::move(value);
+  }
   nlohmann::json* value = take(key);
   if (value == nullptr) return {};
   if (!value->is_string()) {

@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "src/framework/call.hpp"
 
@@ -21,6 +24,11 @@ namespace quoma::framework {
 class ArgReader {
  public:
   ArgReader(std::string_view command, const Payload& payload);
+  // For a command whose arguments are all strings, `string_keys` naming every key it reads: when
+  // each is present as a string, the values are taken without a general JSON document (a piece
+  // of a backup is about 1.5 MB of text); otherwise the text is read as above. Read no other key.
+  ArgReader(std::string_view command, const Payload& payload,
+            std::span<const std::string_view> string_keys);
 
   // A JSON string, unchanged (moved out of the arguments: read each key once).
   std::string string(std::string_view key);
@@ -44,6 +52,8 @@ class ArgReader {
   std::string command_;
   bool bytes_ = false;
   nlohmann::json args_;
+  // Filled only when every string key was found by the fast reader.
+  std::vector<std::pair<std::string_view, std::string>> strings_;
   std::string error_;
 };
 

@@ -49,7 +49,7 @@ Done<T> answer_through(const Reply& reply) {
 
 void fail_args(CommandCall& call) { call.reply.send(Answer::failure(call.args.error())); }
 
-// ---- Main-thread bodies ----
+// ---- Main-thread and ordered bodies ----
 
 void backup_abort(CommandCall& call) {
   std::string id = call.args.string("id");
@@ -150,11 +150,14 @@ void upload_bytes(CommandCall& call) {
 
 using enum CommandThread;
 
+constexpr std::array<std::string_view, 2> kBackupWriteArgs = {"id", "data"};
+constexpr std::array<std::string_view, 3> kUploadArgs = {"url", "data", "mime"};
+
 constexpr std::array<NativeCommand, 14> kCommands = {{
-    {"backup_abort", main, ErrorCode::backup_writer_unavailable, backup_abort},
+    {"backup_abort", ordered, ErrorCode::backup_writer_unavailable, backup_abort},
     {"backup_begin", task, ErrorCode::backup_dialog_failed, backup_begin},
-    {"backup_finish", main, ErrorCode::backup_commit_failed, backup_finish},
-    {"backup_write", main, ErrorCode::backup_write_failed, backup_write},
+    {"backup_finish", ordered, ErrorCode::backup_commit_failed, backup_finish},
+    {"backup_write", ordered, ErrorCode::backup_write_failed, backup_write, kBackupWriteArgs},
     {"credential_get", task, ErrorCode::credential_store_unavailable, credential_get},
     {"credential_remove", task, ErrorCode::credential_store_unavailable, credential_remove},
     {"credential_set", task, ErrorCode::credential_store_unavailable, credential_set},
@@ -166,7 +169,7 @@ constexpr std::array<NativeCommand, 14> kCommands = {{
     {"notification_permission", main, ErrorCode::notification_service_unavailable,
      notification_permission},
     {"notification_schedule", main, ErrorCode::notification_schedule_failed, notification_schedule},
-    {"upload_bytes", task, ErrorCode::transfer_failed, upload_bytes},
+    {"upload_bytes", task, ErrorCode::transfer_failed, upload_bytes, kUploadArgs},
 }};
 
 constexpr bool by_name(const NativeCommand& a, const NativeCommand& b) { return a.name < b.name; }
@@ -176,7 +179,9 @@ static_assert(std::ranges::adjacent_find(kCommands, {}, &NativeCommand::name) ==
 
 void run_body(const NativeCommand& command, Payload& payload, const Reply& reply,
               const CommandHost& host, framework::TaskRuntime* runtime) {
-  ArgReader args(command.name, payload);
+  ArgReader args = command.string_args.empty()
+                       ? ArgReader(command.name, payload)
+                       : ArgReader(command.name, payload, command.string_args);
   payload = std::monostate{};  // the reader holds the parsed arguments; release the text
   CommandCall call{args, reply, host, runtime};
   command.body(call);
@@ -205,16 +210,23 @@ bool invoke_handler(framework::Call& call, const Reply& reply, const CommandHost
   if (command == nullptr) return false;
   const Answer did_not_complete = failure_answer(command->did_not_complete);
 
-  if (command->thread == CommandThread::main) {
-    auto run = [command, payload = std::move(call.payload), reply, host,
+  if (command->thread != CommandThread::task) {
+    // A queued call must not own the runtime or the queue it waits in (see below).
+    CommandHost services = host;
+    services.runtime.reset();
+    services.backup_queue.reset();
+    auto run = [command, payload = std::move(call.payload), reply, services,
                 did_not_complete]() mutable {
       try {
-        run_body(*command, payload, reply, host, nullptr);
+        run_body(*command, payload, reply, services, nullptr);
       } catch (...) {
         reply.send(did_not_complete);
       }
     };
-    if (reply.queue().is_main_thread()) {
+    if (command->thread == CommandThread::ordered) {
+      reply.set_fallback(did_not_complete);
+      host.backup_queue->post(std::move(run));
+    } else if (reply.queue().is_main_thread()) {
       run();
     } else {
       reply.queue().post(std::move(run));

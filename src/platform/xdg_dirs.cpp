@@ -22,4 +22,8 @@ std::optional<std::filesystem::path> user_config_dir() {
   return absolute_or_none(g_get_user_config_dir());
 }
 
+std::optional<std::filesystem::path> user_state_dir() {
+  return absolute_or_none(g_get_user_state_dir());
+}
+
 }  // namespace quoma::platform

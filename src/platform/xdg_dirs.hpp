@@ -13,4 +13,8 @@ std::optional<std::filesystem::path> user_data_dir();
 // state. nullopt when it resolves to an empty or relative path.
 std::optional<std::filesystem::path> user_config_dir();
 
+// The user's state folder ($XDG_STATE_HOME, default ~/.local/state): the home of what the program
+// keeps between runs that is neither configuration nor data. nullopt as above.
+std::optional<std::filesystem::path> user_state_dir();
+
 }  // namespace quoma::platform

@@ -1,6 +1,6 @@
 #include "src/transfers/https_url.hpp"
 
-#include <idn2.h>
+#include <unicode/uidna.h>
 
 #include <array>
 #include <cstdlib>
@@ -283,6 +283,55 @@ std::optional<std::string> parse_ipv4(std::string_view domain) {
 
 // --- Domains ----------------------------------------------------------------------------------
 
+// The web's host rules: UTS #46 non-transitional processing with the bidi and joiner checks, the
+// STD3 character rules off (the forbidden host code points are checked afterwards), and neither the
+// hyphen nor the DNS length checks, so empty or long labels and hyphens anywhere are kept.
+constexpr std::uint32_t kUts46Options = UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
+                                        UIDNA_NONTRANSITIONAL_TO_ASCII |
+                                        UIDNA_NONTRANSITIONAL_TO_UNICODE;
+constexpr std::uint32_t kIgnoredUts46Errors =
+    UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
+    UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+
+struct Uts46Closer {
+  void operator()(UIDNA* idna) const { uidna_close(idna); }
+};
+
+// The converter is immutable once opened and may be shared by all threads.
+const UIDNA* uts46() {
+  static const std::unique_ptr<UIDNA, Uts46Closer> converter = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UIDNA, Uts46Closer> opened(uidna_openUTS46(kUts46Options, &status));
+    if (U_FAILURE(status)) opened.reset();
+    return opened;
+  }();
+  return converter.get();
+}
+
+std::optional<std::string> uts46_to_ascii(const std::string& domain) {
+  const UIDNA* converter = uts46();
+  if (converter == nullptr || domain.size() > static_cast<std::size_t>(INT32_MAX / 4)) {
+    return std::nullopt;
+  }
+  const auto length = static_cast<int32_t>(domain.size());
+  std::string out(domain.size() * 2 + 16, '\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    const int32_t written =
+        uidna_nameToASCII_UTF8(converter, domain.data(), length, out.data(),
+                               static_cast<int32_t>(out.size()), &info, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
+      out.assign(static_cast<std::size_t>(written), '\0');
+      continue;
+    }
+    if (U_FAILURE(status) || (info.errors & ~kIgnoredUts46Errors) != 0) return std::nullopt;
+    out.resize(static_cast<std::size_t>(written));
+    return out;
+  }
+  return std::nullopt;
+}
+
 bool is_forbidden_domain_code_point(unsigned char c) {
   if (c <= 0x20 || c == 0x7F) return true;
   switch (c) {
@@ -319,12 +368,7 @@ std::optional<std::string> domain_to_ascii(const std::string& domain) {
     for (char& c : out) c = to_lower(c);
     return out;
   }
-  char* converted = nullptr;
-  if (idn2_to_ascii_8z(domain.c_str(), &converted, IDN2_NONTRANSITIONAL) != IDN2_OK) {
-    return std::nullopt;
-  }
-  const std::unique_ptr<char, decltype(&idn2_free)> owned(converted, &idn2_free);
-  return std::string(converted);
+  return uts46_to_ascii(domain);
 }
 
 std::optional<std::string> parse_host(std::string_view in) {

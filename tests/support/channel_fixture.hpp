@@ -33,6 +33,7 @@ class ChannelTest : public ::testing::Test {
     host.backups = backups;
     host.transfers = transfers;
     host.reminders = reminders;
+    host.backup_queue = std::make_shared<framework::Strand>(*runtime);
     router = std::make_unique<framework::Router>(
         kInvokeKey, config::make_app_permission_authority(native_command_names()), plugins,
         native_dispatch(host));

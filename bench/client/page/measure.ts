@@ -6,6 +6,24 @@ export interface Measurement {
   label: string;
   unit: 'ms' | 'count';
   value: number;
+  /** The id of the raw-IndexedDB measurement of the same run this one is a ratio to. */
+  reference?: string;
+  /** The run fails when value / reference is above this. */
+  maxRatio?: number;
+  /** The run fails when the value is above this (a frame or time budget, or a count). */
+  maxValue?: number;
+}
+
+/** The measurement with a budget: at most `maxValue`. */
+export function within(measurement: Measurement, maxValue: number): Measurement {
+  return { ...measurement, maxValue };
+}
+
+/** The measurement shown as a ratio to a reference of the same run, and when given at most `maxRatio` times it. */
+export function relativeTo(measurement: Measurement, reference: Measurement, maxRatio?: number): Measurement {
+  const related: Measurement = { ...measurement, reference: reference.id };
+  if (maxRatio !== undefined) related.maxRatio = maxRatio;
+  return related;
 }
 
 export type Report = (line: string) => void;

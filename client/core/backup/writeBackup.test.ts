@@ -11,6 +11,7 @@ import {
 import { useTestEngines } from '../testing/fixtures/engines';
 import { readWithPython } from '../testing/fixtures/pythonZip';
 import { makeArea, makeComment, makeHeading, makeItem, makeProject } from '../testing/fixtures/rows';
+import { installAccountPort, noAccountPort } from '../ports/account';
 import { sha256HexAsync } from '../util/crypto';
 import { crc32 } from './crc32';
 import { ARCHIVE_TABLES, BACKUP_LIMITS, type BackupLimits, type BackupManifest } from './manifest';
@@ -298,6 +299,22 @@ describe('writeBackup', () => {
     const out = collectingSink();
     await expect(writeBackup(engine.ctx, memoryFileSource(files(shared)), out.sink)).rejects.toThrow(message);
     expect(out.pieces).toEqual([]);
+  });
+
+  it('writes what it left out to the debug log of the account layer', async () => {
+    const engine = newEngine();
+    await engine.ctx.db.comments.put(makeComment('c-orphan', 'no-such-item'));
+    const logged: [string, string, string][] = [];
+    installAccountPort({
+      ...noAccountPort(),
+      debugLog: (category, level, message) => void logged.push([category, level, message]),
+    });
+    try {
+      await writeBackup(engine.ctx, memoryFileSource(new Map()), collectingSink().sink);
+    } finally {
+      installAccountPort(noAccountPort());
+    }
+    expect(logged).toEqual([['general', 'info', expect.stringContaining('1 comments')]]);
   });
 
   it('refuses a parent cycle in its own manifest', async () => {

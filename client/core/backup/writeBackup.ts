@@ -5,6 +5,7 @@
  */
 
 import type { EngineContext } from '../engine/context';
+import { accountPort } from '../ports/account';
 import { sha256HexAsync } from '../util/crypto';
 import { compactJson, copyOwn, setOwn } from '../util/json';
 import { crc32 } from './crc32';
@@ -285,5 +286,5 @@ export async function exportBackupBytes(ctx: EngineContext, source: BackupFileSo
 }
 
 function backupLog(message: string): void {
-  console.info(`[backup] ${message}`);
+  accountPort().debugLog('general', 'info', message);
 }

@@ -23,6 +23,7 @@ import type {
 } from '../model/records';
 import { V12_TICKET_TABLES } from '../model/tables';
 import { randomUuid } from '../util/crypto';
+import { trackWrites, type WriteTracker } from './writeTracking';
 
 export const DEFAULT_DATABASE_NAME = 'corvane';
 export const CURRENT_SCHEMA_VERSION = 13;
@@ -133,8 +134,12 @@ export class LocalDatabase extends Dexie {
   declare syncOutbox: Table<OutboxTicket, string>;
   declare meta: Table<MetaEntry, string>;
 
+  /** Follows which rows each command or sync step writes. */
+  readonly writes: WriteTracker;
+
   constructor(name: string = DEFAULT_DATABASE_NAME) {
     super(name);
     declareSchema(this);
+    this.writes = trackWrites(this);
   }
 }

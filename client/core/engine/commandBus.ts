@@ -20,6 +20,7 @@
 import type { ActionRecord, CommandDescriptor, JsonValue, SyncedRow } from '../model/records';
 import type { Registry } from '../kernel/registry';
 import { copyOwn, deepCopy, deepEqual, hasOwn, isPlainObject, setOwn } from '../util/json';
+import { type ChangeNotice, changeNoticeOf, type ChangeSource, resetNotice } from './changeNotice';
 import type { EngineContext } from './context';
 import {
   type CommandHandler,
@@ -61,7 +62,8 @@ export type ActivityRecorder = (
 /** Gives the acting user's id, or null. */
 export type IdentitySource = () => string | null;
 
-export type ChangeListener = () => void;
+/** Told after each change, with the tables and rows it wrote. */
+export type ChangeListener = (notice: ChangeNotice) => void;
 
 /**
  * The order and branch counters of undo history. One set is shared by every
@@ -185,12 +187,12 @@ export class CommandBus {
 
   /** Undoes the most recent operation of this bus; nothing when there is none. */
   undo(): Promise<void> {
-    return this.ctx.runMutation(() => this.undoNow());
+    return this.ctx.runMutation(() => this.notifyWhenChanged('undo', () => this.undoNow()));
   }
 
   /** Redoes the most recently undone operation of this bus; nothing when there is none. */
   redo(): Promise<void> {
-    return this.ctx.runMutation(() => this.redoNow());
+    return this.ctx.runMutation(() => this.notifyWhenChanged('redo', () => this.redoNow()));
   }
 
   get canUndo(): boolean {
@@ -222,11 +224,14 @@ export class CommandBus {
     };
   }
 
-  /** Calls every listener, for writers that bypass the bus. */
-  notifyChange(): void {
+  /**
+   * Calls every listener with the notice, for writers that bypass the bus;
+   * without one, the listeners read every table again.
+   */
+  notifyChange(notice: ChangeNotice = this.everythingChanged('user')): void {
     for (const listener of [...this.listeners]) {
       try {
-        listener();
+        listener(notice);
       } catch (error) {
         reportListenerFailure(error);
       }
@@ -266,11 +271,13 @@ export class CommandBus {
   private async dispatchNow(command: Command): Promise<ActionRecord> {
     const record = this.stamp(checkedCommand(command));
     const { db } = this.ctx;
-    await db.transaction('rw', db.tables, async () => {
-      await this.applyWrite(record.kind, record.payload, record.changedFields);
-      await this.ctx.actionLog.append(record);
+    const { written } = await db.writes.track(async () => {
+      await db.transaction('rw', db.tables, async () => {
+        await this.applyWrite(record.kind, record.payload, record.changedFields);
+        await this.ctx.actionLog.append(record);
+      });
+      await this.record(record);
     });
-    await this.record(record);
     if (record.undoable !== false) {
       this.counters.branch += 1;
       this.forgetRedoStack();
@@ -278,13 +285,28 @@ export class CommandBus {
       this.undoOrders.set(record.id, this.nextOrder());
       this.redoBranch = this.counters.branch;
     }
-    this.notifyChange();
+    this.notifyChange(changeNoticeOf(written, 'user'));
     return record;
   }
 
-  private async undoNow(): Promise<void> {
+  /** Runs an undo or redo and tells the listeners the rows it wrote, when it did anything. */
+  private async notifyWhenChanged(source: ChangeSource, run: () => Promise<boolean>): Promise<void> {
+    const { value: changed, written } = await this.ctx.db.writes.track(run);
+    if (changed) this.notifyChange(changeNoticeOf(written, source));
+  }
+
+  /** A notice naming every table of the database as replaced. */
+  private everythingChanged(source: ChangeSource): ChangeNotice {
+    return resetNotice(
+      this.ctx.db.tables.map((table) => table.name),
+      source,
+    );
+  }
+
+  /** Undoes the top operation; false when there was none. */
+  private async undoNow(): Promise<boolean> {
     const operation = peekOperation(this.undoStack);
-    if (operation.length === 0) return;
+    if (operation.length === 0) return false;
     const resource = this.resourceOf(operation);
     const done: ActionRecord[] = [];
     let resourceUndone = false;
@@ -314,13 +336,14 @@ export class CommandBus {
     this.dropStaleRedo();
     this.moveOperation(operation, this.undoStack, this.undoOrders, this.redoStack, this.redoOrders);
     this.redoBranch = this.counters.branch;
-    this.notifyChange();
+    return true;
   }
 
-  private async redoNow(): Promise<void> {
+  /** Redoes the top undone operation; false when there was none. */
+  private async redoNow(): Promise<boolean> {
     this.dropStaleRedo();
     const operation = peekOperation(this.redoStack);
-    if (operation.length === 0) return;
+    if (operation.length === 0) return false;
     const resource = this.resourceOf(operation);
     const done: ActionRecord[] = [];
     try {
@@ -335,7 +358,7 @@ export class CommandBus {
       );
     }
     this.moveOperation(operation, this.redoStack, this.redoOrders, this.undoStack, this.undoOrders);
-    this.notifyChange();
+    return true;
   }
 
   /**

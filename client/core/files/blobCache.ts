@@ -50,6 +50,14 @@ export async function localFileBlob(mainDatabase: LocalDatabase, key: string): P
   return file === undefined ? undefined : new Blob([file.buffer as BlobPart], { type: file.mime });
 }
 
+/** The meta entry holding the sum of `size` over the records. */
+export const TOTAL_BYTES_KEY = 'totalBytes';
+
+/** The size a record counts with: its `size`, or 0 without one. */
+function sizeOf(record: BlobRecord | undefined): number {
+  return typeof record?.size === 'number' ? record.size : 0;
+}
+
 function contentOf(record: BlobRecord): Blob | undefined {
   if (record.buffer !== undefined)
     return new Blob([record.buffer], { type: record.type ?? DEFAULT_BLOB_TYPE });
@@ -83,22 +91,28 @@ export class BlobCache {
     const pinned = options.pinned === true ? 1 : 0;
     const size = bytes.size;
     this.log('put', 'info', 'storing blob', { key, size, pinned });
+    let total: number;
     try {
       const buffer = await bytes.arrayBuffer();
-      await this.db.blobs.put({
+      const record: BlobRecord = {
         key,
         buffer,
         type: bytes.type || DEFAULT_BLOB_TYPE,
         size: buffer.byteLength,
         pinned,
         lastAccess: this.nextStamp(),
+      };
+      total = await this.db.transaction('rw', this.db.blobs, this.db.meta, async () => {
+        const replaced = sizeOf(await this.db.blobs.get(key));
+        await this.db.blobs.put(record);
+        return this.addToTotal(buffer.byteLength - replaced);
       });
     } catch (error) {
       this.log('put', 'error', 'failed to store blob', { key, size, pinned, error });
       throw error;
     }
     this.log('put', 'info', 'blob stored', { key, size, pinned });
-    await this.enforceLimit();
+    await this.limitTo(total);
   }
 
   async get(key: string): Promise<Blob | undefined> {
@@ -132,7 +146,11 @@ export class BlobCache {
   async delete(key: string): Promise<void> {
     this.log('delete', 'info', 'deleting blob', { key });
     try {
-      await this.db.blobs.delete(key);
+      await this.db.transaction('rw', this.db.blobs, this.db.meta, async () => {
+        const removed = sizeOf(await this.db.blobs.get(key));
+        await this.db.blobs.delete(key);
+        if (removed !== 0) await this.addToTotal(-removed);
+      });
     } catch (error) {
       this.log('delete', 'warn', 'failed to delete blob', { key, error });
       throw error;
@@ -157,31 +175,65 @@ export class BlobCache {
 
   /** Deletes unpinned records, least recently used first, until the total fits `maxBytes`. */
   async enforceLimit(): Promise<void> {
-    let total = await this.totalSize();
+    await this.limitTo(await this.totalSize());
+  }
+
+  /**
+   * Evicts when `total` (the running total, or the sum just read) passes the
+   * limit. Only then is the eviction index walked; the sum is read again
+   * from the size index first, in case writers outside the cache changed it.
+   */
+  private async limitTo(total: number): Promise<void> {
     this.log('evict', 'info', 'enforcing LRU limit', { total, maxBytes: this.maxBytes });
     if (total <= this.maxBytes) return;
-    const order = await this.db.blobs.orderBy('[pinned+lastAccess+size+key]').keys();
-    const doomed: string[] = [];
-    let evictedBytes = 0;
-    for (const entry of order) {
-      if (total <= this.maxBytes) break;
-      const [pinned, , size, key] = entry as unknown as [number, number, number, string];
-      if (pinned === 1) continue;
-      doomed.push(key);
-      total -= size;
-      evictedBytes += size;
-    }
+    const { doomed, evictedBytes, remaining } = await this.db.transaction(
+      'rw',
+      this.db.blobs,
+      this.db.meta,
+      async () => {
+        let left = await this.totalSize();
+        const victims: string[] = [];
+        let bytes = 0;
+        if (left > this.maxBytes) {
+          const order = await this.db.blobs.orderBy('[pinned+lastAccess+size+key]').keys();
+          for (const entry of order) {
+            if (left <= this.maxBytes) break;
+            const [pinned, , size, key] = entry as unknown as [number, number, number, string];
+            if (pinned === 1) continue;
+            victims.push(key);
+            left -= size;
+            bytes += size;
+          }
+          await this.db.blobs.bulkDelete(victims);
+        }
+        await this.db.meta.put({ key: TOTAL_BYTES_KEY, value: left });
+        return { doomed: victims, evictedBytes: bytes, remaining: left };
+      },
+    );
     if (doomed.length === 0) return;
-    await this.db.blobs.bulkDelete(doomed);
     this.log('evict', 'warn', 'evicted unpinned blobs', {
       evicted: doomed.length,
       evictedBytes,
-      remaining: total,
+      remaining,
     });
+  }
+
+  /**
+   * Adds to the running total inside the caller's transaction and answers
+   * it; a database without one starts from the size index.
+   */
+  private async addToTotal(delta: number): Promise<number> {
+    const stored = await this.db.meta.get(TOTAL_BYTES_KEY);
+    const total = (stored === undefined ? (await this.totalSize()) - delta : stored.value) + delta;
+    await this.db.meta.put({ key: TOTAL_BYTES_KEY, value: total });
+    return total;
   }
 
   async clear(): Promise<void> {
     this.log('delete', 'info', 'clearing all blobs');
-    await this.db.blobs.clear();
+    await this.db.transaction('rw', this.db.blobs, this.db.meta, async () => {
+      await this.db.blobs.clear();
+      await this.db.meta.put({ key: TOTAL_BYTES_KEY, value: 0 });
+    });
   }
 }

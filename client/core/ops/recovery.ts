@@ -55,21 +55,114 @@ function recoveredRow(stored: SyncedRow | undefined, entryRow: SyncedRow, now: s
  */
 export async function applyRecoveryPut(payload: JsonValue, ctx: EngineContext): Promise<void> {
   if (!Array.isArray(payload)) throw new TypeError('recovery.put: the payload must be a list');
+  const entries = payload.map(checkedEntry);
   const { db } = ctx;
   await db.transaction('rw', db.tables, async () => {
-    for (const raw of payload) {
-      const { table, row } = checkedEntry(raw);
-      const store = db.table<SyncedRow, string>(table);
-      const stored = await store.get(row.id);
-      await store.put(recoveredRow(stored, row, ctx.clock.nowIso()));
-      await db.syncOutbox.put({
+    const rows = await readRows(
+      ctx,
+      entries.map(({ table, row }) => ({ table, id: row.id })),
+    );
+    const written = new Map<string, RecoveryEntry>();
+    for (const { table, row } of entries) {
+      const key = refKey(table, row.id);
+      const stored = written.get(key)?.row ?? rows.get(key);
+      written.set(key, { table, row: recoveredRow(stored, row, ctx.clock.nowIso()) });
+    }
+    const perTable = new Map<RecoveryTableName, SyncedRow[]>();
+    for (const { table, row } of written.values()) appendTo(perTable, table, row);
+    for (const [table, tableRows] of perTable) await db.table<SyncedRow, string>(table).bulkPut(tableRows);
+    await db.syncOutbox.bulkPut(
+      [...written.values()].map(({ table, row }) => ({
         id: `${table}:${row.id}`,
         table,
         recordId: row.id,
         version: randomUuid(),
-      });
-    }
+      })),
+    );
   });
+}
+
+/** Up to this many owners are looked up one index range each; more with one anyOf walk. */
+const RANGE_LOOKUPS = 256;
+
+/**
+ * The rows whose indexed member names one of the owners. A range read per
+ * owner reads each range whole, which is fast however many rows it holds;
+ * anyOf steps a cursor row by row, which only pays for many owners with few
+ * rows each, as the rows of a lower level are.
+ */
+async function childrenWhere(
+  ctx: EngineContext,
+  table: RecoveryTableName,
+  member: string,
+  owners: readonly string[],
+): Promise<SyncedRow[]> {
+  const rows = ctx.db.table<SyncedRow, string>(table);
+  if (owners.length > RANGE_LOOKUPS)
+    return rows
+      .where(member)
+      .anyOf([...owners])
+      .toArray();
+  const ranges = await Promise.all(owners.map((owner) => rows.where(member).equals(owner).toArray()));
+  return ranges.flat();
+}
+
+function ruleKeyOf(table: string, childTable: string, member: string): string {
+  return JSON.stringify([table, childTable, member]);
+}
+
+function appendTo<K, V>(lists: Map<K, V[]>, key: K, value: V): void {
+  const list = lists.get(key);
+  if (list === undefined) lists.set(key, [value]);
+  else list.push(value);
+}
+
+/** The stored rows of the refs, read with one bulk read per table, by refKey. */
+async function readRows(ctx: EngineContext, refs: readonly RecordRef[]): Promise<Map<string, SyncedRow>> {
+  const ids = new Map<RecoveryTableName, Set<string>>();
+  for (const { table, id } of refs) ids.set(table, (ids.get(table) ?? new Set()).add(id));
+  const rows = new Map<string, SyncedRow>();
+  for (const [table, wanted] of ids) {
+    const list = [...wanted];
+    const stored = await ctx.db.table<SyncedRow, string>(table).bulkGet(list);
+    stored.forEach((row, index) => {
+      if (row !== undefined) rows.set(refKey(table, list[index] as string), row);
+    });
+  }
+  return rows;
+}
+
+/**
+ * The live children of the rows, in the order a breadth-first walk meets
+ * them: per row, per child rule, in primary-key order. One index query per
+ * child rule covers all rows of a table.
+ */
+async function liveChildren(ctx: EngineContext, rows: readonly RecoveryEntry[]): Promise<RecordRef[]> {
+  const byRule = new Map<string, Map<string, SyncedRow[]>>();
+  const parentIds = new Map<RecoveryTableName, string[]>();
+  for (const { table, row } of rows) appendTo(parentIds, table, row.id);
+  for (const [table, ids] of parentIds) {
+    for (const [childTable, member] of CHILDREN[table]) {
+      const found = await childrenWhere(ctx, childTable, member, ids);
+      const byOwner = new Map<string, SyncedRow[]>();
+      for (const child of found) {
+        const owner = child[member];
+        if (!isLive(child) || typeof owner !== 'string') continue;
+        appendTo(byOwner, owner, child);
+      }
+      for (const group of byOwner.values()) group.sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
+      byRule.set(ruleKeyOf(table, childTable, member), byOwner);
+    }
+  }
+  const children: RecordRef[] = [];
+  for (const { table, row } of rows) {
+    for (const [childTable, member] of CHILDREN[table]) {
+      for (const child of byRule.get(ruleKeyOf(table, childTable, member))?.get(row.id) ?? []) {
+        children.push({ table: childTable, id: child.id });
+      }
+    }
+  }
+  return children;
 }
 
 /** The handlers this module's commands need. */
@@ -172,23 +265,22 @@ export async function removeRecords(
   const { ctx, bus } = engine;
   let first: SyncedRow | undefined;
   await bus.dispatchPrepared(async () => {
-    const queue = [...roots];
+    if (!roots.every(({ table }) => isRecoveryTable(table))) throw new Error('Invalid recovery table');
     const seen = new Set<string>();
     const read: RecoveryEntry[] = [];
-    for (let next = queue.shift(); next !== undefined; next = queue.shift()) {
-      const { table, id } = next;
-      if (!isRecoveryTable(table)) throw new Error('Invalid recovery table');
-      const key = refKey(table, id);
-      if (seen.has(key)) continue;
-      seen.add(key);
-      const row = await repositoryOf(ctx, table).get(id);
-      if (row === undefined || !isLive(row)) continue;
-      read.push({ table, row });
-      for (const [childTable, member] of CHILDREN[table]) {
-        for (const child of await repositoryOf(ctx, childTable).liveWhere(member, id)) {
-          queue.push({ table: childTable, id: child.id });
-        }
+    // Level by level: one bulk read per table for the rows of a level, one index query per child rule.
+    for (let level: readonly RecordRef[] = roots; level.length > 0;) {
+      const stored = await readRows(ctx, level);
+      const found: RecoveryEntry[] = [];
+      for (const { table, id } of level) {
+        const key = refKey(table, id);
+        if (seen.has(key)) continue;
+        seen.add(key);
+        const row = stored.get(key);
+        if (row !== undefined && isLive(row)) found.push({ table, row });
       }
+      read.push(...found);
+      level = await liveChildren(ctx, found);
     }
     if (read.length === 0) throw new Error('Record is unavailable');
     const deletedAt = ctx.clock.nowIso();
@@ -225,12 +317,16 @@ export async function restoreDeleted(engine: AppEngine, table: RecoveryTableName
     const collected: RecoveryEntry[] = [];
     const visited = new Set<string>();
     const path = new Set<string>();
+    /** Rows read already: the deletion group is read with one query per table. */
+    const known = new Map<string, SyncedRow>();
+    const rowOf = async (rowTable: RecoveryTableName, rowId: string): Promise<SyncedRow | undefined> =>
+      known.get(refKey(rowTable, rowId)) ?? (await repositoryOf(ctx, rowTable).get(rowId));
 
     const visit = async (rowTable: RecoveryTableName, rowId: string): Promise<void> => {
       const key = refKey(rowTable, rowId);
       if (path.has(key)) throw new Error('Recovery hierarchy contains a cycle');
       if (visited.has(key)) return;
-      const row = await repositoryOf(ctx, rowTable).get(rowId);
+      const row = await rowOf(rowTable, rowId);
       if (row === undefined) throw new Error('Recovery parent is missing');
       path.add(key);
       for (const [member, ownerTable] of OWNERS[rowTable]) {
@@ -246,15 +342,19 @@ export async function restoreDeleted(engine: AppEngine, table: RecoveryTableName
     await visit(table, id);
     const target = await repositoryOf(ctx, table).get(id);
     if (target?.deletedAt && target.deletionGroup) {
+      const groups: [RecoveryTableName, SyncedRow[]][] = [];
       for (const groupTable of RECOVERY_TABLES) {
         const rows = await ctx.db
           .table<SyncedRow, string>(groupTable)
           .where('deletedAt')
           .equals(target.deletedAt)
           .toArray();
-        for (const row of rows) {
-          if (row.deletionGroup === target.deletionGroup) await visit(groupTable, row.id);
-        }
+        const members = rows.filter((row) => row.deletionGroup === target.deletionGroup);
+        for (const row of members) known.set(refKey(groupTable, row.id), row);
+        groups.push([groupTable, members]);
+      }
+      for (const [groupTable, members] of groups) {
+        for (const row of members) await visit(groupTable, row.id);
       }
     }
     const now = ctx.clock.nowIso();

@@ -77,6 +77,11 @@ export class Repository<T extends SyncedRow> {
     return this.table.get(id);
   }
 
+  /** The stored rows of the ids, soft-deleted ones included, undefined where there is none. */
+  getMany(ids: readonly string[]): Promise<(T | undefined)[]> {
+    return this.table.bulkGet([...ids]);
+  }
+
   put(row: T): Promise<void> {
     return this.putMany([row]);
   }

@@ -5,11 +5,16 @@ import { computed } from 'vue';
 import { getEngine } from '../engine/engine';
 import type { Area } from '../model/records';
 import { createArea, moveArea, type NewArea, removeArea, reorderArea, updateArea } from '../ops/containers';
-import { groupRows, indexById, NO_ROWS, useTableState } from './tableState';
+import { byOrderKey } from './sortedRows';
+import { groupRows, indexById, NO_ROWS, repositorySource, useTableState } from './tableState';
 
 export const useAreasStore = defineStore('areas', () => {
   const engine = getEngine();
-  const { rows: areas, loaded, reload } = useTableState(engine, () => engine.ctx.areas.all());
+  const {
+    rows: areas,
+    loaded,
+    reload,
+  } = useTableState(engine, repositorySource(engine.ctx.areas, byOrderKey));
 
   const byId = computed(() => indexById(areas.value));
   const byParent = computed(() => groupRows(areas.value, (area) => area.parentId ?? null));

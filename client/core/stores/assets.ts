@@ -5,7 +5,7 @@ import { computed } from 'vue';
 import { getEngine } from '../engine/engine';
 import type { Asset } from '../model/records';
 import { type NewIcon, removeIcon, setIcon } from '../ops/rows';
-import { useTableState } from './tableState';
+import { repositorySource, useTableState } from './tableState';
 
 /** Owner id to its first icon in list order. */
 function firstIcons(assets: readonly Asset[], owner: (asset: Asset) => string | null): Map<string, Asset> {
@@ -19,7 +19,7 @@ function firstIcons(assets: readonly Asset[], owner: (asset: Asset) => string | 
 
 export const useAssetsStore = defineStore('assets', () => {
   const engine = getEngine();
-  const { rows: assets, reload } = useTableState(engine, () => engine.ctx.assets.all());
+  const { rows: assets, reload } = useTableState(engine, repositorySource(engine.ctx.assets));
 
   const projectIcons = computed(() => firstIcons(assets.value, (asset) => asset.projectId));
   const areaIcons = computed(() => firstIcons(assets.value, (asset) => asset.areaId));

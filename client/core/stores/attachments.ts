@@ -6,7 +6,7 @@ import { getEngine } from '../engine/engine';
 import type { Attachment } from '../model/records';
 import { sortByText } from '../repo/repositories';
 import { createAttachment, deleteAttachment, type NewAttachment } from '../ops/rows';
-import { groupRows, NO_ROWS, useTableState } from './tableState';
+import { groupRows, NO_ROWS, repositorySource, useTableState } from './tableState';
 
 export interface StorageUsage {
   count: number;
@@ -44,7 +44,11 @@ function groupedByCreation(
 
 export const useAttachmentsStore = defineStore('attachments', () => {
   const engine = getEngine();
-  const { rows: attachments, loaded, reload } = useTableState(engine, () => engine.ctx.attachments.all());
+  const {
+    rows: attachments,
+    loaded,
+    reload,
+  } = useTableState(engine, repositorySource(engine.ctx.attachments));
 
   const ofItems = computed(() => groupedByCreation(attachments.value, (attachment) => attachment.itemId));
   const ofComments = computed(() =>

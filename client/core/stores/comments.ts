@@ -6,11 +6,11 @@ import { getEngine } from '../engine/engine';
 import type { Comment, RichTextDoc } from '../model/records';
 import { sortByText } from '../repo/repositories';
 import { addComment, deleteComment, editComment } from '../ops/rows';
-import { groupRows, NO_ROWS, useTableState } from './tableState';
+import { groupRows, NO_ROWS, repositorySource, useTableState } from './tableState';
 
 export const useCommentsStore = defineStore('comments', () => {
   const engine = getEngine();
-  const { rows: comments, loaded, reload } = useTableState(engine, () => engine.ctx.comments.all());
+  const { rows: comments, loaded, reload } = useTableState(engine, repositorySource(engine.ctx.comments));
 
   const grouped = computed(() => {
     const groups = groupRows(comments.value, (comment) => comment.itemId);

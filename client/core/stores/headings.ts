@@ -15,11 +15,18 @@ import {
   setItemHeading,
   updateHeading,
 } from '../ops/containers';
-import { groupRows, indexById, NO_ROWS, sortGroupsByOrder, useTableState } from './tableState';
+import {
+  groupRows,
+  indexById,
+  NO_ROWS,
+  sortGroupsByOrder,
+  repositorySource,
+  useTableState,
+} from './tableState';
 
 export const useHeadingsStore = defineStore('headings', () => {
   const engine = getEngine();
-  const { rows: headings, loaded, reload } = useTableState(engine, () => engine.ctx.headings.all());
+  const { rows: headings, loaded, reload } = useTableState(engine, repositorySource(engine.ctx.headings));
 
   const byId = computed(() => indexById(headings.value));
   const grouped = computed(() =>

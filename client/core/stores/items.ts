@@ -1,12 +1,13 @@
 /**
  * The shared store of the live items of the installed engine, with the
- * lists the screens show. Its time "now" changes only at reloads and through
+ * lists the screens show, patched row by row after each change (see
+ * itemLists.ts). Its time "now" changes only when it reads rows and through
  * refreshTime(), so Today, Evening and Overdue follow the clock without any
  * write when a screen refreshes it.
  */
 
 import { defineStore } from 'pinia';
-import { computed, shallowRef } from 'vue';
+import { computed, shallowRef, watch } from 'vue';
 import { getEngine } from '../engine/engine';
 import type { Item } from '../model/records';
 import {
@@ -24,134 +25,71 @@ import {
   uncompleteItem,
   updateItem,
 } from '../ops/items';
-import {
-  belongsToToday,
-  isEveningItem,
-  isInbox,
-  isOverdue,
-  isTopLevelIn,
-  type Moment,
-  momentOf,
-} from '../kernel/predicates';
+import { ItemLists, type ItemListValues, type ListContext } from './itemLists';
+import { isTopLevelIn, momentOf } from '../kernel/predicates';
 import { useProjectsStore } from './projects';
-import { groupRows, indexById, NO_ROWS, sortedByOrder, sortGroupsByOrder, useTableState } from './tableState';
+import { NO_ROWS, repositorySource, type RowKeeper, useTableState } from './tableState';
 
-export interface ProjectProgress {
-  done: number;
-  total: number;
-}
-
-function isOpen(item: Item): boolean {
-  return !item.completedAt;
-}
-
-function isSomeday(item: Item): boolean {
-  return item.someday === true;
-}
-
-function isSetText(value: unknown): boolean {
-  return typeof value === 'string' && value !== '';
-}
-
-/** Newest completion first; equal times by id, the later id first. */
-function byCompletionDescending(a: Item, b: Item): number {
-  const x = a.completedAt ?? '';
-  const y = b.completedAt ?? '';
-  if (x !== y) return x < y ? 1 : -1;
-  return a.id < b.id ? 1 : a.id > b.id ? -1 : 0;
-}
-
-function countBy(
-  items: readonly Item[],
-  keyOf: (item: Item) => string | null | undefined,
-): Map<string, number> {
-  const counts = new Map<string, number>();
-  for (const item of items) {
-    const key = keyOf(item);
-    if (typeof key === 'string' && key !== '') counts.set(key, (counts.get(key) ?? 0) + 1);
-  }
-  return counts;
-}
+export type { ProjectProgress } from './itemLists';
 
 export const useItemsStore = defineStore('items', () => {
   const engine = getEngine();
   const projectsStore = useProjectsStore();
   const now = shallowRef<Date>(engine.ctx.clock.now());
+  const context = (): ListContext => ({ moment: momentOf(now.value), parked: projectsStore.parkedIds });
+  const lists = new ItemLists(context());
+  const derived = shallowRef<ItemListValues>(lists.current);
+  const show = (values: ItemListValues): readonly Item[] => {
+    derived.value = values;
+    return values.rows;
+  };
+  const keeper: RowKeeper<Item> = {
+    replace: (rows) => show(lists.replace(rows, context())),
+    patch: (writes) => show(lists.patch(writes, context())),
+  };
   const refreshNow = (): void => {
     now.value = engine.ctx.clock.now();
   };
-  const { rows: items, loaded, reload } = useTableState(engine, () => engine.ctx.items.all(), refreshNow);
+  const {
+    rows: items,
+    loaded,
+    reload,
+  } = useTableState(engine, repositorySource(engine.ctx.items), {
+    beforeRead: refreshNow,
+    keeper,
+  });
+  watch(now, () => show(lists.retime(momentOf(now.value))), { flush: 'sync' });
+  watch(
+    () => projectsStore.parkedIds,
+    (parked) => show(lists.repark(parked)),
+    { flush: 'sync' },
+  );
 
-  const byId = computed(() => indexById(items.value));
+  /** One derived value, changing only when a patch gives it a new object. */
+  const part = <K extends keyof ItemListValues>(name: K) => computed(() => derived.value[name]);
+  const byId = part('byId');
   const isTopLevel = computed(() => {
     const rowsById = byId.value;
     return (item: Item): boolean => isTopLevelIn(item, rowsById);
   });
-  const topLevel = computed(() => {
-    const rowsById = byId.value;
-    return items.value.filter((item) => isTopLevelIn(item, rowsById));
-  });
-  const moment = computed(() => momentOf(now.value));
-  const notSomeday = computed(() => items.value.filter((item) => !isSomeday(item)));
-  /** The items that are not someday and pass the rule at the store's time, by order key. */
-  const datedList = (rule: (item: Item, at: Moment) => boolean) =>
-    computed(() => {
-      const at = moment.value;
-      return sortedByOrder(notSomeday.value.filter((item) => rule(item, at)));
-    });
-
-  const today = datedList(belongsToToday);
-  const evening = datedList(isEveningItem);
-  const overdue = datedList(isOverdue);
-  const inbox = computed(() =>
-    sortedByOrder(notSomeday.value.filter((item) => isOpen(item) && isInbox(item))),
-  );
-  const anytime = computed(() => {
-    const parked = projectsStore.parkedIds;
-    return sortedByOrder(
-      topLevel.value.filter(
-        (item) =>
-          isOpen(item) &&
-          !isSomeday(item) &&
-          !isInbox(item) &&
-          !isSetText(item.scheduledFor) &&
-          !isSetText(item.startAt) &&
-          !(typeof item.projectId === 'string' && parked.has(item.projectId)),
-      ),
-    );
-  });
-  const someday = computed(() =>
-    sortedByOrder(items.value.filter((item) => isSomeday(item) && isOpen(item))),
-  );
-  const logbook = computed(() =>
-    items.value.filter((item) => Boolean(item.completedAt)).sort(byCompletionDescending),
-  );
-
-  const projectGroups = computed(() =>
-    sortGroupsByOrder(groupRows(items.value, (item) => item.projectId ?? undefined)),
-  );
+  const projectGroups = part('projectGroups');
   /** The project's items, completed ones and subtasks included, by order key. */
   const byProject = computed(
     () =>
       (projectId: string): readonly Item[] =>
         projectGroups.value.get(projectId) ?? NO_ROWS,
   );
-  const byParent = computed(() => groupRows(items.value, (item) => item.parentId ?? undefined));
-
-  const openTopLevel = computed(() => topLevel.value.filter(isOpen));
-  const openByProject = computed(() => countBy(openTopLevel.value, (item) => item.projectId));
-  const openByArea = computed(() => countBy(openTopLevel.value, (item) => item.areaId));
-  const progressByProject = computed(() => {
-    const progress = new Map<string, ProjectProgress>();
-    for (const item of topLevel.value) {
-      if (!isSetText(item.projectId)) continue;
-      const entry = progress.get(item.projectId as string) ?? { done: 0, total: 0 };
-      entry.total += 1;
-      if (!isOpen(item)) entry.done += 1;
-      progress.set(item.projectId as string, entry);
-    }
-    return progress;
-  });
+  const today = part('today');
+  const evening = part('evening');
+  const overdue = part('overdue');
+  const inbox = part('inbox');
+  const anytime = part('anytime');
+  const someday = part('someday');
+  const logbook = part('logbook');
+  const byParent = part('byParent');
+  const openByProject = part('openByProject');
+  const progressByProject = part('progressByProject');
+  const openByArea = part('openByArea');
 
   return {
     items,

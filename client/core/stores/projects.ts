@@ -17,7 +17,15 @@ import {
   updateProject,
 } from '../ops/containers';
 import { parkedProjectIds } from '../kernel/predicates';
-import { groupRows, indexById, NO_ROWS, sortedByOrder, sortGroupsByOrder, useTableState } from './tableState';
+import {
+  groupRows,
+  indexById,
+  NO_ROWS,
+  sortedByOrder,
+  sortGroupsByOrder,
+  repositorySource,
+  useTableState,
+} from './tableState';
 
 function isOpen(project: Project): boolean {
   return !project.completedAt;
@@ -25,7 +33,7 @@ function isOpen(project: Project): boolean {
 
 export const useProjectsStore = defineStore('projects', () => {
   const engine = getEngine();
-  const { rows: projects, loaded, reload } = useTableState(engine, () => engine.ctx.projects.all());
+  const { rows: projects, loaded, reload } = useTableState(engine, repositorySource(engine.ctx.projects));
 
   const byId = computed(() => indexById(projects.value));
   const openProjects = computed(() => projects.value.filter(isOpen));

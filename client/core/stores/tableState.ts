@@ -1,14 +1,24 @@
 /**
- * The state every shared store keeps: the live rows of one table, read as a
- * whole, and a loaded flag. The rows reload after each change the engine's
- * command bus reports; reloads are coalesced to one in flight plus one
- * pending, and the pending one starts only after the one in flight ended,
- * so every change is followed by a read that began after it.
+ * The state every shared store keeps: the live rows of one table and a
+ * loaded flag. After each change the engine's command bus reports for the
+ * store's table, the store reads the written rows again (one bulk read) and
+ * patches its list by id: changed rows replaced, deleted ones removed, new
+ * ones inserted in the repository's order; the other rows keep their
+ * objects. A notice that replaced the table, names too many rows, or comes
+ * before the first load reads the whole table instead. Reads are coalesced
+ * to one in flight plus one pending, and the pending one starts only after
+ * the one in flight ended, so every change is followed by a read that began
+ * after it.
  */
 
 import { onScopeDispose, ref, shallowRef, type Ref, type ShallowRef } from 'vue';
+import { type ChangeNotice, changedIdsOf } from '../engine/changeNotice';
 import type { AppEngine } from '../engine/engine';
-import { sortByText } from '../repo/repositories';
+import type { SyncedRow } from '../model/records';
+import { isLive, type Repository, sortByText } from '../repo/repositories';
+import { byIdOrder, patchSorted, type RowOrder } from './sortedRows';
+
+export { groupRows } from './sortedRows';
 
 /**
  * Runs `run` at once when it is idle; while it runs, every call shares one
@@ -59,44 +69,143 @@ export interface TableState<T> {
   reload: () => Promise<void>;
 }
 
+/** Where a store's rows come from. */
+export interface TableSource<T extends { id: string; deletedAt?: unknown }> {
+  /** The table whose changes the store follows. */
+  readonly tableName: string;
+  /** The live rows, in the order the store keeps them. */
+  all(): Promise<T[]>;
+  /** The stored rows of the ids, soft-deleted ones included, undefined where there is none. */
+  getMany(ids: readonly string[]): Promise<(T | undefined)[]>;
+  /** The order of `all()`. */
+  readonly listOrder: RowOrder<T>;
+}
+
+/** One row read again after a change: its live version, or undefined when it is gone. */
+export interface RowWrite<T> {
+  id: string;
+  row: T | undefined;
+}
+
+/** Keeps a store's rows (and whatever it derives from them) through full reads and patches. */
+export interface RowKeeper<T> {
+  replace(rows: readonly T[]): readonly T[];
+  patch(writes: readonly RowWrite<T>[]): readonly T[];
+}
+
+/** The source of a store over a repository, its rows kept in primary-key order unless told otherwise. */
+export function repositorySource<T extends SyncedRow>(
+  repository: Repository<T>,
+  listOrder: RowOrder<T> = byIdOrder,
+): TableSource<T> {
+  return {
+    tableName: repository.tableName,
+    all: () => repository.all(),
+    getMany: (ids) => repository.getMany(ids),
+    listOrder,
+  };
+}
+
+/** Notices naming more rows than this read the whole table: one read is cheaper than many patches. */
+export const PATCH_LIMIT = 1_000;
+
+/** A keeper of the rows alone, in the source's order. */
+export function plainRowKeeper<T extends { id: string }>(order: RowOrder<T>): RowKeeper<T> {
+  let rows: readonly T[] = [];
+  let byId = new Map<string, T>();
+  return {
+    replace(next) {
+      rows = next;
+      byId = indexById(next);
+      return rows;
+    },
+    patch(writes) {
+      const removed: T[] = [];
+      const added: T[] = [];
+      for (const { id, row } of writes) {
+        const old = byId.get(id);
+        if (old !== undefined) removed.push(old);
+        if (row !== undefined) added.push(row);
+      }
+      rows = patchSorted(rows, removed, added, order);
+      for (const { id, row } of writes) {
+        if (row === undefined) byId.delete(id);
+        else byId.set(id, row);
+      }
+      return rows;
+    },
+  };
+}
+
+export interface TableStateOptions<T> {
+  /** Runs at the start of every read. */
+  beforeRead?: () => void;
+  /** Keeps the rows; the rows alone by default. */
+  keeper?: RowKeeper<T>;
+}
+
 /**
- * Sets up a store's rows over `read`, to be called in a store's setup. The
- * listener stays on the engine's bus for the life of the store.
- * `beforeRead` runs at the start of every reload.
+ * Sets up a store's rows over `source`, to be called in a store's setup.
+ * The listener stays on the engine's bus for the life of the store.
  */
-export function useTableState<T>(
+export function useTableState<T extends { id: string; deletedAt?: unknown }>(
   engine: AppEngine,
-  read: () => Promise<T[]>,
-  beforeRead?: () => void,
+  source: TableSource<T>,
+  options: TableStateOptions<T> = {},
 ): TableState<T> {
   const rows = shallowRef<readonly T[]>([]);
   const loaded = ref(false);
-  const reload = coalesceRuns(async () => {
-    beforeRead?.();
-    const next = await read();
-    rows.value = Object.freeze(next);
+  const keeper = options.keeper ?? plainRowKeeper(source.listOrder);
+  let readAll = false;
+  const wanted = new Set<string>();
+
+  const readAllRows = async (): Promise<void> => {
+    const next = await source.all();
+    rows.value = Object.freeze(keeper.replace(next));
     loaded.value = true;
+  };
+  const readWanted = async (ids: readonly string[]): Promise<void> => {
+    const stored = await source.getMany(ids);
+    const writes = ids.map((id, index) => {
+      const row = stored[index];
+      return { id, row: row !== undefined && isLive(row) ? row : undefined };
+    });
+    const next = keeper.patch(writes);
+    if (next !== rows.value) rows.value = Object.freeze(next);
+  };
+  const refresh = coalesceRuns(async () => {
+    const whole = readAll || !loaded.value || wanted.size > PATCH_LIMIT;
+    const ids = [...wanted];
+    readAll = false;
+    wanted.clear();
+    options.beforeRead?.();
+    try {
+      if (whole) await readAllRows();
+      else if (ids.length > 0) await readWanted(ids);
+    } catch (error) {
+      // What this read should have brought is read in full next time.
+      readAll = true;
+      throw error;
+    }
   });
-  onScopeDispose(engine.bus.onChange(() => reloadInBackground(reload)));
+  const reload = (): Promise<void> => {
+    readAll = true;
+    return refresh();
+  };
+  const onChange = (notice: ChangeNotice): void => {
+    const changed = changedIdsOf(notice, source.tableName);
+    if (changed === null) return;
+    if (changed === 'all') readAll = true;
+    else for (const id of changed) wanted.add(id);
+    reloadInBackground(refresh);
+  };
+  onScopeDispose(engine.bus.onChange(onChange));
   return { rows, loaded, reload };
 }
 
 /** A sorted copy, ascending by the `order` text, equal keys keeping list order. */
 export function sortedByOrder<T extends { order?: unknown }>(rows: readonly T[]): T[] {
   return sortByText([...rows], 'order');
-}
-
-/** The rows grouped by a key, in list order; rows whose key is undefined are left out. */
-export function groupRows<T, K>(rows: readonly T[], keyOf: (row: T) => K | undefined): Map<K, T[]> {
-  const groups = new Map<K, T[]>();
-  for (const row of rows) {
-    const key = keyOf(row);
-    if (key === undefined) continue;
-    const group = groups.get(key);
-    if (group === undefined) groups.set(key, [row]);
-    else group.push(row);
-  }
-  return groups;
 }
 
 /** Each group sorted by its order key, in place. */

@@ -5,6 +5,7 @@
  */
 
 import { cmp, Dexie, type Table } from 'dexie';
+import { type ChangeNotice, changeNoticeOf, resetNotice } from '../engine/changeNotice';
 import type { EngineContext } from '../engine/context';
 import type { JsonValue, OutboxTicket, SyncedRow } from '../model/records';
 import { isSyncedTable, SYNCED_TABLES, type SyncedTableName } from '../model/tables';
@@ -21,6 +22,9 @@ export const SYNC_EPOCH_KEY = 'sync.epoch';
 /** The synced table names sorted by code point and joined with commas. */
 export const SYNC_TABLE_SIGNATURE = [...SYNCED_TABLES].sort().join(',');
 
+/** Outbox rows naming at least this share of a table read the table whole. */
+const WHOLE_TABLE_SHARE = 0.25;
+
 export const CURSOR_STUCK_MESSAGE = 'Sync cursor did not advance';
 
 /** Receives the notes of rows the engine refused to write. */
@@ -28,7 +32,18 @@ export type SyncLog = (message: string, data: Record<string, unknown>) => void;
 
 export interface SyncEngineOptions {
   log?: SyncLog;
+  /** Told after each step that wrote rows, with the rows it wrote (the engine's bus, usually). */
+  notify?: (notice: ChangeNotice) => void;
+  /** The most changes one serialised step of a pull applies. */
+  chunkSize?: number;
+  /** A step of a pull ends once its work took this long, so local edits wait at most that. */
+  chunkBudgetMs?: number;
 }
+
+/** The most changes one step of a pull applies. */
+export const PULL_CHUNK_SIZE = 500;
+/** About one frame: a step of a pull ends after this much work. */
+export const PULL_CHUNK_BUDGET_MS = 8;
 
 export interface CollectedOutbox {
   changes: SyncChange[];
@@ -68,6 +83,9 @@ function refusal(change: SyncChange, data: Row): string | undefined {
 export class SyncEngine {
   running = false;
   private readonly log: SyncLog;
+  private readonly notify: (notice: ChangeNotice) => void;
+  private readonly chunkSize: number;
+  private readonly chunkBudgetMs: number;
 
   constructor(
     readonly ctx: EngineContext,
@@ -75,6 +93,9 @@ export class SyncEngine {
     options: SyncEngineOptions = {},
   ) {
     this.log = options.log ?? (() => undefined);
+    this.notify = options.notify ?? (() => undefined);
+    this.chunkSize = Math.max(1, Math.floor(options.chunkSize ?? PULL_CHUNK_SIZE));
+    this.chunkBudgetMs = options.chunkBudgetMs ?? PULL_CHUNK_BUDGET_MS;
   }
 
   /** One run, outside any transaction of the caller. */
@@ -128,9 +149,7 @@ export class SyncEngine {
       }
       if (page.epoch !== undefined) epoch = page.epoch;
       if (page.hasMore && !(page.cursor > since)) throw new Error(CURSOR_STUCK_MESSAGE);
-      for (const change of page.changes) {
-        if (isSyncedTable(change.table)) await this.applyChange(change);
-      }
+      await this.applyChanges(page.changes.filter((change) => isSyncedTable(change.table)));
       pulled += page.changes.length;
       since = page.cursor;
       if (!page.hasMore) break;
@@ -167,23 +186,42 @@ export class SyncEngine {
     return this.ctx.runMutation(() =>
       db.transaction('r', [...SYNCED_TABLES, 'syncOutbox'], async () => {
         const tickets = await db.syncOutbox.toArray();
-        const current = new Map<OutboxTicket, SyncedRow | undefined>();
-        for (const table of SYNCED_TABLES) {
-          const ofTable = tickets.filter((ticket) => ticket.table === table);
-          if (ofTable.length === 0) continue;
-          const rows = await this.syncedTable(table).bulkGet(ofTable.map((ticket) => ticket.recordId));
-          ofTable.forEach((ticket, index) => current.set(ticket, rows[index]));
+        const ids = new Map<SyncedTableName, string[]>();
+        for (const ticket of tickets) {
+          if (!isSyncedTable(ticket.table)) continue;
+          const ofTable = ids.get(ticket.table);
+          if (ofTable === undefined) ids.set(ticket.table, [ticket.recordId]);
+          else ofTable.push(ticket.recordId);
         }
+        const current = new Map<SyncedTableName, Map<string, SyncedRow>>();
+        for (const [table, recordIds] of ids) current.set(table, await this.rowsOf(table, recordIds));
         const changes: SyncChange[] = [];
         for (const ticket of tickets) {
           if (!isSyncedTable(ticket.table)) continue;
-          const row = current.get(ticket) ?? ticket.deletedRecord;
+          const row = current.get(ticket.table)?.get(ticket.recordId) ?? ticket.deletedRecord;
           if (row === undefined || typeof row.updatedAt !== 'string' || row.updatedAt === '') continue;
           changes.push({ table: ticket.table, id: ticket.recordId, data: row, updatedAt: row.updatedAt });
         }
         return { changes, tickets };
       }),
     );
+  }
+
+  /**
+   * The stored rows of the ids by id: one bulk read, or one read of the
+   * whole table when the ids name a large part of it (one request instead of
+   * one per row).
+   */
+  private async rowsOf(
+    table: SyncedTableName,
+    recordIds: readonly string[],
+  ): Promise<Map<string, SyncedRow>> {
+    const rows = this.syncedTable(table);
+    const wholeTable = recordIds.length >= WHOLE_TABLE_SHARE * (await rows.count());
+    const found = wholeTable ? await rows.toArray() : await rows.bulkGet([...recordIds]);
+    const byId = new Map<string, SyncedRow>();
+    for (const row of found) if (row !== undefined) byId.set(row.id, row);
+    return byId;
   }
 
   /** Deletes each collected ticket whose version has not changed since it was collected. */
@@ -241,55 +279,162 @@ export class SyncEngine {
       const outbox = await db.syncOutbox.toArray();
       if (outbox.some((ticket) => !sent.has(ticketKey(ticket.id, ticket.version)))) return false;
       await this.clearSyncedTables();
+      this.notify(resetNotice(SYNCED_TABLES, 'remote'));
       return true;
     });
   }
 
   /** Merges one server row into the local database, without stamp or ticket of its own. */
-  applyChange(change: SyncChange, options: ApplyOptions = {}): Promise<void> {
-    const table = change.table;
-    if (!isSyncedTable(table)) return Promise.resolve();
+  async applyChange(change: SyncChange, options: ApplyOptions = {}): Promise<void> {
+    if (!isSyncedTable(change.table)) return;
+    await this.applyChunk([change], options);
+  }
+
+  /**
+   * Applies the changes in order, in steps: each step one serialised job and
+   * one transaction, ending after `chunkSize` changes or once its merging
+   * took `chunkBudgetMs`, so a local edit waits for one step at most. The
+   * budget starts after the step's bulk reads, so that a slow read does not
+   * end every step after one change.
+   */
+  private async applyChanges(changes: readonly SyncChange[]): Promise<void> {
+    let next = 0;
+    while (next < changes.length) {
+      next += await this.applyChunk(changes.slice(next, next + this.chunkSize));
+    }
+  }
+
+  /**
+   * Applies changes from the head of the list in one serialised step and one
+   * transaction, reading the stored rows with one bulk read per table;
+   * answers how many it applied (at least one).
+   */
+  private async applyChunk(changes: readonly SyncChange[], options: ApplyOptions = {}): Promise<number> {
     const db = this.ctx.db;
-    const scope = options.renewTicket ? [table, 'revisions', 'syncOutbox'] : [table, 'revisions'];
-    return this.ctx.runMutation(() =>
-      db.transaction('rw', scope, async () => {
-        if (!isPlainObject(change.data)) {
-          this.log('skipped a sync row that is not an object', { table, id: change.id });
-          return;
-        }
-        const incoming = withoutUnsafeMembers(change.data);
-        const rows = this.syncedTable(table);
-        if (typeof incoming.movedTo === 'string') {
-          await rows.delete(change.id);
-          return;
-        }
-        const refused = refusal(change, incoming);
-        if (refused !== undefined) {
-          this.log(`skipped a sync row: ${refused}`, { table, id: change.id });
-          return;
-        }
-        const incomingRow = incoming as SyncedRow;
-        const stored = await rows.get(change.id);
-        if (stored === undefined) {
-          await rows.put(incomingRow);
-          return;
-        }
-        const merged = mergeRows(stored, incomingRow);
-        if ((table === 'items' || table === 'comments') && !deepEqual(stored.body, incomingRow.body)) {
-          const now = this.ctx.clock.nowIso();
-          await recordRevision(db, table, setOwn(copyOwn(stored), 'id', change.id), 'conflict', now);
-          await recordRevision(db, table, setOwn(copyOwn(incomingRow), 'id', change.id), 'conflict', now);
-        }
-        if (!deepEqual(merged, stored)) await rows.put(merged);
-        if (options.renewTicket && !deepEqual(merged, incomingRow)) {
-          await db.syncOutbox.put({
-            id: `${table}:${change.id}`,
-            table,
-            recordId: change.id,
-            version: randomUuid(),
-          });
-        }
-      }),
+    const tables = [...new Set(changes.map((change) => change.table))];
+    const scope = options.renewTicket ? [...tables, 'revisions', 'syncOutbox'] : [...tables, 'revisions'];
+    const { value: applied, written } = await this.ctx.runMutation(() =>
+      db.writes.track(() =>
+        db.transaction('rw', scope, async () => {
+          const rows = await this.storedRows(changes);
+          const started = performance.now();
+          let count = 0;
+          for (const change of changes) {
+            // Only database work is awaited inside the transaction, so it stays open.
+            const conflict = this.mergeChange(change, rows, options);
+            if (conflict !== undefined) await this.recordConflict(conflict);
+            count += 1;
+            if (performance.now() - started >= this.chunkBudgetMs) break;
+          }
+          await this.writeMerged(rows);
+          return count;
+        }),
+      ),
     );
+    if (!written.isEmpty) this.notify(changeNoticeOf(written, 'remote'));
+    return applied;
+  }
+
+  /** The stored rows the changes name, per table, with one bulk read each. */
+  private async storedRows(changes: readonly SyncChange[]): Promise<ChunkRows> {
+    const ids = new Map<SyncedTableName, Set<string>>();
+    for (const change of changes) {
+      if (!isSyncedTable(change.table) || typeof change.id !== 'string') continue;
+      const ofTable = ids.get(change.table) ?? new Set<string>();
+      ofTable.add(change.id);
+      ids.set(change.table, ofTable);
+    }
+    const rows: ChunkRows = new Map();
+    for (const [table, wanted] of ids) {
+      const list = [...wanted];
+      const stored = await this.syncedTable(table).bulkGet(list);
+      rows.set(
+        table,
+        new Map(list.map((id, index) => [id, { stored: stored[index], current: stored[index] }])),
+      );
+    }
+    return rows;
+  }
+
+  /**
+   * Merges one change into the chunk's rows: a move deletes the row, a new
+   * row is taken as sent, a known one is merged field by field. Answers what
+   * must be written besides the row: the bodies to save as conflict
+   * revisions, the ticket to renew.
+   */
+  private mergeChange(change: SyncChange, rows: ChunkRows, options: ApplyOptions): MergeConflict | undefined {
+    const table = change.table as SyncedTableName;
+    if (!isPlainObject(change.data)) {
+      this.log('skipped a sync row that is not an object', { table, id: change.id });
+      return;
+    }
+    const incoming = withoutUnsafeMembers(change.data);
+    const slot = rows.get(table)?.get(change.id);
+    if (typeof incoming.movedTo === 'string') {
+      if (slot !== undefined) slot.current = undefined;
+      return;
+    }
+    const refused = refusal(change, incoming);
+    if (refused !== undefined || slot === undefined) {
+      this.log(`skipped a sync row: ${refused ?? 'change without an id'}`, { table, id: change.id });
+      return;
+    }
+    const incomingRow = incoming as SyncedRow;
+    const stored = slot.current;
+    if (stored === undefined) {
+      slot.current = incomingRow;
+      return;
+    }
+    const merged = mergeRows(stored, incomingRow);
+    const conflict: MergeConflict = { table, id: change.id };
+    if ((table === 'items' || table === 'comments') && !deepEqual(stored.body, incomingRow.body)) {
+      conflict.bodies = { table, local: stored, remote: incomingRow };
+    }
+    if (!deepEqual(merged, stored)) slot.current = merged;
+    if (options.renewTicket && !deepEqual(merged, incomingRow)) conflict.renewTicket = true;
+    return conflict.bodies !== undefined || conflict.renewTicket ? conflict : undefined;
+  }
+
+  /** Saves both bodies of a merge as conflict revisions, local first, and renews the ticket when asked. */
+  private async recordConflict({ table, id, bodies, renewTicket }: MergeConflict): Promise<void> {
+    const db = this.ctx.db;
+    if (bodies !== undefined) {
+      const now = this.ctx.clock.nowIso();
+      await recordRevision(db, bodies.table, setOwn(copyOwn(bodies.local), 'id', id), 'conflict', now);
+      await recordRevision(db, bodies.table, setOwn(copyOwn(bodies.remote), 'id', id), 'conflict', now);
+    }
+    if (renewTicket === true) {
+      await db.syncOutbox.put({ id: `${table}:${id}`, table, recordId: id, version: randomUuid() });
+    }
+  }
+
+  /** Writes each row of the chunk that ended different from how it was stored. */
+  private async writeMerged(rows: ChunkRows): Promise<void> {
+    for (const [table, slots] of rows) {
+      const puts: SyncedRow[] = [];
+      const deletes: string[] = [];
+      for (const [id, { stored, current }] of slots) {
+        if (current === stored) continue;
+        if (current === undefined) deletes.push(id);
+        else puts.push(current);
+      }
+      const store = this.syncedTable(table);
+      if (deletes.length > 0) await store.bulkDelete(deletes);
+      if (puts.length > 0) await store.bulkPut(puts);
+    }
   }
 }
+
+/** What a merge writes besides the row. */
+interface MergeConflict {
+  table: SyncedTableName;
+  id: string;
+  bodies?: { table: 'items' | 'comments'; local: SyncedRow; remote: SyncedRow };
+  renewTicket?: boolean;
+}
+
+/** Per table and id, the row as stored before the chunk and as the chunk has made it so far. */
+type ChunkRows = Map<
+  SyncedTableName,
+  Map<string, { stored: SyncedRow | undefined; current: SyncedRow | undefined }>
+>;

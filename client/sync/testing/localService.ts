@@ -19,6 +19,11 @@ export function serviceBinary(): string {
 export interface LocalServiceOptions {
   /** Further command-line options. */
   args?: string[];
+  /**
+   * Keep the service's sign-in limits (lock-outs, code request limits). Off by default: every suite
+   * signs in from 127.0.0.1 many times over; only the tests of the limits want them.
+   */
+  signInLimits?: boolean;
 }
 
 export interface TestSession {
@@ -94,6 +99,7 @@ export async function startLocalService(options: LocalServiceOptions = {}): Prom
     );
   }
   const args = ['--port', '0', '--objects-port', '0', '--db', ':memory:', '--test-control', '--print-otp'];
+  if (options.signInLimits !== true) args.push('--no-sign-in-limits');
   args.push(...(options.args ?? []));
   const child = spawn(binary, args, { stdio: ['ignore', 'pipe', 'pipe'] });
   const { url, objectsUrl } = await waitForListening(child).catch((error: unknown) => {

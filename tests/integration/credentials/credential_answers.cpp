@@ -1,6 +1,7 @@
 #include "credential_answers.hpp"
 
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "src/credentials/commands.hpp"
 #include "src/credentials/secret_service_store.hpp"
@@ -28,6 +29,22 @@ std::string credential_answer(const std::vector<std::string>& command) {
     return r ? "ok null" : failure(r.error());
   }
   return "usage";
+}
+
+std::string probe_answer_in(const std::string& output) {
+  std::optional<std::string> answer;
+  std::size_t start = 0;
+  while (start < output.size()) {
+    std::size_t end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    const std::string_view line(output.data() + start, end - start);
+    if (line.starts_with(kProbeAnswerMark)) {
+      if (answer) return "several answers";
+      answer.emplace(line.substr(kProbeAnswerMark.size()));
+    }
+    start = end + 1;
+  }
+  return answer.value_or("no answer");
 }
 
 }  // namespace quoma::testing

@@ -35,7 +35,7 @@ SecretSchema target_schema(const char* name) {
 
 std::string probe(std::vector<std::string> args) {
   args.insert(args.begin(), QUOMA_CREDENTIAL_PROBE);
-  return run_program(args);
+  return probe_answer_in(run_program(args));
 }
 
 class SecretService : public ::testing::Test {
@@ -134,12 +134,22 @@ TEST_F(SecretService, ASessionWithoutSecretServiceIsUnavailable) {
   auto on_bare_bus = [&](std::vector<std::string> args) {
     std::vector<std::string> argv = bare;
     argv.insert(argv.end(), args.begin(), args.end());
-    return run_program(argv);
+    return probe_answer_in(run_program(argv));
   };
   EXPECT_EQ(on_bare_bus({"get", "k"}), "err credential-store-unavailable");
   EXPECT_EQ(on_bare_bus({"set", "k", "v"}), "err credential-store-unavailable");
   EXPECT_EQ(on_bare_bus({"remove", "k"}), "err credential-store-unavailable");
   EXPECT_EQ(on_bare_bus({"get", "a\tb"}), "err invalid-credential-key");
+}
+
+TEST(ProbeAnswer, IsTakenFromTheMarkedLineOnly) {
+  const std::string mark(kProbeAnswerMark);
+  EXPECT_EQ(probe_answer_in(mark + "ok null\n"), "ok null");
+  EXPECT_EQ(probe_answer_in("(process:1): GLib-DEBUG: 12:00: start\n" + mark +
+                            "err credential-store-unavailable\nlibsecret-DEBUG: done\n"),
+            "err credential-store-unavailable");
+  EXPECT_EQ(probe_answer_in("ok null\n"), "no answer");
+  EXPECT_EQ(probe_answer_in(mark + "ok null\n" + mark + "ok null\n"), "several answers");
 }
 
 }  // namespace

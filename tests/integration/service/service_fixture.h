@@ -36,6 +36,11 @@ inline Json item(const std::string& id, const Json& fields, const std::string& u
 
 class ServiceTest : public ::testing::Test {
  protected:
+  // Suites sign in many times from one client address, so the sign-in limits are off unless a
+  // suite starts the service with arguments of its own.
+  explicit ServiceTest(std::vector<std::string> arguments = {"--no-sign-in-limits"})
+      : service_(std::move(arguments)) {}
+
   ServiceProcess service_;
 
   std::string api(const std::string& path) const { return service_.url() + path; }

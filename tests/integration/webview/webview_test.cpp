@@ -42,10 +42,16 @@ class LoopbackServer {
   std::thread thread_;
 };
 
+// The id of the last notification_cancel call, as the host received it.
+std::string last_cancelled_id;
+
 class FakeReminders final : public ReminderService {
  public:
   Result<void> schedule(const ReminderRequest&) override { return {}; }
-  Result<void> cancel(const std::string&) override { return {}; }
+  Result<void> cancel(const std::string& id) override {
+    last_cancelled_id = id;
+    return {};
+  }
   Result<std::vector<std::string>> pending() override {
     return ErrorCode::notification_read_failed;
   }
@@ -125,6 +131,22 @@ TEST_F(WebViewTest, BridgeGlobalIsFrozenAndCannotBeReplaced) {
       try { before.invoke = null; } catch (e) {}
       return [window.__QUOMA_HOST__ === before, typeof before.invoke, Object.isFrozen(before)];)"),
             json({true, "function", true}));
+}
+
+// Long arguments (backup pieces, uploads) must arrive exactly as short ones do, with the same
+// texts for arguments that do not fit.
+TEST_F(WebViewTest, LongArgumentsArriveWhole) {
+  last_cancelled_id.clear();
+  EXPECT_EQ(run("return await __QUOMA_HOST__.invoke('notification_cancel',"
+                " {id: '\\u00e9'.repeat(70000) + '\\ud83d\\ude00\\\"'})"),
+            nullptr);
+  std::string expected;
+  for (int i = 0; i < 70000; ++i) expected += "\u00e9";
+  EXPECT_EQ(last_cancelled_id, expected + "\U0001F600\"");
+  EXPECT_EQ(run("try { await __QUOMA_HOST__.invoke('notification_cancel',"
+                " {id: 5, pad: 'x'.repeat(70000)}); } catch (e) { return e; }"),
+            "invalid args `id` for command `notification_cancel`: invalid type: integer, expected "
+            "a string");
 }
 
 TEST_F(WebViewTest, InvokeRoundTripsThroughTheRouter) {

@@ -19,7 +19,15 @@ nlohmann::json shared_commands() {
 }
 
 std::string_view thread_text(CommandThread thread) {
-  return thread == CommandThread::main ? "main" : "task";
+  switch (thread) {
+    case CommandThread::main:
+      return "main";
+    case CommandThread::ordered:
+      return "ordered";
+    case CommandThread::task:
+      return "task";
+  }
+  return "unknown";
 }
 
 TEST(NativeCommandTable, MatchesTheSharedListRowForRow) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace quoma::transfers {
@@ -121,6 +122,76 @@ TEST(HttpsUrl, ReportsCredentialsEvenWhenEmptyAfterAColon) {
     EXPECT_EQ(url->href(), "https://h/") << c.input;
   }
 }
+
+struct HostCase {
+  std::string input;     // the host as written in the address
+  std::string expected;  // its serialised form, empty when the address is refused
+};
+
+void PrintTo(const HostCase& c, std::ostream* out) { *out << c.input; }
+
+class HostRules : public ::testing::TestWithParam<HostCase> {};
+
+TEST_P(HostRules, ReadsTheHostAsBrowsersDo) {
+  const HostCase& c = GetParam();
+  const auto url = parse_https_url("https://" + c.input + "/p");
+  if (c.expected.empty()) {
+    EXPECT_FALSE(url) << "accepted as " << url->host;
+    return;
+  }
+  ASSERT_TRUE(url);
+  EXPECT_EQ(url->host, c.expected);
+  EXPECT_EQ(url->href(), "https://" + c.expected + "/p");
+}
+
+const std::string kLabel64(64, 'a');
+const std::string kLongName = kLabel64 + "." + kLabel64 + "." + kLabel64 + "." + kLabel64;
+
+INSTANTIATE_TEST_SUITE_P(
+    Idna, HostRules,
+    ::testing::Values(
+        // Mapping and non-transitional processing.
+        HostCase{"\xE2\x98\x83.net", "xn--n3h.net"},
+        HostCase{"B\xC3\xBC"
+                 "cher.example",
+                 "xn--bcher-kva.example"},
+        HostCase{"fa\xC3\x9F.de", "xn--fa-hia.de"},
+        HostCase{"\xEF\xBC\xA1\xEF\xBC\xA2\xEF\xBC\xA3.com", "abc.com"},
+        HostCase{"www.foo\xC2\xAD"
+                 "bar.com",
+                 "www.foobar.com"},
+        HostCase{"a\xE3\x80\x82"
+                 "b\xC3\xBC",
+                 "a.xn--b-eha"},
+        HostCase{"m\xC3\xBCnchen.de.", "xn--mnchen-3ya.de."},
+        HostCase{"%E2%98%83.net", "xn--n3h.net"},
+        // Hyphens and lengths are not checked, as in the all-ASCII form.
+        HostCase{"ab--c.m\xC3\xBCnchen.de", "ab--c.xn--mnchen-3ya.de"},
+        HostCase{"ab--c.münchen.de", "ab--c.xn--mnchen-3ya.de"},
+        HostCase{"-x.m\xC3\xBCnchen.de", "-x.xn--mnchen-3ya.de"},
+        HostCase{"x-.m\xC3\xBCnchen.de", "x-.xn--mnchen-3ya.de"},
+        HostCase{"-x.example", "-x.example"},
+        HostCase{kLabel64 + ".m\xC3\xBCnchen.de", kLabel64 + ".xn--mnchen-3ya.de"},
+        HostCase{kLabel64 + ".example", kLabel64 + ".example"},
+        HostCase{kLongName + ".\xC3\xBC", kLongName + ".xn--tda"},
+        HostCase{"a..\xC3\xBC", "a..xn--tda"},
+        // Punycode labels are checked and kept.
+        HostCase{"xn--n3h.net", "xn--n3h.net"}, HostCase{"XN--N3H.NET", "xn--n3h.net"},
+        HostCase{"ab--c.xn--mnchen-3ya.de", "ab--c.xn--mnchen-3ya.de"}, HostCase{"xn--a", ""},
+        HostCase{"xn--a.example", ""},
+        // Mapped digits still make an IPv4 address.
+        HostCase{"\xEF\xBC\x90\xEF\xBC\xB8\xEF\xBD\x83\xEF\xBC\x90\xEF\xBC\x8E\xEF\xBC\x90"
+                 "\xEF\xBC\x92\xEF\xBC\x95\xEF\xBC\x90\xEF\xBC\x8E\xEF\xBC\x90\xEF\xBC\x91",
+                 "192.168.0.1"},
+        // Refused code points, joiners and bidi rules.
+        HostCase{"\xEF\xBF\xBD.com", ""}, HostCase{"\xEF\xBC\x85\xEF\xBC\x94\xEF\xBC\x91.com", ""},
+        HostCase{"a\xE2\x80\x8D"
+                 "b.com",
+                 ""},
+        HostCase{"\xD7\x90"
+                 "a.com",
+                 ""},
+        HostCase{"\xC3\xBC\xFF.com", ""}, HostCase{"\xE2\x98\x83%00.net", ""}));
 
 }  // namespace
 }  // namespace quoma::transfers

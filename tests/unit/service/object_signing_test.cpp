@@ -51,7 +51,36 @@ TEST(Options, ParsesTheCommandLineAndRefusesFaults) {
   EXPECT_TRUE(parsed.options->test_control);
   EXPECT_FALSE(parsed.options->print_otp);
 
+  const SignInLimits defaults;
+  EXPECT_EQ(defaults.failures_before_lockout, 5);
+  EXPECT_EQ(defaults.first_lockout_ms, 60000);
+  EXPECT_EQ(defaults.max_lockout_ms, 3600000);
+  EXPECT_EQ(defaults.code_requests, 5);
+  EXPECT_EQ(defaults.request_window_ms, 600000);
+  const auto limited =
+      parse_options({"--sign-in-failures", "3", "--sign-in-lockout", "30", "--sign-in-lockout-max",
+                     "600", "--code-requests", "9", "--code-request-window", "60", "--allow-origin",
+                     "https://web.quoma.test", "--allow-host", "api.quoma.test"});
+  ASSERT_TRUE(limited.options) << limited.error;
+  EXPECT_EQ(limited.options->sign_in.failures_before_lockout, 3);
+  EXPECT_EQ(limited.options->sign_in.first_lockout_ms, 30000);
+  EXPECT_EQ(limited.options->sign_in.max_lockout_ms, 600000);
+  EXPECT_EQ(limited.options->sign_in.code_requests, 9);
+  EXPECT_EQ(limited.options->sign_in.request_window_ms, 60000);
+  EXPECT_EQ(limited.options->web_origins, std::vector<std::string>{"https://web.quoma.test"});
+  EXPECT_EQ(limited.options->served_hosts, std::vector<std::string>{"api.quoma.test"});
+  const auto off = parse_options({"--no-sign-in-limits"});
+  EXPECT_EQ(off.options->sign_in.failures_before_lockout, 0);
+  EXPECT_EQ(off.options->sign_in.code_requests, 0);
+  EXPECT_TRUE(parse_options({"--help"}).options->help);
+
   for (const std::vector<std::string>& bad : {std::vector<std::string>{"--port", "70000"},
+                                              {"--sign-in-failures", "-1"},
+                                              {"--sign-in-lockout", "0"},
+                                              {"--code-requests", "many"},
+                                              {"--allow-origin", "web.quoma.test"},
+                                              {"--allow-origin", "https://a.test/path"},
+                                              {"--allow-host", "a b"},
                                               {"--port"},
                                               {"--tls-cert", "a.pem"},
                                               {"--base-path", "api"},

@@ -2,11 +2,14 @@
 
 import { BlobCache, type BlobRecord } from '../../../../client/core/index';
 import { dropDatabase, uniqueDatabaseName } from '../../../../client/core/testing/fixtures/databases';
-import { check, type Measurement, ms, percentiles, quantile, type Report, timed } from '../measure';
+import { check, type Measurement, ms, percentiles, quantile, type Report, timed, within } from '../measure';
 import { range } from '../seed';
 
 async function withCache<T>(maxBytes: number, body: (cache: BlobCache) => Promise<T>): Promise<T> {
-  const cache = new BlobCache({ dbName: uniqueDatabaseName('bench-blobs'), maxBytes });
+  const cache = new BlobCache({
+    dbName: uniqueDatabaseName('bench-blobs'),
+    maxBytes,
+  });
   try {
     return await body(cache);
   } finally {
@@ -61,7 +64,10 @@ async function enforceLimit(records: number, size: number, report: Report): Prom
     for (let i = 0; i < 50; i += 1)
       puts.push((await timed(() => roomy.put(`extra-${i}`, new Blob([new Uint8Array(size)])))).ms);
     await Promise.all(range(50, (i) => cache.delete(`extra-${i}`)));
-    const limited = new BlobCache({ db: cache.db, maxBytes: (records * size) / 2 });
+    const limited = new BlobCache({
+      db: cache.db,
+      maxBytes: (records * size) / 2,
+    });
     const evicting = await timed(() => limited.enforceLimit());
     check((await limited.totalSize()) <= (records * size) / 2, 'the cache fits its limit after eviction');
     report(
@@ -71,7 +77,11 @@ async function enforceLimit(records: number, size: number, report: Report): Prom
     return [
       ms(`p6.enforceLimit.${k}.fits`, `enforceLimit over ${k} records, nothing to evict`, fits.ms),
       ms(`p6.enforceLimit.${k}.evictHalf`, `enforceLimit over ${k} records, evicting half`, evicting.ms),
-      ...percentiles(`p6.put.among${k}`, `blob cache put among ${k} records (limit check included)`, puts),
+      ...percentiles(
+        `p6.put.among${k}`,
+        `blob cache put among ${k} records (limit check included)`,
+        puts,
+      ).map((measurement) => (measurement.id.endsWith('.p50') ? within(measurement, 20) : measurement)),
     ];
   });
 }

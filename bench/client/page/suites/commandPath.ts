@@ -2,8 +2,19 @@
 
 import { type ActionRecord, removeRecord, restoreDeleted, updateItem } from '../../../../client/core/index';
 import { makeArea, makeItem, makeProject } from '../../../../client/core/testing/fixtures/rows';
-import { check, type Measurement, ms, percentiles, quantile, type Report, timed } from '../measure';
-import { bulkWrite, itemId, range, seedMixedItems, withEngine } from '../seed';
+import {
+  check,
+  type Measurement,
+  ms,
+  percentiles,
+  quantile,
+  relativeTo,
+  type Report,
+  timed,
+  within,
+} from '../measure';
+import { singlePuts } from '../references';
+import { bulkWrite, itemId, mixedItem, range, seedMixedItems, withEngine } from '../seed';
 
 async function dispatchLatency(updates: number, report: Report): Promise<Measurement[]> {
   return withEngine('dispatch', async (engine) => {
@@ -14,13 +25,26 @@ async function dispatchLatency(updates: number, report: Report): Promise<Measure
       samples.push(took);
     }
     check((await engine.ctx.db.actions.count()) === updates, 'one log record per update');
-    report(`dispatch of ${updates} updates: p50 ${quantile(samples, 0.5).toFixed(2)} ms`);
+    const puts = await singlePuts(
+      `p2.raw.singlePuts.${updates}`,
+      `raw single-row put transactions, ${updates} rows`,
+      'items',
+      range(updates, (i) => mixedItem(i % 2_000, { title: `edited ${i}` })),
+    );
+    report(
+      `dispatch of ${updates} updates: p50 ${quantile(samples, 0.5).toFixed(2)} ms (raw puts ${puts.value} ms)`,
+    );
     return [
       ...percentiles('p2.dispatchUpdate', `updateItem dispatch (${updates} updates)`, samples),
-      ms(
-        'p2.dispatchUpdate.total',
-        `${updates} updateItem dispatches, total`,
-        samples.reduce((a, b) => a + b, 0),
+      puts,
+      relativeTo(
+        ms(
+          'p2.dispatchUpdate.total',
+          `${updates} updateItem dispatches, total`,
+          samples.reduce((a, b) => a + b, 0),
+        ),
+        puts,
+        3,
       ),
     ];
   });
@@ -57,8 +81,8 @@ async function removeAndRestoreArea(descendants: number, report: Report): Promis
     );
     const k = `${descendants / 1000}k`;
     return [
-      ms(`p2.removeArea.${k}`, `removeRecords of an area with ${k} descendants`, removed.ms),
-      ms(`p2.restoreArea.${k}`, `restoreDeleted of that area`, restored.ms),
+      within(ms(`p2.removeArea.${k}`, `removeRecords of an area with ${k} descendants`, removed.ms), 1_000),
+      within(ms(`p2.restoreArea.${k}`, `restoreDeleted of that area`, restored.ms), 1_000),
     ];
   });
 }
@@ -68,7 +92,10 @@ function logRecord(index: number): ActionRecord {
     id: `01JBENCH${String(index).padStart(10, '0')}`,
     kind: 'item.put',
     payload: { id: itemId(index % 1_000), title: `title ${index}` },
-    inverse: { kind: 'item.put', payload: { id: itemId(index % 1_000), title: 'before' } },
+    inverse: {
+      kind: 'item.put',
+      payload: { id: itemId(index % 1_000), title: 'before' },
+    },
     actor: 'user',
     createdAt: '2025-01-01T10:00:00.000Z',
   };

@@ -1,6 +1,7 @@
 /**
- * Store reloads: every change reloads whole tables into the shared stores,
- * and the screens then recompute their lists from them.
+ * The shared stores: a full reload with every derived list (the path of
+ * resets and restores), one edit until the stores have caught up (a patch
+ * of the changed row), and a burst of commands from a bulk operation.
  */
 
 import { createPinia, setActivePinia } from 'pinia';
@@ -14,32 +15,62 @@ import {
 } from '../../../../client/core/index';
 import { readAllLists } from '../../../../client/core/testing/fixtures/itemLists';
 import { makeItem, makeProject } from '../../../../client/core/testing/fixtures/rows';
-import { check, count, type Measurement, ms, percentiles, quantile, type Report, timed } from '../measure';
+import {
+  check,
+  count,
+  type Measurement,
+  ms,
+  percentiles,
+  quantile,
+  relativeTo,
+  type Report,
+  timed,
+  within,
+} from '../measure';
+import { getAllOf, singlePuts } from '../references';
 import { type BenchEngine, bulkWrite, itemId, range, seedMixedItems, withEngine } from '../seed';
+
+/** One frame at 60 Hz, and two. */
+const FRAME_MS = 8;
+const TWO_FRAMES_MS = 16;
 
 function freshStores(engine: BenchEngine) {
   setEngine(engine);
   setActivePinia(createPinia());
-  return { items: useItemsStore(), projects: useProjectsStore(), areas: useAreasStore() };
+  return {
+    items: useItemsStore(),
+    projects: useProjectsStore(),
+    areas: useAreasStore(),
+  };
 }
 
-/** Resolves at the next change of each source (synchronously observed). */
-function nextChangeOfAll(sources: readonly WatchSource[]): Promise<void> {
-  return Promise.all(
-    sources.map(
-      (source) =>
-        new Promise<void>((resolve) => {
-          const stop = watch(
-            source,
-            () => {
-              stop();
-              resolve();
-            },
-            { flush: 'sync' },
-          );
-        }),
-    ),
-  ).then(() => undefined);
+/** Resolves at the next change of the source (synchronously observed). */
+function nextChangeOf(source: WatchSource): Promise<void> {
+  return new Promise<void>((resolve) => {
+    const stop = watch(
+      source,
+      () => {
+        stop();
+        resolve();
+      },
+      { flush: 'sync' },
+    );
+  });
+}
+
+/** Resolves once the condition holds, checking it at every change of the source. */
+function until<T>(source: WatchSource<T>, holds: (value: T) => boolean): Promise<void> {
+  return new Promise<void>((resolve) => {
+    const stop = watch(
+      source,
+      (value) => {
+        if (!holds(value)) return;
+        queueMicrotask(() => stop());
+        resolve();
+      },
+      { flush: 'sync', immediate: true },
+    );
+  });
 }
 
 async function reloadWithLists(count: number, rounds: number, report: Report): Promise<Measurement[]> {
@@ -56,20 +87,35 @@ async function reloadWithLists(count: number, rounds: number, report: Report): P
       reloads.push(reload.ms);
       totals.push(reload.ms + lists.ms);
     }
-    report(`items store reload over ${count} rows: median ${quantile(totals, 0.5).toFixed(1)} ms`);
     const k = `${count / 1000}k`;
-    return [
-      ms(`p1.itemsReload.${k}`, `items reload, ${k} rows (median)`, quantile(reloads, 0.5)),
+    const getAll = ms(
+      `p1.raw.getAll.${k}`,
+      `raw getAll of the items table, ${k} rows (median)`,
+      await getAllOf(engine.ctx.db, 'items', rounds),
+    );
+    report(
+      `items store reload over ${count} rows: median ${quantile(totals, 0.5).toFixed(1)} ms, raw getAll ${getAll.value} ms`,
+    );
+    const withLists = relativeTo(
       ms(
         `p1.itemsReloadWithLists.${k}`,
         `items reload + all derived lists, ${k} rows (median)`,
         quantile(totals, 0.5),
       ),
+      getAll,
+    );
+    return [
+      getAll,
+      relativeTo(
+        ms(`p1.itemsReload.${k}`, `items reload, ${k} rows (median)`, quantile(reloads, 0.5)),
+        getAll,
+      ),
+      count === 10_000 ? within(withLists, 120) : withLists,
     ];
   });
 }
 
-/** One update (updateItem through the items store) until the items, projects and areas stores have reloaded and the lists are read. */
+/** One update (updateItem through the items store) until the items store has caught up and the lists are read. */
 async function updateUntilSettled(rows: number, updates: number, report: Report): Promise<Measurement[]> {
   return withEngine('settle', async (engine) => {
     await seedMixedItems(engine.ctx.db, rows);
@@ -78,13 +124,11 @@ async function updateUntilSettled(rows: number, updates: number, report: Report)
     readAllLists(stores.items);
     const samples: number[] = [];
     for (let i = 0; i < updates; i += 1) {
-      const settled = nextChangeOfAll([
-        () => stores.items.items,
-        () => stores.projects.projects,
-        () => stores.areas.areas,
-      ]);
+      const settled = nextChangeOf(() => stores.items.items);
       const { ms: took } = await timed(async () => {
-        await stores.items.update(itemId((i * 37) % rows), { title: `edited ${i}` });
+        await stores.items.update(itemId((i * 37) % rows), {
+          title: `edited ${i}`,
+        });
         await settled;
         readAllLists(stores.items);
       });
@@ -95,11 +139,12 @@ async function updateUntilSettled(rows: number, updates: number, report: Report)
       'last edit visible',
     );
     report(`updateItem until settled over ${rows} rows: p50 ${quantile(samples, 0.5).toFixed(1)} ms`);
-    return percentiles(
+    const [p50, p95] = percentiles(
       `p1.updateItemSettled.${rows / 1000}k`,
       `updateItem until stores settle, ${rows / 1000}k rows`,
       samples,
-    );
+    ) as [Measurement, Measurement];
+    return [within(p50, FRAME_MS), within(p95, TWO_FRAMES_MS)];
   });
 }
 
@@ -108,11 +153,8 @@ async function bulkWorkflowChange(itemCount: number, report: Report): Promise<Me
   return withEngine('bulk', async (engine) => {
     const { ctx } = engine;
     await bulkWrite(ctx.db, 'projects', [makeProject('bulk')]);
-    await bulkWrite(
-      ctx.db,
-      'items',
-      range(itemCount, (i) => makeItem(itemId(i), { projectId: 'bulk', state: 'todo' })),
-    );
+    const rows = range(itemCount, (i) => makeItem(itemId(i), { projectId: 'bulk', state: 'todo' }));
+    await bulkWrite(ctx.db, 'items', rows);
     const stores = freshStores(engine);
     await Promise.all([stores.items.reload(), stores.projects.reload(), stores.areas.reload()]);
     const read = ctx.items.all.bind(ctx.items);
@@ -122,27 +164,45 @@ async function bulkWorkflowChange(itemCount: number, report: Report): Promise<Me
       return read();
     };
     const run = await timed(async () => {
-      await changeProjectWorkflow(engine, 'bulk', 'linear', { todo: 'backlog' });
-      // One more reload begun after the last command: the stores have then caught up.
-      await stores.items.reload();
+      await changeProjectWorkflow(engine, 'bulk', 'linear', {
+        todo: 'backlog',
+      });
+      await until(
+        () => stores.items.items,
+        (items) => items.every((item) => item.state === 'backlog'),
+      );
     });
     check(
       stores.items.items.every((item) => item.state === 'backlog'),
       'every item moved',
     );
+    const puts = await singlePuts(
+      `p1.raw.singlePuts.${itemCount}`,
+      `raw single-row put transactions, ${itemCount} rows`,
+      'items',
+      rows.map((row) => ({ ...row, state: 'backlog' })),
+    );
     report(
-      `changeProjectWorkflow over ${itemCount} items: ${run.ms.toFixed(0)} ms, ${itemReloads} items reloads`,
+      `changeProjectWorkflow over ${itemCount} items: ${run.ms.toFixed(0)} ms (raw puts ${puts.value} ms), ${itemReloads} items reloads`,
     );
     return [
-      ms(
-        `p1.changeProjectWorkflow.${itemCount}`,
-        `changeProjectWorkflow, ${itemCount} items, until settled`,
-        run.ms,
+      puts,
+      relativeTo(
+        ms(
+          `p1.changeProjectWorkflow.${itemCount}`,
+          `changeProjectWorkflow, ${itemCount} items, until settled`,
+          run.ms,
+        ),
+        puts,
+        3,
       ),
-      count(
-        `p1.changeProjectWorkflow.${itemCount}.itemReloads`,
-        `items reloads during changeProjectWorkflow, ${itemCount} items`,
-        itemReloads,
+      within(
+        count(
+          `p1.changeProjectWorkflow.${itemCount}.itemReloads`,
+          `items reloads during changeProjectWorkflow, ${itemCount} items`,
+          itemReloads,
+        ),
+        0,
       ),
     ];
   });
@@ -153,6 +213,7 @@ export async function storeReloads(report: Report): Promise<Measurement[]> {
     ...(await reloadWithLists(10_000, 7, report)),
     ...(await reloadWithLists(50_000, 3, report)),
     ...(await updateUntilSettled(10_000, 60, report)),
-    ...(await bulkWorkflowChange(500, report)),
+    ...(await updateUntilSettled(50_000, 60, report)),
+    ...(await bulkWorkflowChange(2_000, report)),
   ];
 }

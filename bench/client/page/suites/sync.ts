@@ -2,7 +2,8 @@
 
 import { type OutboxTicket, SyncEngine } from '../../../../client/core/index';
 import { createFakeSyncServer } from '../../../../client/core/testing/fakeSyncServer';
-import { check, type Measurement, ms, type Report, timed } from '../measure';
+import { check, type Measurement, ms, relativeTo, type Report, timed, within } from '../measure';
+import { pagedBulkPuts } from '../references';
 import { bulkWrite, itemId, mixedItem, range, withEngine } from '../seed';
 
 async function pull(changes: number, report: Report): Promise<Measurement[]> {
@@ -13,8 +14,15 @@ async function pull(changes: number, report: Report): Promise<Measurement[]> {
     const run = await timed(() => sync.sync());
     check(run.result.pulled === changes, 'every change pulled');
     check((await engine.ctx.db.items.count()) === changes, 'every pulled row stored');
-    report(`pull of ${changes} changes: ${run.ms.toFixed(0)} ms`);
-    return [ms(`p4.pull.${changes / 1000}k`, `sync pull of ${changes / 1000}k changes`, run.ms)];
+    const k = `${changes / 1000}k`;
+    const puts = await pagedBulkPuts(
+      `p4.raw.bulkPut.${k}`,
+      `raw bulkPut of ${k} rows in pages of 500`,
+      'items',
+      range(changes, (i) => mixedItem(i)),
+    );
+    report(`pull of ${changes} changes: ${run.ms.toFixed(0)} ms (raw bulkPut ${puts.value} ms)`);
+    return [puts, relativeTo(ms(`p4.pull.${k}`, `sync pull of ${k} changes`, run.ms), puts, 3)];
   });
 }
 
@@ -44,7 +52,7 @@ async function collectAndAcknowledge(ticketCount: number, report: Report): Promi
     );
     const k = `${ticketCount / 1000}k`;
     return [
-      ms(`p4.collectLocal.${k}`, `collectLocal with ${k} tickets`, collected.ms),
+      within(ms(`p4.collectLocal.${k}`, `collectLocal with ${k} tickets`, collected.ms), 1_500),
       ms(`p4.acknowledge.${k}`, `acknowledge of ${k} tickets`, acknowledged.ms),
     ];
   });

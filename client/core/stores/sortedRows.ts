@@ -1,0 +1,120 @@
+/**
+ * Sorted lists of rows kept up to date by patches: a changed row is taken
+ * out at its old place and put in at its new one by binary search, so a
+ * patch of a few rows costs a few searches and one copy of the list, and a
+ * list whose rows did not move stays the same object.
+ */
+
+export type RowOrder<T> = (a: T, b: T) => number;
+
+interface Identified {
+  id: string;
+}
+
+function compareText(x: string, y: string): number {
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+function orderText(value: unknown): string {
+  return typeof value === 'string' ? value : '';
+}
+
+/** Primary-key order: the order of a table's rows as read. */
+export function byIdOrder(a: Identified, b: Identified): number {
+  return compareText(a.id, b.id);
+}
+
+/** Ascending by the `order` text; equal keys in primary-key order. */
+export function byOrderKey(a: Identified & { order?: unknown }, b: Identified & { order?: unknown }): number {
+  return compareText(orderText(a.order), orderText(b.order)) || byIdOrder(a, b);
+}
+
+/** The first index whose row does not come before `row`. */
+export function lowerBound<T>(list: readonly T[], row: T, order: RowOrder<T>): number {
+  let low = 0;
+  let high = list.length;
+  while (low < high) {
+    const middle = (low + high) >>> 1;
+    if (order(list[middle] as T, row) < 0) low = middle + 1;
+    else high = middle;
+  }
+  return low;
+}
+
+function sameMembers<T>(a: readonly T[], b: readonly T[]): boolean {
+  if (a.length !== b.length) return false;
+  const members = new Set(a);
+  return b.every((row) => members.has(row));
+}
+
+/**
+ * The list without the rows of `removed` that it holds and with the rows of
+ * `added` in their places. `removed` holds the rows as they were when they
+ * were put in; the list itself when the patch moves nothing.
+ */
+export function patchSorted<T extends Identified>(
+  list: readonly T[],
+  removed: readonly T[],
+  added: readonly T[],
+  order: RowOrder<T>,
+): readonly T[] {
+  const present = removed.filter((row) => list[lowerBound(list, row, order)] === row);
+  if (sameMembers(present, added)) return list;
+  const next = list.slice();
+  for (const row of present) next.splice(lowerBound(next, row, order), 1);
+  for (const row of added) next.splice(lowerBound(next, row, order), 0, row);
+  return next;
+}
+
+/** The rows grouped by a key, in list order; rows whose key is undefined are left out. */
+export function groupRows<T, K>(rows: readonly T[], keyOf: (row: T) => K | undefined): Map<K, T[]> {
+  const groups = new Map<K, T[]>();
+  for (const row of rows) {
+    const key = keyOf(row);
+    if (key === undefined) continue;
+    const group = groups.get(key);
+    if (group === undefined) groups.set(key, [row]);
+    else group.push(row);
+  }
+  return groups;
+}
+
+/**
+ * The groups with the patch applied to each group it touches: a copy of the
+ * map when a group changed (empty groups dropped), the map itself otherwise.
+ */
+export function patchGroups<T extends Identified, K>(
+  groups: ReadonlyMap<K, readonly T[]>,
+  removed: readonly T[],
+  added: readonly T[],
+  keyOf: (row: T) => K | undefined,
+  order: RowOrder<T>,
+): ReadonlyMap<K, readonly T[]> {
+  const touched = new Map<K, { removed: T[]; added: T[] }>();
+  const entry = (key: K) => {
+    let found = touched.get(key);
+    if (found === undefined) {
+      found = { removed: [], added: [] };
+      touched.set(key, found);
+    }
+    return found;
+  };
+  for (const row of removed) {
+    const key = keyOf(row);
+    if (key !== undefined) entry(key).removed.push(row);
+  }
+  for (const row of added) {
+    const key = keyOf(row);
+    if (key !== undefined) entry(key).added.push(row);
+  }
+  let next: Map<K, readonly T[]> | null = null;
+  for (const [key, patch] of touched) {
+    const group = groups.get(key) ?? [];
+    const patched = patchSorted(group, patch.removed, patch.added, order);
+    if (patched === group) continue;
+    next ??= new Map(groups);
+    if (patched.length === 0) next.delete(key);
+    else next.set(key, patched);
+  }
+  return next ?? groups;
+}

@@ -1,0 +1,22 @@
+// The public surface of capture and item editing. Other folders import only this, as '@editing'.
+export { captureHighlights } from './capture/captureHighlights';
+export type { HighlightPhrases } from './capture/captureHighlights';
+export { captureToItemInput, parseCaptureText, placeFields } from './capture/captureParse';
+export { EMPTY_WHEN, INBOX_PLACE } from './capture/captureTypes';
+export { default as CaptureHighlightLayer } from './capture/components/CaptureHighlightLayer.vue';
+export type {
+  CaptureContext,
+  CaptureLayerMetrics,
+  CaptureParse,
+  CapturePlace,
+  CaptureWhen,
+  DumpDefaults,
+  DumpLine,
+  DumpLineReading,
+  HighlightKind,
+  HighlightSegment,
+} from './capture/captureTypes';
+export { dumpDefaultsFor, interpretDumpLine, newDumpLine, typePhraseOf } from './capture/dumpLines';
+export { isPastDay } from './capture/pastDay';
+export { splitPastedLines } from './capture/pastedLines';
+export { addTag, extractHashTags, hasTag, normalizeTag, removeTag, sameTag, tagsByUse } from './capture/tags';

@@ -1,0 +1,74 @@
+#include "sign_in_limits.h"
+
+#include <algorithm>
+
+namespace quoma::service {
+
+std::int64_t SignInLimiter::wait_for(const std::string& requester, std::int64_t now) {
+  auto query = db_.prepare(
+      "SELECT COUNT(*), MIN(requested_at) FROM sign_in_requests "
+      "WHERE requester = ? AND requested_at > ?");
+  query.bind(1, requester).bind(2, now - limits_.request_window_ms);
+  query.step();
+  if (query.integer(0) < limits_.code_requests) return 0;
+  return query.integer(1) + limits_.request_window_ms - now;
+}
+
+std::optional<std::int64_t> SignInLimiter::refuse_code_request(const std::string& email,
+                                                               const std::string& client) {
+  if (limits_.code_requests <= 0) return std::nullopt;
+  const std::int64_t now = clock_.now_ms();
+  db_.prepare("DELETE FROM sign_in_requests WHERE requested_at <= ?")
+      .bind(1, now - limits_.request_window_ms)
+      .run();
+  const std::string by_address = "email:" + email;
+  const std::string by_client = "client:" + client;
+  const std::int64_t wait = std::max(wait_for(by_address, now), wait_for(by_client, now));
+  if (wait > 0) return (wait + 999) / 1000;
+  for (const std::string& requester : {by_address, by_client}) {
+    db_.prepare("INSERT INTO sign_in_requests(requester, requested_at) VALUES(?, ?)")
+        .bind(1, requester)
+        .bind(2, now)
+        .run();
+  }
+  return std::nullopt;
+}
+
+bool SignInLimiter::locked_out(const std::string& email) {
+  if (limits_.failures_before_lockout <= 0) return false;
+  auto query = db_.prepare("SELECT locked_until FROM sign_in_failures WHERE email = ?");
+  query.bind(1, email);
+  return query.step() && query.integer(0) > clock_.now_ms();
+}
+
+void SignInLimiter::record_failure(const std::string& email) {
+  if (limits_.failures_before_lockout <= 0) return;
+  db_.prepare(
+         "INSERT INTO sign_in_failures(email, failures) VALUES(?, 1) "
+         "ON CONFLICT(email) DO UPDATE SET failures = failures + 1")
+      .bind(1, email)
+      .run();
+  auto query = db_.prepare("SELECT failures, lockouts FROM sign_in_failures WHERE email = ?");
+  query.bind(1, email);
+  query.step();
+  if (query.integer(0) < limits_.failures_before_lockout) return;
+  const std::int64_t lockouts = query.integer(1) + 1;
+  std::int64_t lockout_ms = limits_.first_lockout_ms;
+  for (std::int64_t i = 1; i < lockouts && lockout_ms < limits_.max_lockout_ms; ++i) {
+    lockout_ms *= 2;
+  }
+  lockout_ms = std::min(lockout_ms, limits_.max_lockout_ms);
+  db_.prepare(
+         "UPDATE sign_in_failures SET failures = 0, lockouts = ?, locked_until = ? "
+         "WHERE email = ?")
+      .bind(1, lockouts)
+      .bind(2, clock_.now_ms() + lockout_ms)
+      .bind(3, email)
+      .run();
+}
+
+void SignInLimiter::record_success(const std::string& email) {
+  db_.prepare("DELETE FROM sign_in_failures WHERE email = ?").bind(1, email).run();
+}
+
+}  // namespace quoma::service
