@@ -3,6 +3,7 @@ import { defineConfig } from 'vite';
 import vue from '@vitejs/plugin-vue';
 import tailwindcss from '@tailwindcss/vite';
 import { clientAliases } from './aliases';
+import { buildJson, PAGE_POLICY, startPage } from './assets/pagePlugins';
 import { buildDefines } from './projectVersion';
 
 const root = fileURLToPath(new URL('./assets', import.meta.url));
@@ -13,10 +14,12 @@ const root = fileURLToPath(new URL('./assets', import.meta.url));
 export default defineConfig({
   root,
   base: '/',
-  plugins: [vue(), tailwindcss()],
+  plugins: [vue(), tailwindcss(), startPage(), buildJson()],
   resolve: { alias: clientAliases },
   define: buildDefines(),
   publicDir: fileURLToPath(new URL('./assets/public', import.meta.url)),
+  // The built client is previewed under the window's page policy, so what the window refuses fails here too.
+  preview: { headers: { 'Content-Security-Policy': PAGE_POLICY } },
   build: {
     outDir: fileURLToPath(new URL('../dist', import.meta.url)),
     emptyOutDir: true,

@@ -1,5 +1,7 @@
+import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
 import vue from '@vitejs/plugin-vue';
+import tailwindcss from '@tailwindcss/vite';
 import { playwright } from '@vitest/browser-playwright';
 // Chromium's flags for running as root with no display and no network but loopback.
 import chromiumArgs from './chromium-args.json';
@@ -7,9 +9,16 @@ import { clientAliases } from './aliases';
 import { buildDefines } from './projectVersion';
 import { emulateReducedMotion, quomaControl } from './browserCommands';
 
+// Test files sit beside their module and their name picks the runner:
+//   x.test.ts          the node project; a component or DOM test starts with the line
+//                      `// @vitest-environment happy-dom` (the one DOM environment) and renders
+//                      through @testing-library/vue, querying by role and label;
+//   x.browser.test.ts  the chromium project: real IndexedDB, layout, pointer events, screenshots.
 export default defineConfig({
-  plugins: [vue()],
+  plugins: [vue(), tailwindcss()],
   resolve: { alias: clientAliases },
+  // Browser tests save their screenshots under the repository's build/ folder.
+  server: { fs: { allow: [fileURLToPath(new URL('..', import.meta.url))] } },
   define: buildDefines(),
   test: {
     // CI machines may have two cores and run the native suites beside these:

@@ -14,6 +14,7 @@
 #include "config/embedded/embedded_assets.hpp"
 #include "config/permissions/acl.hpp"
 #include "config/semver.hpp"
+#include "quoma/build_settings.hpp"
 
 namespace quoma::config {
 
@@ -207,7 +208,7 @@ struct AppContext {
 
 // The texts built into the program that building parses; tests replace them with broken ones.
 struct BuiltInTexts {
-  std::string_view version = "1.0.4";
+  std::string_view version = build::kVersion;
   std::string_view dev_url = "http://localhost:5173";
   std::string_view updater_permission = "updater:default";
 };

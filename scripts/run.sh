@@ -1,18 +1,76 @@
 #!/usr/bin/env bash
 # Builds everything and starts the local account and sync service and the program on their
-# embedded defaults. The service keeps its data in .quoma-dev/service.sqlite.
+# embedded defaults. The service keeps its data in .quoma-dev/service.sqlite and ends with the
+# program.
+#
+# Settings (environment):
+#   QUOMA_BUILD_DIR     the build folder (default: build)
+#   QUOMA_SKIP_SETUP=1  run what is built without the set-up step (installs, builds); the loopback
+#                       certificates are still made when missing
+#   QUOMA_SERVICE_PORT  the service's port (default 47810); QUOMA_OBJECTS_PORT its object storage
+#                       port (default 47811). The program talks to the ports it was built with.
+#   QUOMA_DEV_DATA      the folder of the service's database (default: .quoma-dev)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${QUOMA_BUILD_DIR:-$root/build}"
-bash "$root/scripts/setup.sh"
+service_port="${QUOMA_SERVICE_PORT:-47810}"
+objects_port="${QUOMA_OBJECTS_PORT:-47811}"
+dev_data="${QUOMA_DEV_DATA:-$root/.quoma-dev}"
+
+if [ "${QUOMA_SKIP_SETUP:-}" = 1 ]; then
+  bash "$root/scripts/dev-certs.sh"
+else
+  bash "$root/scripts/setup.sh"
+fi
+
+program="$build_dir/bin/corvane-quoma"
+service="$build_dir/bin/quoma-service"
+if [ ! -x "$program" ]; then
+  echo "run.sh: $program is missing: build first (bash scripts/setup.sh)" >&2
+  exit 1
+fi
+
+port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
 service_pid=""
-if [ -x "$build_dir/service/quoma-service" ]; then
+stop_service() {
+  local status=$?
+  if [ -n "$service_pid" ]; then
+    kill "$service_pid" 2>/dev/null || true
+    wait "$service_pid" 2>/dev/null || true
+  fi
+  exit "$status"
+}
+trap stop_service EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
+
+if [ -x "$service" ]; then
+  for port in "$service_port" "$objects_port"; do
+    if port_open "$port"; then
+      echo "run.sh: port $port is already in use (a service left running?); stop it first" >&2
+      exit 1
+    fi
+  done
+  mkdir -p "$dev_data"
   certs="$root/.quoma-dev/certs"
-  "$build_dir/service/quoma-service" --port 47810 --objects-port 47811 \
-    --db "$root/.quoma-dev/service.sqlite" --tls-cert "$certs/server.pem" --tls-key "$certs/server.key" \
+  "$service" --port "$service_port" --objects-port "$objects_port" \
+    --db "$dev_data/service.sqlite" --tls-cert "$certs/server.pem" --tls-key "$certs/server.key" \
     --print-otp &
   service_pid=$!
-  trap '[ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null' EXIT
+  for _ in $(seq 300); do
+    port_open "$service_port" && break
+    if ! kill -0 "$service_pid" 2>/dev/null; then
+      service_pid=""
+      echo "run.sh: the local service did not start" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+  if ! port_open "$service_port"; then
+    echo "run.sh: the local service does not answer on port $service_port" >&2
+    exit 1
+  fi
 fi
-"$build_dir/corvane-quoma" "$@"
+
+"$program" "$@"

@@ -12,3 +12,5 @@ export {
 export type { BackgroundMenuState } from './background/useBackgroundMenu';
 export { registerBackgroundMenuOpener, openBackgroundMenu } from './background/backgroundMenuSlot';
 export type { BackgroundMenuOpener } from './background/backgroundMenuSlot';
+export { useIsMobile, createIsMobile, MOBILE_QUERY } from './entities/useIsMobile';
+export type { IsMobile } from './entities/useIsMobile';

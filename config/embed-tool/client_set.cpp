@@ -28,10 +28,6 @@ std::uint64_t next_table_key(std::uint64_t& state) {
   return z ^ (z >> 31);
 }
 
-bool ends_with(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 std::string lower(std::string_view text) {
   std::string out(text);
   std::transform(out.begin(), out.end(), out.begin(),
@@ -168,8 +164,8 @@ ClientSet build_client_set(std::vector<SourceFile> files) {
   std::vector<const SourceFile*> page_files;
   for (const SourceFile& file : files) {
     file_keys.push_back(file.path);
-    if (ends_with(file.path, ".js")) set.script_hashes.push_back(csp_sha256_source(file.bytes));
-    if (ends_with(file.path, ".html")) {
+    if (file.path.ends_with(".js")) set.script_hashes.push_back(csp_sha256_source(file.bytes));
+    if (file.path.ends_with(".html")) {
       page_keys.push_back(file.path);
       page_files.push_back(&file);
     }

@@ -10,10 +10,6 @@
 namespace quoma::config {
 namespace {
 
-bool ends_with(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
@@ -144,7 +140,7 @@ std::string request_path_of(std::string_view url, std::string_view origin) {
 }
 
 std::string content_type_for(std::string_view body, std::string_view request_path) {
-  if (!ends_with(request_path, ".svg")) {
+  if (!request_path.ends_with(".svg")) {
     if (const auto sniffed = sniffed_type(body)) return std::string(*sniffed);
   }
   return std::string(type_of_extension(request_path));
@@ -160,7 +156,7 @@ std::variant<ClientFileResponse, ClientFileNotFound> resolve_client_file(
     std::optional<std::string> body = assets.lookup_embedded_file(key);
     if (!body) continue;
     ClientFileResponse response;
-    if (ends_with(key, ".html")) {
+    if (key.ends_with(".html")) {
       response.body = util::decode_utf8_lossy(*body);
       if (!policy.empty()) {
         response.policy_header = compose_policy_header(policy, assets.csp_hashes_for(key));

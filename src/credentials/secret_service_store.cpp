@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "src/platform/glib_ptr.hpp"
+
 namespace quoma::credentials {
 namespace {
 
@@ -58,20 +60,9 @@ const SecretSchema* identity_schema() {
   return &value;
 }
 
-struct HashTableUnref {
-  void operator()(GHashTable* table) const { g_hash_table_unref(table); }
-};
-using Attributes = std::unique_ptr<GHashTable, HashTableUnref>;
-
-struct ErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using Error = std::unique_ptr<GError, ErrorFree>;
-
-struct ValueUnref {
-  void operator()(SecretValue* value) const { secret_value_unref(value); }
-};
-using Value = std::unique_ptr<SecretValue, ValueUnref>;
+using Attributes = platform::HashTablePtr;
+using Error = platform::ErrorPtr;
+using Value = util::Owned<SecretValue, secret_value_unref>;
 
 // The attribute values point into `entry`, which outlives the table.
 Attributes attributes_of(const CredentialEntry& entry, bool identity_only) {

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "src/platform/glib_ptr.hpp"
+
 namespace quoma::platform {
 namespace {
 
@@ -9,22 +11,6 @@ constexpr const char* kServerName = "org.freedesktop.Notifications";
 constexpr const char* kServerPath = "/org/freedesktop/Notifications";
 constexpr const char* kServerInterface = "org.freedesktop.Notifications";
 constexpr int kCallTimeoutMs = 5000;
-
-struct VariantUnref {
-  void operator()(GVariant* v) const { g_variant_unref(v); }
-};
-using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
-
-struct ObjectUnref {
-  void operator()(gpointer o) const { g_object_unref(o); }
-};
-template <class T>
-using ObjectPtr = std::unique_ptr<T, ObjectUnref>;
-
-struct ErrorFree {
-  void operator()(GError* e) const { g_error_free(e); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
 // A call to the message bus itself; nullptr on any failure.
 VariantPtr call_bus(GDBusConnection* bus, const char* method, GVariant* parameters,

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "src/platform/glib_ptr.hpp"
+
 namespace quoma::platform {
 namespace {
 
@@ -25,18 +27,13 @@ struct Pending {
   std::promise<Picked> promise;
 };
 
-struct GFreeDeleter {
-  void operator()(char* text) const { g_free(text); }
-};
-using GText = std::unique_ptr<char, GFreeDeleter>;
-
 std::vector<ChosenLocation> chosen_files(GtkFileChooser* chooser) {
   std::vector<ChosenLocation> chosen;
   GSList* files = gtk_file_chooser_get_files(chooser);
   for (GSList* item = files; item != nullptr; item = item->next) {
     GFile* file = G_FILE(item->data);
-    const GText path(g_file_get_path(file));
-    const GText uri(g_file_get_uri(file));
+    const Text path(g_file_get_path(file));
+    const Text uri(g_file_get_uri(file));
     ChosenLocation location;
     if (path) location.path = path.get();
     if (uri) location.uri = uri.get();

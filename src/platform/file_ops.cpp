@@ -138,4 +138,52 @@ int rename_no_replace(const std::string& from, const std::string& to) {
                                                                                           : errno;
 }
 
+namespace {
+
+std::string errno_text(const char* what, int error) {
+  return std::string(what) + ": " + std::strerror(error);
+}
+
+}  // namespace
+
+std::optional<std::string> write_file_atomically(const std::filesystem::path& path,
+                                                 const std::string& content) {
+  const std::string folder = path.parent_path().string();
+  if (int error = make_private_dirs(folder)) return errno_text("cannot create the folder", error);
+  const std::string temporary = path.string() + ".tmp-" + std::to_string(getpid());
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return errno_text("cannot create the temporary file", errno);
+  std::size_t written = 0;
+  while (written < content.size()) {
+    ssize_t n = write(fd, content.data() + written, content.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = errno;
+      close(fd);
+      unlink(temporary.c_str());
+      return errno_text("cannot write the temporary file", error);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  // The descriptor is closed whether or not the flush succeeded.
+  const int flushed = fsync(fd) == 0 ? 0 : errno;
+  const int closed = close(fd) == 0 ? 0 : errno;
+  if (flushed != 0 || closed != 0) {
+    const int error = flushed != 0 ? flushed : closed;
+    unlink(temporary.c_str());
+    return errno_text("cannot flush the temporary file", error);
+  }
+  if (rename(temporary.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    unlink(temporary.c_str());
+    return errno_text("cannot replace the file", error);
+  }
+  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return std::nullopt;
+}
+
 }  // namespace quoma::platform

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace quoma::platform {
@@ -41,5 +43,10 @@ int write_whole_file(const std::string& path, const std::string& content);
 
 // Renames `from` to `to` only when nothing exists at `to` (EEXIST otherwise), even an empty folder.
 int rename_no_replace(const std::string& from, const std::string& to);
+
+// Replaces `path` with `content` in one step (a temporary file in the same folder, flushed, then
+// renamed over it); the folder is created owner-only when missing. Answers the failure's text.
+std::optional<std::string> write_file_atomically(const std::filesystem::path& path,
+                                                 const std::string& content);
 
 }  // namespace quoma::platform

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "src/framework/plugins/window_state.hpp"
 #include "src/platform/file_ops.hpp"
 
 namespace quoma::reminders {
@@ -167,7 +166,7 @@ LoadResult FileToastStore::load() {
 std::optional<StoreFault> FileToastStore::save(const ToastState& state) {
   const auto path = file();
   if (!path) return StoreFault::write_failed;
-  if (framework::write_file_atomically(*path, serialize_toast_state(state)))
+  if (platform::write_file_atomically(*path, serialize_toast_state(state)))
     return StoreFault::write_failed;
   return std::nullopt;
 }

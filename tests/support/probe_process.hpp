@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/temporary_folder.hpp"
+
 extern char** environ;
 
 namespace quoma::testing {
@@ -106,26 +108,6 @@ inline void stop_program(pid_t pid) {
     waitpid(pid, nullptr, 0);
   }
 }
-
-// A fresh temporary folder (a user's HOME, say), removed with everything in it at the end.
-class TemporaryFolder {
- public:
-  explicit TemporaryFolder(const std::string& prefix = "quoma-test") {
-    std::string pattern = (probe_fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-    EXPECT_FALSE(path_.empty()) << "no temporary folder";
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) probe_fs::remove_all(path_, ignored);
-  }
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-  const probe_fs::path& path() const { return path_; }
-
- private:
-  probe_fs::path path_;
-};
 
 // A test that starts the program as a user with a fresh HOME; the program still running at the
 // end of the test is stopped before that HOME is removed.

@@ -13,7 +13,7 @@ const STOP_DEADLINE_MS = 5_000;
 
 export function serviceBinary(): string {
   const buildDir = process.env.QUOMA_BUILD_DIR ?? fileURLToPath(new URL('../../../build', import.meta.url));
-  return `${buildDir}/service/quoma-service`;
+  return `${buildDir}/bin/quoma-service`;
 }
 
 export interface LocalServiceOptions {

@@ -3,10 +3,10 @@
 #include <openssl/evp.h>
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "src/util/base64.hpp"
+#include "src/util/owned.hpp"
 
 namespace quoma::framework {
 namespace {
@@ -39,18 +39,11 @@ std::optional<std::vector<std::byte>> decode_exact(std::string_view base64, std:
   return bytes;
 }
 
-struct PkeyFree {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct MdCtxFree {
-  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-
 bool ed25519_verify(const MinisignPublicKey& key, const unsigned char* signature,
                     std::string_view message) {
-  std::unique_ptr<EVP_PKEY, PkeyFree> pkey(
+  util::Owned<EVP_PKEY, EVP_PKEY_free> pkey(
       EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.key.data(), key.key.size()));
-  std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+  util::Owned<EVP_MD_CTX, EVP_MD_CTX_free> ctx(EVP_MD_CTX_new());
   if (!pkey || !ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1)
     return false;
   return EVP_DigestVerify(ctx.get(), signature, 64,

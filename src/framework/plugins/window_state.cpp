@@ -22,10 +22,6 @@ std::optional<int> int_field(const nlohmann::json& entry, const char* key) {
   return static_cast<int>(value);
 }
 
-std::string errno_text(const char* what, int error) {
-  return std::string(what) + ": " + std::strerror(error);
-}
-
 long long squared_distance_to(const ScreenArea& a, int x, int y) {
   const long long dx = x < a.x ? a.x - x : (x > a.x + a.width ? x - (a.x + a.width) : 0);
   const long long dy = y < a.y ? a.y - y : (y > a.y + a.height ? y - (a.y + a.height) : 0);
@@ -85,44 +81,6 @@ std::string serialize_window_placements(const WindowPlacements& placements) {
 std::filesystem::path window_state_file(const std::filesystem::path& config_dir,
                                         std::string_view identifier) {
   return config_dir / std::string(identifier) / ".window-state.json";
-}
-
-std::optional<std::string> write_file_atomically(const std::filesystem::path& path,
-                                                 const std::string& content) {
-  const std::string folder = path.parent_path().string();
-  if (int error = platform::make_private_dirs(folder))
-    return errno_text("cannot create the folder", error);
-  const std::string temporary = path.string() + ".tmp-" + std::to_string(getpid());
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return errno_text("cannot create the temporary file", errno);
-  std::size_t written = 0;
-  while (written < content.size()) {
-    ssize_t n = write(fd, content.data() + written, content.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = errno;
-      close(fd);
-      unlink(temporary.c_str());
-      return errno_text("cannot write the temporary file", error);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (fsync(fd) != 0 || close(fd) != 0) {
-    const int error = errno;
-    unlink(temporary.c_str());
-    return errno_text("cannot flush the temporary file", error);
-  }
-  if (rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    unlink(temporary.c_str());
-    return errno_text("cannot replace the file", error);
-  }
-  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  return std::nullopt;
 }
 
 std::pair<int, int> clamp_onto_screens(int x, int y, int width, int height,
@@ -233,7 +191,7 @@ WindowPlacements WindowStateKeeper::placements() const {
 }
 
 std::optional<std::string> WindowStateKeeper::save() const {
-  return write_file_atomically(file_, serialize_window_placements(placements()));
+  return platform::write_file_atomically(file_, serialize_window_placements(placements()));
 }
 
 }  // namespace quoma::framework

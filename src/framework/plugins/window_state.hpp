@@ -35,11 +35,6 @@ std::string serialize_window_placements(const WindowPlacements& placements);
 std::filesystem::path window_state_file(const std::filesystem::path& config_dir,
                                         std::string_view identifier);
 
-// Replaces `path` with `content` in one step (a temporary file in the same folder, flushed, then
-// renamed over it); the folder is created owner-only when missing. Answers the failure's text.
-std::optional<std::string> write_file_atomically(const std::filesystem::path& path,
-                                                 const std::string& content);
-
 struct ScreenArea {
   int x = 0;
   int y = 0;

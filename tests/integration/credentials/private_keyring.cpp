@@ -29,19 +29,19 @@ std::string run_program(const std::vector<std::string>& argv) {
 }
 
 void PrivateKeyring::start() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "quoma-keyring-XXXXXX").string();
-  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-  home_ = tmpl;
+  home_.emplace("quoma-keyring");
+  const std::filesystem::path home = home_->path();
+  ASSERT_FALSE(home.empty());
   for (const char* dir : {"data", "config", "cache", "state", "runtime"}) {
-    std::filesystem::create_directory(home_ / dir);
+    std::filesystem::create_directory(home / dir);
   }
-  std::filesystem::permissions(home_ / "runtime", std::filesystem::perms::owner_all);
-  setenv("HOME", home_.c_str(), 1);
-  setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (home_ / "cache").c_str(), 1);
-  setenv("XDG_STATE_HOME", (home_ / "state").c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", (home_ / "runtime").c_str(), 1);
+  std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+  setenv("XDG_STATE_HOME", (home / "state").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
 
   std::istringstream bus(
       run_program({"dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"}));
@@ -59,8 +59,7 @@ void PrivateKeyring::start() {
 void PrivateKeyring::stop() {
   if (bus_pid_ > 0) kill(bus_pid_, SIGTERM);
   bus_pid_ = 0;
-  std::error_code ignored;
-  if (!home_.empty()) std::filesystem::remove_all(home_, ignored);
+  home_.reset();
 }
 
 }  // namespace quoma::testing

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/temporary_folder.hpp"
 
 namespace quoma::testing {
 
@@ -14,10 +17,11 @@ class PrivateKeyring {
   void start();
   void stop();
 
-  const std::filesystem::path& home() const { return home_; }
+  // The temporary home while started; empty otherwise.
+  std::filesystem::path home() const { return home_ ? home_->path() : std::filesystem::path(); }
 
  private:
-  std::filesystem::path home_;
+  std::optional<TemporaryFolder> home_;
   int bus_pid_ = 0;
 };
 

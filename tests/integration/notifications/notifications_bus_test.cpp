@@ -12,6 +12,7 @@
 #include "src/reminders/toast_store.hpp"
 #include "support/test_main_queue.hpp"
 #include "tests/integration/notifications/fake_notification_server.hpp"
+#include "tests/support/temporary_folder.hpp"
 
 namespace quoma {
 namespace {
@@ -24,9 +25,8 @@ class NotificationsOnTheBus : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(g_getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "run under dbus-run-session";
-    char pattern[] = "/tmp/quoma-notify-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
+    ASSERT_FALSE(folder_.path().empty());
+    root = folder_.path();
     setenv("HOME", root.c_str(), 1);
     setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
     notifier = std::make_unique<platform::DesktopNotifier>("Corvane Quoma",
@@ -43,7 +43,6 @@ class NotificationsOnTheBus : public ::testing::Test {
     service.reset();
     scheduler.reset();
     notifier.reset();
-    fs::remove_all(root);
   }
 
   std::optional<std::int64_t> now() const {
@@ -55,6 +54,7 @@ class NotificationsOnTheBus : public ::testing::Test {
     return {std::move(id), std::move(title), *now() + in_ms, std::move(target)};
   }
 
+  quoma::testing::TemporaryFolder folder_{"quoma-notify"};
   fs::path root;
   std::int64_t skew = 0;
   std::unique_ptr<platform::DesktopNotifier> notifier;

@@ -1,7 +1,10 @@
 // The program as a whole: its window, its exit codes and its start-up failures, observed from
 // outside through the X server (Xvfb) and the process's exit status and standard error.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -28,12 +31,15 @@ using namespace std::chrono_literals;
 constexpr const char* kMainTitle = "Корвейн Квома";
 constexpr const char* kDialogTitle = "Corvane Quoma";
 
-// A child process with its own HOME and XDG folders and its standard error in a file.
+// A child process with its standard error in a file; by default the program as a user with its
+// own HOME and XDG folders.
 class Program {
  public:
   Program(const char* binary, const fs::path& home)
-      : stderr_path_(home / "stderr.txt"),
-        pid_(quoma::testing::start_program(binary, home, {}, stderr_path_)) {}
+      : Program({binary}, quoma::testing::user_environment(home), home / "stderr.txt") {}
+  Program(std::vector<std::string> args, std::vector<std::string> env, fs::path stderr_path)
+      : stderr_path_(std::move(stderr_path)),
+        pid_(quoma::testing::spawn_process(std::move(args), std::move(env), stderr_path_)) {}
   ~Program() {
     if (!exit_code_) quoma::testing::stop_program(pid_);
   }
@@ -132,6 +138,79 @@ class Display {
   ::Display* display_;
 };
 
+// A loopback TCP socket, closed with the object.
+class Socket {
+ public:
+  Socket() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {}
+  ~Socket() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+
+  // Listens on `port` (0: one the kernel picks) and answers the port, or 0 on failure.
+  int listen_on(int port) {
+    sockaddr_in address = loopback(port);
+    socklen_t length = sizeof address;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd_, 4) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      return 0;
+    }
+    return ntohs(address.sin_port);
+  }
+
+  bool connect_to(int port) {
+    sockaddr_in address = loopback(port);
+    return connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+
+ private:
+  static sockaddr_in loopback(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+  }
+
+  int fd_;
+};
+
+bool port_answers(int port) { return Socket().connect_to(port); }
+
+template <class Condition>
+bool wait_until(Condition condition, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+// The environment scripts/run.sh gets here: a new user's, with ports of its own and without the
+// set-up step the test command has already run.
+std::vector<std::string> run_script_environment(const fs::path& home, int service_port,
+                                                int objects_port) {
+  std::vector<std::string> env = quoma::testing::user_environment(home);
+  env.push_back("QUOMA_BUILD_DIR=" QUOMA_BINARY_DIR);
+  env.push_back("QUOMA_SKIP_SETUP=1");
+  env.push_back("QUOMA_SERVICE_PORT=" + std::to_string(service_port));
+  env.push_back("QUOMA_OBJECTS_PORT=" + std::to_string(objects_port));
+  env.push_back("QUOMA_DEV_DATA=" + (home / "dev").string());
+  return env;
+}
+
+std::vector<std::string> run_script_command() {
+  return {"/bin/bash", QUOMA_SOURCE_DIR "/scripts/run.sh"};
+}
+
+// Two distinct ports that were free a moment ago.
+std::pair<int, int> free_ports() {
+  Socket first, second;
+  return {first.listen_on(0), second.listen_on(0)};
+}
+
 class ProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -197,6 +276,43 @@ TEST_F(ProcessTest, DataFolderThatIsAFileShowsTheDialogThenExitsWith101) {
   std::string errors = program.error_output();
   EXPECT_NE(errors.find("profile path is not a directory"), std::string::npos) << errors;
   EXPECT_TRUE(display_.find(kMainTitle).empty());
+}
+
+TEST_F(ProcessTest, RunScriptOpensTheWindowWithTheServiceAndClosingItEndsBoth) {
+  const auto [service_port, objects_port] = free_ports();
+  ASSERT_NE(service_port, 0);
+  ASSERT_NE(objects_port, 0);
+  Program run(run_script_command(), run_script_environment(home_, service_port, objects_port),
+              home_ / "run-stderr.txt");
+
+  // The script builds nothing here, but it may end early (a service that cannot start).
+  ASSERT_TRUE(
+      wait_until([&] { return !display_.find(kMainTitle).empty() || run.wait_exit(0ms); }, 60s));
+  const std::vector<Window> windows = display_.find(kMainTitle);
+  ASSERT_EQ(windows.size(), 1u) << run.error_output();
+  EXPECT_TRUE(wait_until([&] { return port_answers(service_port); }, 30s)) << run.error_output();
+  EXPECT_TRUE(port_answers(objects_port));
+
+  display_.request_close(windows.front());
+  EXPECT_EQ(run.wait_exit(30s), 0) << run.error_output();
+  EXPECT_FALSE(port_answers(service_port)) << "the service outlived the program";
+  EXPECT_FALSE(port_answers(objects_port));
+}
+
+TEST_F(ProcessTest, RunScriptRefusesAPortAnotherServiceHoldsAndOpensNoWindow) {
+  Socket stale;
+  const int stale_port = stale.listen_on(0);
+  ASSERT_NE(stale_port, 0);
+  const int objects_port = free_ports().first;
+  Program run(run_script_command(), run_script_environment(home_, stale_port, objects_port),
+              home_ / "run-stderr.txt");
+
+  EXPECT_EQ(run.wait_exit(30s), 1);
+  EXPECT_NE(run.error_output().find("port " + std::to_string(stale_port) + " is already in use"),
+            std::string::npos)
+      << run.error_output();
+  EXPECT_TRUE(display_.find(kMainTitle).empty());
+  EXPECT_FALSE(port_answers(objects_port));
 }
 
 }  // namespace

@@ -52,7 +52,16 @@ class StreamReader {
   std::atomic<bool> stopping_{false};
 };
 
-void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+// Polls `condition` until it holds or ten seconds have passed; answers whether it held.
+template <class Condition>
+bool wait_until(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 Json rows_by_id(const Json& changes) {
   Json rows = Json::object();
@@ -143,30 +152,31 @@ TEST_F(SyncTest, OnlyAPushThatChangesTheFeedSendsOneChangedEventToTheUsersStream
   StreamReader first(service_.url(), owner);
   StreamReader second(service_.url(), owner);
   StreamReader stranger(service_.url(), other);
-  for (int i = 0;
-       i < 50 && call("GET", api("/__test/streams?email=" + owner.email)).json()["streams"] != 2;
-       ++i) {
-    settle();
-  }
-  settle();
-  EXPECT_NE(first.text().find(": keep-alive"), std::string::npos);
+  auto streams_of = [&](const Account& account) {
+    return call("GET", api("/__test/streams?email=" + account.email)).json()["streams"];
+  };
+  ASSERT_TRUE(wait_until([&] { return streams_of(owner) == 2 && streams_of(other) == 1; }));
+  EXPECT_TRUE(wait_until([&] { return first.text().find(": keep-alive") != std::string::npos; }))
+      << first.text();
 
   const Answer repeated = push(owner, {row});
   EXPECT_EQ(repeated.json()["cursor"], cursor) << "a no-op push does not advance the feed";
   EXPECT_EQ(push(owner, Json::array()).json()["cursor"], cursor);
-  settle();
-  EXPECT_EQ(first.changed_events(), 0u);
 
+  // A stream delivers its events in order: once the real change has arrived, an event the no-op
+  // pushes had wrongly sent would have arrived before it.
   ASSERT_EQ(push(owner, {item("s1", {{"title", "Two"}}, "2025-01-02T00:00:00.000Z")}).status, 200);
-  settle();
-  EXPECT_EQ(first.changed_events(), 1u);
+  EXPECT_TRUE(wait_until([&] { return first.changed_events() >= 1; })) << first.text();
+  EXPECT_TRUE(wait_until([&] { return second.changed_events() >= 1; })) << second.text();
+  EXPECT_EQ(first.changed_events(), 1u) << "the no-op pushes announced a change";
   EXPECT_EQ(second.changed_events(), 1u);
-  EXPECT_EQ(stranger.changed_events(), 0u);
 
   call("POST", api("/__test/stream/raw"),
        compact_text(Json{{"email", other.email}, {"frame", "event: other\ndata: 1\n\n"}}));
-  settle();
-  EXPECT_NE(stranger.text().find("event: other\ndata: 1\n\n"), std::string::npos);
+  EXPECT_TRUE(wait_until([&] {
+    return stranger.text().find("event: other\ndata: 1\n\n") != std::string::npos;
+  })) << stranger.text();
+  EXPECT_EQ(stranger.changed_events(), 0u) << "another account's stream heard the change";
   service_.stop();  // ends the readers
 }
 

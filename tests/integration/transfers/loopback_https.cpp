@@ -64,9 +64,7 @@ int select_http11(SSL* ssl, const unsigned char** out, unsigned char* out_length
 }  // namespace
 
 TestCertificates::TestCertificates() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quoma-certs-XXXXXX").string();
-  folder_ = ::mkdtemp(pattern.data());
-  const std::string d = folder_.string();
+  const std::string d = folder_.path().string();
   const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
   run("openssl req -x509" + ec + " -days 2 -subj /CN=quoma-test-ca -keyout " + d + "/ca.key -out " +
       d +
@@ -78,11 +76,6 @@ TestCertificates::TestCertificates() {
          "extendedKeyUsage=serverAuth\n";
   run("openssl x509 -req -in " + d + "/leaf.csr -CA " + d + "/ca.pem -CAkey " + d +
       "/ca.key -CAcreateserial -days 2 -extfile " + d + "/leaf.ext -out " + d + "/leaf.pem");
-}
-
-TestCertificates::~TestCertificates() {
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
 }
 
 std::string TestCertificates::ca_pem() const {

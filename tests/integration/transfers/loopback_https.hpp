@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/temporary_folder.hpp"
+
 namespace quoma::transfers::testing {
 
 // A certificate authority and a leaf for 127.0.0.1 and localhost, made for this test run with the
@@ -19,13 +21,12 @@ namespace quoma::transfers::testing {
 class TestCertificates {
  public:
   TestCertificates();
-  ~TestCertificates();
   std::string ca_pem() const;
   std::filesystem::path leaf_pem() const { return folder_ / "leaf.pem"; }
   std::filesystem::path leaf_key() const { return folder_ / "leaf.key"; }
 
  private:
-  std::filesystem::path folder_;
+  quoma::testing::TemporaryFolder folder_{"quoma-certs"};
 };
 
 struct SeenRequest {

@@ -23,13 +23,6 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms = 20000) {
 
 }  // namespace
 
-TempDir::TempDir() {
-  char pattern[] = "/tmp/quoma-webview-XXXXXX";
-  path_ = ::mkdtemp(pattern);
-}
-
-TempDir::~TempDir() { std::filesystem::remove_all(path_); }
-
 namespace {
 
 framework::SchemeServer table_server(std::map<std::string, ServedFile> files, std::string policy) {

@@ -14,6 +14,7 @@
 
 #include "src/framework/app.hpp"
 #include "src/lib/commands.hpp"
+#include "tests/support/temporary_folder.hpp"
 
 namespace quoma::testing {
 
@@ -51,14 +52,6 @@ class WebViewHarness {
 };
 
 // A fresh temporary folder, removed with the object.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = TemporaryFolder;
 
 }  // namespace quoma::testing

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "src/framework/plugins/window_state.hpp"
+#include "src/platform/file_ops.hpp"
+#include "tests/support/temporary_folder.hpp"
 
 namespace quoma::framework {
 namespace {
@@ -55,11 +57,9 @@ class WindowStateOnX11 : public ::testing::Test {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs an X display (Xvfb)";
   }
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quoma-wsx-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
+    dir_ = temporary_.path();
     file_ = window_state_file(dir_ / "config", "com.corvane.app");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   static GtkWindow* new_window() {
     GtkWindow* w = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -68,6 +68,7 @@ class WindowStateOnX11 : public ::testing::Test {
     return w;
   }
 
+  quoma::testing::TemporaryFolder temporary_{"quoma-wsx"};
   fs::path dir_;
   fs::path file_;
 };
@@ -108,7 +109,7 @@ TEST_F(WindowStateOnX11, SizeAndPositionComeBackOnTheNextStart) {
 }
 
 TEST_F(WindowStateOnX11, MaximizedIsRequestedAndLostPositionsAreClamped) {
-  ASSERT_FALSE(write_file_atomically(
+  ASSERT_FALSE(platform::write_file_atomically(
       file_, R"({"main":{"width":640,"height":480,"x":-9000,"y":7000,"maximized":true}})"));
   WindowStateKeeper keeper(file_);
   GtkWindow* window = new_window();
@@ -126,7 +127,7 @@ TEST_F(WindowStateOnX11, MaximizedIsRequestedAndLostPositionsAreClamped) {
 }
 
 TEST_F(WindowStateOnX11, CorruptFileLeavesTheConfiguredPlacement) {
-  ASSERT_FALSE(write_file_atomically(file_, "{\"main\": {\"width\": 64"));
+  ASSERT_FALSE(platform::write_file_atomically(file_, "{\"main\": {\"width\": 64"));
   WindowStateKeeper keeper(file_);
   GtkWindow* window = new_window();
   keeper.attach(window, "main");

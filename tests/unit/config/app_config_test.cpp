@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <regex>
 
 #include "config/csp.hpp"
@@ -106,7 +108,7 @@ TEST(AppConfig, PackageInfoAndIdentity) {
   EXPECT_EQ(context.package_info.package_name, "corvane-quoma");
   EXPECT_EQ(context.package_info.authors, "Corvane");
   EXPECT_EQ(context.config.product_name, "Corvane Quoma");
-  EXPECT_EQ(context.config.version, "1.0.4");
+  EXPECT_EQ(context.config.version, build::kVersion);
   EXPECT_EQ(context.config.identifier, build::kIdentifier);
   EXPECT_EQ(context.config.identifier.size(), 15u);
   EXPECT_TRUE(std::regex_match(context.config.identifier,
@@ -116,6 +118,15 @@ TEST(AppConfig, PackageInfoAndIdentity) {
   EXPECT_FALSE(context.app_icon.has_value());
   EXPECT_FALSE(context.tray_icon.has_value());
   ASSERT_NE(context.permissions, nullptr);
+}
+
+TEST(AppConfig, TheVersionIsTheClientPackagesVersion) {
+  std::ifstream file(QUOMA_SOURCE_DIR "/client/package.json");
+  ASSERT_TRUE(file) << "no client/package.json";
+  const nlohmann::json package = nlohmann::json::parse(file);
+  EXPECT_EQ(package.at("version").get<std::string>(), build::kVersion)
+      << "the project version in CMakeLists.txt and client/package.json differ";
+  EXPECT_TRUE(parse_semver(build::kVersion).has_value());
 }
 
 TEST(AppConfig, CapabilitiesAreDefaultThenUpdater) {

@@ -10,6 +10,7 @@
 #include "src/framework/plugins/dialog.hpp"
 #include "src/framework/plugins/fs.hpp"
 #include "src/util/base64.hpp"
+#include "tests/support/temporary_folder.hpp"
 
 namespace quoma::framework {
 namespace {
@@ -60,12 +61,10 @@ std::string read_file(const fs::path& path) {
 class FileFacilitiesTest : public ::testing::Test {
  protected:
   FileFacilitiesTest() {
-    std::string pattern = (fs::temp_directory_path() / "quoma-fs-XXXXXX").string();
-    tmp_ = ::mkdtemp(pattern.data());
+    tmp_ = temporary_.path();
     register_dialog_commands(plugins_, dialogs_, runtime_, admitted_);
     register_fs_commands(plugins_, admitted_, [this](const PluginCall&) { return &resources_; });
   }
-  ~FileFacilitiesTest() override { fs::remove_all(tmp_); }
 
   Answer call(const std::string& facility, const std::string& command, const Json& args) {
     const PluginHandler* handler = plugins_.find(facility, command);
@@ -89,6 +88,7 @@ class FileFacilitiesTest : public ::testing::Test {
     return value.is_string() ? value.get<std::string>() : value.dump();
   }
 
+  quoma::testing::TemporaryFolder temporary_{"quoma-fs"};
   fs::path tmp_;
   std::shared_ptr<InlineQueue> queue_ = std::make_shared<InlineQueue>();
   std::shared_ptr<FakeDialogs> dialogs_ = std::make_shared<FakeDialogs>();

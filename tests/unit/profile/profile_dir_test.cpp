@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "src/platform/file_ops.hpp"
+#include "tests/support/temporary_folder.hpp"
 
 namespace quoma {
 namespace {
@@ -57,12 +58,10 @@ mode_t mode_of(const fs::path& path) {
 class ProfileDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quoma-profile-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    base_ = pattern;
+    ASSERT_FALSE(temporary_.path().empty());
+    base_ = temporary_.path();
     paths_ = profile_paths(base_);
   }
-  void TearDown() override { fs::remove_all(base_); }
 
   IoStatus prepare() { return prepare_profile_dir(paths_.legacy, paths_.data); }
   void make_legacy() {
@@ -71,6 +70,7 @@ class ProfileDirTest : public ::testing::Test {
     write_file(paths_.legacy / "cookies.sqlite", "cookies");
   }
 
+  quoma::testing::TemporaryFolder temporary_{"quoma-profile"};
   fs::path base_;
   ProfilePaths paths_;
 };
@@ -235,9 +235,9 @@ namespace quoma::platform {
 namespace {
 
 TEST(FileOpsTest, NoReplaceRenameKeepsAnEmptyFolderThatAppearedMeanwhile) {
-  char pattern[] = "/tmp/quoma-rename-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  std::filesystem::path base = pattern;
+  quoma::testing::TemporaryFolder temporary("quoma-rename");
+  const std::filesystem::path& base = temporary.path();
+  ASSERT_FALSE(base.empty());
   std::filesystem::create_directories(base / "from" / "inner");
   std::filesystem::create_directories(base / "to");
   EXPECT_EQ(rename_no_replace((base / "from").string(), (base / "to").string()), EEXIST);

@@ -6,6 +6,8 @@
 
 #include <fstream>
 
+#include "tests/support/temporary_folder.hpp"
+
 namespace quoma::reminders {
 namespace {
 
@@ -14,12 +16,10 @@ namespace fs = std::filesystem;
 class FileToastStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quoma-toasts-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
+    ASSERT_FALSE(temporary_.path().empty());
+    root = temporary_.path();
     folder = root / "state" / "com.corvane.app";
   }
-  void TearDown() override { fs::remove_all(root); }
 
   FileToastStore store_at(fs::path where) {
     return FileToastStore([where] { return std::optional<fs::path>(where); }, [] { return 1234; });
@@ -31,6 +31,7 @@ class FileToastStoreTest : public ::testing::Test {
     return st.st_mode & 07777;
   }
 
+  quoma::testing::TemporaryFolder temporary_{"quoma-toasts"};
   fs::path root;
   fs::path folder;
 };

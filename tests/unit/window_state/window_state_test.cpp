@@ -8,6 +8,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "src/platform/file_ops.hpp"
+#include "tests/support/temporary_folder.hpp"
+
 namespace quoma::framework {
 namespace {
 
@@ -87,24 +90,21 @@ TEST(PlacementTracker, StartingMaximizedIgnoresGeometryUntilRestored) {
 
 class AtomicWrite : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quoma-ws-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { dir_ = temporary_.path(); }
   static std::string read(const fs::path& p) {
     std::ifstream in(p);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
   }
+  quoma::testing::TemporaryFolder temporary_{"quoma-ws"};
   fs::path dir_;
 };
 
 TEST_F(AtomicWrite, CreatesThePrivateFolderAndReplacesTheFileLeavingNoTemporary) {
   const fs::path file = dir_ / "com.corvane.app" / ".window-state.json";
-  ASSERT_FALSE(write_file_atomically(file, "first").has_value());
-  ASSERT_FALSE(write_file_atomically(file, "second").has_value());
+  ASSERT_FALSE(platform::write_file_atomically(file, "first").has_value());
+  ASSERT_FALSE(platform::write_file_atomically(file, "second").has_value());
   EXPECT_EQ(read(file), "second");
   EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
   struct stat st {};
@@ -114,13 +114,13 @@ TEST_F(AtomicWrite, CreatesThePrivateFolderAndReplacesTheFileLeavingNoTemporary)
 
 TEST_F(AtomicWrite, FailureKeepsTheOldFileAndSaysWhy) {
   std::ofstream(dir_ / "file") << "x";
-  auto error = write_file_atomically(dir_ / "file" / "state.json", "{}");
+  auto error = platform::write_file_atomically(dir_ / "file" / "state.json", "{}");
   ASSERT_TRUE(error.has_value());
   EXPECT_NE(error->find("Not a directory"), std::string::npos) << *error;
 
   // A folder where the file should be: the rename fails and the temporary file is removed.
   fs::create_directories(dir_ / "taken" / "state.json" / "inner");
-  ASSERT_TRUE(write_file_atomically(dir_ / "taken" / "state.json", "{}").has_value());
+  ASSERT_TRUE(platform::write_file_atomically(dir_ / "taken" / "state.json", "{}").has_value());
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "taken"), fs::directory_iterator()), 1);
 }
 

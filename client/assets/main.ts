@@ -1,3 +1,0 @@
-import { createApp, h } from 'vue';
-
-createApp({ render: () => h('main', { id: 'quoma-root' }, 'Корвейн Квома') }).mount('#app');

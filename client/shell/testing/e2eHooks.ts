@@ -1,0 +1,40 @@
+/**
+ * Hooks of the end-to-end build (vite --mode e2e), reached from tests as window.__cvnTest. The
+ * entry imports this module only in that build; production files never hold it.
+ */
+
+import { getEngine, type Area, type Heading, type Item, type Project } from '@core';
+
+export interface SeedFixture {
+  areas?: Area[];
+  projects?: Project[];
+  headings?: Heading[];
+  items?: Item[];
+}
+
+export interface TestHooks {
+  /** Resolves once start-up has finished, mounted or failed. */
+  ready(): Promise<void>;
+  /** Writes the rows through the installed engine's repositories, then tells the stores. */
+  seed(fixture: SeedFixture): Promise<void>;
+}
+
+declare global {
+  interface Window {
+    __cvnTest?: TestHooks;
+  }
+}
+
+export function installTestHooks(started: Promise<void>): void {
+  window.__cvnTest = {
+    ready: () => started,
+    async seed(fixture) {
+      const { ctx, bus } = getEngine();
+      if (fixture.areas?.length) await ctx.areas.putMany(fixture.areas);
+      if (fixture.projects?.length) await ctx.projects.putMany(fixture.projects);
+      if (fixture.headings?.length) await ctx.headings.putMany(fixture.headings);
+      if (fixture.items?.length) await ctx.items.putMany(fixture.items);
+      bus.notifyChange();
+    },
+  };
+}
