@@ -28,8 +28,6 @@ type StoredRow = Record<string, unknown> & { id: string };
 const SYNCED = new Set<string>(SYNCED_TABLES);
 const REVISED: Partial<Record<ArchiveTable, RevisionSourceTable>> = { items: 'items', comments: 'comments' };
 const HIERARCHY_TABLES: readonly ArchiveTable[] = ['areas', 'projects', 'items'];
-/** Archived rows read and written per bulk step of a restore. */
-const RESTORE_SLICE = 500;
 
 function isLiveRow(row: StoredRow | undefined): row is StoredRow {
   return row !== undefined && !row.deletedAt;
@@ -67,11 +65,6 @@ async function checkRestoredChains(
     }
     return cache.get(id);
   };
-  for (let first = 0; first < starts.length; first += RESTORE_SLICE) {
-    const slice = starts.slice(first, first + RESTORE_SLICE);
-    const rows = await table.bulkGet(slice);
-    slice.forEach((id, index) => cache.set(id, isLiveRow(rows[index]) ? rows[index] : undefined));
-  }
   for (const start of starts) {
     let current = await liveRow(start);
     const walk = new Set<string>();
@@ -97,50 +90,43 @@ async function restoreRows(
   written: Map<ArchiveTable, Set<string>>,
 ): Promise<number> {
   const now = ctx.clock.nowIso();
+  const outbox = ctx.db.syncOutbox;
   let imported = 0;
   for (const table of ARCHIVE_TABLES) {
     const store = ctx.db.table<StoredRow, string>(table);
     const ids = new Set<string>();
     written.set(table, ids);
-    const rows = archive.manifest.tables[table];
-    for (let start = 0; start < rows.length; start += RESTORE_SLICE) {
-      const slice = rows.slice(start, start + RESTORE_SLICE);
-      const stored = await store.bulkGet(slice.map((row) => row.id));
-      const puts: StoredRow[] = [];
-      const tickets: OutboxTicket[] = [];
-      for (const [index, archived] of slice.entries()) {
-        const current = stored[index];
-        if (
-          (table === 'attachments' || table === 'assets') &&
-          current !== undefined &&
-          digestNamed(current.checksum) !== digestNamed(archived.checksum)
-        ) {
-          throw backupError('existing file has different content');
-        }
-        if (current !== undefined && storedIsCurrent(current, archived)) continue;
-        const copy = restoredCopy(table, archived, now);
-        const revised = REVISED[table];
-        if (
-          revised !== undefined &&
-          current !== undefined &&
-          compactJson(current.body) !== compactJson(copy.body)
-        ) {
-          await recordRevision(ctx.db, revised, current, 'restore', now);
-        }
-        puts.push(stampRow(current, copy));
-        if (SYNCED.has(table)) {
-          tickets.push({
-            id: `${table}:${archived.id}`,
-            table,
-            recordId: archived.id,
-            version: randomUuid(),
-          });
-        }
-        ids.add(archived.id);
+    for (const archived of archive.manifest.tables[table]) {
+      const stored = await store.get(archived.id);
+      if (
+        (table === 'attachments' || table === 'assets') &&
+        stored !== undefined &&
+        digestNamed(stored.checksum) !== digestNamed(archived.checksum)
+      ) {
+        throw backupError('existing file has different content');
       }
-      await store.bulkPut(puts);
-      if (tickets.length > 0) await ctx.db.syncOutbox.bulkPut(tickets);
-      imported += puts.length;
+      if (stored !== undefined && storedIsCurrent(stored, archived)) continue;
+      const copy = restoredCopy(table, archived, now);
+      const revised = REVISED[table];
+      if (
+        revised !== undefined &&
+        stored !== undefined &&
+        compactJson(stored.body) !== compactJson(copy.body)
+      ) {
+        await recordRevision(ctx.db, revised, stored, 'restore', now);
+      }
+      await store.put(stampRow(stored, copy));
+      if (SYNCED.has(table)) {
+        const ticket: OutboxTicket = {
+          id: `${table}:${archived.id}`,
+          table,
+          recordId: archived.id,
+          version: randomUuid(),
+        };
+        await outbox.put(ticket);
+      }
+      ids.add(archived.id);
+      imported += 1;
     }
   }
   return imported;
