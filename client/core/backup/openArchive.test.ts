@@ -5,7 +5,7 @@ import { useTestEngines } from '../testing/fixtures/engines';
 import { makeItem } from '../testing/fixtures/rows';
 import { sha256HexAsync } from '../util/crypto';
 import { memoryByteSource } from './byteSource';
-import { BACKUP_LIMITS } from './manifest';
+import { ARCHIVE_TABLES, BACKUP_LIMITS } from './manifest';
 import { openArchiveSource, openBackupArchive, previewBackup } from './openArchive';
 import { exportBackupBytes } from './writeBackup';
 import { centralDirectory, dataDescriptor, dosTime, localHeader, type WrittenEntry } from './zipWriter';
@@ -41,24 +41,7 @@ function buildArchive(entries: [string, Uint8Array][], comment = new Uint8Array(
 }
 
 function emptyManifest(): Uint8Array {
-  const tables = Object.fromEntries(
-    [
-      'areas',
-      'projects',
-      'headings',
-      'items',
-      'comments',
-      'attachments',
-      'assets',
-      'workflows',
-      'conversations',
-      'messages',
-      'memories',
-      'activity',
-      'reminders',
-      'revisions',
-    ].map((t) => [t, []]),
-  );
+  const tables = Object.fromEntries(ARCHIVE_TABLES.map((t) => [t, []]));
   return encoder.encode(
     JSON.stringify({
       format: 'corvane-quoma-archive',
