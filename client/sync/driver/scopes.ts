@@ -80,3 +80,32 @@ export function useMountedScopes(options: MountedScopesOptions = {}): MountedSco
   );
   return { scopes, ids, aggregateIds };
 }
+
+/** The local-storage key of the workspaces whose databases this device made for a user. */
+export const SCOPE_RECORD_PREFIX = 'cvn.scopeDbs.v1:';
+
+/** The recorded workspace ids of a user; entries that are not texts and unreadable content count as none. */
+export function readScopeRecord(storage: Storage | null, userId: string): string[] {
+  try {
+    const text = storage?.getItem(SCOPE_RECORD_PREFIX + userId);
+    if (text === null || text === undefined) return [];
+    const parsed: unknown = JSON.parse(text);
+    return Array.isArray(parsed) ? parsed.filter((id): id is string => typeof id === 'string') : [];
+  } catch {
+    return [];
+  }
+}
+
+export function writeScopeRecord(storage: Storage | null, userId: string, ids: readonly string[]): void {
+  try {
+    storage?.setItem(SCOPE_RECORD_PREFIX + userId, JSON.stringify(ids));
+  } catch {
+    // The record is a hint for the purge; a later pass writes it again.
+  }
+}
+
+/** Appends a workspace id to the user's record unless it is there. */
+export function recordScope(storage: Storage | null, userId: string, scopeId: string): void {
+  const ids = readScopeRecord(storage, userId);
+  if (!ids.includes(scopeId)) writeScopeRecord(storage, userId, [...ids, scopeId]);
+}
