@@ -1,0 +1,9 @@
+// The settings feature's public surface. Other folders import only this, as '@settings'.
+export {
+  SettingsSection,
+  SettingsRow,
+  SettingsSegmented,
+  SettingsToggle,
+  SettingsActionRow,
+} from './controls';
+export type { SegmentedOption, SettingsRowEnd } from './controls';
