@@ -103,3 +103,6 @@ installAccountPort(createAccountPort({ session: useSession, trackUsage }));
 
 export { answerMoveConfirm, askMoveConfirm, pendingMoveConfirm } from './moveConfirm';
 export type { MoveConfirmRequest, PendingMoveConfirm } from './moveConfirm';
+
+export { useIdentity, createIdentity, localUserId, localUserIdOf, LOCAL_USER_ID_KEY } from './gate/identity';
+export type { Identity } from './gate/identity';
