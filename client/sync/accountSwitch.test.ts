@@ -39,7 +39,9 @@ function harness(pageKey: string, start: Partial<SessionState> = {}, extra: Acco
   const clock = manualTimers();
   const session = {
     state,
-    runSignOutHooks: vi.fn(async () => void steps.push('hooks')),
+    runSignOutHooks: vi.fn(async (): Promise<void> => {
+      steps.push('hooks');
+    }),
     forceAnonymous: vi.fn(() => {
       steps.push('forceAnonymous');
       Object.assign(state, { ...startState(), status: 'anonymous', confirmed: true });
@@ -158,7 +160,7 @@ describe('useAccountSwitch', () => {
   });
 
   it('ignores a second trigger while a switch runs', async () => {
-    let releaseHooks = () => undefined as void;
+    let releaseHooks: () => void = () => undefined;
     const parts = harness(KEY_A, signedIn('ws-a'));
     parts.session.runSignOutHooks.mockImplementationOnce(
       () => new Promise<void>((resolve) => (releaseHooks = resolve)),
