@@ -7,3 +7,5 @@ export {
   SettingsActionRow,
 } from './controls';
 export type { SegmentedOption, SettingsRowEnd } from './controls';
+export { legalLinks, siteLanguage } from './legalLinks';
+export type { LegalLinks } from './legalLinks';
