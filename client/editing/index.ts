@@ -1,4 +1,5 @@
 // The public surface of capture and item editing. Other folders import only this, as '@editing'.
+import { defineAsyncComponent } from 'vue';
 export { captureHighlights } from './capture/captureHighlights';
 export type { HighlightPhrases } from './capture/captureHighlights';
 export { captureToItemInput, parseCaptureText, placeFields } from './capture/captureParse';
@@ -60,3 +61,11 @@ export {
 export type { CalendarCell, CalendarMonth, QuickDayChoice, QuickDayId } from './pickers/quickDays';
 export { default as DatePopover } from './pickers/DatePopover.vue';
 export { default as MiniCalendar } from './pickers/MiniCalendar.vue';
+export const RichTextEditor = defineAsyncComponent(() => import('./richText/components/RichTextEditor.vue'));
+export type {
+  ImageResolver,
+  ImageUpload,
+  MentionCandidate,
+  MentionItems,
+  RichTextEditorProps,
+} from './richText/editorTypes';
