@@ -69,3 +69,17 @@ export type {
   MentionItems,
   RichTextEditorProps,
 } from './richText/editorTypes';
+export {
+  dayKeyAtHour,
+  DESKTOP_ITEM_URL_PREFIX,
+  duplicateInput,
+  findMenuNode,
+  itemActionNodes,
+  itemUrl,
+  useItemActionSources,
+} from './actions/itemActions';
+export type { ItemActionOptions, ItemActionSources, ItemActionSourcesFor } from './actions/itemActions';
+export { useItemActions } from './actions/useItemActions';
+export type { ItemActions } from './actions/useItemActions';
+export { groupMenuForMobile } from './actions/groupMenuForMobile';
+export { copyToClipboard } from './actions/clipboard';
