@@ -83,3 +83,15 @@ export { useItemActions } from './actions/useItemActions';
 export type { ItemActions } from './actions/useItemActions';
 export { groupMenuForMobile } from './actions/groupMenuForMobile';
 export { copyToClipboard } from './actions/clipboard';
+export { default as ItemActionSheet } from './actions/ItemActionSheet.vue';
+export { default as MobileActions } from './actions/MobileActions.vue';
+export {
+  composerOpen,
+  countMountedComposer,
+  enterSelectWith,
+  openRegisteredComposer,
+  primeMobileKeyboard,
+  registerComposer,
+  useTriageMode,
+} from './composer/composerRegistry';
+export type { ComposerHandle } from './composer/composerRegistry';
