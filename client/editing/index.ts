@@ -95,3 +95,13 @@ export {
   useTriageMode,
 } from './composer/composerRegistry';
 export type { ComposerHandle } from './composer/composerRegistry';
+export { areaPath, destinationEntries, PATH_SEPARATOR, projectPath } from './destination/destinationModel';
+export type {
+  DestinationChoice,
+  DestinationEntry,
+  DestinationIcon,
+  DestinationProps,
+  DestinationScope,
+  DestinationSources,
+} from './destination/destinationModel';
+export { default as ItemDestinationMenu } from './destination/ItemDestinationMenu.vue';
