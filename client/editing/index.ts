@@ -105,3 +105,5 @@ export type {
   DestinationSources,
 } from './destination/destinationModel';
 export { default as ItemDestinationMenu } from './destination/ItemDestinationMenu.vue';
+export { default as ItemDetailRow } from './rows/ItemDetailRow.vue';
+export { default as ItemSupportHeader } from './rows/ItemSupportHeader.vue';
