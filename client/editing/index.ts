@@ -107,3 +107,15 @@ export type {
 export { default as ItemDestinationMenu } from './destination/ItemDestinationMenu.vue';
 export { default as ItemDetailRow } from './rows/ItemDetailRow.vue';
 export { default as ItemSupportHeader } from './rows/ItemSupportHeader.vue';
+export { default as ItemComposer } from './composer/ItemComposer.vue';
+export {
+  applyPick,
+  clearedPick,
+  freshPick,
+  insertTag,
+  isWhenActive,
+  pickWhen,
+  WHEN_STRIP,
+  whenChip,
+} from './composer/handPick';
+export type { ChipLabels, ComposerPick, WhenChip, WhenChipIcon, WhenStripId } from './composer/handPick';
