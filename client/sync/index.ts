@@ -122,3 +122,18 @@ installAccountPort(createAccountPort({ session: useSession, trackUsage }));
 
 export { answerMoveConfirm, askMoveConfirm, pendingMoveConfirm } from './moveConfirm';
 export type { MoveConfirmRequest, PendingMoveConfirm } from './moveConfirm';
+
+export { useIdentity, createIdentity, localUserId, localUserIdOf, LOCAL_USER_ID_KEY } from './gate/identity';
+export type { Identity } from './gate/identity';
+export {
+  authRequired,
+  isAuthRequired,
+  gateShownFor,
+  createSessionGate,
+  useSessionGate,
+  SIGNED_IN_MARKER_KEY,
+  SESSION_FALLBACK_MS,
+} from './gate/gate';
+export type { AuthRuleInputs, SessionGate, SessionGateOptions } from './gate/gate';
+export { useAccountSwitch, FINAL_SYNC_TIMEOUT_MS } from './accountSwitch';
+export type { AccountSwitchOptions } from './accountSwitch';
