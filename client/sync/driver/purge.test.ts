@@ -1,5 +1,5 @@
 import { Dexie } from 'dexie';
-import { blobDbNameFor, dbNameFor, workspaceAccountKey } from '@core';
+import { dbNameFor, scopeBlobDbName, workspaceAccountKey } from '@core';
 import { createMemoryStorage } from '@core/testing';
 import { describe, expect, it, vi } from 'vitest';
 import { deleteDatabaseNow, purgeRevokedScopes } from './purge';
@@ -32,7 +32,7 @@ describe('purgeRevokedScopes', () => {
       'forget w-gone',
       'close w-gone',
       `delete ${dbNameFor(gone)}`,
-      `delete ${blobDbNameFor(gone)}`,
+      `delete ${scopeBlobDbName('w-gone')}`,
     ]);
     expect(calls).toHaveLength(8);
     expect(calls.join('\n')).not.toMatch(/w-never|w-kept/);

@@ -2,7 +2,7 @@
  * Moves the bytes of the own account's new attachments to storage once their records have reached
  * the service. Runs in every window; only the holder of its own leader lock uploads.
  */
-import { deleteAttachment, getEngine, type AppEngine, type Attachment } from '@core';
+import { deleteAttachment, getEngine, useAttachmentService, type AppEngine, type Attachment } from '@core';
 import { watch } from 'vue';
 import { debugLog as pageDebugLog, type DebugLog } from '../diagnostics/debugLog';
 import { requestLeadership as lockLeadership } from '../driver/leadership';
@@ -10,6 +10,7 @@ import { syncEnabled, type DriverChannel } from '../driver/syncDriver';
 import { useSession, type Session } from '../session/session';
 import {
   isStaged,
+  pageUploadStatus,
   pendingAttachments,
   progressPercent,
   type UploadingService,
@@ -27,8 +28,8 @@ export interface UploadDriverOptions {
   engine?: AppEngine;
   session?: Session;
   /** The own account's attachment service. */
-  service: UploadingService;
-  transfers: UploadStatusWriter;
+  service?: UploadingService;
+  transfers?: UploadStatusWriter;
   enabled?: () => boolean;
   requestLeadership?: (callback: () => void, name: string) => () => void;
   channel?: DriverChannel | null;
@@ -83,10 +84,11 @@ function pageChannel(): DriverChannel | null {
   return Channel === undefined ? null : new Channel(UPLOAD_CHANNEL_NAME);
 }
 
-export function useUploadDriver(options: UploadDriverOptions): () => void {
+export function useUploadDriver(options: UploadDriverOptions = {}): () => void {
   const engine = options.engine ?? getEngine();
   const session = options.session ?? useSession();
-  const { service, transfers } = options;
+  const service = options.service ?? useAttachmentService();
+  const transfers = options.transfers ?? pageUploadStatus;
   const enabled = options.enabled ?? (() => syncEnabled(session));
   const lead = options.requestLeadership ?? lockLeadership;
   const channel = options.channel === undefined ? pageChannel() : options.channel;
