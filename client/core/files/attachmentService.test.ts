@@ -159,7 +159,7 @@ describe('AttachmentService.upload', () => {
     ...(['uploadUrl', 'fullPut', 'thumbPut', 'finalWrite'] as const).map((deleteAt) => ({
       name: `a delete landing at ${deleteAt} keeps the tombstone and loses the bytes`,
       row: {},
-      staged: 'both',
+      staged: 'both' as const,
       deleteAt,
       result: false,
       stored: { status: 'uploading', storageKey: null, thumbKey: null, deleted: true },
