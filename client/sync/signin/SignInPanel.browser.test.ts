@@ -97,8 +97,9 @@ function renderPanel(entry = true) {
 }
 
 const emailField = () => screen.getByRole('textbox', { name: t('account.email') });
-const box = (n: number) => screen.getByRole('textbox', { name: `${t('account.code')} ${n}` });
-const boxes = () => [1, 2, 3, 4, 5, 6].map(box) as HTMLInputElement[];
+const box = (n: number) =>
+  screen.getByRole('textbox', { name: `${t('account.code')} ${n}` }) as HTMLInputElement;
+const boxes = () => [1, 2, 3, 4, 5, 6].map(box);
 
 async function reachCodeStep(parts: ReturnType<typeof renderPanel>, address = 'ada@example.com') {
   await userEvent.fill(emailField(), address);
