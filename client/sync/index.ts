@@ -67,6 +67,8 @@ export {
 export type { FavoriteRef, FavoriteKind, FavoriteStore } from './prefs/favorites';
 export { useWorkMounts, setWorkMount, replaceWorkMounts, createWorkMountStore } from './prefs/workMounts';
 export type { WorkMountStore } from './prefs/workMounts';
+export { mountedScopeIds, useMountedScopes, writableScopes } from './driver/scopes';
+export type { MountedScopes, MountedScopesOptions } from './driver/scopes';
 
 export {
   usageState,
