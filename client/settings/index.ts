@@ -1,4 +1,14 @@
-// The public surface of the settings folder. Other folders import only this, as '@settings'.
+// The settings feature's public surface. Other folders import only this, as '@settings'.
+export {
+  SettingsSection,
+  SettingsRow,
+  SettingsSegmented,
+  SettingsToggle,
+  SettingsActionRow,
+} from './controls';
+export type { SegmentedOption, SettingsRowEnd } from './controls';
+export { legalLinks, siteLanguage } from './legalLinks';
+export type { LegalLinks } from './legalLinks';
 export { resolveSettingsPage } from './settingsPage';
 export type { SettingsRouteFacts } from './settingsPage';
 export { default as SettingsScreen } from './screens/SettingsScreen.vue';
