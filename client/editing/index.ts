@@ -21,6 +21,17 @@ export { dumpDefaultsFor, interpretDumpLine, newDumpLine, typePhraseOf } from '.
 export { isPastDay } from './capture/pastDay';
 export { splitPastedLines } from './capture/pastedLines';
 export { addTag, extractHashTags, hasTag, normalizeTag, removeTag, sameTag, tagsByUse } from './capture/tags';
+export {
+  FALLBACK_TYPE_ICON,
+  iconForType,
+  itemTypeOf,
+  NOTE_ICON,
+  OPEN_SQUARE_ICON,
+} from './icons/itemTypeIcons';
+export { listExpandTransition, listFadeTransition } from './actions/transitions';
+export type { TransitionHooks } from './actions/transitions';
+export { useUndoableItems } from './actions/useUndoableItems';
+export type { UndoableItems } from './actions/useUndoableItems';
 export const RichTextEditor = defineAsyncComponent(() => import('./richText/components/RichTextEditor.vue'));
 export type {
   ImageResolver,

@@ -67,6 +67,8 @@ export {
 export type { FavoriteRef, FavoriteKind, FavoriteStore } from './prefs/favorites';
 export { useWorkMounts, setWorkMount, replaceWorkMounts, createWorkMountStore } from './prefs/workMounts';
 export type { WorkMountStore } from './prefs/workMounts';
+export { mountedScopeIds, useMountedScopes, writableScopes } from './driver/scopes';
+export type { MountedScopes, MountedScopesOptions } from './driver/scopes';
 
 export {
   usageState,
@@ -103,3 +105,18 @@ installAccountPort(createAccountPort({ session: useSession, trackUsage }));
 
 export { answerMoveConfirm, askMoveConfirm, pendingMoveConfirm } from './moveConfirm';
 export type { MoveConfirmRequest, PendingMoveConfirm } from './moveConfirm';
+
+export { useIdentity, createIdentity, localUserId, localUserIdOf, LOCAL_USER_ID_KEY } from './gate/identity';
+export type { Identity } from './gate/identity';
+export {
+  authRequired,
+  isAuthRequired,
+  gateShownFor,
+  createSessionGate,
+  useSessionGate,
+  SIGNED_IN_MARKER_KEY,
+  SESSION_FALLBACK_MS,
+} from './gate/gate';
+export type { AuthRuleInputs, SessionGate, SessionGateOptions } from './gate/gate';
+export { useAccountSwitch, FINAL_SYNC_TIMEOUT_MS } from './accountSwitch';
+export type { AccountSwitchOptions } from './accountSwitch';

@@ -60,3 +60,6 @@ export type { FakeAccountPort } from './fakeAccountPort';
 export { resetReminderState } from '../reminders/feedState';
 export { resetNotificationPermission } from '../reminders/deviceNotifications';
 export { resetNotificationInbox } from '../notifications/inbox';
+export { resetFileServices } from '../files/services';
+export { resetTransferStatus } from '../files/transferStatus';
+export { resetQuickAddDraftState } from '../files/drafts';

@@ -1,0 +1,11 @@
+// The settings feature's public surface. Other folders import only this, as '@settings'.
+export {
+  SettingsSection,
+  SettingsRow,
+  SettingsSegmented,
+  SettingsToggle,
+  SettingsActionRow,
+} from './controls';
+export type { SegmentedOption, SettingsRowEnd } from './controls';
+export { legalLinks, siteLanguage } from './legalLinks';
+export type { LegalLinks } from './legalLinks';
