@@ -69,3 +69,4 @@ export type {
   MentionItems,
   RichTextEditorProps,
 } from './richText/editorTypes';
+export { default as TextHistory } from './history/components/TextHistory.vue';
