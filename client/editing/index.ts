@@ -70,3 +70,17 @@ export type {
   RichTextEditorProps,
 } from './richText/editorTypes';
 export { default as TextHistory } from './history/components/TextHistory.vue';
+export {
+  dayKeyAtHour,
+  DESKTOP_ITEM_URL_PREFIX,
+  duplicateInput,
+  findMenuNode,
+  itemActionNodes,
+  itemUrl,
+  useItemActionSources,
+} from './actions/itemActions';
+export type { ItemActionOptions, ItemActionSources, ItemActionSourcesFor } from './actions/itemActions';
+export { useItemActions } from './actions/useItemActions';
+export type { ItemActions } from './actions/useItemActions';
+export { groupMenuForMobile } from './actions/groupMenuForMobile';
+export { copyToClipboard } from './actions/clipboard';
