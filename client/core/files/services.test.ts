@@ -74,6 +74,7 @@ beforeEach(() => {
 
 afterEach(async () => {
   vi.unstubAllGlobals();
+  resetFileServices();
   installAccountPort(noAccountPort());
   closeScopeEngine('ws1');
   await engine.drop();
