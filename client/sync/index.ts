@@ -75,6 +75,7 @@ export { requestLeadership } from './driver/leadership';
 export { FetchEventSource, openChangeStream } from './driver/changeStream';
 export type { ChangeStream } from './driver/changeStream';
 export { finishPendingSync, requestSyncRetry, useSyncDriver } from './driver/syncDriver';
+export { default as SyncNotice } from './driver/SyncNotice.vue';
 export type { SyncDriver, SyncDriverOptions, SyncMessage } from './driver/syncDriver';
 export { createScopeSync } from './driver/scopeSync';
 export type { ScopeSync, ScopeSyncDependencies } from './driver/scopeSync';
