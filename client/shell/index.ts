@@ -86,3 +86,7 @@ export {
 export type { ShortcutModifier, PointerFacts } from './atoms/pointer';
 export { default as PageHeader } from './atoms/PageHeader.vue';
 export { default as EmptyState } from './atoms/EmptyState.vue';
+export { default as UpdateNotice } from './update/UpdateNotice.vue';
+export { default as UpdateDialog } from './update/UpdateDialog.vue';
+export { UPDATE_SOURCES } from './update/updateSources';
+export type { UpdateSources } from './update/updateSources';

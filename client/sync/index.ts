@@ -129,3 +129,7 @@ export { isValidEmail } from './signin/emailRule';
 export { birthDateOf, monthNames } from './signin/birthDate';
 export { COUNTRY_CODES, countryOptions } from './signin/countries';
 export type { CountryOption } from './signin/countries';
+export { useSyncStatus } from './driver/syncStatus';
+export type { SyncStatus, SyncPhase } from './driver/syncStatus';
+/** The sign-in gate's page, fetched the first time it shows. */
+export const loadBrowserAuthGate = () => import('./gate/BrowserAuthGate.vue');
