@@ -90,3 +90,4 @@ export { default as UpdateNotice } from './update/UpdateNotice.vue';
 export { default as UpdateDialog } from './update/UpdateDialog.vue';
 export { UPDATE_SOURCES } from './update/updateSources';
 export type { UpdateSources } from './update/updateSources';
+export { default as BrowserAuthGate } from './gate/BrowserAuthGate.vue';

@@ -131,5 +131,5 @@ export { COUNTRY_CODES, countryOptions } from './signin/countries';
 export type { CountryOption } from './signin/countries';
 export { useSyncStatus } from './driver/syncStatus';
 export type { SyncStatus, SyncPhase } from './driver/syncStatus';
-/** The sign-in gate's page, fetched the first time it shows. */
-export const loadBrowserAuthGate = () => import('./gate/BrowserAuthGate.vue');
+export { legalLinks, siteLanguage } from './legalLinks';
+export type { LegalLinks } from './legalLinks';
