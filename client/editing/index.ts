@@ -41,3 +41,4 @@ export type {
   RichTextEditorProps,
 } from './richText/editorTypes';
 export { default as TextHistory } from './history/components/TextHistory.vue';
+export { default as AttachmentLightbox } from './attachments/components/AttachmentLightbox.vue';
