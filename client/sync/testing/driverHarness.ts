@@ -2,11 +2,11 @@
 import { createFakeSyncServer, createMemoryStorage, type FakeSyncServer } from '@core/testing';
 import type { SyncPushRequest, SyncTransport } from '@core';
 import { vi } from 'vitest';
-import { createSession, type Session } from '../../session/session';
-import type { Workspace } from '../../session/sessionState';
-import { createFakeFetch, json } from '../../testing/fakeFetch';
-import type { ChangeStream } from '../changeStream';
-import type { DriverChannel, DriverEvents } from '../syncDriver';
+import { createSession, type Session } from '../session/session';
+import type { Workspace } from '../session/sessionState';
+import { createFakeFetch, json } from './fakeFetch';
+import type { ChangeStream } from '../driver/changeStream';
+import type { DriverChannel, DriverEvents } from '../driver/syncDriver';
 
 export const API = 'https://api.example.test';
 
