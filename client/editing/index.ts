@@ -71,3 +71,5 @@ export type {
 } from './richText/editorTypes';
 export { default as TextHistory } from './history/components/TextHistory.vue';
 export { default as AttachmentLightbox } from './attachments/components/AttachmentLightbox.vue';
+export { default as DateTimePopover } from './pickers/components/DateTimePopover.vue';
+export { chosenInstant, defaultStartInstant, startingChoice } from './pickers/dateTime';
