@@ -80,7 +80,7 @@ test.describe('the desktop frame', () => {
       const countBox = (await count.boundingBox())!;
       expect(rowBox.x + rowBox.width - (countBox.x + countBox.width)).toBeLessThan(14);
       await expect(navRow(page, 'inbox')).toHaveAttribute('aria-current', 'page');
-      await expect(page).toHaveTitle('Inbox — Quoma');
+      await expect(page).toHaveTitle('Inbox — Corvane Quoma');
       await expectNoHorizontalOverflow(page);
       await saveScreenshot(page, testInfo, 'frame', theme);
     });
@@ -115,10 +115,12 @@ test.describe('the desktop frame', () => {
   }) => {
     await openApp(page, '/');
     await seedPlaces(page);
-    const fold = page.getByRole('button', { name: 'Collapse' });
+    const fold = page.locator('[data-area-id="area-home"] button');
+    await expect(fold).toHaveAccessibleName('Collapse');
     await fold.focus();
     await page.keyboard.press('Enter');
-    await expect(page.getByRole('button', { name: 'Expand' })).toHaveAttribute('aria-expanded', 'false');
+    await expect(fold).toHaveAttribute('aria-expanded', 'false');
+    await expect(fold).toHaveAccessibleName('Expand');
     await expect(page.getByRole('button', { name: 'Garden' })).toHaveCount(0);
     expect(new URL(page.url()).pathname).toBe('/');
     await page.getByRole('button', { name: 'Summer trip' }).focus();
@@ -130,18 +132,18 @@ test.describe('the desktop frame', () => {
     await openApp(page, '/');
     const handle = page.getByRole('separator', { name: 'Resize sidebar' });
     await handle.focus();
-    const width = async () => Math.round((await sidebar(page).boundingBox())!.width);
-    expect(await width()).toBe(248);
+    // Pixel sizes are kept as fractions of the group, so a width may be off by up to 2 px.
+    const width = async () => (await sidebar(page).boundingBox())!.width;
+    expect(Math.abs((await width()) - 248)).toBeLessThanOrEqual(2);
     await page.keyboard.press('End');
-    await expect.poll(width).toBe(336);
+    await expect.poll(async () => Math.abs((await width()) - 336)).toBeLessThanOrEqual(2);
     await page.keyboard.press('Home');
-    await expect.poll(width).toBe(220);
+    await expect.poll(async () => Math.abs((await width()) - 220)).toBeLessThanOrEqual(2);
     await page.keyboard.press('ArrowRight');
-    await expect.poll(width).toBeGreaterThan(220);
+    await expect.poll(width).toBeGreaterThan(221);
+    const before = await width();
     await page.setViewportSize({ width: 1100, height: 800 });
-    const after = await width();
-    await page.setViewportSize({ width: 1280, height: 800 });
-    await expect.poll(width).toBe(after);
+    await expect.poll(async () => Math.abs((await width()) - before)).toBeLessThanOrEqual(2);
   });
 });
 
@@ -166,7 +168,7 @@ test.describe('layouts by width', () => {
       await expect(sidebar(page)).toHaveCount(0);
       await expect(page.getByRole('button', { name: 'Back to Quoma' })).toBeVisible();
       await expect(page.getByRole('navigation', { name: 'Settings pages' }).getByRole('button')).toHaveCount(6);
-      await expect(page.getByRole('button', { name: 'General' })).toHaveAttribute('aria-current', 'page');
+      await expect(page.getByRole('button', { name: 'Preferences' })).toHaveAttribute('aria-current', 'page');
       await expectNoHorizontalOverflow(page);
       await saveScreenshot(page, testInfo, 'settings', theme);
     });
@@ -193,7 +195,7 @@ test.describe('on a phone', () => {
       await openApp(page, '/settings');
       await expect(page.getByRole('heading', { name: 'Settings', level: 1 })).toBeVisible();
       await expect(page.getByRole('button', { name: 'Back to Quoma' })).toBeVisible();
-      await expect(page.getByRole('button', { name: 'General' })).toBeVisible();
+      await expect(page.getByRole('button', { name: 'Preferences' })).toBeVisible();
       await expectNoHorizontalOverflow(page);
       await saveScreenshot(page, testInfo, 'settings', theme);
     });
