@@ -5,6 +5,7 @@ export {
   SettingsSegmented,
   SettingsToggle,
   SettingsActionRow,
+  SettingsButton,
 } from './controls';
 export type { SegmentedOption, SettingsRowEnd } from './controls';
 export { legalLinks, siteLanguage } from './legalLinks';
