@@ -7,6 +7,9 @@ function fakeSteps(reloads: Array<() => Promise<unknown>>) {
   const doc = Object.assign(new EventTarget(), { visibilityState: 'visible' as DocumentVisibilityState });
   const steps: MountSteps = {
     startUpdateChecks: () => (order.push('updates'), () => order.push('stop updates')),
+    startAccountSwitch: () => order.push('account switch'),
+    startSyncDriver: () => (order.push('sync'), () => order.push('stop sync')),
+    startUploadDriver: () => (order.push('uploads'), () => order.push('stop uploads')),
     setUsagePlaceProvider: () => order.push('place'),
     startUsageTracking: () => (order.push('usage'), () => order.push('stop usage')),
     currentRouteName: () => 'inbox',
@@ -28,7 +31,18 @@ describe('runMountSequence', () => {
     const { steps, order, target, doc } = fakeSteps([async () => undefined, async () => undefined]);
     const mounted = runMountSequence(steps);
     await mounted.done;
-    expect(order).toEqual(['updates', 'place', 'usage', 'refresh', 'icons', 'redirect', 'ready']);
+    expect(order).toEqual([
+      'updates',
+      'account switch',
+      'sync',
+      'uploads',
+      'place',
+      'usage',
+      'refresh',
+      'icons',
+      'redirect',
+      'ready',
+    ]);
     target.dispatchEvent(new Event('keydown'));
     target.dispatchEvent(new Event('online'));
     doc.dispatchEvent(new Event('visibilitychange'));
@@ -39,7 +53,7 @@ describe('runMountSequence', () => {
     target.dispatchEvent(new Event('keydown'));
     expect(steps.refreshSession).toHaveBeenCalledTimes(3);
     expect(steps.onKeydown).toHaveBeenCalledOnce();
-    expect(order.slice(-2)).toEqual(['stop updates', 'stop usage']);
+    expect(order.slice(-4)).toEqual(['stop sync', 'stop uploads', 'stop usage', 'stop updates']);
   });
 
   it('one failed reload is logged, keeps the listeners and leaves the app not ready', async () => {

@@ -8,6 +8,9 @@ export type Stop = () => void;
 
 export interface MountSteps {
   startUpdateChecks(): Stop;
+  startAccountSwitch(): void;
+  startSyncDriver(): Stop;
+  startUploadDriver(): Stop;
   setUsagePlaceProvider(place: () => string | null | undefined): void;
   startUsageTracking(): Stop;
   currentRouteName(): unknown;
@@ -32,14 +35,16 @@ export interface MountedServices {
 }
 
 export function runMountSequence(steps: MountSteps): MountedServices {
-  const stops: Stop[] = [];
   const listeners: Array<() => void> = [];
-  stops.push(steps.startUpdateChecks());
+  const stopUpdates = steps.startUpdateChecks();
+  steps.startAccountSwitch();
+  const stopSync = steps.startSyncDriver();
+  const stopUploads = steps.startUploadDriver();
   steps.setUsagePlaceProvider(() => {
     const name = steps.currentRouteName();
     return typeof name === 'string' ? name : undefined;
   });
-  stops.push(steps.startUsageTracking());
+  const stopUsage = steps.startUsageTracking();
   steps.refreshSession();
 
   const listen = () => {
@@ -75,7 +80,7 @@ export function runMountSequence(steps: MountSteps): MountedServices {
     done,
     teardown() {
       listeners.forEach((remove) => remove());
-      stops.forEach((stop) => stop());
+      for (const stop of [stopSync, stopUploads, stopUsage, stopUpdates]) stop();
     },
   };
 }
