@@ -29,6 +29,10 @@ export { showToast, useToast } from './toast/toasts';
 export type { ToastMessage, ToastAction } from './toast/toasts';
 export { default as ToastHost } from './toast/ToastHost.vue';
 export { default as ConfirmHost } from './dialogs/ConfirmHost.vue';
+export { default as ReminderToasts } from './reminders/ReminderToasts.vue';
+export { REMINDER_TOAST_OPTIONS } from './reminders/reminderToastOptions';
+export { default as NotificationBell } from './notifications/NotificationBell.vue';
+export type { ReminderToastOptions } from './reminders/reminderToastOptions';
 
 export {
   useAppearance,
