@@ -147,9 +147,9 @@ describe('two devices through the service', () => {
     b.online.value = false;
     a.engine.clock.advance(1_000);
     b.engine.clock.advance(1_000);
-    await updateItem(a.engine, item.id, { title: 'Title from A', priority: 1 });
+    await updateItem(a.engine, item.id, { title: 'Title from A', priority: 'low' });
     b.engine.clock.advance(1_000);
-    await updateItem(b.engine, item.id, { notes: 'Notes from B', priority: 3 });
+    await updateItem(b.engine, item.id, { notes: 'Notes from B', priority: 'high' });
 
     a.online.value = true;
     b.online.value = true;
@@ -159,11 +159,11 @@ describe('two devices through the service', () => {
 
     const onA = await a.engine.ctx.items.get(item.id);
     const onB = await b.engine.ctx.items.get(item.id);
-    expect(onA).toMatchObject({ title: 'Title from A', notes: 'Notes from B', priority: 3 });
+    expect(onA).toMatchObject({ title: 'Title from A', notes: 'Notes from B', priority: 'high' });
     expect(onB).toEqual(onA);
     const feed = await service.feed(a.session.state.workspaceId!);
     const row = feed.rows.find((entry) => entry.table === 'items' && entry.id === item.id);
-    expect(row?.data).toMatchObject({ title: 'Title from A', notes: 'Notes from B', priority: 3 });
+    expect(row?.data).toMatchObject({ title: 'Title from A', notes: 'Notes from B', priority: 'high' });
     expect(await a.engine.ctx.db.syncOutbox.count()).toBe(0);
     expect(await b.engine.ctx.db.syncOutbox.count()).toBe(0);
   });
