@@ -8,12 +8,12 @@ import {
   type AppEngine,
   type ChangeNotice,
 } from '@core';
-import { createFakeClock, createMemoryStorage, useTestEngines } from '@core/testing';
+import { createFakeClock, useTestEngines } from '@core/testing';
 import { Dexie } from 'dexie';
 import { afterEach, describe, expect, it } from 'vitest';
 import { ref, shallowRef } from 'vue';
-import { createSession, type Session } from '../session/session';
-import { createTestDesktop } from '../testing/desktopPlatform';
+import type { Session } from '../session/session';
+import { signedInDevice } from '../testing/signedInDevice';
 import { useLocalService } from '../testing/localService';
 import { FetchEventSource } from './changeStream';
 import { deleteDatabaseNow, purgeRevokedScopes } from './purge';
@@ -28,33 +28,6 @@ const stops: (() => void)[] = [];
 afterEach(() => {
   for (const stop of stops.splice(0)) stop();
 });
-
-async function latestCode(email: string): Promise<string> {
-  const codes = await service.mailCodes(email);
-  return codes[codes.length - 1] as string;
-}
-
-/** A desktop device signed in by code; a new address gives its consent, country and birth date. */
-async function signedInDevice(email: string) {
-  const storage = createMemoryStorage();
-  const desktop = await createTestDesktop();
-  const session = createSession({ apiBase: service.url, storage, retry: null });
-  await session.native.initNativeSession(desktop.platform);
-  expect(await session.requestCode(email)).toBe(true);
-  const code = await latestCode(email);
-  if (!(await session.verifyCode(email, code))) {
-    const consent = session.consentRequired.value;
-    expect(
-      await session.verifyCode(email, code, {
-        consentVersion: consent?.consentVersion,
-        country: 'DE',
-        birthDate: '1990-05-17',
-      }),
-    ).toBe(true);
-  }
-  expect(session.state.status).toBe('authenticated');
-  return { session, storage };
-}
 
 interface Device {
   name: string;
@@ -77,7 +50,7 @@ async function device(
   name: string,
   options: Partial<SyncDriverOptions> = {},
 ): Promise<Device> {
-  const { session, storage } = await signedInDevice(email);
+  const { session, storage } = await signedInDevice(service, email);
   const engine = makeEngine({ clock: createFakeClock(Date.now()) });
   const status = createSyncStatus();
   const online = ref(true);
