@@ -138,3 +138,14 @@ export {
 export type { AuthRuleInputs, SessionGate, SessionGateOptions } from './gate/gate';
 export { useAccountSwitch, FINAL_SYNC_TIMEOUT_MS } from './accountSwitch';
 export type { AccountSwitchOptions } from './accountSwitch';
+export { default as SignInPanel } from './signin/SignInPanel.vue';
+export { default as OtpInput } from './signin/OtpInput.vue';
+export { default as NewAccountStep } from './signin/NewAccountStep.vue';
+export { SIGN_IN_DEPENDENCIES } from './signin/signInDependencies';
+export type { SignInDependencies, SignInSession } from './signin/signInDependencies';
+export { isValidEmail } from './signin/emailRule';
+export { birthDateOf, monthNames } from './signin/birthDate';
+export { COUNTRY_CODES, countryOptions } from './signin/countries';
+export type { CountryOption } from './signin/countries';
+export { legalLinks, siteLanguage } from './legalLinks';
+export type { LegalLinks } from './legalLinks';

@@ -1,7 +1,9 @@
 // Test control under /__test/: only registered with --test-control and only answered to
 // loopback peers. It lets tests read sign-in mails, make users and sessions without the UI,
-// move the clock, change epochs and minimum builds, inject faults and seed or dump the feed.
+// move the clock, change epochs and minimum builds, inject faults, seed or dump the feed and seed
+// notifications.
 #include "http_support.h"
+#include "notification_inbox.h"
 #include "routes.h"
 #include "sync_feed.h"
 #include "text_rules.h"
@@ -93,6 +95,25 @@ void register_test_control_routes(httplib::Server& server, ServiceState& state) 
                                {"token", session.token},
                                {"expiresAt", iso_from_ms(session.expires_at)},
                                {"csrfToken", Accounts::csrf_token(session)}});
+              }));
+
+  server.Post("/__test/notifications", loopback_json(state, [&state](const Json& body, auto& res) {
+                const auto user = user_named(state, body, res);
+                if (!user) return;
+                const std::string title = member_text(body, "title");
+                if (title.empty()) {
+                  send_error(res, 400, "invalid_request", "a title is required");
+                  return;
+                }
+                auto optional_member = [&body](const char* name) -> std::optional<std::string> {
+                  const std::string text = member_text(body, name);
+                  if (text.empty()) return std::nullopt;
+                  return text;
+                };
+                const std::string id = add_notification(
+                    state.db, {user->id, title, optional_member("body"), optional_member("url")},
+                    state.clock.now_ms());
+                send_json(res, 200, Json{{"id", id}});
               }));
 
   server.Post("/__test/csrf/rotate", loopback_json(state, [&state](const Json& body, auto& res) {
