@@ -32,6 +32,35 @@ export { listExpandTransition, listFadeTransition } from './actions/transitions'
 export type { TransitionHooks } from './actions/transitions';
 export { useUndoableItems } from './actions/useUndoableItems';
 export type { UndoableItems } from './actions/useUndoableItems';
+export { default as CheckControl } from './completion/CheckControl.vue';
+export {
+  EXITING_MS,
+  PENDING_MS,
+  STORE_WAIT_MS,
+  useItemCompletionGrace,
+} from './completion/useItemCompletionGrace';
+export type { GraceEntry, GracePhase, ItemCompletionGrace } from './completion/useItemCompletionGrace';
+export {
+  CALENDAR_PLUS_ICON,
+  DOTS_ICON,
+  FLAG_ICON,
+  isPriority,
+  MOON_ICON,
+  PRIORITIES,
+  PRIORITY_COLORS,
+} from './pickers/priorities';
+export {
+  calendarGrid,
+  dayOfValue,
+  localMidnightIso,
+  monthOfKey,
+  nextWeekdayKey,
+  QUICK_DAY_CHOICES,
+  shiftMonth,
+} from './pickers/quickDays';
+export type { CalendarCell, CalendarMonth, QuickDayChoice, QuickDayId } from './pickers/quickDays';
+export { default as DatePopover } from './pickers/DatePopover.vue';
+export { default as MiniCalendar } from './pickers/MiniCalendar.vue';
 export const RichTextEditor = defineAsyncComponent(() => import('./richText/components/RichTextEditor.vue'));
 export type {
   ImageResolver,
@@ -40,3 +69,18 @@ export type {
   MentionItems,
   RichTextEditorProps,
 } from './richText/editorTypes';
+export { default as TextHistory } from './history/components/TextHistory.vue';
+export {
+  dayKeyAtHour,
+  DESKTOP_ITEM_URL_PREFIX,
+  duplicateInput,
+  findMenuNode,
+  itemActionNodes,
+  itemUrl,
+  useItemActionSources,
+} from './actions/itemActions';
+export type { ItemActionOptions, ItemActionSources, ItemActionSourcesFor } from './actions/itemActions';
+export { useItemActions } from './actions/useItemActions';
+export type { ItemActions } from './actions/useItemActions';
+export { groupMenuForMobile } from './actions/groupMenuForMobile';
+export { copyToClipboard } from './actions/clipboard';

@@ -18,7 +18,7 @@ export { default as ProjectRing } from './entities/ProjectRing.vue';
 export { ringPath } from './entities/ringPath';
 export type { RingShape } from './entities/ringPath';
 export { default as EntityIcon } from './entities/EntityIcon.vue';
-export { useEntityIconUrl, createIconUrl, installIconBlobLoader } from './entities/useEntityIconUrl';
+export { useEntityIconUrl, createIconUrl } from './entities/useEntityIconUrl';
 export type { EntityIconOwner, IconBlobLoader, IconUrl } from './entities/useEntityIconUrl';
 export { default as ProjectMark } from './toolbar/ProjectMark.vue';
 export { useItemActionSheet } from './row/useItemActionSheet';

@@ -5,7 +5,11 @@ export {
   SettingsSegmented,
   SettingsToggle,
   SettingsActionRow,
+  SettingsButton,
 } from './controls';
 export type { SegmentedOption, SettingsRowEnd } from './controls';
 export { legalLinks, siteLanguage } from './legalLinks';
 export type { LegalLinks } from './legalLinks';
+export { resolveSettingsPage } from './settingsPage';
+export type { SettingsRouteFacts } from './settingsPage';
+export { default as SettingsScreen } from './screens/SettingsScreen.vue';

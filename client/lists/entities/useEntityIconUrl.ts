@@ -13,7 +13,7 @@ import {
   type MaybeRefOrGetter,
   type Ref,
 } from 'vue';
-import { useAssetsStore, type Asset } from '@core';
+import { useAssetService, useAssetsStore, type Asset } from '@core';
 
 /** The asset service's read of an asset's bytes: nothing when they are not to be had. */
 export type IconBlobLoader = (asset: Asset) => Promise<Blob | null | undefined>;
@@ -23,12 +23,8 @@ export type EntityIconOwner = { projectId: string } | { areaId: string };
 export const FIRST_RETRY_MS = 1_000;
 export const LONGEST_RETRY_MS = 30_000;
 
-let installedLoader: IconBlobLoader = () => Promise.resolve(null);
-
-/** Sets the loader every icon uses; the app installs the asset service's `getBlob`. */
-export function installIconBlobLoader(loader: IconBlobLoader): void {
-  installedLoader = loader;
-}
+/** The account's asset service: the cached bytes, else a download once they are stored. */
+const assetServiceBytes: IconBlobLoader = (asset) => useAssetService().getBlob(asset);
 
 export function iconIdentity(asset: Asset | null | undefined): string | null {
   return asset ? `${asset.id}:${asset.status}:${asset.storageKey ?? ''}` : null;
@@ -41,7 +37,7 @@ export interface IconUrl {
 /** The loader over an asset source; call inside an effect scope, whose end releases the URL. */
 export function createIconUrl(
   asset: MaybeRefOrGetter<Asset | null | undefined>,
-  loader: IconBlobLoader = (target) => installedLoader(target),
+  loader: IconBlobLoader = assetServiceBytes,
 ): IconUrl {
   const url = shallowRef<string | null>(null);
   const retries = shallowRef(0);
