@@ -147,7 +147,5 @@ export { isValidEmail } from './signin/emailRule';
 export { birthDateOf, monthNames } from './signin/birthDate';
 export { COUNTRY_CODES, countryOptions } from './signin/countries';
 export type { CountryOption } from './signin/countries';
-export { useSyncStatus } from './driver/syncStatus';
-export type { SyncStatus, SyncPhase } from './driver/syncStatus';
 export { legalLinks, siteLanguage } from './legalLinks';
 export type { LegalLinks } from './legalLinks';
