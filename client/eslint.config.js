@@ -113,7 +113,9 @@ export default tseslint.config(
       ],
     },
     rules: {
-      'import-x/no-cycle': ['error', { ignoreExternal: true }],
+      // The route table loads each feature's screens lazily, and features import the shell: a cycle
+      // through a dynamic import never runs at module evaluation, so only static cycles count.
+      'import-x/no-cycle': ['error', { ignoreExternal: true, allowUnsafeDynamicCyclicDependency: true }],
       'no-restricted-imports': ['error', { paths: [REKA_UI, CORE_TESTING] }],
     },
   },

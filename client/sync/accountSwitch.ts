@@ -15,6 +15,7 @@ import {
   type AccountKey,
 } from '@core';
 import { effectScope, watch } from 'vue';
+import { finishPendingSync } from './driver/syncDriver';
 import { useSession, type Session } from './session/session';
 import { pageTimers, type PageTimers } from './gate/timers';
 
@@ -56,10 +57,9 @@ function keyWriter(storage: Storage | null | undefined): (key: AccountKey) => bo
 
 /** Settles when the final sync ends or its time is up, whatever it answered. */
 async function boundedFinalSync(
-  finish: AccountSwitchOptions['finishPendingSync'],
+  finish: (timeoutMs: number) => Promise<boolean>,
   timers: PageTimers,
 ): Promise<void> {
-  if (finish === undefined) return;
   let handle: unknown = null;
   const timeUp = new Promise<void>((resolve) => {
     handle = timers.set(resolve, FINAL_SYNC_TIMEOUT_MS);
@@ -86,6 +86,7 @@ export function useAccountSwitch(
   const resetNotifications = options.resetNotifications ?? (() => resetScheduledNotifications());
   const adopt = options.adopt ?? ((userId, key) => adoptUserData(userId, key));
   const timers = options.timers ?? pageTimers;
+  const finalSync = options.finishPendingSync ?? finishPendingSync;
   const events = options.events === undefined ? (globalThis.window ?? null) : options.events;
   let busy = false;
 
@@ -93,7 +94,7 @@ export function useAccountSwitch(
     busy = true;
     try {
       await session.runSignOutHooks();
-      await boundedFinalSync(options.finishPendingSync, timers);
+      await boundedFinalSync(finalSync, timers);
       await resetNotifications();
       if (state.status === 'authenticated') await adopt(state.userId, key);
     } catch {

@@ -63,3 +63,6 @@ export { resetNotificationInbox } from '../notifications/inbox';
 export { resetFileServices } from '../files/services';
 export { resetTransferStatus } from '../files/transferStatus';
 export { resetQuickAddDraftState } from '../files/drafts';
+export { createFakeFileUrls, FAKE_OBJECTS_ORIGIN, FakeUrlError } from './fakeFileUrls';
+export type { FakeFileUrls, FileUrlCall } from './fakeFileUrls';
+export { makeAsset, makeAttachment, textOf, useBlobCaches } from './fixtures/files';

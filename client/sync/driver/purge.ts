@@ -1,5 +1,12 @@
 /** Deleting the local copies of workspaces the account no longer belongs to. */
-import { blobDbNameFor, closeScopeEngine, dbNameFor, deviceStorage, workspaceAccountKey } from '@core';
+import {
+  closeScopeEngine,
+  dbNameFor,
+  deviceStorage,
+  forgetScopeAttachmentService,
+  scopeBlobDbName,
+  workspaceAccountKey,
+} from '@core';
 import { readScopeRecord, writeScopeRecord } from './scopes';
 
 export interface PurgeDependencies {
@@ -29,10 +36,10 @@ export function deleteDatabaseNow(name: string): Promise<void> {
   });
 }
 
-export function pagePurgeDependencies(forgetAttachmentService: (scopeId: string) => void): PurgeDependencies {
+function pagePurgeDependencies(): PurgeDependencies {
   return {
     storage: deviceStorage(),
-    forgetAttachmentService,
+    forgetAttachmentService: forgetScopeAttachmentService,
     closeScopeEngine,
     deleteDatabase: deleteDatabaseNow,
   };
@@ -46,7 +53,7 @@ export function pagePurgeDependencies(forgetAttachmentService: (scopeId: string)
 export async function purgeRevokedScopes(
   userId: string,
   ids: readonly string[],
-  dependencies: PurgeDependencies,
+  dependencies: PurgeDependencies = pagePurgeDependencies(),
 ): Promise<string[]> {
   const recorded = readScopeRecord(dependencies.storage, userId);
   const kept = new Set(ids);
@@ -55,9 +62,8 @@ export async function purgeRevokedScopes(
     if (kept.has(scopeId)) continue;
     dependencies.forgetAttachmentService(scopeId);
     dependencies.closeScopeEngine(scopeId);
-    const key = workspaceAccountKey(scopeId);
-    await dependencies.deleteDatabase(dbNameFor(key));
-    await dependencies.deleteDatabase(blobDbNameFor(key));
+    await dependencies.deleteDatabase(dbNameFor(workspaceAccountKey(scopeId)));
+    await dependencies.deleteDatabase(scopeBlobDbName(scopeId));
     purged.push(scopeId);
   }
   if (purged.length > 0) {

@@ -29,7 +29,7 @@ import { requestLeadership as lockLeadership } from './leadership';
 import { deleteDatabaseNow, purgeRevokedScopes } from './purge';
 import { recordScope, useMountedScopes } from './scopes';
 import { createScopeSync, type ScopeSync } from './scopeSync';
-import type { ScopeAttachments } from '../uploads/attachmentUploads';
+import { pageScopeAttachments, type ScopeAttachments } from '../uploads/attachmentUploads';
 import { useSyncStatus, type SyncStatus } from './syncStatus';
 
 export const SYNC_CHANNEL_NAME = 'corvane-sync';
@@ -78,9 +78,13 @@ export interface SyncDriverOptions {
   log?: DebugLog['debugLog'];
   reminderScopeIds?: Readonly<Ref<readonly string[]>>;
   /** The engine of a mirrored workspace, and the ones this window has open. */
-  scopeEngines?: { engineFor(scopeId: string): AppEngine; open(): [string, AppEngine][] };
+  scopeEngines?: {
+    engineFor(scopeId: string): AppEngine;
+    open(): [string, AppEngine][];
+    close(scopeId: string): void;
+  };
   /** The attachment services of mirrored workspaces and the page's transfer status. */
-  attachments: ScopeAttachments;
+  attachments?: ScopeAttachments;
   events?: DriverEvents;
   now?: () => number;
 }
@@ -163,7 +167,7 @@ function pageScopeIds(session: Session, reminders: Readonly<Ref<readonly string[
   return defaultMountedScopeIds(session, () => mounted.ids.value, reminders);
 }
 
-export function useSyncDriver(options: SyncDriverOptions): SyncDriver {
+export function useSyncDriver(options: SyncDriverOptions = {}): SyncDriver {
   const session = options.session ?? useSession();
   const engine = options.engine ?? getEngine();
   const makeTransport = options.makeTransport ?? ((s: Session) => ownTransport(s));
@@ -188,17 +192,22 @@ export function useSyncDriver(options: SyncDriverOptions): SyncDriver {
   const status = options.status ?? useSyncStatus();
   const log = options.log ?? pageDebugLog;
   const reminders = options.reminderScopeIds ?? reminderScopeIds;
-  const scopeEngines = options.scopeEngines ?? { engineFor: engineForScope, open: listScopeEngines };
+  const scopeEngines = options.scopeEngines ?? {
+    engineFor: engineForScope,
+    open: listScopeEngines,
+    close: closeScopeEngine,
+  };
   const scopeIds = options.mountedScopeIds ?? pageScopeIds(session, reminders);
+  const attachments = options.attachments ?? pageScopeAttachments;
   const makeScopeSync =
     options.makeScopeSync ??
     ((scopeId: string, forSession: Session) =>
       createScopeSync(scopeId, forSession, {
         engineForScope: scopeEngines.engineFor,
-        closeScopeEngine,
-        attachmentService: options.attachments.service,
-        forgetAttachmentService: options.attachments.forget,
-        transfers: options.attachments.transfers,
+        closeScopeEngine: scopeEngines.close,
+        attachmentService: attachments.service,
+        forgetAttachmentService: attachments.forget,
+        transfers: attachments.transfers,
         makeTransport: (s, id) => ownTransport(s, id),
         log,
       }));
@@ -207,8 +216,8 @@ export function useSyncDriver(options: SyncDriverOptions): SyncDriver {
     ((userId: string, ids: readonly string[]) =>
       purgeRevokedScopes(userId, ids, {
         storage,
-        forgetAttachmentService: options.attachments.forget,
-        closeScopeEngine,
+        forgetAttachmentService: attachments.forget,
+        closeScopeEngine: scopeEngines.close,
         deleteDatabase: deleteDatabaseNow,
       }));
   const events = options.events ?? pageEvents();

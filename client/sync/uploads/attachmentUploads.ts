@@ -1,5 +1,11 @@
 /** What the upload drivers use of an attachment service and of the page's transfer status. */
-import type { Attachment } from '@core';
+import {
+  clearTransferStatus,
+  forgetScopeAttachmentService,
+  scopeAttachmentService,
+  setTransferStatus,
+  type Attachment,
+} from '@core';
 
 export interface UploadProgress {
   onProgress(sent: number, total: number): void;
@@ -45,3 +51,13 @@ export interface ScopeAttachments {
   forget(scopeId: string): void;
   transfers: UploadStatusWriter;
 }
+
+/** The page's transfer status map. */
+export const pageUploadStatus: UploadStatusWriter = { set: setTransferStatus, clear: clearTransferStatus };
+
+/** The page's cached workspace attachment services. */
+export const pageScopeAttachments: ScopeAttachments = {
+  service: scopeAttachmentService,
+  forget: forgetScopeAttachmentService,
+  transfers: pageUploadStatus,
+};
