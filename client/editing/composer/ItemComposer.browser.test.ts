@@ -191,6 +191,31 @@ describe('ItemComposer', () => {
     await waitFor(async () => expect(await titles()).toEqual(['Book tickets']));
   });
 
+  it('stays open when the window loses the focus', async () => {
+    await paintPage('light');
+    const { input, onClose } = await mountComposer();
+    await userEvent.type(input, 'Half-typed');
+    vi.spyOn(document, 'hasFocus').mockReturnValue(false);
+    input.blur();
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(onClose).not.toHaveBeenCalled();
+    expect(input.value).toBe('Half-typed');
+  });
+
+  it('calls onCreated after 400 ms when the new row never shows in the store', async () => {
+    await paintPage('light');
+    const { input, items, onCreated } = await mountComposer();
+    vi.spyOn(items, 'create').mockResolvedValue({ id: 'elsewhere' } as Item);
+    await userEvent.type(input, 'Goes elsewhere');
+    const started = performance.now();
+    await userEvent.keyboard('{Enter}');
+    await waitFor(() => expect(onCreated).toHaveBeenCalledWith('elsewhere'));
+    const waited = performance.now() - started;
+    expect(waited).toBeGreaterThanOrEqual(380);
+    expect(waited).toBeLessThan(2_000);
+    expect(document.activeElement).toBe(input);
+  });
+
   it('keeps the layer scrolled with the input after a long line and End', async () => {
     await paintPage('light');
     const { input } = await mountComposer();
