@@ -123,6 +123,7 @@ describe('ItemComposer', () => {
     expect(onClose).not.toHaveBeenCalled();
     expect(input.value).toBe('かな');
     expect(await titles()).toEqual([]);
+    await userEvent.clear(input);
   });
 
   it('puts the saved text back before what was typed since when the save fails', async () => {
@@ -228,6 +229,7 @@ describe('ItemComposer', () => {
     await new Promise((resolve) => setTimeout(resolve, 50));
     expect(onClose).not.toHaveBeenCalled();
     expect(input.value).toBe('Half-typed');
+    await userEvent.clear(input);
   });
 
   it('calls onCreated after 400 ms when the new row never shows in the store', async () => {
