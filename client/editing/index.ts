@@ -96,3 +96,5 @@ export {
   weekdayNames,
 } from './pickers/repeatForm';
 export type { RepeatAnchor, RepeatForm, RepeatPreview } from './pickers/repeatForm';
+export { default as AttachmentsSection } from './attachments/components/AttachmentsSection.vue';
+export { safeDownloadName, transferLabel } from './attachments/attachmentFiles';
