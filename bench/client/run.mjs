@@ -32,9 +32,21 @@ const REGRESSION_FACTOR = 2;
 const SUITE_TIMEOUT_MS = 300_000;
 
 const clientRequire = createRequire(join(clientDir, "package.json"));
-const { build } = await import(
+const { build, loadConfigFromFile } = await import(
   pathToFileURL(
     join(clientDir, "node_modules", "vite", "dist", "node", "index.js"),
+  ).href
+);
+const { default: vue } = await import(
+  pathToFileURL(
+    join(
+      clientDir,
+      "node_modules",
+      "@vitejs",
+      "plugin-vue",
+      "dist",
+      "index.mjs",
+    ),
   ).href
 );
 const { chromium } = clientRequire("playwright");
@@ -65,12 +77,21 @@ function resolveFromClient() {
 }
 
 async function buildPage() {
+  // The page reaches components of the client, which import its folders by their aliases.
+  const client = await loadConfigFromFile(
+    { command: "build", mode: "production" },
+    join(clientDir, "vite.config.ts"),
+    clientDir,
+    "silent",
+  );
   await build({
     configFile: false,
     logLevel: "warn",
     root: join(here, "page"),
     base: "/",
-    plugins: [resolveFromClient()],
+    plugins: [resolveFromClient(), vue()],
+    resolve: { alias: client?.config.resolve?.alias ?? {} },
+    define: client?.config.define ?? {},
     build: {
       outDir: buildDir,
       emptyOutDir: true,
