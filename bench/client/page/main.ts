@@ -10,6 +10,7 @@ import { backup } from "./suites/backup";
 import { blobCache } from "./suites/blobCache";
 import { signIn } from "./suites/signIn";
 import { commandPath } from "./suites/commandPath";
+import { editing } from "./suites/editing";
 import { storeReloads } from "./suites/storeReloads";
 import { sync } from "./suites/sync";
 
@@ -24,6 +25,7 @@ const SUITES: Readonly<
   backup,
   attachments,
   signIn,
+  editing,
 };
 
 declare global {
