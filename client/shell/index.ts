@@ -115,3 +115,5 @@ export {
 export type { SectionId, MovableSectionId, FeatureId } from './nav/sections';
 export { default as PageHeader } from './atoms/PageHeader.vue';
 export { default as EmptyState } from './atoms/EmptyState.vue';
+export { keyMatches } from './keys/keyMatches';
+export { isTypingTarget } from './keys/isTypingTarget';
