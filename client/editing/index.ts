@@ -70,3 +70,43 @@ export type {
   RichTextEditorProps,
 } from './richText/editorTypes';
 export { default as TextHistory } from './history/components/TextHistory.vue';
+export {
+  dayKeyAtHour,
+  DESKTOP_ITEM_URL_PREFIX,
+  duplicateInput,
+  findMenuNode,
+  itemActionNodes,
+  itemUrl,
+  useItemActionSources,
+} from './actions/itemActions';
+export type { ItemActionOptions, ItemActionSources, ItemActionSourcesFor } from './actions/itemActions';
+export { useItemActions } from './actions/useItemActions';
+export type { ItemActions } from './actions/useItemActions';
+export { groupMenuForMobile } from './actions/groupMenuForMobile';
+export { copyToClipboard } from './actions/clipboard';
+export { default as AttachmentLightbox } from './attachments/components/AttachmentLightbox.vue';
+export { default as DateTimePopover } from './pickers/components/DateTimePopover.vue';
+export { chosenInstant, defaultStartInstant, startingChoice } from './pickers/dateTime';
+export { default as RepeatSettings } from './pickers/components/RepeatSettings.vue';
+export {
+  FREQUENCY_CHOICES,
+  MODE_CHOICES,
+  frequencyChecked,
+  frequencyLabelKey,
+  frequencyMenu,
+  modeLabelKey,
+  modeMenu,
+  modeOf,
+  withFrequency,
+  withMode,
+} from './pickers/repeatMenus';
+export type { FrequencyChoice, RepeatMode } from './pickers/repeatMenus';
+export {
+  draftRule,
+  loadRepeatForm,
+  nextPreview,
+  unitText,
+  validRepeatForm,
+  weekdayNames,
+} from './pickers/repeatForm';
+export type { RepeatAnchor, RepeatForm, RepeatPreview } from './pickers/repeatForm';

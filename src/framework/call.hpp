@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "config/permissions/acl.hpp"
-#include "src/framework/main_queue.hpp"
+#include "src/platform/main_queue.hpp"
 
 namespace quoma::framework {
 
@@ -57,7 +57,7 @@ class Reply {
  public:
   using Sink = std::function<void(Answer)>;
 
-  Reply(Sink sink, std::shared_ptr<MainQueue> queue);
+  Reply(Sink sink, std::shared_ptr<platform::MainQueue> queue);
 
   void send(Answer answer) const;
   bool sent() const;
@@ -65,7 +65,7 @@ class Reply {
   // The answer sent if nobody else answers (a task dropped at shutdown, a body that lost it).
   void set_fallback(Answer answer) const;
 
-  MainQueue& queue() const;
+  platform::MainQueue& queue() const;
 
  private:
   struct State;

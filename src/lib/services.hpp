@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "src/framework/task_runtime.hpp"
-#include "src/lib/result.hpp"
+#include "src/platform/result.hpp"
 
 namespace quoma {
 

@@ -1,4 +1,4 @@
-#include "src/lib/errors.hpp"
+#include "src/platform/errors.hpp"
 
 namespace quoma {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <thread>
 
-namespace quoma::framework {
+namespace quoma::platform {
 
 // Hands work to the main thread (the thread of the GTK loop): answers of task commands, events,
 // anything that must touch GTK or WebKit. post() may be called from any thread.
@@ -31,4 +31,4 @@ class GlibMainQueue final : public MainQueue {
   std::thread::id main_thread_;
 };
 
-}  // namespace quoma::framework
+}  // namespace quoma::platform

@@ -1,10 +1,10 @@
-#include "src/framework/main_queue.hpp"
+#include "src/platform/main_queue.hpp"
 
 #include <glib.h>
 
 #include <memory>
 
-namespace quoma::framework {
+namespace quoma::platform {
 namespace {
 
 using Job = std::function<void()>;
@@ -35,4 +35,4 @@ void GlibMainQueue::post(std::function<void()> job) {
 
 bool GlibMainQueue::is_main_thread() const { return std::this_thread::get_id() == main_thread_; }
 
-}  // namespace quoma::framework
+}  // namespace quoma::platform

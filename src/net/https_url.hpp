@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace quoma::transfers {
+namespace quoma::net {
 
 // An absolute https address as the web's URL rules parse and normalise it.
 struct HttpsUrl {
@@ -23,4 +23,4 @@ struct HttpsUrl {
 // scheme, or a text that fails those rules (no host, an invalid host or port), gives nothing.
 std::optional<HttpsUrl> parse_https_url(std::string_view text);
 
-}  // namespace quoma::transfers
+}  // namespace quoma::net

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "src/lib/result.hpp"
-#include "src/transfers/https_url.hpp"
+#include "src/net/https_url.hpp"
+#include "src/platform/result.hpp"
 
-namespace quoma::transfers {
+namespace quoma::net {
 
 // Longest download body, 512 MiB.
 inline constexpr std::uint64_t kMaxTransferBytes = 536870912;
@@ -81,4 +81,4 @@ class TransferClient {
   ~TransferClient();
 };
 
-}  // namespace quoma::transfers
+}  // namespace quoma::net

@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "src/lib/errors.hpp"
+#include "src/platform/errors.hpp"
 
 namespace quoma {
 

@@ -1,4 +1,4 @@
-#include "src/transfers/transfer_client.hpp"
+#include "src/net/transfer_client.hpp"
 
 #include <curl/curl.h>
 
@@ -8,9 +8,9 @@
 #include <new>
 #include <utility>
 
-#include "src/transfers/ca_roots.hpp"
+#include "src/net/ca_roots.hpp"
 
-namespace quoma::transfers {
+namespace quoma::net {
 namespace {
 
 void init_curl_once() {
@@ -275,4 +275,4 @@ Result<std::string> TransferClient::download(const HttpsUrl& url,
   }
 }
 
-}  // namespace quoma::transfers
+}  // namespace quoma::net

@@ -1,4 +1,4 @@
-#include "src/transfers/https_url.hpp"
+#include "src/net/https_url.hpp"
 
 #include <unicode/uidna.h>
 
@@ -9,7 +9,7 @@
 
 #include "src/util/percent.hpp"
 
-namespace quoma::transfers {
+namespace quoma::net {
 namespace {
 
 bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -509,4 +509,4 @@ std::optional<HttpsUrl> parse_https_url(std::string_view text) {
   return url;
 }
 
-}  // namespace quoma::transfers
+}  // namespace quoma::net
