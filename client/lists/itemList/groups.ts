@@ -101,10 +101,16 @@ export function shownGroups<T extends ListItem>(input: ShownGroupsInput<T>): Sho
           ? placeKeys(sources.projects, sources.areas)
           : undefined;
     groups = applyListView(items, state, keys, locale);
-    if (!(board && state.showEmpty) && state.groupBy !== 'none') groups = groups.filter((group) => group.items.length > 0);
+    if (!(board && state.showEmpty) && state.groupBy !== 'none')
+      groups = groups.filter((group) => group.items.length > 0);
   }
   const noMatches = items.length > 0 && groups.every((group) => group.items.length === 0);
-  return { groups, headingMode, listSections: headingMode && !board && (sections?.length ?? 0) > 0, noMatches };
+  return {
+    groups,
+    headingMode,
+    listSections: headingMode && !board && (sections?.length ?? 0) > 0,
+    noMatches,
+  };
 }
 
 function headingSections<T extends ListItem>(
@@ -115,7 +121,10 @@ function headingSections<T extends ListItem>(
 ): ListGroup<T>[] {
   const [all] = applyListView(items, { ...state, groupBy: 'none' }, undefined, locale);
   const known = new Set(sections.map((section) => section.id));
-  const groups: ListGroup<T>[] = [{ key: '', items: [] }, ...sections.map((section) => ({ key: section.id, items: [] as T[] }))];
+  const groups: ListGroup<T>[] = [
+    { key: '', items: [] },
+    ...sections.map((section) => ({ key: section.id, items: [] as T[] })),
+  ];
   const byKey = new Map(groups.map((group) => [group.key, group]));
   for (const item of all?.items ?? []) {
     const key = item.headingId && known.has(item.headingId) ? item.headingId : '';
