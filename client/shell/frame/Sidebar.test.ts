@@ -53,12 +53,7 @@ describe('Sidebar', () => {
   it('with areas hidden, area projects join the Projects section and the Areas section goes', async () => {
     useNavSections().set('areas', false);
     const { wrapper } = await mountSidebar();
-    expect(rowNames(wrapper)).toEqual(
-      ['Beds', 'Trip', 'Packing', 'Later'].sort(
-        (a, b) => rowNames(wrapper).indexOf(a) - rowNames(wrapper).indexOf(b),
-      ),
-    );
-    expect(rowNames(wrapper)).toContain('Beds');
+    expect([...rowNames(wrapper)].sort()).toEqual(['Beds', 'Later', 'Packing', 'Trip']);
     expect(wrapper.text()).not.toContain(t('nav.areas'));
   });
 
