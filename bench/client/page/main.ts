@@ -9,6 +9,7 @@ import { attachments } from "./suites/attachments";
 import { backup } from "./suites/backup";
 import { blobCache } from "./suites/blobCache";
 import { commandPath } from "./suites/commandPath";
+import { reminders } from "./suites/reminders";
 import { storeReloads } from "./suites/storeReloads";
 import { sync } from "./suites/sync";
 
@@ -22,6 +23,7 @@ const SUITES: Readonly<
   adoption,
   backup,
   attachments,
+  reminders,
 };
 
 declare global {
