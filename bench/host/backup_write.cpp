@@ -120,7 +120,7 @@ void on_answer(Run& run, const quoma::framework::Answer& answer) {
 }
 
 void send_next(Run& run) {
-  auto queue = std::make_shared<quoma::framework::GlibMainQueue>();
+  auto queue = std::make_shared<quoma::platform::GlibMainQueue>();
   if (run.sent == run.total_pieces) {
     quoma::framework::Reply reply(
         [&run](quoma::framework::Answer answer) {

@@ -70,3 +70,69 @@ export type {
   RichTextEditorProps,
 } from './richText/editorTypes';
 export { default as TextHistory } from './history/components/TextHistory.vue';
+export {
+  dayKeyAtHour,
+  DESKTOP_ITEM_URL_PREFIX,
+  duplicateInput,
+  findMenuNode,
+  itemActionNodes,
+  itemUrl,
+  useItemActionSources,
+} from './actions/itemActions';
+export type { ItemActionOptions, ItemActionSources, ItemActionSourcesFor } from './actions/itemActions';
+export { useItemActions } from './actions/useItemActions';
+export type { ItemActions } from './actions/useItemActions';
+export { groupMenuForMobile } from './actions/groupMenuForMobile';
+export { copyToClipboard } from './actions/clipboard';
+export { default as AttachmentLightbox } from './attachments/components/AttachmentLightbox.vue';
+export { default as DateTimePopover } from './pickers/components/DateTimePopover.vue';
+export { chosenInstant, defaultStartInstant, startingChoice } from './pickers/dateTime';
+export { default as RepeatSettings } from './pickers/components/RepeatSettings.vue';
+export {
+  FREQUENCY_CHOICES,
+  MODE_CHOICES,
+  frequencyChecked,
+  frequencyLabelKey,
+  frequencyMenu,
+  modeLabelKey,
+  modeMenu,
+  modeOf,
+  withFrequency,
+  withMode,
+} from './pickers/repeatMenus';
+export type { FrequencyChoice, RepeatMode } from './pickers/repeatMenus';
+export {
+  draftRule,
+  loadRepeatForm,
+  nextPreview,
+  unitText,
+  validRepeatForm,
+  weekdayNames,
+} from './pickers/repeatForm';
+export type { RepeatAnchor, RepeatForm, RepeatPreview } from './pickers/repeatForm';
+export { default as ItemActionSheet } from './actions/ItemActionSheet.vue';
+export { default as MobileActions } from './actions/MobileActions.vue';
+export {
+  composerOpen,
+  countMountedComposer,
+  enterSelectWith,
+  openRegisteredComposer,
+  primeMobileKeyboard,
+  registerComposer,
+  useTriageMode,
+} from './composer/composerRegistry';
+export type { ComposerHandle } from './composer/composerRegistry';
+export { areaPath, destinationEntries, PATH_SEPARATOR, projectPath } from './destination/destinationModel';
+export type {
+  DestinationChoice,
+  DestinationEntry,
+  DestinationIcon,
+  DestinationProps,
+  DestinationScope,
+  DestinationSources,
+} from './destination/destinationModel';
+export { default as ItemDestinationMenu } from './destination/ItemDestinationMenu.vue';
+export { default as ItemDetailRow } from './rows/ItemDetailRow.vue';
+export { default as ItemSupportHeader } from './rows/ItemSupportHeader.vue';
+export { default as AttachmentsSection } from './attachments/components/AttachmentsSection.vue';
+export { safeDownloadName, transferLabel } from './attachments/attachmentFiles';

@@ -48,6 +48,10 @@ std::string workspace_named(ServiceState& state, const Json& body) {
   return user ? user->active_workspace_id : std::string();
 }
 
+bool valid_role(const std::string& role) {
+  return role == "owner" || role == "admin" || role == "member" || role == "guest";
+}
+
 }  // namespace
 
 void register_test_control_routes(httplib::Server& server, ServiceState& state) {
@@ -236,6 +240,50 @@ void register_test_control_routes(httplib::Server& server, ServiceState& state) 
                               {"epoch", workspace_epoch(state.db, workspace)},
                               {"rows", rows}});
              }));
+
+  // A shared or company workspace with members: {kind, name, members: [{email, role}]}.
+  server.Post("/__test/workspaces", loopback_json(state, [&state](const Json& body, auto& res) {
+                const std::string kind = member_text(body, "kind");
+                if (kind != "shared" && kind != "company") {
+                  send_error(res, 400, "invalid_kind", "kind must be shared or company");
+                  return;
+                }
+                const Json members = body.contains("members") ? body["members"] : Json::array();
+                if (!members.is_array()) {
+                  send_error(res, 400, "invalid_members", "members must be a list");
+                  return;
+                }
+                std::vector<std::pair<std::string, std::string>> chosen;
+                for (const auto& member : members) {
+                  const std::string role = member.is_object() ? member_text(member, "role") : "";
+                  if (!valid_role(role)) {
+                    send_error(res, 400, "invalid_role",
+                               "role must be owner, admin, member or guest");
+                    return;
+                  }
+                  const auto user = user_named(state, member, res);
+                  if (!user) return;
+                  chosen.emplace_back(user->id, role);
+                }
+                const std::string id = create_workspace(
+                    state.db, member_text(body, "name", "Shared"), kind, state.clock.now_ms());
+                for (const auto& [user_id, role] : chosen) set_member(state.db, id, user_id, role);
+                send_json(res, 200, Json{{"workspaceId", id}});
+              }));
+
+  server.Post(R"(/__test/workspaces/([^/]+)/members/remove)", [&state](const httplib::Request& req,
+                                                                       httplib::Response& res) {
+    const std::string workspace = path_param(req, 0);
+    loopback_json(state, [&state, workspace](const Json& body, auto& answer) {
+      if (!workspace_exists(state.db, workspace)) {
+        send_error(answer, 404, "not_found", "no such workspace");
+        return;
+      }
+      const auto user = user_named(state, body, answer);
+      if (!user) return;
+      send_json(answer, 200, Json{{"removed", remove_member(state.db, workspace, user->id)}});
+    })(req, res);
+  });
 }
 
 }  // namespace quoma::service

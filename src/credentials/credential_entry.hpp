@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/lib/result.hpp"
+#include "src/platform/result.hpp"
 
 namespace quoma::credentials {
 

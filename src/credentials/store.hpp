@@ -4,7 +4,7 @@
 
 #include "src/credentials/credential_entry.hpp"
 #include "src/credentials/secret_bytes.hpp"
-#include "src/lib/result.hpp"
+#include "src/platform/result.hpp"
 
 namespace quoma::credentials {
 

@@ -44,7 +44,8 @@ std::variant<std::unique_ptr<App>, std::string> AppBuilder::build(AppSettings se
   // X11 first (XWayland on a Wayland desktop): window positions and the global shortcut need it.
   gdk_set_allowed_backends("x11,wayland");
   if (!gtk_init_check(nullptr, nullptr)) return std::string("cannot open the display");
-  app->queue_ = app->settings_.queue ? app->settings_.queue : std::make_shared<GlibMainQueue>();
+  app->queue_ =
+      app->settings_.queue ? app->settings_.queue : std::make_shared<platform::GlibMainQueue>();
   app->router_ = std::make_unique<Router>(app->invoke_key_, app->settings_.authority, app->plugins_,
                                           app->commands_);
   app->register_core_groups();

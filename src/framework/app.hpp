@@ -30,13 +30,13 @@
 #include <vector>
 
 #include "config/permissions/acl.hpp"
-#include "src/framework/main_queue.hpp"
 #include "src/framework/router.hpp"
 #include "src/framework/scheme.hpp"
 #include "src/framework/shortcuts.hpp"
 #include "src/framework/task_runtime.hpp"
 #include "src/framework/window.hpp"
 #include "src/framework/window_spec.hpp"
+#include "src/platform/main_queue.hpp"
 
 namespace quoma::framework {
 
@@ -73,7 +73,7 @@ struct AppSettings {
   std::vector<WindowSpec> windows;  // the configured window definitions, "main" first
   bool developer_extras = false;
   // The main thread's queue; made by the build when not given.
-  std::shared_ptr<MainQueue> queue;
+  std::shared_ptr<platform::MainQueue> queue;
 };
 
 using SetupStep = std::function<Status(App&)>;
@@ -113,7 +113,7 @@ class App {
   const WindowSpec* window_spec(std::string_view label) const;
   PluginRegistry& plugins() { return *plugins_; }
   Router& router() { return *router_; }
-  const std::shared_ptr<MainQueue>& queue() const { return queue_; }
+  const std::shared_ptr<platform::MainQueue>& queue() const { return queue_; }
   const std::shared_ptr<TaskRuntime>& runtime() const { return runtime_; }
   const std::string& invoke_key() const { return invoke_key_; }
 
@@ -157,7 +157,7 @@ class App {
   std::shared_ptr<TaskRuntime> runtime_;
   std::vector<std::unique_ptr<Facility>> facilities_;
   SetupStep setup_;
-  std::shared_ptr<MainQueue> queue_;
+  std::shared_ptr<platform::MainQueue> queue_;
   std::string invoke_key_;
   std::shared_ptr<PluginRegistry> plugins_;
   std::unique_ptr<Router> router_;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "src/framework/call.hpp"
-#include "src/framework/main_queue.hpp"
+#include "src/platform/main_queue.hpp"
 
 namespace quoma::framework {
 
@@ -23,7 +23,7 @@ struct BridgeOptions {
   std::string window_label = "main";
   std::string webview_label = "main";
   CallDispatch dispatch;
-  std::shared_ptr<MainQueue> queue;
+  std::shared_ptr<platform::MainQueue> queue;
   // The URI of the page the view shows now; decides the call's origin.
   std::function<std::string()> page_uri;
 };

@@ -12,7 +12,7 @@ nlohmann::json Answer::as_json() const {
 
 struct Reply::State {
   Sink sink;
-  std::shared_ptr<MainQueue> queue;
+  std::shared_ptr<platform::MainQueue> queue;
   std::atomic<bool> sent{false};
   std::mutex fallback_mutex;
   std::optional<Answer> fallback;
@@ -42,7 +42,8 @@ struct Reply::State {
   }
 };
 
-Reply::Reply(Sink sink, std::shared_ptr<MainQueue> queue) : state_(std::make_shared<State>()) {
+Reply::Reply(Sink sink, std::shared_ptr<platform::MainQueue> queue)
+    : state_(std::make_shared<State>()) {
   state_->sink = std::move(sink);
   state_->queue = std::move(queue);
 }
@@ -56,6 +57,6 @@ void Reply::set_fallback(Answer answer) const {
   state_->fallback = std::move(answer);
 }
 
-MainQueue& Reply::queue() const { return *state_->queue; }
+platform::MainQueue& Reply::queue() const { return *state_->queue; }
 
 }  // namespace quoma::framework

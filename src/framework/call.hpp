@@ -10,19 +10,33 @@
 #include <vector>
 
 #include "config/permissions/acl.hpp"
-#include "src/framework/main_queue.hpp"
+#include "src/platform/main_queue.hpp"
 
 namespace quoma::framework {
 
 // The arguments of a call as they came over the channel: JSON text (not yet parsed), raw bytes,
-// or nothing.
+// JSON text with one argument's text apart, or nothing.
 struct JsonText {
   std::string text;
 };
 struct Bytes {
   std::vector<std::uint8_t> data;
 };
-using Payload = std::variant<std::monostate, JsonText, Bytes>;
+// The text of one argument that travelled apart from the others (a request body). Read once, by
+// whichever thread decodes the arguments.
+class TextSource {
+ public:
+  virtual ~TextSource() = default;
+  // The whole text; nullopt when it could not be read.
+  virtual std::optional<std::string> read() = 0;
+};
+// JSON text of the arguments but `body_key`, whose text comes from `body`.
+struct JsonWithBody {
+  std::string text;
+  std::string body_key;
+  std::shared_ptr<TextSource> body;
+};
+using Payload = std::variant<std::monostate, JsonText, Bytes, JsonWithBody>;
 
 // One page-to-host call.
 struct Call {
@@ -57,7 +71,7 @@ class Reply {
  public:
   using Sink = std::function<void(Answer)>;
 
-  Reply(Sink sink, std::shared_ptr<MainQueue> queue);
+  Reply(Sink sink, std::shared_ptr<platform::MainQueue> queue);
 
   void send(Answer answer) const;
   bool sent() const;
@@ -65,7 +79,7 @@ class Reply {
   // The answer sent if nobody else answers (a task dropped at shutdown, a body that lost it).
   void set_fallback(Answer answer) const;
 
-  MainQueue& queue() const;
+  platform::MainQueue& queue() const;
 
  private:
   struct State;

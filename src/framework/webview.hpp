@@ -36,7 +36,7 @@ struct WebViewOptions {
   std::string window_label = "main";
   std::string invoke_key;
   CallDispatch dispatch;
-  std::shared_ptr<MainQueue> queue;
+  std::shared_ptr<platform::MainQueue> queue;
   // Where a page-initiated navigation to an http or https URL goes instead (the system browser).
   std::function<void(const std::string& url)> open_external;
   bool developer_extras = false;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "src/framework/call.hpp"
-#include "src/lib/errors.hpp"
+#include "src/platform/errors.hpp"
 
 namespace quoma {
 

@@ -20,7 +20,7 @@ struct BackupServices {
 
 }  // namespace
 
-CommandHost make_command_host(std::shared_ptr<framework::MainQueue> main) {
+CommandHost make_command_host(std::shared_ptr<platform::MainQueue> main) {
   auto dialogs = std::make_shared<platform::GtkDialogProvider>(*main);
   backups::PartialRecord* record = backups::program_partial_record();
   auto backup = std::make_shared<backups::FileBackupService>(

@@ -32,8 +32,8 @@
 #include "src/framework/command_args.hpp"
 #include "src/framework/strand.hpp"
 #include "src/framework/task_runtime.hpp"
-#include "src/lib/errors.hpp"
 #include "src/lib/services.hpp"
+#include "src/platform/errors.hpp"
 
 namespace quoma {
 

@@ -139,7 +139,7 @@ framework::WindowSpec window_spec_of(const config::WindowConfig& window) {
 }
 
 void run_app_with(const ContextBuilder& build_context) {
-  auto queue = std::make_shared<framework::GlibMainQueue>();
+  auto queue = std::make_shared<platform::GlibMainQueue>();
   framework::AppBuilder builder;
   CommandHost host = make_command_host(queue);
   builder.runtime(host.runtime);

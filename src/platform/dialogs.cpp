@@ -92,7 +92,7 @@ void show_chooser(const ChooserSetup& setup, std::shared_ptr<Pending> pending) {
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
 }
 
-Picked run_chooser(framework::MainQueue& main, ChooserSetup setup) {
+Picked run_chooser(platform::MainQueue& main, ChooserSetup setup) {
   if (main.is_main_thread())
     throw std::logic_error("a file dialog must not be awaited on the main thread");
   auto pending = std::make_shared<Pending>();
@@ -110,7 +110,7 @@ Picked run_chooser(framework::MainQueue& main, ChooserSetup setup) {
 
 }  // namespace
 
-GtkDialogProvider::GtkDialogProvider(framework::MainQueue& main) : main_(main) {}
+GtkDialogProvider::GtkDialogProvider(platform::MainQueue& main) : main_(main) {}
 
 std::optional<ChosenLocation> GtkDialogProvider::save(const SaveDialogOptions& options) {
   ChooserSetup setup;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "src/framework/main_queue.hpp"
+#include "src/platform/main_queue.hpp"
 
 namespace quoma::platform {
 
@@ -49,13 +49,13 @@ class DialogProvider {
 // cannot be shown, or when it is asked for on the main thread itself.
 class GtkDialogProvider final : public DialogProvider {
  public:
-  explicit GtkDialogProvider(framework::MainQueue& main);
+  explicit GtkDialogProvider(platform::MainQueue& main);
 
   std::optional<ChosenLocation> save(const SaveDialogOptions& options) override;
   std::optional<std::vector<ChosenLocation>> open(const OpenDialogOptions& options) override;
 
  private:
-  framework::MainQueue& main_;
+  platform::MainQueue& main_;
 };
 
 }  // namespace quoma::platform

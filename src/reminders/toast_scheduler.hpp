@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "src/framework/plugins/notification.hpp"
 #include "src/platform/desktop_notifier.hpp"
 #include "src/reminders/toast_store.hpp"
 
@@ -24,29 +25,27 @@ using WallClock = std::function<std::optional<std::int64_t>()>;
 // The system's wall clock (CLOCK_REALTIME), rounded down to the millisecond.
 std::optional<std::int64_t> system_wall_clock_ms();
 
-class ToastScheduler {
+class ToastScheduler final : public framework::ToastDelivery {
  public:
-  using LaunchHandler = std::function<void(const std::string& launch)>;
-
   // The longest the timer sleeps, so that a changed wall clock or a suspend is noticed.
   static constexpr std::int64_t kMaxSleepMs = 60000;
 
   ToastScheduler(ToastStore& store, platform::Notifier& notifier, WallClock clock);
-  ~ToastScheduler();
+  ~ToastScheduler() override;
   ToastScheduler(const ToastScheduler&) = delete;
   ToastScheduler& operator=(const ToastScheduler&) = delete;
 
-  void set_launch_handler(LaunchHandler handler);
+  void set_launch_handler(LaunchHandler handler) override;
 
   // Listens to the notification server, delivers what is overdue and arms the timer. Before
   // this nothing is delivered.
-  void start();
+  void start() override;
   // The schedule changed: re-arm the timer for its earliest entry.
   void schedule_changed();
   // Delivers every entry that is due now.
   void deliver_due();
   // Shows a notification at once (no click target) and records it in the history.
-  bool show_now(const std::string& title, const std::string& body);
+  bool show_now(const std::string& title, const std::string& body) override;
 
   void handle_action(const platform::ShownNotification& shown, const std::string& action);
   void handle_closed(const platform::ShownNotification& shown);

@@ -9,12 +9,12 @@
 namespace quoma::transfers {
 
 Result<CheckedTransfer> check_transfer_url(const std::string& url,
-                                           const TransferSettings& settings) {
-  auto parsed = parse_https_url(url);
+                                           const net::TransferSettings& settings) {
+  auto parsed = net::parse_https_url(url);
   if (!parsed || parsed->has_user_name || parsed->has_password) {
     return ErrorCode::invalid_transfer_url;
   }
-  auto client = TransferClient::make(settings);
+  auto client = net::TransferClient::make(settings);
   if (!client) return client.error();
   return CheckedTransfer{std::move(client).value(), std::move(*parsed)};
 }

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "src/lib/services.hpp"
-#include "src/transfers/https_url.hpp"
-#include "src/transfers/transfer_client.hpp"
+#include "src/net/https_url.hpp"
+#include "src/net/transfer_client.hpp"
 
 namespace quoma::transfers {
 
@@ -14,20 +14,20 @@ inline constexpr std::size_t kMaxUploadText = 715827886;
 
 // A transfer address and the client that will send to it.
 struct CheckedTransfer {
-  TransferClient client;
-  HttpsUrl url;
+  net::TransferClient client;
+  net::HttpsUrl url;
 };
 
 // "invalid-transfer-url" unless `url` is an https address without user name or password;
 // "transfer-unavailable" when the client cannot be made.
 Result<CheckedTransfer> check_transfer_url(const std::string& url,
-                                           const TransferSettings& settings);
+                                           const net::TransferSettings& settings);
 
 // upload_bytes and download_bytes: the checks and the base64 work on the worker, the exchange
 // itself in the blocking pool.
 class HttpsTransferService final : public TransferService {
  public:
-  explicit HttpsTransferService(TransferSettings settings = default_transfer_settings())
+  explicit HttpsTransferService(net::TransferSettings settings = net::default_transfer_settings())
       : settings_(std::move(settings)) {}
 
   void upload(std::string url, std::string data, std::string mime, framework::TaskRuntime& runtime,
@@ -35,7 +35,7 @@ class HttpsTransferService final : public TransferService {
   void download(std::string url, framework::TaskRuntime& runtime, Done<std::string> done) override;
 
  private:
-  TransferSettings settings_;
+  net::TransferSettings settings_;
 };
 
 }  // namespace quoma::transfers

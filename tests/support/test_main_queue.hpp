@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "src/framework/main_queue.hpp"
+#include "src/platform/main_queue.hpp"
 
 namespace quoma::testing {
 
-class TestMainQueue final : public framework::MainQueue {
+class TestMainQueue final : public platform::MainQueue {
  public:
   TestMainQueue() : main_(std::this_thread::get_id()) {}
 

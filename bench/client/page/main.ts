@@ -8,7 +8,9 @@ import { adoption } from "./suites/adoption";
 import { attachments } from "./suites/attachments";
 import { backup } from "./suites/backup";
 import { blobCache } from "./suites/blobCache";
+import { signIn } from "./suites/signIn";
 import { commandPath } from "./suites/commandPath";
+import { editing } from "./suites/editing";
 import { reminders } from "./suites/reminders";
 import { storeReloads } from "./suites/storeReloads";
 import { sync } from "./suites/sync";
@@ -23,6 +25,8 @@ const SUITES: Readonly<
   adoption,
   backup,
   attachments,
+  signIn,
+  editing,
   reminders,
 };
 

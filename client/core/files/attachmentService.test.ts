@@ -256,8 +256,8 @@ describe('progress', () => {
     expect(s.urls.store.requests).toEqual([]);
   });
 
-  it('the fetch PUT reports nothing', async () => {
-    const s = setup({ createRequest: undefined });
+  it('without a request object that reports progress, the fetch PUT reports nothing', async () => {
+    const s = setup();
     const row = await stagedRow(s, {}, 'both');
     const onProgress = vi.fn();
     await expect(s.service.upload(row, { onProgress })).resolves.toBe(true);

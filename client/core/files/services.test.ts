@@ -74,6 +74,7 @@ beforeEach(() => {
 
 afterEach(async () => {
   vi.unstubAllGlobals();
+  resetFileServices();
   installAccountPort(noAccountPort());
   closeScopeEngine('ws1');
   await engine.drop();
@@ -144,6 +145,17 @@ describe('the account instances', () => {
     await assets.uploadPending();
     expect((await engine.ctx.assets.get('icon-1'))?.status).toBe('stored');
     expect(host.callsOf('upload_bytes')).toHaveLength(1);
+  });
+
+  it('a refusal of the host\'s transfer passes through and the row is "local" again', async () => {
+    const service = useAttachmentService();
+    const row = makeAttachment('a1');
+    await engine.ctx.attachments.put(row);
+    await service.stageLocal('a1', new Blob(['full']));
+    host.failNext('upload_bytes', 'transfer-too-large');
+    await expect(service.upload(row)).rejects.toBe('transfer-too-large');
+    expect((await engine.ctx.attachments.get('a1'))?.status).toBe('local');
+    expect(await service.hasStaged('a1', 'full')).toBe(true);
   });
 
   it('without an account service an upload fails, the row is "local" again and the bytes stay', async () => {

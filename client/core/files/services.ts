@@ -48,11 +48,13 @@ function blobLog(port: AccountPort, prefix: string): BlobLog {
 
 /** The account's blob cache; a restored local file is read before the cache. */
 function accountBlobs(port: AccountPort, engine: AppEngine): BlobCache {
-  return new BlobCache({
-    dbName: blobDbNameFor(currentAccountKey()),
-    fallback: (key) => localFileBlob(engine.ctx.db, key),
-    log: blobLog(port, ''),
-  });
+  return opened(
+    new BlobCache({
+      dbName: blobDbNameFor(currentAccountKey()),
+      fallback: (key) => localFileBlob(engine.ctx.db, key),
+      log: blobLog(port, ''),
+    }),
+  );
 }
 
 /** Starts the scan of interrupted Quick Add drafts; the service stages only after it. */
@@ -66,6 +68,14 @@ function startDraftRecovery(
     port.debugLog('attachment', 'error', `${prefix}failed to scan Quick Add draft manifests`, { error });
   });
   service.holdStagingUntil(recovery);
+}
+
+/** Every cache the instances opened, so that the test hook can close their databases. */
+const openedCaches: BlobCache[] = [];
+
+function opened(cache: BlobCache): BlobCache {
+  openedCaches.push(cache);
+  return cache;
 }
 
 let accountAttachments: AttachmentService | undefined;
@@ -117,7 +127,7 @@ export function scopeAttachmentService(scopeId: string): AttachmentService {
   const prefix = prefixOf(scopeId);
   const service = new AttachmentService({
     attachments: engine.ctx.attachments,
-    blobs: new BlobCache({ dbName: scopeBlobDbName(scopeId), log: blobLog(port, prefix) }),
+    blobs: opened(new BlobCache({ dbName: scopeBlobDbName(scopeId), log: blobLog(port, prefix) })),
     transport: port.fileUrlClients.attachments(scopeId),
     clock: engine.ctx.clock,
     runMutation: engine.ctx.runMutation,
@@ -133,8 +143,9 @@ export function forgetScopeAttachmentService(scopeId: string): void {
   scopeServices.delete(scopeId);
 }
 
-/** Test hook: forgets every instance. */
+/** Test hook: forgets every instance and closes the databases of their caches. */
 export function resetFileServices(): void {
+  for (const cache of openedCaches.splice(0)) cache.db.close();
   accountAttachments = undefined;
   accountAssets = undefined;
   scopeServices.clear();

@@ -27,7 +27,7 @@ std::string_view permission_text(platform::ServerPresence presence) {
 }
 
 void register_notification_commands(PluginRegistry& plugins, platform::Notifier& notifier,
-                                    reminders::ToastScheduler& scheduler) {
+                                    ToastDelivery& scheduler) {
   plugins.add(
       "notification", "is_permission_granted", [&notifier](PluginCall&, const Reply& reply) {
         reply.send(Answer::success(notifier.presence() == platform::ServerPresence::present));
@@ -65,8 +65,7 @@ void register_notification_commands(PluginRegistry& plugins, platform::Notifier&
   });
 }
 
-NotificationFacility::NotificationFacility(platform::Notifier& notifier,
-                                           reminders::ToastScheduler& scheduler,
+NotificationFacility::NotificationFacility(platform::Notifier& notifier, ToastDelivery& scheduler,
                                            SecondStartHandler on_launch)
     : notifier_(notifier), scheduler_(scheduler), on_launch_(std::move(on_launch)) {}
 
@@ -83,7 +82,7 @@ Status NotificationFacility::init(App& app) {
       G_PRIORITY_DEFAULT_IDLE,
       [](gpointer data) -> gboolean {
         try {
-          static_cast<reminders::ToastScheduler*>(data)->start();
+          static_cast<ToastDelivery*>(data)->start();
         } catch (...) {
           std::cerr << "[reminders] the reminder toasts could not start\n";
         }

@@ -5,31 +5,47 @@
 // toasts: once the setup step has run, overdue reminders are delivered and the timer armed; a
 // click on a reminder runs the second-start path with its launch URL.
 
+#include <functional>
+#include <string>
+
 #include "src/framework/app.hpp"
 #include "src/framework/foreground.hpp"
 #include "src/platform/desktop_notifier.hpp"
-#include "src/reminders/toast_scheduler.hpp"
 
 namespace quoma::framework {
+
+// The reminder toasts as this facility drives them. The program's toast scheduler implements it.
+class ToastDelivery {
+ public:
+  using LaunchHandler = std::function<void(const std::string& launch)>;
+
+  virtual ~ToastDelivery() = default;
+  // Delivers what is overdue and arms the timer; before this nothing is delivered.
+  virtual void start() = 0;
+  // Shows a notification at once (no click target); false when it could not be shown.
+  virtual bool show_now(const std::string& title, const std::string& body) = 0;
+  // Runs for a clicked toast that has a launch URL.
+  virtual void set_launch_handler(LaunchHandler handler) = 0;
+};
 
 // "granted" when a notification server is there, else "denied".
 std::string_view permission_text(platform::ServerPresence presence);
 
 // Registers the page operations of the notification facility.
 void register_notification_commands(PluginRegistry& plugins, platform::Notifier& notifier,
-                                    reminders::ToastScheduler& scheduler);
+                                    ToastDelivery& scheduler);
 
 class NotificationFacility final : public Facility {
  public:
   // A clicked toast with a launch argument runs `on_launch` as a second start with that argument.
-  NotificationFacility(platform::Notifier& notifier, reminders::ToastScheduler& scheduler,
+  NotificationFacility(platform::Notifier& notifier, ToastDelivery& scheduler,
                        SecondStartHandler on_launch);
   std::string_view name() const override { return "notification"; }
   Status init(App& app) override;
 
  private:
   platform::Notifier& notifier_;
-  reminders::ToastScheduler& scheduler_;
+  ToastDelivery& scheduler_;
   SecondStartHandler on_launch_;
 };
 

@@ -5,7 +5,7 @@
 
 #include "src/framework/command_args.hpp"
 #include "src/framework/plugins/minisign.hpp"
-#include "src/transfers/https_url.hpp"
+#include "src/net/https_url.hpp"
 
 namespace quoma::framework {
 namespace {
@@ -63,7 +63,7 @@ UpdaterSettings updater_settings_of(const nlohmann::json& facility, const std::s
   }
   settings.current_version = version;
   settings.placeholders = {"linux", "x86_64", version, ""};
-  settings.transfer = transfers::default_transfer_settings();
+  settings.transfer = net::default_transfer_settings();
   return settings;
 }
 
@@ -91,8 +91,8 @@ Updater::Updater(UpdaterSettings settings) : settings_(std::move(settings)) {
   settings_.placeholders.current_version = settings_.current_version;
 }
 
-transfers::TransferSettings Updater::transfer_settings(std::optional<long> timeout_ms) const {
-  transfers::TransferSettings settings = settings_.transfer;
+net::TransferSettings Updater::transfer_settings(std::optional<long> timeout_ms) const {
+  net::TransferSettings settings = settings_.transfer;
   if (timeout_ms) settings.timeout_ms = *timeout_ms;
   return settings;
 }
@@ -102,10 +102,10 @@ std::variant<std::monostate, std::shared_ptr<AvailableUpdate>, FeedFailure> Upda
   const auto current = config::parse_semver(settings_.current_version);
   if (!current) return FeedFailure{"the running version is not a semantic version"};
   if (settings_.endpoints.empty()) return FeedFailure{"no updater endpoint is configured"};
-  std::vector<transfers::HttpsUrl> urls;
+  std::vector<net::HttpsUrl> urls;
   for (const auto& endpoint : settings_.endpoints) {
     const std::string expanded = expand_feed_url(endpoint, settings_.placeholders);
-    auto url = transfers::parse_https_url(expanded);
+    auto url = net::parse_https_url(expanded);
     if (expanded.size() < 8 ||
         !std::equal(expanded.begin(), expanded.begin() + 8, "https://", [](char a, char b) {
           return std::tolower(static_cast<unsigned char>(a)) == b;
@@ -115,7 +115,7 @@ std::variant<std::monostate, std::shared_ptr<AvailableUpdate>, FeedFailure> Upda
     if (!url) return FeedFailure{"the updater endpoint is not a valid URL"};
     urls.push_back(std::move(*url));
   }
-  auto client = transfers::TransferClient::make(transfer_settings(timeout_ms));
+  auto client = net::TransferClient::make(transfer_settings(timeout_ms));
   if (!client.ok()) return FeedFailure{transfer_failure("to the update feed", client.error())};
   FeedFailure last{"the update feed could not be reached"};
   for (const auto& url : urls) {
@@ -138,12 +138,12 @@ std::optional<std::string> Updater::download(AvailableUpdate& update, const Prog
                                              std::optional<long> timeout_ms) const {
   const auto key = parse_minisign_public_key(settings_.pubkey);
   if (!key) return "the updater's public key is not a minisign public key";
-  const auto url = transfers::parse_https_url(update.release.url);
+  const auto url = net::parse_https_url(update.release.url);
   if (!url || update.release.url.rfind("https://", 0) != 0)
     return "the update package's URL is not an https URL";
-  auto client = transfers::TransferClient::make(transfer_settings(timeout_ms));
+  auto client = net::TransferClient::make(transfer_settings(timeout_ms));
   if (!client.ok()) return transfer_failure("for the update package", client.error());
-  const transfers::DownloadProgress reports{
+  const net::DownloadProgress reports{
       [&progress](std::optional<std::uint64_t> length) {
         progress(
             {{"event", "Started"},

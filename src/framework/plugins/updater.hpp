@@ -20,7 +20,7 @@
 #include "src/framework/plugins/update_feed.hpp"
 #include "src/framework/resources.hpp"
 #include "src/framework/task_runtime.hpp"
-#include "src/transfers/transfer_client.hpp"
+#include "src/net/transfer_client.hpp"
 
 namespace quoma::framework {
 
@@ -33,7 +33,7 @@ struct UpdaterSettings {
   std::string pubkey;                  // standard base64 of a minisign public-key file
   std::string current_version;
   FeedPlaceholders placeholders;  // the current version is filled in from current_version
-  transfers::TransferSettings transfer;
+  net::TransferSettings transfer;
 };
 
 // The settings from the facility's configuration ({"endpoints":[…],"pubkey":"…"}) and the
@@ -76,7 +76,7 @@ class Updater {
                                       std::optional<long> timeout_ms) const;
 
  private:
-  transfers::TransferSettings transfer_settings(std::optional<long> timeout_ms) const;
+  net::TransferSettings transfer_settings(std::optional<long> timeout_ms) const;
   UpdaterSettings settings_;
 };
 

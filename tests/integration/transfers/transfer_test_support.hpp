@@ -11,9 +11,9 @@
 namespace quoma::transfers::testing {
 
 // Settings that trust only the test authority and see an environment of the test's choosing.
-inline TransferSettings test_settings(const std::string& ca_pem,
-                                      std::map<std::string, std::string> environment = {}) {
-  TransferSettings settings = default_transfer_settings();
+inline net::TransferSettings test_settings(const std::string& ca_pem,
+                                           std::map<std::string, std::string> environment = {}) {
+  net::TransferSettings settings = net::default_transfer_settings();
   settings.trusted_roots = ca_pem;
   settings.timeout_ms = 20000;
   settings.environment = [environment](const char* name) -> std::optional<std::string> {
@@ -27,7 +27,7 @@ inline TransferSettings test_settings(const std::string& ca_pem,
 // Runs the service's commands to their answer.
 class TransferCalls {
  public:
-  explicit TransferCalls(TransferSettings settings) : service_(std::move(settings)) {}
+  explicit TransferCalls(net::TransferSettings settings) : service_(std::move(settings)) {}
 
   Result<void> upload(std::string url, std::string data, std::string mime) {
     std::promise<Result<void>> answer;

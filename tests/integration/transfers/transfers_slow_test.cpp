@@ -25,14 +25,14 @@ TEST(TransfersAtRealScale, UnannouncedBodyIsRefusedAtTheFrameThatCrosses512MiB) 
   LoopbackHttpsServer server(certs, [&](Connection& c, const SeenRequest&) {
     c.write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
     const std::string block(1 << 20, 'x');
-    while (sent < kMaxTransferBytes + (64 << 20) && c.write(block)) sent += block.size();
+    while (sent < net::kMaxTransferBytes + (64 << 20) && c.write(block)) sent += block.size();
   });
   const std::string ca_pem = certs.ca_pem();
-  TransferSettings settings = test_settings(ca_pem);
+  net::TransferSettings settings = test_settings(ca_pem);
   settings.timeout_ms = 300000;
   TransferCalls calls(settings);
   EXPECT_EQ(error_of(calls.download(server.url())), ErrorCode::transfer_too_large);
-  EXPECT_LT(sent.load(), kMaxTransferBytes + (64 << 20));
+  EXPECT_LT(sent.load(), net::kMaxTransferBytes + (64 << 20));
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST_F(TransfersTest, DownloadLimitHoldsForAnnouncedAndChunkedBodies) {
   std::string reply;
   LoopbackHttpsServer server(certs(), [&](Connection& c, const SeenRequest&) { c.write(reply); });
   const std::string ca_pem = ca();
-  TransferSettings settings = test_settings(ca_pem);
+  net::TransferSettings settings = test_settings(ca_pem);
   settings.max_body_bytes = 1000;
   TransferCalls calls(settings);
 
@@ -212,7 +212,7 @@ TEST_F(TransfersTest, AServerThatStallsAfterTheHeadFailsAtTheTimeLimit) {
     c.wait_for_close();
   });
   const std::string ca_pem = ca();
-  TransferSettings settings = test_settings(ca_pem);
+  net::TransferSettings settings = test_settings(ca_pem);
   settings.timeout_ms = 1000;
   TransferCalls calls(settings);
   const auto started = std::chrono::steady_clock::now();
@@ -225,8 +225,8 @@ TEST_F(TransfersTest, AServerThatStallsAfterTheHeadFailsAtTheTimeLimit) {
 TEST_F(TransfersTest, ProductionRootsDoNotTrustTheTestAuthority) {
   LoopbackHttpsServer server(certs(),
                              [](Connection& c, const SeenRequest&) { c.write(response(200)); });
-  TransferSettings settings = test_settings(ca());
-  settings.trusted_roots = default_transfer_settings().trusted_roots;
+  net::TransferSettings settings = test_settings(ca());
+  settings.trusted_roots = net::default_transfer_settings().trusted_roots;
   ASSERT_NE(settings.trusted_roots.find("BEGIN CERTIFICATE"), std::string_view::npos);
   TransferCalls calls(settings);
   EXPECT_EQ(error_of(calls.download(server.url())), ErrorCode::transfer_failed);
@@ -282,7 +282,7 @@ struct ProgressLog {
   bool received_before_started = false;
   bool ran_on_other_thread = false;
 
-  DownloadProgress hooks() {
+  net::DownloadProgress hooks() {
     const std::thread::id caller = std::this_thread::get_id();
     return {[this, caller](std::optional<std::uint64_t> length) {
               ++started_calls;
@@ -310,24 +310,24 @@ class DirectDownloads {
                   std::uint64_t max_body_bytes)
       : server_(certs, [this](Connection& c, const SeenRequest&) { c.write(reply_); }),
         client_(make_client(ca_pem, max_body_bytes)),
-        url_(parse_https_url(server_.url()).value()) {}
+        url_(net::parse_https_url(server_.url()).value()) {}
 
-  Result<std::string> download(std::string reply, const DownloadProgress& progress = {}) {
+  Result<std::string> download(std::string reply, const net::DownloadProgress& progress = {}) {
     reply_ = std::move(reply);
     return client_.download(url_, progress);
   }
 
  private:
-  static TransferClient make_client(const std::string& ca_pem, std::uint64_t max_body_bytes) {
-    TransferSettings settings = test_settings(ca_pem);
+  static net::TransferClient make_client(const std::string& ca_pem, std::uint64_t max_body_bytes) {
+    net::TransferSettings settings = test_settings(ca_pem);
     settings.max_body_bytes = max_body_bytes;
-    return TransferClient::make(settings).value();
+    return net::TransferClient::make(settings).value();
   }
 
   std::string reply_;
   LoopbackHttpsServer server_;
-  TransferClient client_;
-  HttpsUrl url_;
+  net::TransferClient client_;
+  net::HttpsUrl url_;
 };
 
 TEST_F(TransfersTest, DownloadProgressAnnouncesTheLengthThenEveryChunkBeforeReturning) {
@@ -386,20 +386,20 @@ TEST_F(TransfersTest, DownloadProgressStaysSilentForAnswersThatAreRefused) {
 
 TEST_F(TransfersTest, AProgressHookThatThrowsFailsTheDownloadAndStopsReading) {
   const std::string ca_pem = ca();
-  DirectDownloads downloads(certs(), ca_pem, kMaxTransferBytes);
+  DirectDownloads downloads(certs(), ca_pem, net::kMaxTransferBytes);
   const std::string reply = chunked({400, 400, 200});
 
   int received_calls = 0;
-  const DownloadProgress throwing_received{nullptr, [&](std::size_t) {
-                                             ++received_calls;
-                                             throw std::runtime_error("progress sink gone");
-                                           }};
+  const net::DownloadProgress throwing_received{nullptr, [&](std::size_t) {
+                                                  ++received_calls;
+                                                  throw std::runtime_error("progress sink gone");
+                                                }};
   EXPECT_EQ(error_of(downloads.download(reply, throwing_received)), ErrorCode::transfer_failed);
   EXPECT_EQ(received_calls, 1);
 
   received_calls = 0;
-  const DownloadProgress throwing_started{[](std::optional<std::uint64_t>) { throw 7; },
-                                          [&](std::size_t) { ++received_calls; }};
+  const net::DownloadProgress throwing_started{[](std::optional<std::uint64_t>) { throw 7; },
+                                               [&](std::size_t) { ++received_calls; }};
   EXPECT_EQ(error_of(downloads.download(reply, throwing_started)), ErrorCode::transfer_failed);
   EXPECT_EQ(received_calls, 0);
 

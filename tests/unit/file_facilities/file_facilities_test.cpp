@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 // Runs every job at once on the calling thread, which counts as the main thread.
-class InlineQueue final : public MainQueue {
+class InlineQueue final : public platform::MainQueue {
  public:
   void post(std::function<void()> job) override { job(); }
   bool is_main_thread() const override { return true; }

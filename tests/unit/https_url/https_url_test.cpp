@@ -1,11 +1,11 @@
-#include "src/transfers/https_url.hpp"
+#include "src/net/https_url.hpp"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
-namespace quoma::transfers {
+namespace quoma::net {
 namespace {
 
 struct Normalised {
@@ -194,4 +194,4 @@ INSTANTIATE_TEST_SUITE_P(
         HostCase{"\xC3\xBC\xFF.com", ""}, HostCase{"\xE2\x98\x83%00.net", ""}));
 
 }  // namespace
-}  // namespace quoma::transfers
+}  // namespace quoma::net

@@ -3,10 +3,10 @@
 #include <map>
 #include <string>
 
-#include "src/transfers/ca_roots.hpp"
-#include "src/transfers/transfer_client.hpp"
+#include "src/net/ca_roots.hpp"
+#include "src/net/transfer_client.hpp"
 
-namespace quoma::transfers {
+namespace quoma::net {
 namespace {
 
 EnvironmentLookup environment(std::map<std::string, std::string> values) {
@@ -65,4 +65,4 @@ TEST(CompiledInRoots, HoldThePublicAuthoritiesAsPem) {
 }
 
 }  // namespace
-}  // namespace quoma::transfers
+}  // namespace quoma::net
