@@ -8,7 +8,9 @@ import { adoption } from "./suites/adoption";
 import { attachments } from "./suites/attachments";
 import { backup } from "./suites/backup";
 import { blobCache } from "./suites/blobCache";
+import { signIn } from "./suites/signIn";
 import { commandPath } from "./suites/commandPath";
+import { editing } from "./suites/editing";
 import { storeReloads } from "./suites/storeReloads";
 import { sync } from "./suites/sync";
 
@@ -22,6 +24,8 @@ const SUITES: Readonly<
   adoption,
   backup,
   attachments,
+  signIn,
+  editing,
 };
 
 declare global {
