@@ -1,12 +1,13 @@
 import { usePageStyles } from '../../testing/pageStyles';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { userEvent } from 'vitest/browser';
+import { page, userEvent } from 'vitest/browser';
 import { cleanup, render, screen, waitFor } from '@testing-library/vue';
 import { nextTick } from 'vue';
 import type { RichTextDoc } from '@core';
 import { useI18n } from '@i18n';
 import RichTextEditor from './RichTextEditor.vue';
 import type { RichTextEditorProps } from '../editorTypes';
+import { EVERY_NODE_DOC } from '../testing/everyNode';
 
 const { t, setLocale } = useI18n();
 
@@ -382,5 +383,24 @@ describe('menus, colouring and accessibility', () => {
     await rerender({ placeholder: '', editable: false });
     await waitFor(() => expect(surface().getAttribute('aria-readonly')).toBe('true'));
     expect(screen.getByRole('textbox', { name: t('quickAdd.notesPlaceholder') })).toBe(surface());
+  });
+});
+
+describe('the look', () => {
+  it.each([
+    [390, 844, 'light'],
+    [390, 844, 'dark'],
+    [1280, 800, 'light'],
+    [1280, 800, 'dark'],
+  ] as const)('draws every kind of block at %i×%i (%s) inside the window', async (width, height, theme) => {
+    usePageStyles(theme);
+    await page.viewport(width, height);
+    const { surface } = await mount({ modelValue: EVERY_NODE_DOC, placeholder: 'Notes' });
+    const box = surface().getBoundingClientRect();
+    expect(box.height).toBeGreaterThanOrEqual(80);
+    expect(box.right).toBeLessThanOrEqual(width);
+    expect(document.documentElement.scrollWidth).toBeLessThanOrEqual(width);
+    await page.screenshot({ path: `../../../../build/screens/editing/editor-${theme}-${width}.png` });
+    usePageStyles('light');
   });
 });
