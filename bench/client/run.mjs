@@ -37,16 +37,9 @@ const { build, loadConfigFromFile } = await import(
     join(clientDir, "node_modules", "vite", "dist", "node", "index.js"),
   ).href
 );
-const { default: vue } = await import(
+const { default: vuePlugin } = await import(
   pathToFileURL(
-    join(
-      clientDir,
-      "node_modules",
-      "@vitejs",
-      "plugin-vue",
-      "dist",
-      "index.mjs",
-    ),
+    join(clientDir, "node_modules", "@vitejs", "plugin-vue", "dist", "index.mjs"),
   ).href
 );
 const { chromium } = clientRequire("playwright");
@@ -76,22 +69,30 @@ function resolveFromClient() {
   };
 }
 
-async function buildPage() {
-  // The page reaches components of the client, which import its folders by their aliases.
-  const client = await loadConfigFromFile(
+/** The client's import names and build constants, read from its own build configuration. */
+async function clientResolution() {
+  const loaded = await loadConfigFromFile(
     { command: "build", mode: "production" },
     join(clientDir, "vite.config.ts"),
-    clientDir,
-    "silent",
   );
+  return {
+    alias: loaded?.config.resolve?.alias ?? {},
+    define: loaded?.config.define ?? {},
+  };
+}
+
+async function buildPage() {
+  const { alias, define } = await clientResolution();
   await build({
     configFile: false,
     logLevel: "warn",
     root: join(here, "page"),
     base: "/",
-    plugins: [resolveFromClient(), vue()],
-    resolve: { alias: client?.config.resolve?.alias ?? {} },
-    define: client?.config.define ?? {},
+    // Suites that mount the client's components need its import names and single-file components.
+    resolve: { alias },
+    define,
+    publicDir: join(clientDir, "assets", "public"),
+    plugins: [resolveFromClient(), vuePlugin()],
     build: {
       outDir: buildDir,
       emptyOutDir: true,

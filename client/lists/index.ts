@@ -23,3 +23,11 @@ export type { EntityIconOwner, IconBlobLoader, IconUrl } from './entities/useEnt
 export { default as ProjectMark } from './toolbar/ProjectMark.vue';
 export { useItemActionSheet } from './row/useItemActionSheet';
 export type { ItemActionSheetState } from './row/useItemActionSheet';
+export { itemDragDataOf } from './dnd/itemDragData';
+export type {
+  ItemDragData,
+  ItemDragPayload,
+  CardDragPayload,
+  ProjectDragPayload,
+  AreaDragPayload,
+} from './dnd/itemDragData';

@@ -8,6 +8,7 @@ import { adoption } from "./suites/adoption";
 import { attachments } from "./suites/attachments";
 import { backup } from "./suites/backup";
 import { blobCache } from "./suites/blobCache";
+import { signIn } from "./suites/signIn";
 import { commandPath } from "./suites/commandPath";
 import { editing } from "./suites/editing";
 import { storeReloads } from "./suites/storeReloads";
@@ -23,6 +24,7 @@ const SUITES: Readonly<
   adoption,
   backup,
   attachments,
+  signIn,
   editing,
 };
 
