@@ -198,6 +198,29 @@ describe('images', () => {
     expect(body.match(/"image"/g)).toHaveLength(1);
   });
 
+  it('a dropped image is uploaded and inserted where it was dropped', async () => {
+    const imageUpload = vi.fn(async () => 'att:dropped');
+    const { surface, last } = await mount({
+      modelValue: docOf(para('first'), para('second')),
+      imageUpload,
+      imageResolver: async () => null,
+    });
+    const target = screen.getByText('first').getBoundingClientRect();
+    const data = new DataTransfer();
+    data.items.add(png());
+    const drop = new DragEvent('drop', {
+      dataTransfer: data,
+      bubbles: true,
+      cancelable: true,
+      clientX: target.right,
+      clientY: target.bottom - 2,
+    });
+    surface().dispatchEvent(drop);
+    expect(drop.defaultPrevented).toBe(true);
+    await waitFor(() => expect(JSON.stringify(last())).toContain('att:dropped'));
+    expect(last()!.content!.map((node) => node.type)).toEqual(['paragraph', 'image', 'paragraph']);
+  });
+
   it('without imageUpload a pasted image is not taken over', async () => {
     const { surface, onUpdate } = await mount();
     await userEvent.click(surface());
