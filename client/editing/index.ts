@@ -134,6 +134,8 @@ export type {
 export { default as ItemDestinationMenu } from './destination/ItemDestinationMenu.vue';
 export { default as ItemDetailRow } from './rows/ItemDetailRow.vue';
 export { default as ItemSupportHeader } from './rows/ItemSupportHeader.vue';
+export { default as AttachmentsSection } from './attachments/components/AttachmentsSection.vue';
+export { safeDownloadName, transferLabel } from './attachments/attachmentFiles';
 export { default as ItemComposer } from './composer/ItemComposer.vue';
 export {
   applyPick,

@@ -10,6 +10,8 @@ import { backup } from "./suites/backup";
 import { blobCache } from "./suites/blobCache";
 import { signIn } from "./suites/signIn";
 import { commandPath } from "./suites/commandPath";
+import { editing } from "./suites/editing";
+import { reminders } from "./suites/reminders";
 import { storeReloads } from "./suites/storeReloads";
 import { sync } from "./suites/sync";
 
@@ -24,6 +26,8 @@ const SUITES: Readonly<
   backup,
   attachments,
   signIn,
+  editing,
+  reminders,
 };
 
 declare global {
