@@ -14,6 +14,8 @@ import { SIGN_IN_DEPENDENCIES } from './signInDependencies';
 const { url } = inject('quomaService');
 const { t } = useI18n();
 let counter = 0;
+// Three steps of typing and two round trips to the service, then the switch.
+const SIGN_UP_TIMEOUT_MS = 60_000;
 
 afterEach(() => cleanup());
 
@@ -74,27 +76,31 @@ function recordSwitch(session: Session, storage: Storage) {
 }
 
 describe('signing in through the panel against the service', () => {
-  it('signs a new address up with consent, country and birth date, then switches once', async () => {
-    const { session, storage, desktop } = await desktopPanel();
-    const email = freshEmail();
-    await enterCode(await requestCodeFor(email));
-    const country = await screen.findByRole('combobox', { name: t('account.country') });
-    await userEvent.selectOptions(country, 'DE');
-    await userEvent.fill(screen.getByRole('textbox', { name: t('account.birthDay') }), '17');
-    await userEvent.selectOptions(screen.getByRole('combobox', { name: t('account.birthMonth') }), '5');
-    await userEvent.fill(screen.getByRole('textbox', { name: t('account.birthYear') }), '1990');
-    await userEvent.click(screen.getByRole('checkbox'));
-    const { steps, reload, stop } = recordSwitch(session, storage);
-    await userEvent.click(screen.getByRole('button', { name: t('account.createAccount') }));
-    await waitFor(() => expect(session.state.status).toBe('authenticated'));
-    expect(session.state.email).toBe(email);
-    expect([...desktop.host.credentials.values()][0]).toMatch(/"token":"qms1_/u);
-    await vi.waitFor(() => expect(reload).toHaveBeenCalledTimes(1));
-    const key = `w:${personalWorkspaceId(session.state.userId ?? '')}`;
-    expect(session.state.workspaceId).toBe(personalWorkspaceId(session.state.userId ?? ''));
-    expect(steps).toEqual(['hook', 'final sync', `reload ${key}`]);
-    stop();
-  });
+  it(
+    'signs a new address up with consent, country and birth date, then switches once',
+    async () => {
+      const { session, storage, desktop } = await desktopPanel();
+      const email = freshEmail();
+      await enterCode(await requestCodeFor(email));
+      const country = await screen.findByRole('combobox', { name: t('account.country') });
+      await userEvent.selectOptions(country, 'DE');
+      await userEvent.fill(screen.getByRole('textbox', { name: t('account.birthDay') }), '17');
+      await userEvent.selectOptions(screen.getByRole('combobox', { name: t('account.birthMonth') }), '5');
+      await userEvent.fill(screen.getByRole('textbox', { name: t('account.birthYear') }), '1990');
+      await userEvent.click(screen.getByRole('checkbox'));
+      const { steps, reload, stop } = recordSwitch(session, storage);
+      await userEvent.click(screen.getByRole('button', { name: t('account.createAccount') }));
+      await waitFor(() => expect(session.state.status).toBe('authenticated'));
+      expect(session.state.email).toBe(email);
+      expect([...desktop.host.credentials.values()][0]).toMatch(/"token":"qms1_/u);
+      await vi.waitFor(() => expect(reload).toHaveBeenCalledTimes(1));
+      const key = `w:${personalWorkspaceId(session.state.userId ?? '')}`;
+      expect(session.state.workspaceId).toBe(personalWorkspaceId(session.state.userId ?? ''));
+      expect(steps).toEqual(['hook', 'final sync', `reload ${key}`]);
+      stop();
+    },
+    SIGN_UP_TIMEOUT_MS,
+  );
 
   it('signs an existing address in with one code', async () => {
     const email = freshEmail();
