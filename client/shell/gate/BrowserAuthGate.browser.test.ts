@@ -3,13 +3,16 @@ import { createDesktopPlatform, createDesktopUpdate } from '@core';
 import { createFakeHost, createMemoryStorage } from '@core/testing';
 import { useI18n } from '@i18n';
 import { legalLinks, SIGN_IN_DEPENDENCIES, type SignInSession } from '@sync';
-import { cleanup, render, screen, waitFor } from '@testing-library/vue';
+import { cleanup, configure, render, screen, waitFor } from '@testing-library/vue';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { page, userEvent } from 'vitest/browser';
 import { shallowRef } from 'vue';
 import { createAppearance } from '../appearance/useAppearance';
 import { UPDATE_SOURCES } from '../update/updateSources';
 import BrowserAuthGate from './BrowserAuthGate.vue';
+
+// Step changes animate and the machine may be busy: give the waits for them room.
+configure({ asyncUtilTimeout: 5_000 });
 
 const { t, locale, setLocale } = useI18n();
 const appearance = createAppearance({

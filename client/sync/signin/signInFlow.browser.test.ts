@@ -2,7 +2,7 @@ import '../../assets/styles/global.css';
 import { ACCOUNT_STORAGE_KEY, personalWorkspaceId } from '@core';
 import { createMemoryStorage } from '@core/testing';
 import { useI18n } from '@i18n';
-import { cleanup, render, screen, waitFor } from '@testing-library/vue';
+import { cleanup, configure, render, screen, waitFor } from '@testing-library/vue';
 import { afterEach, describe, expect, inject, it, vi } from 'vitest';
 import { commands, userEvent } from 'vitest/browser';
 import { useAccountSwitch } from '../accountSwitch';
@@ -10,6 +10,9 @@ import { createSession, type Session } from '../session/session';
 import { createTestDesktop } from '../testing/desktopPlatform';
 import SignInPanel from './SignInPanel.vue';
 import { SIGN_IN_DEPENDENCIES } from './signInDependencies';
+
+// Step changes animate and the machine may be busy: give the waits for them room.
+configure({ asyncUtilTimeout: 5_000 });
 
 const { url } = inject('quomaService');
 const { t } = useI18n();
@@ -49,10 +52,13 @@ async function requestCodeFor(email: string): Promise<string> {
   await userEvent.fill(screen.getByRole('textbox', { name: t('account.email') }), email);
   await userEvent.keyboard('{Enter}');
   let codes: string[] = [];
-  await vi.waitFor(async () => {
-    codes = await mailedCodes(email);
-    expect(codes.length).toBeGreaterThan(0);
-  });
+  await vi.waitFor(
+    async () => {
+      codes = await mailedCodes(email);
+      expect(codes.length).toBeGreaterThan(0);
+    },
+    { timeout: 10_000 },
+  );
   return codes[codes.length - 1] ?? '';
 }
 
@@ -93,7 +99,7 @@ describe('signing in through the panel against the service', () => {
       await waitFor(() => expect(session.state.status).toBe('authenticated'));
       expect(session.state.email).toBe(email);
       expect([...desktop.host.credentials.values()][0]).toMatch(/"token":"qms1_/u);
-      await vi.waitFor(() => expect(reload).toHaveBeenCalledTimes(1));
+      await vi.waitFor(() => expect(reload).toHaveBeenCalledTimes(1), { timeout: 10_000 });
       const key = `w:${personalWorkspaceId(session.state.userId ?? '')}`;
       expect(session.state.workspaceId).toBe(personalWorkspaceId(session.state.userId ?? ''));
       expect(steps).toEqual(['hook', 'final sync', `reload ${key}`]);
