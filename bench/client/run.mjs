@@ -32,9 +32,14 @@ const REGRESSION_FACTOR = 2;
 const SUITE_TIMEOUT_MS = 300_000;
 
 const clientRequire = createRequire(join(clientDir, "package.json"));
-const { build } = await import(
+const { build, loadConfigFromFile } = await import(
   pathToFileURL(
     join(clientDir, "node_modules", "vite", "dist", "node", "index.js"),
+  ).href
+);
+const { default: vuePlugin } = await import(
+  pathToFileURL(
+    join(clientDir, "node_modules", "@vitejs", "plugin-vue", "dist", "index.mjs"),
   ).href
 );
 const { chromium } = clientRequire("playwright");
@@ -64,13 +69,30 @@ function resolveFromClient() {
   };
 }
 
+/** The client's import names and build constants, read from its own build configuration. */
+async function clientResolution() {
+  const loaded = await loadConfigFromFile(
+    { command: "build", mode: "production" },
+    join(clientDir, "vite.config.ts"),
+  );
+  return {
+    alias: loaded?.config.resolve?.alias ?? {},
+    define: loaded?.config.define ?? {},
+  };
+}
+
 async function buildPage() {
+  const { alias, define } = await clientResolution();
   await build({
     configFile: false,
     logLevel: "warn",
     root: join(here, "page"),
     base: "/",
-    plugins: [resolveFromClient()],
+    // Suites that mount the client's components need its import names and single-file components.
+    resolve: { alias },
+    define,
+    publicDir: join(clientDir, "assets", "public"),
+    plugins: [resolveFromClient(), vuePlugin()],
     build: {
       outDir: buildDir,
       emptyOutDir: true,

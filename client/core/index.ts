@@ -312,6 +312,7 @@ export { resetScheduledNotifications, runNotificationOp } from './reminders/noti
 export { useReminderToasts } from './reminders/reminderToasts';
 export type { ReminderToast, ReminderToastDependencies, ReminderToasts } from './reminders/reminderToasts';
 export {
+  itemPath as reminderItemPath,
   reconcileReminderToasts,
   SCHEDULE_REJECTED,
   TEST_NOTIFICATION_ID,

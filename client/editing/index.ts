@@ -110,3 +110,41 @@ export {
   weekdayNames,
 } from './pickers/repeatForm';
 export type { RepeatAnchor, RepeatForm, RepeatPreview } from './pickers/repeatForm';
+export { default as ItemActionSheet } from './actions/ItemActionSheet.vue';
+export { default as MobileActions } from './actions/MobileActions.vue';
+export {
+  composerOpen,
+  countMountedComposer,
+  enterSelectWith,
+  openRegisteredComposer,
+  primeMobileKeyboard,
+  registerComposer,
+  useTriageMode,
+} from './composer/composerRegistry';
+export type { ComposerHandle } from './composer/composerRegistry';
+export { areaPath, destinationEntries, PATH_SEPARATOR, projectPath } from './destination/destinationModel';
+export type {
+  DestinationChoice,
+  DestinationEntry,
+  DestinationIcon,
+  DestinationProps,
+  DestinationScope,
+  DestinationSources,
+} from './destination/destinationModel';
+export { default as ItemDestinationMenu } from './destination/ItemDestinationMenu.vue';
+export { default as ItemDetailRow } from './rows/ItemDetailRow.vue';
+export { default as ItemSupportHeader } from './rows/ItemSupportHeader.vue';
+export { default as AttachmentsSection } from './attachments/components/AttachmentsSection.vue';
+export { safeDownloadName, transferLabel } from './attachments/attachmentFiles';
+export { default as ItemComposer } from './composer/ItemComposer.vue';
+export {
+  applyPick,
+  clearedPick,
+  freshPick,
+  insertTag,
+  isWhenActive,
+  pickWhen,
+  WHEN_STRIP,
+  whenChip,
+} from './composer/handPick';
+export type { ChipLabels, ComposerPick, WhenChip, WhenChipIcon, WhenStripId } from './composer/handPick';

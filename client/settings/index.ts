@@ -13,3 +13,6 @@ export type { LegalLinks } from './legalLinks';
 export { resolveSettingsPage } from './settingsPage';
 export type { SettingsRouteFacts } from './settingsPage';
 export { default as SettingsScreen } from './screens/SettingsScreen.vue';
+export { default as NotificationSettings } from './notifications/NotificationSettings.vue';
+export { NOTIFICATION_SETTINGS_OPTIONS } from './notifications/notificationSettingsOptions';
+export type { NotificationSettingsOptions } from './notifications/notificationSettingsOptions';

@@ -29,6 +29,10 @@ export { showToast, useToast } from './toast/toasts';
 export type { ToastMessage, ToastAction } from './toast/toasts';
 export { default as ToastHost } from './toast/ToastHost.vue';
 export { default as ConfirmHost } from './dialogs/ConfirmHost.vue';
+export { default as ReminderToasts } from './reminders/ReminderToasts.vue';
+export { REMINDER_TOAST_OPTIONS } from './reminders/reminderToastOptions';
+export { default as NotificationBell } from './notifications/NotificationBell.vue';
+export type { ReminderToastOptions } from './reminders/reminderToastOptions';
 
 export {
   useAppearance,
@@ -115,6 +119,8 @@ export {
 export type { SectionId, MovableSectionId, FeatureId } from './nav/sections';
 export { default as PageHeader } from './atoms/PageHeader.vue';
 export { default as EmptyState } from './atoms/EmptyState.vue';
+export { keyMatches } from './keys/keyMatches';
+export { isTypingTarget } from './keys/isTypingTarget';
 export { default as UpdateNotice } from './update/UpdateNotice.vue';
 export { default as UpdateDialog } from './update/UpdateDialog.vue';
 export { UPDATE_SOURCES } from './update/updateSources';

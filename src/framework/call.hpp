@@ -15,14 +15,28 @@
 namespace quoma::framework {
 
 // The arguments of a call as they came over the channel: JSON text (not yet parsed), raw bytes,
-// or nothing.
+// JSON text with one argument's text apart, or nothing.
 struct JsonText {
   std::string text;
 };
 struct Bytes {
   std::vector<std::uint8_t> data;
 };
-using Payload = std::variant<std::monostate, JsonText, Bytes>;
+// The text of one argument that travelled apart from the others (a request body). Read once, by
+// whichever thread decodes the arguments.
+class TextSource {
+ public:
+  virtual ~TextSource() = default;
+  // The whole text; nullopt when it could not be read.
+  virtual std::optional<std::string> read() = 0;
+};
+// JSON text of the arguments but `body_key`, whose text comes from `body`.
+struct JsonWithBody {
+  std::string text;
+  std::string body_key;
+  std::shared_ptr<TextSource> body;
+};
+using Payload = std::variant<std::monostate, JsonText, Bytes, JsonWithBody>;
 
 // One page-to-host call.
 struct Call {

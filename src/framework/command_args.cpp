@@ -14,6 +14,13 @@ ArgReader::ArgReader(std::string_view command, const Payload& payload) : command
     // Text that does not parse (a lone surrogate escape, say) counts as arguments that are not
     // an object.
     args_ = nlohmann::json::parse(json->text, nullptr, /*allow_exceptions=*/false);
+  } else if (const auto* split = std::get_if<framework::JsonWithBody>(&payload)) {
+    // The body joins the other arguments as the string it stands for; a body that cannot be read
+    // leaves its key missing.
+    args_ = nlohmann::json::parse(split->text, nullptr, /*allow_exceptions=*/false);
+    if (args_.is_object() && split->body) {
+      if (auto text = split->body->read()) args_[split->body_key] = std::move(*text);
+    }
   }
 }
 

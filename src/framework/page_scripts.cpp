@@ -8,6 +8,11 @@ constexpr std::string_view kBridgeHead = R"JS((function (key) {
   'use strict';
   var handler = window.webkit.messageHandlers.quomaIpc;
   var post = handler.postMessage.bind(handler);
+  // Taken before any page script runs, so that no page script sees the key on its way out.
+  var send = window.fetch.bind(window);
+  var readJson = Response.prototype.json;
+  var encode = encodeURIComponent;
+  var stringify = JSON.stringify;
   var callbacks = new Map();
   var nextCallback = 1;
 
@@ -33,17 +38,46 @@ constexpr std::string_view kBridgeHead = R"JS((function (key) {
     } catch (error) {
       return Promise.reject(String(error));
     }
-    return post(message).then(
-      function (reply) {
-        if (Array.isArray(reply) && reply.length === 2) {
-          if (reply[0] === true) return reply[1];
-          return Promise.reject(String(reply[1]));
-        }
-        return Promise.reject('the host gave no answer');
-      },
-      function (error) {
-        return Promise.reject(String(error && error.message ? error.message : error));
+    return post(message).then(answerOf, failureOf);
+  }
+
+  function answerOf(reply) {
+    if (Array.isArray(reply) && reply.length === 2) {
+      if (reply[0] === true) return reply[1];
+      return Promise.reject(String(reply[1]));
+    }
+    return Promise.reject('the host gave no answer');
+  }
+
+  function failureOf(error) {
+    return Promise.reject(String(error && error.message ? error.message : error));
+  }
+
+  // The same call with the text of args[bodyArg] as the body of a request, which the host reads
+  // off its main thread.
+  function invokeWithBody(cmd, args, bodyArg) {
+    var rest = {};
+    var body;
+    try {
+      bodyArg = String(bodyArg);
+      Object.keys(args).forEach(function (name) {
+        if (name !== bodyArg) rest[name] = args[name];
       });
+      body = String(args[bodyArg]);
+      var headers = {
+        'Quoma-Key': key,
+        'Quoma-Command': encode(String(cmd)),
+        'Quoma-Args': encode(stringify(rest)),
+        'Quoma-Body-Arg': encode(bodyArg)
+      };
+    } catch (error) {
+      return Promise.reject(String(error));
+    }
+    return send('quoma-app://localhost/.quoma/call', {
+      method: 'POST', headers: headers, body: body, cache: 'no-store'
+    }).then(function (response) {
+      return readJson.call(response);
+    }).then(answerOf, failureOf);
   }
 
   function transformCallback(fn, once) {
@@ -66,6 +100,7 @@ constexpr std::string_view kBridgeHead = R"JS((function (key) {
   Object.defineProperty(window, '__QUOMA_HOST__', {
     value: Object.freeze({
       invoke: invoke,
+      invokeWithBody: invokeWithBody,
       transformCallback: transformCallback,
       unregisterCallback: unregisterCallback,
       __dispatch: dispatch

@@ -5,6 +5,8 @@
 #include <iostream>
 #include <memory>
 
+#include "src/framework/body_calls.hpp"
+
 namespace quoma::framework {
 namespace {
 
@@ -58,6 +60,7 @@ void answer_request(WebKitURISchemeRequest* request, gpointer data) {
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   try {
+    if (take_body_call(request)) return;
     answer_request(request, data);
   } catch (...) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "serving failed");

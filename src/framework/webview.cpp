@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "src/framework/body_calls.hpp"
 #include "src/framework/router.hpp"
 
 namespace quoma::framework {
@@ -64,12 +65,14 @@ WebView::WebView(WebContext& context, WebViewOptions options) : options_(std::mo
   bridge.dispatch = options_.dispatch;
   bridge.queue = options_.queue;
   bridge.page_uri = [this] { return uri(); };
+  BridgeOptions body_calls = bridge;
   install_bridge(content, std::move(bridge));
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
                                        "user-content-manager", content, nullptr));
   g_object_unref(content);
   g_object_ref_sink(view_);
+  accept_body_calls(view_, body_calls);
 
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, options_.developer_extras);

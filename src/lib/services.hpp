@@ -32,7 +32,7 @@ class BackupService {
   virtual void begin(std::string name, framework::TaskRuntime& runtime,
                      Done<std::optional<std::string>> done) = 0;
 
-  // Main thread. `data` is the chunk as standard base64 text.
+  // On the backup queue, in call order. `data` is the chunk as standard base64 text.
   virtual Result<void> write(const std::string& id, const std::string& data) = 0;
   virtual Result<void> finish(const std::string& id) = 0;
   virtual Result<void> abort(const std::string& id) = 0;

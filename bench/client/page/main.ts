@@ -8,7 +8,10 @@ import { adoption } from "./suites/adoption";
 import { attachments } from "./suites/attachments";
 import { backup } from "./suites/backup";
 import { blobCache } from "./suites/blobCache";
+import { signIn } from "./suites/signIn";
 import { commandPath } from "./suites/commandPath";
+import { editing } from "./suites/editing";
+import { reminders } from "./suites/reminders";
 import { storeReloads } from "./suites/storeReloads";
 import { sync } from "./suites/sync";
 
@@ -22,6 +25,9 @@ const SUITES: Readonly<
   adoption,
   backup,
   attachments,
+  signIn,
+  editing,
+  reminders,
 };
 
 declare global {

@@ -58,7 +58,7 @@ function log(level: 'info' | 'warn' | 'error', message: string, data: Record<str
   accountPort().debugLog('attachment', level, message, data);
 }
 
-function describe(error: unknown): { error: unknown; name?: string; message?: string } {
+function errorDetails(error: unknown): { error: unknown; name?: string; message?: string } {
   return error instanceof Error ? { error, name: error.name, message: error.message } : { error };
 }
 
@@ -97,7 +97,7 @@ export async function prepareAttachmentFile(
   try {
     [checksum, image] = await Promise.all([fileChecksum(file), imageInfo(file)]);
   } catch (error) {
-    log('error', 'failed to compute file metadata', { id, ...describe(error) });
+    log('error', 'failed to compute file metadata', { id, ...errorDetails(error) });
     throw error;
   }
   const dims = image === undefined ? null : { width: image.width, height: image.height };
@@ -105,7 +105,7 @@ export async function prepareAttachmentFile(
   try {
     await stageBytes(service, id, file, image?.thumbnail);
   } catch (error) {
-    log('error', 'failed to stage bytes', { id, ...describe(error) });
+    log('error', 'failed to stage bytes', { id, ...errorDetails(error) });
     try {
       await service.discardLocal(id, { strict: true });
     } catch (rollback) {
@@ -150,10 +150,11 @@ async function writeRow(
     return moved;
   }
   const { id, filename, mime, size, checksum, width, height } = prepared;
-  const input = { id, itemId, commentId, filename, mime, size, checksum, width, height };
-  if (width === undefined) delete input.width;
-  if (height === undefined) delete input.height;
-  return createAttachment(engine, input, flags);
+  return createAttachment(
+    engine,
+    { id, itemId, commentId, filename, mime, size, checksum, width, height },
+    flags,
+  );
 }
 
 /**

@@ -4,12 +4,24 @@
  * into the small interface the adapters use.
  */
 
-import type { NativeArguments, NativeCommandName, NativeResult, PluginCommandName } from './nativeCommands';
+import {
+  BODY_ARGUMENTS,
+  type NativeArguments,
+  type NativeCommandName,
+  type NativeResult,
+  type PluginCommandName,
+} from './nativeCommands';
 
 /** The global the host injects into the local page. */
 export interface RawHost {
   /** Resolves with one JSON value, rejects with one string. */
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
+  /**
+   * The same call with the text of `args[bodyArg]` sent as a request body,
+   * which the host reads off its main thread. Answers and rejections are those
+   * of invoke. Hosts without it take every call through invoke.
+   */
+  invokeWithBody?(cmd: string, args: Record<string, unknown>, bodyArg: string): Promise<unknown>;
   transformCallback(fn: (message: unknown) => void, once?: boolean): number;
   unregisterCallback(id: number): void;
 }
@@ -65,9 +77,20 @@ function isEventMessage(value: unknown): value is HostEventMessage {
   return typeof value === 'object' && value !== null && 'payload' in value;
 }
 
+function bodyArgumentOf(cmd: string): string | undefined {
+  return Object.prototype.hasOwnProperty.call(BODY_ARGUMENTS, cmd)
+    ? BODY_ARGUMENTS[cmd as NativeCommandName]
+    : undefined;
+}
+
 export function createHostBridge(raw: RawHost): HostBridge {
-  const invoke = <T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> =>
-    raw.invoke(cmd, args) as Promise<T>;
+  const invoke = <T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> => {
+    const bodyArg = bodyArgumentOf(cmd);
+    if (bodyArg !== undefined && raw.invokeWithBody !== undefined && typeof args[bodyArg] === 'string') {
+      return raw.invokeWithBody(cmd, args, bodyArg) as Promise<T>;
+    }
+    return raw.invoke(cmd, args) as Promise<T>;
+  };
 
   async function readOsText(cmd: string): Promise<string> {
     const value = await invoke<unknown>(cmd);

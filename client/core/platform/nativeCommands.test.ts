@@ -1,11 +1,12 @@
 import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
-import type { NativeCommandName } from './nativeCommands';
+import { BODY_ARGUMENTS, type NativeCommandName } from './nativeCommands';
 
 interface SharedCommand {
   name: string;
   thread: string;
   incompleteCode: string;
+  bodyArgument?: string;
 }
 
 const shared = JSON.parse(
@@ -35,5 +36,14 @@ describe('the native command map', () => {
   it('names exactly the commands of the shared list', () => {
     const names = shared.commands.map((command) => command.name);
     expect(Object.keys(TYPED_NAMES).sort()).toEqual([...names].sort());
+  });
+
+  it('sends as a request body exactly the arguments the shared list names', () => {
+    const named = Object.fromEntries(
+      shared.commands.flatMap((command) =>
+        command.bodyArgument === undefined ? [] : [[command.name, command.bodyArgument]],
+      ),
+    );
+    expect(BODY_ARGUMENTS).toEqual(named);
   });
 });

@@ -44,5 +44,17 @@ export type NativeArguments<C extends NativeCommandName> = NativeCommands[C]['ar
 
 export type NativeResult<C extends NativeCommandName> = NativeCommands[C]['result'];
 
+/**
+ * The one long text argument of a command that the desktop host takes as a
+ * request body rather than inside the script message (a piece of a backup,
+ * an upload); the other arguments travel as usual.
+ */
+export const BODY_ARGUMENTS: {
+  readonly [C in NativeCommandName]?: keyof NativeCommands[C]['args'] & string;
+} = {
+  backup_write: 'data',
+  upload_bytes: 'data',
+};
+
 /** A command of a host plugin. */
 export type PluginCommandName = `plugin:${string}|${string}`;

@@ -5,7 +5,7 @@ import { useI18n } from '@i18n';
 import { legalLinks, SIGN_IN_DEPENDENCIES, type SignInSession } from '@sync';
 import { cleanup, render, screen, waitFor } from '@testing-library/vue';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { page } from 'vitest/browser';
+import { page, userEvent } from 'vitest/browser';
 import { shallowRef } from 'vue';
 import { createAppearance } from '../appearance/useAppearance';
 import { UPDATE_SOURCES } from '../update/updateSources';
@@ -23,13 +23,27 @@ afterEach(() => {
   appearance().setTheme('light');
 });
 
+const consentRequired = shallowRef<{ consentUrl: string; consentVersion: string } | null>(null);
 const session: SignInSession = {
-  consentRequired: shallowRef(null),
+  consentRequired,
   verifyError: shallowRef(null),
   minimumAge: shallowRef(null),
   requestCode: vi.fn(async () => true),
-  verifyCode: vi.fn(async () => false),
+  verifyCode: vi.fn(async () => {
+    consentRequired.value = { consentUrl: 'https://site.example/consent', consentVersion: 'v1' };
+    return false;
+  }),
 };
+
+/** Everything the user can reach lies inside the window's width. */
+function expectInsideWidth(): void {
+  const viewportWidth = document.documentElement.clientWidth;
+  for (const element of screen.getByRole('main').querySelectorAll('input, select, button, a, h1, p')) {
+    const box = element.getBoundingClientRect();
+    expect(box.left).toBeGreaterThanOrEqual(0);
+    expect(box.right).toBeLessThanOrEqual(viewportWidth + 0.5);
+  }
+}
 
 async function mountGate(offer: boolean) {
   const fake = createFakeHost({
@@ -129,7 +143,21 @@ describe('the gate on screen', () => {
     const gate = screen.getByRole('main').closest('.auth-gate') as HTMLElement;
     expect(gate.scrollWidth).toBeLessThanOrEqual(gate.clientWidth);
     expect(gate.getBoundingClientRect()).toMatchObject({ width: viewportWidth, height });
+    expectInsideWidth();
     await page.screenshot({ path: `../../../build/screens/gate/gate-${theme}-${width}.png` });
+
+    await userEvent.fill(screen.getByRole('textbox', { name: t('account.email') }), 'ada@example.com');
+    await userEvent.keyboard('{Enter}');
+    const first = await screen.findByRole('textbox', { name: `${t('account.code')} 1` });
+    await waitFor(() => expect(document.activeElement).toBe(first));
+    expectInsideWidth();
+    await page.screenshot({ path: `../../../build/screens/gate/gate-code-${theme}-${width}.png` });
+
+    await userEvent.keyboard('123456');
+    await screen.findByRole('combobox', { name: t('account.country') });
+    expectInsideWidth();
+    await page.screenshot({ path: `../../../build/screens/gate/gate-account-${theme}-${width}.png` });
+    consentRequired.value = null;
   });
 
   it('scrolls on a short window instead of cutting the page off', async () => {

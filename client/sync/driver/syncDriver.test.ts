@@ -171,7 +171,11 @@ describe('triggers', () => {
       reminderScopeIds: reminders,
       mountedScopeIds: () => ['w-team'],
       makeScopeSync: () => fakeScope,
-      scopeEngines: { engineFor: () => scopeEngine, open: () => [['w-team', scopeEngine]] },
+      scopeEngines: {
+        engineFor: () => scopeEngine,
+        open: () => [['w-team', scopeEngine]],
+        close: () => undefined,
+      },
       periodMs: 60_000,
       debounceMs: 1_500,
     });

@@ -78,7 +78,11 @@ export interface SyncDriverOptions {
   log?: DebugLog['debugLog'];
   reminderScopeIds?: Readonly<Ref<readonly string[]>>;
   /** The engine of a mirrored workspace, and the ones this window has open. */
-  scopeEngines?: { engineFor(scopeId: string): AppEngine; open(): [string, AppEngine][] };
+  scopeEngines?: {
+    engineFor(scopeId: string): AppEngine;
+    open(): [string, AppEngine][];
+    close(scopeId: string): void;
+  };
   /** The attachment services of mirrored workspaces and the page's transfer status. */
   attachments?: ScopeAttachments;
   events?: DriverEvents;
@@ -188,7 +192,11 @@ export function useSyncDriver(options: SyncDriverOptions = {}): SyncDriver {
   const status = options.status ?? useSyncStatus();
   const log = options.log ?? pageDebugLog;
   const reminders = options.reminderScopeIds ?? reminderScopeIds;
-  const scopeEngines = options.scopeEngines ?? { engineFor: engineForScope, open: listScopeEngines };
+  const scopeEngines = options.scopeEngines ?? {
+    engineFor: engineForScope,
+    open: listScopeEngines,
+    close: closeScopeEngine,
+  };
   const scopeIds = options.mountedScopeIds ?? pageScopeIds(session, reminders);
   const attachments = options.attachments ?? pageScopeAttachments;
   const makeScopeSync =
@@ -196,7 +204,7 @@ export function useSyncDriver(options: SyncDriverOptions = {}): SyncDriver {
     ((scopeId: string, forSession: Session) =>
       createScopeSync(scopeId, forSession, {
         engineForScope: scopeEngines.engineFor,
-        closeScopeEngine,
+        closeScopeEngine: scopeEngines.close,
         attachmentService: attachments.service,
         forgetAttachmentService: attachments.forget,
         transfers: attachments.transfers,
@@ -209,7 +217,7 @@ export function useSyncDriver(options: SyncDriverOptions = {}): SyncDriver {
       purgeRevokedScopes(userId, ids, {
         storage,
         forgetAttachmentService: attachments.forget,
-        closeScopeEngine,
+        closeScopeEngine: scopeEngines.close,
         deleteDatabase: deleteDatabaseNow,
       }));
   const events = options.events ?? pageEvents();

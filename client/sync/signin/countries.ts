@@ -42,13 +42,29 @@ export function prefersRussia(locale: string): boolean {
   return locale.toLowerCase().startsWith('ru');
 }
 
+const namers = new Map<string, (code: string) => string>();
+
 function regionNames(locale: string): (code: string) => string {
+  const known = namers.get(locale);
+  if (known) return known;
+  let namer: (code: string) => string;
   try {
     const names = new Intl.DisplayNames([locale], { type: 'region' });
-    return (code) => names.of(code) ?? code;
+    namer = (code) => names.of(code) ?? code;
   } catch {
-    return (code) => code;
+    namer = (code) => code;
   }
+  namers.set(locale, namer);
+  return namer;
+}
+
+/**
+ * Loads the platform's region names for the locale ahead of the list. The first region-name
+ * lookup of a page loads the browser's whole region table, which takes far longer than the list
+ * itself; the panel asks for it while the code is being typed, so the new-account step opens at once.
+ */
+export function prepareCountryNames(locale: string): void {
+  regionNames(locale);
 }
 
 const built = new Map<string, readonly CountryOption[]>();

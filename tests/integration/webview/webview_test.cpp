@@ -92,8 +92,19 @@ class WebViewTest : public ::testing::Test {
 
   json run(const std::string& body) { return harness_->run(body); }
 
+  // The opener's open_url from now on answers null and counts its calls.
+  const int& count_opener_calls() {
+    harness_->app().plugins().add("opener", "open_url",
+                                  [this](framework::PluginCall&, const framework::Reply& reply) {
+                                    ++opener_calls_;
+                                    reply.send(framework::Answer::success());
+                                  });
+    return opener_calls_;
+  }
+
   LoopbackServer allowed_;
   LoopbackServer refused_;
+  int opener_calls_ = 0;
   TempDir data_;
   std::unique_ptr<WebViewHarness> harness_;
 };
@@ -163,12 +174,7 @@ TEST_F(WebViewTest, InvokeRoundTripsThroughTheRouter) {
 }
 
 TEST_F(WebViewTest, MessageWithoutTheKeyGetsNoAnswerAndRunsNothing) {
-  int calls = 0;
-  harness_->app().plugins().add("opener", "open_url",
-                                [&](framework::PluginCall&, const framework::Reply& reply) {
-                                  ++calls;
-                                  reply.send(framework::Answer::success());
-                                });
+  const int& calls = count_opener_calls();
   const std::string post = "window.webkit.messageHandlers.quomaIpc.postMessage";
   EXPECT_EQ(run("const r = await " + post +
                 "({cmd: 'plugin:opener|open_url', args: '{\"url\":\"https://a.example/\"}'});"
@@ -183,6 +189,61 @@ TEST_F(WebViewTest, MessageWithoutTheKeyGetsNoAnswerAndRunsNothing) {
       run("await __QUOMA_HOST__.invoke('plugin:opener|open_url', {url: 'https://a.example/'});"
           " return 'answered'"),
       "answered");
+  EXPECT_EQ(calls, 1);
+}
+
+// A call whose long text travels as a request body meets the same checks, in the same order and
+// with the same texts, as a script message; the body arrives byte for byte.
+TEST_F(WebViewTest, BodyCallsTakeTheRoadOfMessages) {
+  last_cancelled_id.clear();
+  EXPECT_EQ(run("return await __QUOMA_HOST__.invokeWithBody('notification_cancel',"
+                " {id: '\\u00e9'.repeat(70000) + '\\ud83d\\ude00\\\"', pad: '\\u00e9%'}, 'id')"),
+            nullptr);
+  std::string expected;
+  for (int i = 0; i < 70000; ++i) expected += "\u00e9";
+  EXPECT_EQ(last_cancelled_id, expected + "\U0001F600\"");
+  const std::string refusal = R"(
+      try { await __QUOMA_HOST__.invokeWithBody(CMD, ARGS, 'data'); return 'answered'; }
+      catch (e) { return e; })";
+  const auto refused = [&](const std::string& cmd, const std::string& args) {
+    std::string script = refusal;
+    script.replace(script.find("CMD"), 3, cmd);
+    script.replace(script.find("ARGS"), 4, args);
+    return run(script);
+  };
+  EXPECT_EQ(refused("'notification_cancel'", "{id: 5, data: 'x'.repeat(70000)}"),
+            "invalid args `id` for command `notification_cancel`: invalid type: integer, expected "
+            "a string");
+  EXPECT_EQ(refused("'notification_cancel'", "{data: 'x'}"),
+            "invalid args `id` for command `notification_cancel`: command notification_cancel "
+            "missing required key id");
+  EXPECT_EQ(refused("'plugin:fs|remove'", "{path: '/', data: 'x'}"),
+            "Command plugin:fs|remove not allowed by ACL");
+  EXPECT_EQ(refused("'Notification_cancel'", "{id: 'a', data: 'x'}"),
+            "Command Notification_cancel not allowed by ACL");
+  EXPECT_EQ(refused("'plugin:image|from_path'", "{path: '/', data: 'x'}"),
+            "Command plugin:image|from_path not found");
+}
+
+TEST_F(WebViewTest, BodyCallWithoutTheKeyRunsNothing) {
+  const int& calls = count_opener_calls();
+  const auto post = [&](const std::string& key_header) {
+    return run(R"(
+        try {
+          const response = await fetch('quoma-app://localhost/.quoma/call', {method: 'POST',
+              headers: {)" +
+               key_header + R"('Quoma-Command': 'plugin%3Aopener%7Copen_url',
+                  'Quoma-Args': '%7B%7D', 'Quoma-Body-Arg': 'url'},
+              body: 'https://a.example/'});
+          return await response.text();
+        } catch (e) { return 'refused'; })");
+  };
+  EXPECT_EQ(post(""), "refused");
+  EXPECT_EQ(post("'Quoma-Key': '0123456789abcdef0123456789abcdef', "), "refused");
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(run("return await __QUOMA_HOST__.invokeWithBody('plugin:opener|open_url',"
+                " {url: 'https://a.example/'}, 'url')"),
+            nullptr);
   EXPECT_EQ(calls, 1);
 }
 
@@ -209,6 +270,22 @@ TEST_F(WebViewTest, RemotePageHasNoBridgeAndItsCallsAreRefused) {
                 "', cmd: 'plugin:app|version', args: '{}'})"),
             json({false, "Command plugin:app|version not allowed by ACL"}));
   harness_->app().emit("test://remote", "x");  // nothing is sent to a remote page
+
+  // Nor does a remote page get through with a body call that carries the key.
+  const int& calls = count_opener_calls();
+  const json answer = run(R"(
+      try {
+        const response = await fetch('quoma-app://localhost/.quoma/call', {method: 'POST',
+            headers: {'Quoma-Key': ')" +
+                          key + R"(', 'Quoma-Command': 'plugin%3Aopener%7Copen_url',
+                'Quoma-Args': '%7B%7D', 'Quoma-Body-Arg': 'url'},
+            body: 'https://a.example/'});
+        return await response.json();
+      } catch (e) { return 'refused'; })");
+  EXPECT_TRUE(answer == "refused" ||
+              answer == json({false, "Command plugin:opener|open_url not allowed by ACL"}))
+      << answer.dump();
+  EXPECT_EQ(calls, 0);
 }
 
 TEST_F(WebViewTest, EventsReachListenersUntilUnlistenOrReload) {

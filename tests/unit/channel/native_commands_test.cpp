@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -42,6 +43,14 @@ TEST(NativeCommandTable, MatchesTheSharedListRowForRow) {
     EXPECT_EQ(error_code_text(table[i].did_not_complete),
               row.at("incompleteCode").get<std::string>());
     EXPECT_NE(table[i].body, nullptr);
+    // The argument the page may send as a request body is one of the long texts the command
+    // reads without a general JSON document, and only such commands name one.
+    const auto body = row.find("bodyArgument");
+    EXPECT_EQ(body != row.end(), !table[i].string_args.empty());
+    if (body != row.end()) {
+      EXPECT_NE(std::ranges::find(table[i].string_args, body->get<std::string>()),
+                table[i].string_args.end());
+    }
   }
 }
 

@@ -1,0 +1,195 @@
+#include "src/framework/body_calls.hpp"
+
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "src/framework/router.hpp"
+#include "src/util/percent.hpp"
+
+namespace quoma::framework {
+namespace {
+
+constexpr const char* kOptionsKey = "quoma-body-calls";
+// The most a body reserves up front from its announced length; a longer body grows as it comes.
+constexpr gsize kMaxReserve = 64 * 1024 * 1024;
+constexpr gsize kReadStep = 1024 * 1024;
+
+// Lets the last owner go on the main thread, whichever thread drops it: WebKit's objects are
+// not released elsewhere.
+void unref_on_main(gpointer object) {
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer p) -> gboolean {
+        g_object_unref(p);
+        return G_SOURCE_REMOVE;
+      },
+      object, nullptr);
+}
+
+// The request body, read once by the thread that decodes the arguments.
+class RequestBody final : public TextSource {
+ public:
+  RequestBody(GInputStream* stream, gsize announced)
+      : stream_(G_INPUT_STREAM(g_object_ref(stream))), announced_(announced) {}
+  ~RequestBody() override { unref_on_main(stream_); }
+  RequestBody(const RequestBody&) = delete;
+  RequestBody& operator=(const RequestBody&) = delete;
+
+  std::optional<std::string> read() override {
+    std::string text;
+    text.reserve(std::min(announced_, kMaxReserve));
+    gsize filled = 0;
+    for (;;) {
+      if (text.size() - filled < kReadStep) text.resize(filled + kReadStep);
+      GError* error = nullptr;
+      const gssize got =
+          g_input_stream_read(stream_, text.data() + filled, text.size() - filled, nullptr, &error);
+      if (got < 0) {
+        g_error_free(error);
+        return std::nullopt;
+      }
+      if (got == 0) break;
+      filled += static_cast<gsize>(got);
+    }
+    text.resize(filled);
+    return text;
+  }
+
+ private:
+  GInputStream* stream_;
+  gsize announced_;
+};
+
+// One request waiting for its call's answer. Finished on the main thread; a request whose call
+// was never answered fails when the last owner lets it go.
+class PendingRequest {
+ public:
+  explicit PendingRequest(WebKitURISchemeRequest* request)
+      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+  ~PendingRequest() {
+    if (!finished_) {
+      auto* request = request_;
+      g_main_context_invoke_full(
+          nullptr, G_PRIORITY_DEFAULT,
+          [](gpointer p) -> gboolean {
+            fail(WEBKIT_URI_SCHEME_REQUEST(p));
+            return G_SOURCE_REMOVE;
+          },
+          request, g_object_unref);
+      return;
+    }
+    unref_on_main(request_);
+  }
+  PendingRequest(const PendingRequest&) = delete;
+  PendingRequest& operator=(const PendingRequest&) = delete;
+
+  // Main thread.
+  void answer(const Answer& answer) {
+    finished_ = true;
+    const std::string text = nlohmann::json::array({answer.ok, answer.as_json()})
+                                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    GBytes* bytes = g_bytes_new(text.data(), text.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(text.size()));
+    webkit_uri_scheme_response_set_content_type(response, "application/json");
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", "application/json");
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request_, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+  }
+
+  static void fail(WebKitURISchemeRequest* request) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "not admitted");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+  }
+
+ private:
+  WebKitURISchemeRequest* request_;
+  bool finished_ = false;
+};
+
+std::optional<std::string> header(SoupMessageHeaders* headers, const char* name) {
+  const char* value = headers != nullptr ? soup_message_headers_get_one(headers, name) : nullptr;
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+// The call a request carries, or nullopt for one the bridge script would never send.
+std::optional<Call> read_call(WebKitURISchemeRequest* request, WebKitWebView* view,
+                              const BridgeOptions& options) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  auto key = header(headers, "Quoma-Key");
+  auto command = header(headers, "Quoma-Command");
+  auto args = header(headers, "Quoma-Args");
+  auto body_key = header(headers, "Quoma-Body-Arg");
+  if (!key || !command || !args || !body_key) return std::nullopt;
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (stream == nullptr) return std::nullopt;
+  const goffset announced = soup_message_headers_get_content_length(headers);
+  auto body =
+      std::make_shared<RequestBody>(stream, announced > 0 ? static_cast<gsize>(announced) : 0);
+  g_object_unref(stream);
+
+  Call call;
+  call.cmd = util::percent_decode(*command);
+  call.key = std::move(key);
+  call.window = options.window_label;
+  call.webview = options.webview_label;
+  const char* page = webkit_web_view_get_uri(view);
+  call.origin = origin_of_page(page != nullptr ? page : "");
+  call.payload =
+      JsonWithBody{util::percent_decode(*args), util::percent_decode(*body_key), std::move(body)};
+  return call;
+}
+
+}  // namespace
+
+void accept_body_calls(WebKitWebView* view, const BridgeOptions& options) {
+  // The origin is read from the view itself when a request comes.
+  auto* kept = new BridgeOptions(options);
+  kept->page_uri = nullptr;
+  g_object_set_data_full(G_OBJECT(view), kOptionsKey, kept,
+                         [](gpointer p) { delete static_cast<BridgeOptions*>(p); });
+}
+
+bool take_body_call(WebKitURISchemeRequest* request) {
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  if (method == nullptr || path == nullptr || g_strcmp0(method, "POST") != 0 ||
+      std::string_view(path) != kBodyCallPath) {
+    return false;
+  }
+  auto pending = std::make_shared<PendingRequest>(request);
+  try {
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    const auto* options =
+        view != nullptr
+            ? static_cast<const BridgeOptions*>(g_object_get_data(G_OBJECT(view), kOptionsKey))
+            : nullptr;
+    if (options == nullptr) return true;
+    auto call = read_call(request, view, *options);
+    if (!call) return true;
+    Reply reply([pending](Answer answer) { pending->answer(answer); }, options->queue);
+    options->dispatch(std::move(*call), reply);
+  } catch (const std::exception& error) {
+    std::cerr << "[bridge] a page call failed: " << error.what() << '\n';
+  } catch (...) {
+    std::cerr << "[bridge] a page call failed\n";
+  }
+  return true;
+}
+
+}  // namespace quoma::framework

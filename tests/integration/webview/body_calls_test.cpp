@@ -1,0 +1,92 @@
+// Pieces of a backup sent as request bodies, as the desktop client sends them: each answer comes
+// only once its own piece is written, in order, with the writer's code for a piece that fails.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "src/lib/services.hpp"
+#include "webview_harness.hpp"
+
+namespace quoma::testing {
+namespace {
+
+using nlohmann::json;
+
+// A writer that takes 30 ms a piece and refuses the third.
+class SlowWriter final : public BackupService {
+ public:
+  void begin(std::string, framework::TaskRuntime&, Done<std::optional<std::string>> done) override {
+    done(std::optional<std::string>("w"));
+  }
+  Result<void> write(const std::string& id, const std::string& data) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::lock_guard lock(mutex_);
+    if (id != "w") return ErrorCode::backup_writer_closed;
+    if (++attempts_ == 3) return ErrorCode::backup_write_failed;
+    written_.push_back(data);
+    return {};
+  }
+  Result<void> finish(const std::string&) override { return {}; }
+  Result<void> abort(const std::string&) override { return {}; }
+
+  std::vector<std::string> written() {
+    std::lock_guard lock(mutex_);
+    return written_;
+  }
+
+ private:
+  std::mutex mutex_;
+  int attempts_ = 0;
+  std::vector<std::string> written_;
+};
+
+// notification_pending answers the pieces written so far, so the page can look while it writes.
+class WrittenPieces final : public ReminderService {
+ public:
+  explicit WrittenPieces(std::shared_ptr<SlowWriter> writer) : writer_(std::move(writer)) {}
+  Result<void> schedule(const ReminderRequest&) override { return {}; }
+  Result<void> cancel(const std::string&) override { return {}; }
+  Result<std::vector<std::string>> pending() override { return writer_->written(); }
+  Result<bool> permission() override { return true; }
+  Result<void> clear_delivered() override { return {}; }
+
+ private:
+  std::shared_ptr<SlowWriter> writer_;
+};
+
+TEST(BodyCalls, EachPieceIsAnsweredOnceWrittenAndTheFailingOneWithItsCode) {
+  auto writer = std::make_shared<SlowWriter>();
+  CommandHost commands;
+  commands.runtime = std::make_shared<framework::TaskRuntime>();
+  commands.backups = writer;
+  commands.reminders = std::make_shared<WrittenPieces>(writer);
+  commands.backup_queue = std::make_shared<framework::Strand>(*commands.runtime);
+  TempDir data;
+  WebViewHarness harness({{"/index.html", {"text/html", "<!doctype html><title>t</title>"}}},
+                         "default-src 'self'", data.path(), commands);
+
+  const json outcome = harness.run(R"(
+      const host = window.__QUOMA_HOST__;
+      const seen = [];
+      for (const piece of ['AAAA', 'AAEC', 'AQID', 'AgME']) {
+        let answer;
+        try {
+          answer = await host.invokeWithBody('backup_write', {id: 'w', data: piece}, 'data');
+        } catch (e) {
+          answer = e;
+        }
+        seen.push([answer, await host.invoke('notification_pending')]);
+      }
+      return seen;)");
+  EXPECT_EQ(outcome, json::parse(R"([
+      [null, ["AAAA"]],
+      [null, ["AAAA", "AAEC"]],
+      ["backup-write-failed", ["AAAA", "AAEC"]],
+      [null, ["AAAA", "AAEC", "AgME"]]])"));
+}
+
+}  // namespace
+}  // namespace quoma::testing
