@@ -66,6 +66,8 @@ export {
 } from './prefs/favorites';
 export type { FavoriteRef, FavoriteKind, FavoriteStore } from './prefs/favorites';
 export { useFavorites, areaColor } from './prefs/useFavorites';
+export { useAssignments } from './assignments/useAssignments';
+export type { AssignmentRow, Assignments, AssignmentsOptions } from './assignments/useAssignments';
 export type { Favorites, FavoriteRow } from './prefs/useFavorites';
 export { useWorkMounts, setWorkMount, replaceWorkMounts, createWorkMountStore } from './prefs/workMounts';
 export type { WorkMountStore } from './prefs/workMounts';
