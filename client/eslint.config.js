@@ -15,14 +15,15 @@ const FEATURES = ['shell', 'lists', 'editing', 'settings', 'sync', 'i18n'];
 // The core's layers, lowest first. A module may import its own level and the levels below,
 // never one above. createEngine.ts, the composition root that hands every operation module's
 // handlers to the engine, sits between the operations and the stores; index.ts, the public
-// surface, and testing/ sit above everything.
+// surface, and testing/ sit above everything. The file services stand with the stores: they
+// write attachment rows through the operations and make the engines' and scopes' page instances.
 const CORE_LAYERS = [
   ['model', 'kernel', 'util', 'text', 'ports'],
   ['db', 'repo', 'platform'],
-  ['engine', 'files', 'update', 'notifications'],
+  ['engine', 'update', 'notifications'],
   ['ops', 'sync', 'backup'],
   ['createEngine.ts'],
-  ['stores', 'accounts', 'reminders'],
+  ['stores', 'accounts', 'reminders', 'files'],
 ];
 const CORE_TOP = ['index.ts', 'testing'];
 const corePath = (name) => at(`./core/${name}`);
@@ -112,7 +113,9 @@ export default tseslint.config(
       ],
     },
     rules: {
-      'import-x/no-cycle': ['error', { ignoreExternal: true }],
+      // The route table loads each feature's screens lazily, and features import the shell: a cycle
+      // through a dynamic import never runs at module evaluation, so only static cycles count.
+      'import-x/no-cycle': ['error', { ignoreExternal: true, allowUnsafeDynamicCyclicDependency: true }],
       'no-restricted-imports': ['error', { paths: [REKA_UI, CORE_TESTING] }],
     },
   },

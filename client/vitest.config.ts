@@ -20,6 +20,8 @@ export default defineConfig({
   // Browser tests save their screenshots under the repository's build/ folder.
   server: { fs: { allow: [fileURLToPath(new URL('..', import.meta.url))] } },
   define: buildDefines(),
+  // The page's public files (the app icon, the wordmarks) at the addresses the app uses.
+  publicDir: fileURLToPath(new URL('./assets/public', import.meta.url)),
   test: {
     // CI machines may have two cores and run the native suites beside these:
     // give tests room before calling them hung.

@@ -6,6 +6,9 @@ set(QUOMA_SERVICE_PORT "47810" CACHE STRING "Port of the local account and sync 
 set(QUOMA_API_ORIGIN_RU "https://127.0.0.1:${QUOMA_SERVICE_PORT}" CACHE STRING "Account and sync API origin, Russian edition")
 set(QUOMA_API_ORIGIN_EN "https://127.0.0.1:${QUOMA_SERVICE_PORT}" CACHE STRING "Account and sync API origin, English edition")
 set(QUOMA_ACCOUNTS_ORIGIN "https://127.0.0.1:${QUOMA_SERVICE_PORT}" CACHE STRING "Accounts service origin")
+set(QUOMA_OBJECTS_PORT "47811" CACHE STRING "Port of the local service's object storage")
+set(QUOMA_OBJECTS_ORIGIN "https://127.0.0.1:${QUOMA_OBJECTS_PORT}" CACHE STRING
+    "Object storage origin behind the pre-signed attachment and icon addresses")
 set(QUOMA_UPDATE_ENDPOINT "https://127.0.0.1:${QUOMA_SERVICE_PORT}/quoma/feed/velmo/{{target}}/{{arch}}/{{current_version}}"
     CACHE STRING "Update feed URL template")
 set(QUOMA_DEV_CA_FILE "${CMAKE_SOURCE_DIR}/.quoma-dev/certs/ca.pem" CACHE FILEPATH

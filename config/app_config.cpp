@@ -178,10 +178,10 @@ const WindowConfig* AppConfig::window(std::string_view label) const {
 }
 
 std::string app_security_policy() {
-  const std::string connect = "connect-src 'self' " + std::string(build::kApiOriginRu) + " " +
-                              std::string(build::kApiOriginEn) + " " +
-                              std::string(build::kAccountsOrigin) + " " +
-                              std::string(kTodoistOrigin) + " ipc:";
+  const std::string connect =
+      "connect-src 'self' " + std::string(build::kApiOriginRu) + " " +
+      std::string(build::kApiOriginEn) + " " + std::string(build::kAccountsOrigin) + " " +
+      std::string(build::kObjectsOrigin) + " " + std::string(kTodoistOrigin) + " ipc:";
   return "default-src 'self'; img-src 'self' asset: data: blob:; style-src 'self' "
          "'unsafe-inline'; font-src 'self' data:; " +
          connect;

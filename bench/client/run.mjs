@@ -8,34 +8,49 @@
 // or a path misses its budget: its ratio to the raw-IndexedDB reference of
 // the same run, or its absolute limit (a frame budget, a time or a count).
 
-import { createReadStream } from 'node:fs';
-import { mkdir, mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
-import { createServer } from 'node:http';
-import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
-import { extname, join, normalize, sep } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { createReadStream } from "node:fs";
+import {
+  mkdir,
+  mkdtemp,
+  readFile,
+  rm,
+  stat,
+  writeFile,
+} from "node:fs/promises";
+import { createServer } from "node:http";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { extname, join, normalize, sep } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
 
-const here = fileURLToPath(new URL('.', import.meta.url));
-const clientDir = join(here, '..', '..', 'client');
-const buildDir = join(here, '.build');
-const resultsFile = join(here, 'results', 'latest.json');
-const baselineFile = join(here, 'baseline.json');
+const here = fileURLToPath(new URL(".", import.meta.url));
+const clientDir = join(here, "..", "..", "client");
+const buildDir = join(here, ".build");
+const resultsFile = join(here, "results", "latest.json");
+const baselineFile = join(here, "baseline.json");
 const REGRESSION_FACTOR = 2;
 const SUITE_TIMEOUT_MS = 300_000;
 
-const clientRequire = createRequire(join(clientDir, 'package.json'));
-const { build } = await import(
-  pathToFileURL(join(clientDir, 'node_modules', 'vite', 'dist', 'node', 'index.js')).href
+const clientRequire = createRequire(join(clientDir, "package.json"));
+const { build, loadConfigFromFile } = await import(
+  pathToFileURL(
+    join(clientDir, "node_modules", "vite", "dist", "node", "index.js"),
+  ).href
 );
-const { chromium } = clientRequire('playwright');
-const chromiumArgs = clientRequire('./chromium-args.json');
+const { default: vuePlugin } = await import(
+  pathToFileURL(
+    join(clientDir, "node_modules", "@vitejs", "plugin-vue", "dist", "index.mjs"),
+  ).href
+);
+const { chromium } = clientRequire("playwright");
+const chromiumArgs = clientRequire("./chromium-args.json");
 
 function parseArgs(argv) {
   const options = { only: null, updateBaseline: false };
   for (let i = 0; i < argv.length; i += 1) {
-    if (argv[i] === '--update-baseline') options.updateBaseline = true;
-    else if (argv[i] === '--only') options.only = (argv[++i] ?? '').split(',').filter(Boolean);
+    if (argv[i] === "--update-baseline") options.updateBaseline = true;
+    else if (argv[i] === "--only")
+      options.only = (argv[++i] ?? "").split(",").filter(Boolean);
     else throw new Error(`unknown argument ${argv[i]}`);
   }
   return options;
@@ -43,79 +58,101 @@ function parseArgs(argv) {
 
 /** The page imports packages by bare name; they live in client/node_modules, so resolve them from there. */
 function resolveFromClient() {
-  const anchor = join(clientDir, 'core', 'index.ts');
+  const anchor = join(clientDir, "core", "index.ts");
   return {
-    name: 'resolve-from-client',
+    name: "resolve-from-client",
     async resolveId(source, importer, options) {
-      if (!importer || !importer.startsWith(join(here, 'page'))) return null;
-      if (source.startsWith('.') || source.startsWith('/')) return null;
+      if (!importer || !importer.startsWith(join(here, "page"))) return null;
+      if (source.startsWith(".") || source.startsWith("/")) return null;
       return this.resolve(source, anchor, { ...options, skipSelf: true });
     },
   };
 }
 
+/** The client's import names and build constants, read from its own build configuration. */
+async function clientResolution() {
+  const loaded = await loadConfigFromFile(
+    { command: "build", mode: "production" },
+    join(clientDir, "vite.config.ts"),
+  );
+  return {
+    alias: loaded?.config.resolve?.alias ?? {},
+    define: loaded?.config.define ?? {},
+  };
+}
+
 async function buildPage() {
+  const { alias, define } = await clientResolution();
   await build({
     configFile: false,
-    logLevel: 'warn',
-    root: join(here, 'page'),
-    base: '/',
-    plugins: [resolveFromClient()],
+    logLevel: "warn",
+    root: join(here, "page"),
+    base: "/",
+    // Suites that mount the client's components need its import names and single-file components.
+    resolve: { alias },
+    define,
+    publicDir: join(clientDir, "assets", "public"),
+    plugins: [resolveFromClient(), vuePlugin()],
     build: {
       outDir: buildDir,
       emptyOutDir: true,
-      target: 'es2022',
+      target: "es2022",
       minify: true,
     },
   });
 }
 
 const MIME = {
-  '.html': 'text/html',
-  '.js': 'text/javascript',
-  '.css': 'text/css',
-  '.map': 'application/json',
+  ".html": "text/html",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".map": "application/json",
 };
 
 function serve(root) {
   const server = createServer(async (request, response) => {
-    const path = new URL(request.url ?? '/', 'http://localhost').pathname;
-    if (path === '/favicon.ico') {
+    const path = new URL(request.url ?? "/", "http://localhost").pathname;
+    if (path === "/favicon.ico") {
       response.writeHead(204).end();
       return;
     }
-    const file = normalize(join(root, path === '/' ? 'index.html' : path));
+    const file = normalize(join(root, path === "/" ? "index.html" : path));
     if (!file.startsWith(root + sep)) {
       response.writeHead(403).end();
       return;
     }
     try {
-      if (!(await stat(file)).isFile()) throw new Error('not a file');
+      if (!(await stat(file)).isFile()) throw new Error("not a file");
       response.writeHead(200, {
-        'content-type': MIME[extname(file)] ?? 'application/octet-stream',
+        "content-type": MIME[extname(file)] ?? "application/octet-stream",
       });
       createReadStream(file).pipe(response);
     } catch {
       response.writeHead(404).end();
     }
   });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+  return new Promise((resolve) =>
+    server.listen(0, "127.0.0.1", () => resolve(server)),
+  );
 }
 
 async function runSuites(url, only) {
-  const profile = await mkdtemp(join(tmpdir(), 'quoma-bench-chromium-'));
+  const profile = await mkdtemp(join(tmpdir(), "quoma-bench-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium',
+    executablePath: "/usr/bin/chromium",
     headless: true,
-    args: chromiumArgs,
+    // Precise heap figures for the attachments suite's memory peaks.
+    args: [...chromiumArgs, "--enable-precise-memory-info"],
   });
   const measurements = [];
   const failures = [];
   try {
     const page = context.pages()[0] ?? (await context.newPage());
     page.setDefaultTimeout(SUITE_TIMEOUT_MS);
-    page.on('console', (message) => console.log(`  ${message.text()}`));
-    page.on('pageerror', (error) => console.log(`  page error: ${error.message}`));
+    page.on("console", (message) => console.log(`  ${message.text()}`));
+    page.on("pageerror", (error) =>
+      console.log(`  page error: ${error.message}`),
+    );
     await page.goto(url);
     const suites = (await page.evaluate(() => window.benchSuites)).filter(
       (name) => !only || only.includes(name),
@@ -126,10 +163,17 @@ async function runSuites(url, only) {
       console.log(`suite ${name}`);
       const started = Date.now();
       try {
-        measurements.push(...(await page.evaluate((suite) => window.runBenchSuite(suite), name)));
+        measurements.push(
+          ...(await page.evaluate(
+            (suite) => window.runBenchSuite(suite),
+            name,
+          )),
+        );
       } catch (error) {
         failures.push(name);
-        console.log(`  FAILED: ${error instanceof Error ? error.message : String(error)}`);
+        console.log(
+          `  FAILED: ${error instanceof Error ? error.message : String(error)}`,
+        );
       }
       console.log(`  (${((Date.now() - started) / 1000).toFixed(1)} s)`);
     }
@@ -142,7 +186,7 @@ async function runSuites(url, only) {
 
 async function readBaseline() {
   try {
-    return JSON.parse(await readFile(baselineFile, 'utf8'));
+    return JSON.parse(await readFile(baselineFile, "utf8"));
   } catch {
     return { measurements: {} };
   }
@@ -151,11 +195,14 @@ async function readBaseline() {
 /** What each measurement misses: its ratio to its reference, or its absolute limit. */
 function budgetMisses(m, byId) {
   const misses = [];
-  const reference = m.reference === undefined ? undefined : byId.get(m.reference)?.value;
-  const ratio = typeof reference === 'number' && reference > 0 ? m.value / reference : null;
+  const reference =
+    m.reference === undefined ? undefined : byId.get(m.reference)?.value;
+  const ratio =
+    typeof reference === "number" && reference > 0 ? m.value / reference : null;
   if (m.maxRatio !== undefined && (ratio === null || ratio > m.maxRatio))
     misses.push(`over ${m.maxRatio}x its reference`);
-  if (m.maxValue !== undefined && m.value > m.maxValue) misses.push(`over its budget of ${m.maxValue}`);
+  if (m.maxValue !== undefined && m.value > m.maxValue)
+    misses.push(`over its budget of ${m.maxValue}`);
   return { ratio, misses };
 }
 
@@ -163,9 +210,10 @@ function compare(measurements, baseline) {
   const byId = new Map(measurements.map((m) => [m.id, m]));
   const rows = measurements.map((m) => {
     const base = baseline.measurements[m.id]?.value;
-    const baseRatio = typeof base === 'number' && base > 0 ? m.value / base : null;
+    const baseRatio =
+      typeof base === "number" && base > 0 ? m.value / base : null;
     // Counts of zero and times under a millisecond are too small to compare as ratios.
-    const comparable = baseRatio !== null && (m.unit === 'count' || base >= 1);
+    const comparable = baseRatio !== null && (m.unit === "count" || base >= 1);
     const { ratio, misses } = budgetMisses(m, byId);
     return {
       ...m,
@@ -178,24 +226,29 @@ function compare(measurements, baseline) {
   });
   const width = Math.max(...rows.map((r) => r.label.length), 11);
   console.log(
-    `\n${'measurement'.padEnd(width)}  ${'value'.padStart(12)}  ${'of raw'.padStart(8)}  ${'budget'.padStart(10)}  ${'baseline'.padStart(12)}  vs baseline`,
+    `\n${"measurement".padEnd(width)}  ${"value".padStart(12)}  ${"of raw".padStart(8)}  ${"budget".padStart(10)}  ${"baseline".padStart(12)}  vs baseline`,
   );
   for (const r of rows) {
-    const fmt = (v) => (v === undefined ? '-' : r.unit === 'ms' ? `${v.toFixed(2)} ms` : String(v));
-    const ofRaw = r.ratio === null ? '' : `${r.ratio.toFixed(2)}x`;
+    const fmt = (v) =>
+      v === undefined
+        ? "-"
+        : r.unit === "ms"
+          ? `${v.toFixed(2)} ms`
+          : String(v);
+    const ofRaw = r.ratio === null ? "" : `${r.ratio.toFixed(2)}x`;
     const budget = [
-      r.maxRatio === undefined ? '' : `<=${r.maxRatio}x`,
-      r.maxValue === undefined ? '' : `<=${r.maxValue}`,
+      r.maxRatio === undefined ? "" : `<=${r.maxRatio}x`,
+      r.maxValue === undefined ? "" : `<=${r.maxValue}`,
     ]
       .filter(Boolean)
-      .join(' ');
-    const baseRatio = r.baseRatio === null ? '' : `${r.baseRatio.toFixed(2)}x`;
+      .join(" ");
+    const baseRatio = r.baseRatio === null ? "" : `${r.baseRatio.toFixed(2)}x`;
     const notes = [
       ...r.misses.map((miss) => `MISSED: ${miss}`),
-      ...(r.regressed ? ['SLOWER THAN 2x BASELINE'] : []),
+      ...(r.regressed ? ["SLOWER THAN 2x BASELINE"] : []),
     ];
     console.log(
-      `${r.label.padEnd(width)}  ${fmt(r.value).padStart(12)}  ${ofRaw.padStart(8)}  ${budget.padStart(10)}  ${fmt(r.base).padStart(12)}  ${baseRatio}${notes.length > 0 ? `  ${notes.join('; ')}` : ''}`,
+      `${r.label.padEnd(width)}  ${fmt(r.value).padStart(12)}  ${ofRaw.padStart(8)}  ${budget.padStart(10)}  ${fmt(r.base).padStart(12)}  ${baseRatio}${notes.length > 0 ? `  ${notes.join("; ")}` : ""}`,
     );
   }
   return {
@@ -221,10 +274,10 @@ try {
 const { measurements, failures } = outcome;
 const result = {
   recordedAt: new Date().toISOString(),
-  chromium: '/usr/bin/chromium',
+  chromium: "/usr/bin/chromium",
   measurements: asRecord(measurements),
 };
-await mkdir(join(here, 'results'), { recursive: true });
+await mkdir(join(here, "results"), { recursive: true });
 await writeFile(resultsFile, `${JSON.stringify(result, null, 2)}\n`);
 const { regressions, misses } = compare(measurements, await readBaseline());
 if (options.updateBaseline && failures.length === 0) {
@@ -235,10 +288,13 @@ if (options.updateBaseline && failures.length === 0) {
   console.log(`\nbaseline updated: ${baselineFile}`);
 }
 console.log(`\nresults: ${resultsFile}`);
-if (failures.length > 0) console.log(`failed suites: ${failures.join(', ')}`);
+if (failures.length > 0) console.log(`failed suites: ${failures.join(", ")}`);
 if (regressions.length > 0)
   console.log(
     `${regressions.length} measurement(s) more than ${REGRESSION_FACTOR}x slower than the baseline`,
   );
-if (misses.length > 0) console.log(`${misses.length} measurement(s) missed their budget`);
-process.exit(failures.length > 0 || regressions.length > 0 || misses.length > 0 ? 1 : 0);
+if (misses.length > 0)
+  console.log(`${misses.length} measurement(s) missed their budget`);
+process.exit(
+  failures.length > 0 || regressions.length > 0 || misses.length > 0 ? 1 : 0,
+);

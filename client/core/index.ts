@@ -312,6 +312,7 @@ export { resetScheduledNotifications, runNotificationOp } from './reminders/noti
 export { useReminderToasts } from './reminders/reminderToasts';
 export type { ReminderToast, ReminderToastDependencies, ReminderToasts } from './reminders/reminderToasts';
 export {
+  itemPath as reminderItemPath,
   reconcileReminderToasts,
   SCHEDULE_REJECTED,
   TEST_NOTIFICATION_ID,
@@ -448,6 +449,73 @@ export type {
   DownloadTarget,
   UploadTarget,
 } from './files/urlTransports';
+export { AttachmentService, DISCARD_FAILED, typedVariant } from './files/attachmentService';
+export type {
+  AttachmentLog,
+  AttachmentLogLevel,
+  AttachmentLogScope,
+  AttachmentServiceOptions,
+  DownloadOptions,
+  RunMutation,
+  UploadOptions,
+} from './files/attachmentService';
+export { AssetService } from './files/assetService';
+export type { AssetServiceOptions } from './files/assetService';
+export {
+  forgetScopeAttachmentService,
+  nativeTransfers,
+  scopeAttachmentService,
+  scopeBlobDbName,
+  useAssetService,
+  useAttachmentService,
+} from './files/services';
+export { fetchBytes, fetchPut, putWithProgress } from './files/byteTransfer';
+export type {
+  FetchFunction as ByteFetchFunction,
+  NativeTransferFunctions,
+  ProgressListener,
+  ProgressRequestFactory,
+} from './files/byteTransfer';
+export {
+  CHECKSUM_PREFIX,
+  downloadBlob,
+  fileChecksum,
+  formatBytes,
+  imageInfo,
+  sniffImageType,
+  THUMBNAIL_MAX_SIDE,
+} from './files/fileUtils';
+export type { ImageInfo } from './files/fileUtils';
+export {
+  attachFile,
+  attachmentUndoResource,
+  commitAttachment,
+  NOT_READABLE_AFTER_STAGING,
+  prepareAttachmentFile,
+} from './files/attachFile';
+export type {
+  AttachmentParent,
+  AttachmentStaging,
+  CommitOptions,
+  PreparedAttachment,
+} from './files/attachFile';
+export {
+  deleteQuickAddDraft,
+  QUICK_ADD_DRAFT_PREFIX,
+  quickAddDraftKey,
+  recoverQuickAddDrafts,
+  registerLiveQuickAddDraft,
+  saveQuickAddDraft,
+  saveQuickAddDraftStub,
+} from './files/drafts';
+export type { DraftFile, DraftRecovery, QuickAddDraftManifest } from './files/drafts';
+export {
+  clearTransferStatus,
+  setTransferStatus,
+  transferStatusTextKey,
+  useTransferStatus,
+} from './files/transferStatus';
+export type { TransferKind, TransferState, TransferStatus } from './files/transferStatus';
 
 // The account service as the core reaches it
 export { accountPort, installAccountPort, NO_ACCOUNT_SERVICE, noAccountPort } from './ports/account';

@@ -14,3 +14,20 @@ export { registerBackgroundMenuOpener, openBackgroundMenu } from './background/b
 export type { BackgroundMenuOpener } from './background/backgroundMenuSlot';
 export { useIsMobile, createIsMobile, MOBILE_QUERY } from './entities/useIsMobile';
 export type { IsMobile } from './entities/useIsMobile';
+export { default as ProjectRing } from './entities/ProjectRing.vue';
+export { ringPath } from './entities/ringPath';
+export type { RingShape } from './entities/ringPath';
+export { default as EntityIcon } from './entities/EntityIcon.vue';
+export { useEntityIconUrl, createIconUrl } from './entities/useEntityIconUrl';
+export type { EntityIconOwner, IconBlobLoader, IconUrl } from './entities/useEntityIconUrl';
+export { default as ProjectMark } from './toolbar/ProjectMark.vue';
+export { useItemActionSheet } from './row/useItemActionSheet';
+export type { ItemActionSheetState } from './row/useItemActionSheet';
+export { itemDragDataOf } from './dnd/itemDragData';
+export type {
+  ItemDragData,
+  ItemDragPayload,
+  CardDragPayload,
+  ProjectDragPayload,
+  AreaDragPayload,
+} from './dnd/itemDragData';

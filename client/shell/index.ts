@@ -29,6 +29,10 @@ export { showToast, useToast } from './toast/toasts';
 export type { ToastMessage, ToastAction } from './toast/toasts';
 export { default as ToastHost } from './toast/ToastHost.vue';
 export { default as ConfirmHost } from './dialogs/ConfirmHost.vue';
+export { default as ReminderToasts } from './reminders/ReminderToasts.vue';
+export { REMINDER_TOAST_OPTIONS } from './reminders/reminderToastOptions';
+export { default as NotificationBell } from './notifications/NotificationBell.vue';
+export type { ReminderToastOptions } from './reminders/reminderToastOptions';
 
 export {
   useAppearance,
@@ -84,5 +88,41 @@ export {
   readPointerFacts,
 } from './atoms/pointer';
 export type { ShortcutModifier, PointerFacts } from './atoms/pointer';
+export {
+  isSettingsSection,
+  settingsSectionId,
+  settingsSectionMeta,
+  settingsNavGroups,
+  settingsSearchable,
+  useSettingsNav,
+  SETTINGS_SECTION_IDS,
+} from './settingsNav/settingsNav';
+export type {
+  SettingsSectionId,
+  SettingsSectionMeta,
+  SettingsNavItem,
+  SettingsNavGroup,
+  SettingsNav,
+} from './settingsNav/settingsNav';
+export { useNavSections, createNavSections } from './nav/useNavSections';
+export type { NavSections } from './nav/useNavSections';
+export { useSidebarNav, countSections, buildNavGroups } from './nav/useSidebarNav';
+export type { NavRow, SectionCounts, SidebarNav } from './nav/useSidebarNav';
+export {
+  navSectionIcons,
+  navSectionTints,
+  readSectionOrder,
+  FEATURES_STORAGE_KEY,
+  FEATURES_ORDER_STORAGE_KEY,
+  MOVABLE_SECTIONS,
+} from './nav/sections';
+export type { SectionId, MovableSectionId, FeatureId } from './nav/sections';
 export { default as PageHeader } from './atoms/PageHeader.vue';
 export { default as EmptyState } from './atoms/EmptyState.vue';
+export { keyMatches } from './keys/keyMatches';
+export { isTypingTarget } from './keys/isTypingTarget';
+export { default as UpdateNotice } from './update/UpdateNotice.vue';
+export { default as UpdateDialog } from './update/UpdateDialog.vue';
+export { UPDATE_SOURCES } from './update/updateSources';
+export type { UpdateSources } from './update/updateSources';
+export { default as BrowserAuthGate } from './gate/BrowserAuthGate.vue';

@@ -67,6 +67,26 @@ export {
 export type { FavoriteRef, FavoriteKind, FavoriteStore } from './prefs/favorites';
 export { useWorkMounts, setWorkMount, replaceWorkMounts, createWorkMountStore } from './prefs/workMounts';
 export type { WorkMountStore } from './prefs/workMounts';
+export { mountedScopeIds, useMountedScopes, writableScopes } from './driver/scopes';
+export type { MountedScopes, MountedScopesOptions } from './driver/scopes';
+export { useSyncStatus } from './driver/syncStatus';
+export type { SyncPhase, SyncStatus } from './driver/syncStatus';
+export { requestLeadership } from './driver/leadership';
+export { FetchEventSource, openChangeStream } from './driver/changeStream';
+export type { ChangeStream } from './driver/changeStream';
+export { finishPendingSync, requestSyncRetry, useSyncDriver } from './driver/syncDriver';
+export { default as SyncNotice } from './driver/SyncNotice.vue';
+export type { SyncDriver, SyncDriverOptions, SyncMessage } from './driver/syncDriver';
+export { createScopeSync } from './driver/scopeSync';
+export type { ScopeSync, ScopeSyncDependencies } from './driver/scopeSync';
+export { purgeRevokedScopes } from './driver/purge';
+export {
+  isAttachmentDeletedError,
+  tombstoneAttachmentLocally,
+  useUploadDriver,
+} from './uploads/uploadDriver';
+export type { UploadDriverOptions } from './uploads/uploadDriver';
+export type { ScopeAttachments, UploadingService, UploadStatusWriter } from './uploads/attachmentUploads';
 
 export {
   usageState,
@@ -103,3 +123,29 @@ installAccountPort(createAccountPort({ session: useSession, trackUsage }));
 
 export { answerMoveConfirm, askMoveConfirm, pendingMoveConfirm } from './moveConfirm';
 export type { MoveConfirmRequest, PendingMoveConfirm } from './moveConfirm';
+
+export { useIdentity, createIdentity, localUserId, localUserIdOf, LOCAL_USER_ID_KEY } from './gate/identity';
+export type { Identity } from './gate/identity';
+export {
+  authRequired,
+  isAuthRequired,
+  gateShownFor,
+  createSessionGate,
+  useSessionGate,
+  SIGNED_IN_MARKER_KEY,
+  SESSION_FALLBACK_MS,
+} from './gate/gate';
+export type { AuthRuleInputs, SessionGate, SessionGateOptions } from './gate/gate';
+export { useAccountSwitch, FINAL_SYNC_TIMEOUT_MS } from './accountSwitch';
+export type { AccountSwitchOptions } from './accountSwitch';
+export { default as SignInPanel } from './signin/SignInPanel.vue';
+export { default as OtpInput } from './signin/OtpInput.vue';
+export { default as NewAccountStep } from './signin/NewAccountStep.vue';
+export { SIGN_IN_DEPENDENCIES } from './signin/signInDependencies';
+export type { SignInDependencies, SignInSession } from './signin/signInDependencies';
+export { isValidEmail } from './signin/emailRule';
+export { birthDateOf, monthNames } from './signin/birthDate';
+export { COUNTRY_CODES, countryOptions } from './signin/countries';
+export type { CountryOption } from './signin/countries';
+export { legalLinks, siteLanguage } from './legalLinks';
+export type { LegalLinks } from './legalLinks';

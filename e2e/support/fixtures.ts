@@ -145,6 +145,6 @@ export async function pixelColour(page: Page, png: Buffer, x: number, y: number)
 
 declare global {
   interface Window {
-    __cvnTest?: { ready(): Promise<void>; seed(fixture: unknown): Promise<void> };
+    __cvnTest?: { ready(): Promise<void>; seed(fixture: unknown): Promise<void>; canGoBack(): boolean };
   }
 }

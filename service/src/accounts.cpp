@@ -50,14 +50,6 @@ std::optional<User> read_user(Statement& query) {
   return user;
 }
 
-void bind_optional(Statement& statement, int index, const std::optional<std::string>& value) {
-  if (value) {
-    statement.bind(index, *value);
-  } else {
-    statement.bind(index, nullptr);
-  }
-}
-
 constexpr const char* kCodeKeyName = "sign-in-code-key";
 
 std::string service_secret(Database& db, const char* name) {
@@ -126,8 +118,8 @@ User Accounts::create_user(const NewUser& user) {
       "INSERT INTO users(id, email, consent_version, country, birth_date, created_at) "
       "VALUES(?, ?, ?, ?, ?, ?)");
   insert.bind(1, id).bind(2, user.email).bind(3, user.consent_version);
-  bind_optional(insert, 4, user.country);
-  bind_optional(insert, 5, user.birth_date);
+  insert.bind(4, user.country);
+  insert.bind(5, user.birth_date);
   insert.bind(6, now).run();
   create_personal_workspace(db_, id, now);
   transaction.commit();
@@ -184,13 +176,13 @@ std::string Accounts::csrf_token(const Session& session) {
 void Accounts::set_display_name(const std::string& user_id,
                                 const std::optional<std::string>& name) {
   auto update = db_.prepare("UPDATE users SET display_name = ? WHERE id = ?");
-  bind_optional(update, 1, name);
+  update.bind(1, name);
   update.bind(2, user_id).run();
 }
 
 void Accounts::set_gender(const std::string& user_id, const std::optional<std::string>& gender) {
   auto update = db_.prepare("UPDATE users SET gender = ? WHERE id = ?");
-  bind_optional(update, 1, gender);
+  update.bind(1, gender);
   update.bind(2, user_id).run();
 }
 

@@ -55,6 +55,10 @@ bool Statement::step() {
   fail(db_, "statement failed");
 }
 
+Statement& Statement::bind(int index, const std::optional<std::string>& value) {
+  return value ? bind(index, *value) : bind(index, nullptr);
+}
+
 Statement& Statement::reset() {
   sqlite3_reset(statement_.get());
   sqlite3_clear_bindings(statement_.get());

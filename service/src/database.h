@@ -32,6 +32,8 @@ class Statement {
   Statement& bind(int index, std::int64_t value);
   Statement& bind(int index, const std::string& value);
   Statement& bind(int index, const Blob& value);
+  // Binds the text, or NULL when there is none.
+  Statement& bind(int index, const std::optional<std::string>& value);
 
   // Makes the statement ready to run again with new values.
   Statement& reset();

@@ -159,6 +159,24 @@ std::optional<std::string> request_scope(ServiceState& state, const RequestSessi
   return scope;
 }
 
+httplib::Server::Handler signed_in_read(ServiceState& state, SessionHandler handler) {
+  return [&state, handler](const httplib::Request& req, httplib::Response& res) {
+    auto lock = state.db.lock();
+    auto session = require_session(state, req, res);
+    if (!session) return;
+    handler(req, res, *session);
+  };
+}
+
+httplib::Server::Handler signed_in_write(ServiceState& state, SessionHandler handler) {
+  return [&state, handler](const httplib::Request& req, httplib::Response& res) {
+    auto lock = state.db.lock();
+    auto session = require_session(state, req, res);
+    if (!session || !check_csrf(*session, req, res, CsrfRule::kRequired)) return;
+    handler(req, res, *session);
+  };
+}
+
 std::string session_cookie(const ServiceState& state, const std::string& token,
                            std::int64_t max_age_seconds) {
   std::string cookie =

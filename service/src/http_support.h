@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -74,6 +75,14 @@ std::optional<std::string> request_scope(ServiceState& state, const RequestSessi
 
 std::string session_cookie(const ServiceState& state, const std::string& token,
                            std::int64_t max_age_seconds);
+
+using SessionHandler =
+    std::function<void(const httplib::Request&, httplib::Response&, RequestSession&)>;
+
+// Wraps a read that needs a session, under the database lock.
+httplib::Server::Handler signed_in_read(ServiceState& state, SessionHandler handler);
+// Wraps a write that needs a session and its CSRF token, under the database lock.
+httplib::Server::Handler signed_in_write(ServiceState& state, SessionHandler handler);
 
 // Path parameter `index` of a route (the server has already percent-decoded the path).
 std::string path_param(const httplib::Request& req, std::size_t index);

@@ -12,6 +12,7 @@ void register_auth_routes(httplib::Server& server, ServiceState& state);
 void register_profile_routes(httplib::Server& server, ServiceState& state);
 void register_sync_routes(httplib::Server& server, ServiceState& state);
 void register_file_url_routes(httplib::Server& server, ServiceState& state);
+void register_notification_routes(httplib::Server& server, ServiceState& state);
 void register_usage_routes(httplib::Server& server, ServiceState& state);
 void register_test_control_routes(httplib::Server& server, ServiceState& state);
 void register_object_routes(httplib::Server& server, ServiceState& state);

@@ -15,18 +15,6 @@ constexpr std::size_t kMaxNameLength = 200;
 constexpr std::size_t kMaxMessageLength = 20000;
 constexpr std::size_t kMaxListEntries = 1000;
 
-using Handler = std::function<void(const httplib::Request&, httplib::Response&, RequestSession&)>;
-
-// Wraps a write that needs a session and its CSRF token, under the database lock.
-httplib::Server::Handler signed_in_write(ServiceState& state, Handler handler) {
-  return [&state, handler](const httplib::Request& req, httplib::Response& res) {
-    auto lock = state.db.lock();
-    auto session = require_session(state, req, res);
-    if (!session || !check_csrf(*session, req, res, CsrfRule::kRequired)) return;
-    handler(req, res, *session);
-  };
-}
-
 void answer_session(ServiceState& state, httplib::Response& res, const RequestSession& session) {
   RequestSession fresh = session;
   fresh.user = *state.accounts.user_by_id(session.user.id);

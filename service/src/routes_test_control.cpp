@@ -1,7 +1,9 @@
 // Test control under /__test/: only registered with --test-control and only answered to
 // loopback peers. It lets tests read sign-in mails, make users and sessions without the UI,
-// move the clock, change epochs and minimum builds, inject faults and seed or dump the feed.
+// move the clock, change epochs and minimum builds, inject faults, seed or dump the feed and seed
+// notifications.
 #include "http_support.h"
+#include "notification_inbox.h"
 #include "routes.h"
 #include "sync_feed.h"
 #include "text_rules.h"
@@ -44,6 +46,10 @@ std::string workspace_named(ServiceState& state, const Json& body) {
   if (body.contains("workspaceId")) return member_text(body, "workspaceId");
   const auto user = state.accounts.user_by_email(normalize_email(member_text(body, "email")));
   return user ? user->active_workspace_id : std::string();
+}
+
+bool valid_role(const std::string& role) {
+  return role == "owner" || role == "admin" || role == "member" || role == "guest";
 }
 
 }  // namespace
@@ -89,6 +95,25 @@ void register_test_control_routes(httplib::Server& server, ServiceState& state) 
                                {"token", session.token},
                                {"expiresAt", iso_from_ms(session.expires_at)},
                                {"csrfToken", Accounts::csrf_token(session)}});
+              }));
+
+  server.Post("/__test/notifications", loopback_json(state, [&state](const Json& body, auto& res) {
+                const auto user = user_named(state, body, res);
+                if (!user) return;
+                const std::string title = member_text(body, "title");
+                if (title.empty()) {
+                  send_error(res, 400, "invalid_request", "a title is required");
+                  return;
+                }
+                auto optional_member = [&body](const char* name) -> std::optional<std::string> {
+                  const std::string text = member_text(body, name);
+                  if (text.empty()) return std::nullopt;
+                  return text;
+                };
+                const std::string id = add_notification(
+                    state.db, {user->id, title, optional_member("body"), optional_member("url")},
+                    state.clock.now_ms());
+                send_json(res, 200, Json{{"id", id}});
               }));
 
   server.Post("/__test/csrf/rotate", loopback_json(state, [&state](const Json& body, auto& res) {
@@ -215,6 +240,50 @@ void register_test_control_routes(httplib::Server& server, ServiceState& state) 
                               {"epoch", workspace_epoch(state.db, workspace)},
                               {"rows", rows}});
              }));
+
+  // A shared or company workspace with members: {kind, name, members: [{email, role}]}.
+  server.Post("/__test/workspaces", loopback_json(state, [&state](const Json& body, auto& res) {
+                const std::string kind = member_text(body, "kind");
+                if (kind != "shared" && kind != "company") {
+                  send_error(res, 400, "invalid_kind", "kind must be shared or company");
+                  return;
+                }
+                const Json members = body.contains("members") ? body["members"] : Json::array();
+                if (!members.is_array()) {
+                  send_error(res, 400, "invalid_members", "members must be a list");
+                  return;
+                }
+                std::vector<std::pair<std::string, std::string>> chosen;
+                for (const auto& member : members) {
+                  const std::string role = member.is_object() ? member_text(member, "role") : "";
+                  if (!valid_role(role)) {
+                    send_error(res, 400, "invalid_role",
+                               "role must be owner, admin, member or guest");
+                    return;
+                  }
+                  const auto user = user_named(state, member, res);
+                  if (!user) return;
+                  chosen.emplace_back(user->id, role);
+                }
+                const std::string id = create_workspace(
+                    state.db, member_text(body, "name", "Shared"), kind, state.clock.now_ms());
+                for (const auto& [user_id, role] : chosen) set_member(state.db, id, user_id, role);
+                send_json(res, 200, Json{{"workspaceId", id}});
+              }));
+
+  server.Post(R"(/__test/workspaces/([^/]+)/members/remove)", [&state](const httplib::Request& req,
+                                                                       httplib::Response& res) {
+    const std::string workspace = path_param(req, 0);
+    loopback_json(state, [&state, workspace](const Json& body, auto& answer) {
+      if (!workspace_exists(state.db, workspace)) {
+        send_error(answer, 404, "not_found", "no such workspace");
+        return;
+      }
+      const auto user = user_named(state, body, answer);
+      if (!user) return;
+      send_json(answer, 200, Json{{"removed", remove_member(state.db, workspace, user->id)}});
+    })(req, res);
+  });
 }
 
 }  // namespace quoma::service

@@ -113,6 +113,20 @@ CREATE TABLE IF NOT EXISTS usage_events (
   received_at INTEGER NOT NULL,
   UNIQUE (channel, idempotency_key)
 );
+CREATE TABLE IF NOT EXISTS notifications (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL,
+  title TEXT NOT NULL,
+  body TEXT,
+  url TEXT,
+  created_at INTEGER NOT NULL,
+  read_at INTEGER
+);
+CREATE INDEX IF NOT EXISTS notifications_by_user ON notifications(user_id, created_at);
+CREATE TABLE IF NOT EXISTS notification_preferences (
+  user_id TEXT PRIMARY KEY,
+  email_digest INTEGER NOT NULL DEFAULT 0
+);
 )sql";
 
 }  // namespace quoma::service

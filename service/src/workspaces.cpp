@@ -29,6 +29,39 @@ void create_personal_workspace(Database& db, const std::string& user_id, std::in
       .run();
 }
 
+std::string create_workspace(Database& db, const std::string& name, const std::string& kind,
+                             std::int64_t now_ms) {
+  const std::string id = "w" + random_hex(12);
+  db.prepare("INSERT INTO workspaces(id, name, kind, epoch, created_at) VALUES(?, ?, ?, ?, ?)")
+      .bind(1, id)
+      .bind(2, name)
+      .bind(3, kind)
+      .bind(4, new_epoch())
+      .bind(5, now_ms)
+      .run();
+  return id;
+}
+
+void set_member(Database& db, const std::string& workspace_id, const std::string& user_id,
+                const std::string& role) {
+  db.prepare(
+        "INSERT INTO members(workspace_id, user_id, role) VALUES(?, ?, ?) "
+        "ON CONFLICT(workspace_id, user_id) DO UPDATE SET role = excluded.role")
+      .bind(1, workspace_id)
+      .bind(2, user_id)
+      .bind(3, role)
+      .run();
+}
+
+bool remove_member(Database& db, const std::string& workspace_id, const std::string& user_id) {
+  const bool was_member = is_member(db, workspace_id, user_id);
+  db.prepare("DELETE FROM members WHERE workspace_id = ? AND user_id = ?")
+      .bind(1, workspace_id)
+      .bind(2, user_id)
+      .run();
+  return was_member;
+}
+
 std::vector<Workspace> workspaces_of(Database& db, const std::string& user_id) {
   auto query = db.prepare(
       "SELECT w.id, w.name, w.kind, m.role FROM members m JOIN workspaces w ON w.id = "

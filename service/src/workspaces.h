@@ -24,6 +24,16 @@ std::string personal_workspace_id(const std::string& user_id);
 // transaction).
 void create_personal_workspace(Database& db, const std::string& user_id, std::int64_t now_ms);
 
+// Adds a shared or company workspace without members and answers its id (inside the caller's
+// transaction).
+std::string create_workspace(Database& db, const std::string& name, const std::string& kind,
+                             std::int64_t now_ms);
+// Makes the user a member with the role, or gives an existing member that role.
+void set_member(Database& db, const std::string& workspace_id, const std::string& user_id,
+                const std::string& role);
+// Answers whether the user was a member.
+bool remove_member(Database& db, const std::string& workspace_id, const std::string& user_id);
+
 std::vector<Workspace> workspaces_of(Database& db, const std::string& user_id);
 bool is_member(Database& db, const std::string& workspace_id, const std::string& user_id);
 std::vector<std::string> member_ids(Database& db, const std::string& workspace_id);

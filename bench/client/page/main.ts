@@ -3,21 +3,31 @@
  * hands the measurements to the driver through window.runBenchmarks.
  */
 
-import type { Measurement, Report } from './measure';
-import { adoption } from './suites/adoption';
-import { backup } from './suites/backup';
-import { blobCache } from './suites/blobCache';
-import { commandPath } from './suites/commandPath';
-import { storeReloads } from './suites/storeReloads';
-import { sync } from './suites/sync';
+import type { Measurement, Report } from "./measure";
+import { adoption } from "./suites/adoption";
+import { attachments } from "./suites/attachments";
+import { backup } from "./suites/backup";
+import { blobCache } from "./suites/blobCache";
+import { signIn } from "./suites/signIn";
+import { commandPath } from "./suites/commandPath";
+import { editing } from "./suites/editing";
+import { reminders } from "./suites/reminders";
+import { storeReloads } from "./suites/storeReloads";
+import { sync } from "./suites/sync";
 
-const SUITES: Readonly<Record<string, (report: Report) => Promise<Measurement[]>>> = {
+const SUITES: Readonly<
+  Record<string, (report: Report) => Promise<Measurement[]>>
+> = {
   storeReloads,
   commandPath,
   sync,
   blobCache,
   adoption,
   backup,
+  attachments,
+  signIn,
+  editing,
+  reminders,
 };
 
 declare global {

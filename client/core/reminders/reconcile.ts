@@ -65,6 +65,7 @@ export function cutToUtf8Bytes(text: string, maxBytes: number): string {
   return text.slice(0, end);
 }
 
+/** The in-app path of an item: the shared item's page when it lives in another workspace. */
 export function itemPath(itemId: string, scopeId?: string | null): string {
   return scopeId ? `/shared/${scopeId}/item/${itemId}` : `/item/${itemId}`;
 }

@@ -1,6 +1,8 @@
 /** The add context of the place on screen: where a new item goes when nothing more is said. */
 import { addDaysToKey, localDateKey, useProjectsStore } from '@core';
 import { useNavigation, type NavTarget } from '@shell';
+import { viewOptions } from '../listView/defaults';
+import { useListView } from '../listView/useListView';
 import type { AddContext } from './addContext';
 
 export interface RouteContextSources {
@@ -36,7 +38,7 @@ export function useRouteAddContext(): { contextForCurrentRoute: () => AddContext
   const projects = useProjectsStore();
   const sources: RouteContextSources = {
     projectArea: (id) => projects.byId.get(id)?.areaId ?? null,
-    anytimeType: () => null,
+    anytimeType: () => useListView('anytime', viewOptions('anytime').initial).state.filterType,
     now: () => new Date(),
   };
   return { contextForCurrentRoute: () => addContextFor(current.value, sources) };

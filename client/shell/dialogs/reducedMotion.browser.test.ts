@@ -1,4 +1,3 @@
-import '../testing/overlayPage.css';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { commands } from 'vitest/browser';
 import { cleanup, render, screen } from '@testing-library/vue';
@@ -6,6 +5,9 @@ import { defineComponent, h, nextTick } from 'vue';
 import { ActionSheet, AppMenu, BaseModal, MenuItem } from '@ui';
 import ToastHost from '../toast/ToastHost.vue';
 import { showToast, useToast } from '../toast/toasts';
+import { paintPage } from '../testing/paintedPage';
+
+paintPage();
 
 const real = { global: { stubs: { transition: false, 'transition-group': false } } };
 

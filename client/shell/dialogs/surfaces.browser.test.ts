@@ -1,4 +1,3 @@
-import '../testing/overlayPage.css';
 import { afterEach, describe, expect, it } from 'vitest';
 import { page } from 'vitest/browser';
 import { cleanup, render, screen, waitFor, within } from '@testing-library/vue';
@@ -7,6 +6,9 @@ import { PhArrowRight, PhCalendar, PhTrash } from '@phosphor-icons/vue';
 import { ActionSheet, AppMenu, BaseModal, Button, ConfirmDialog, MenuItem, type MenuNode } from '@ui';
 import ToastHost from '../toast/ToastHost.vue';
 import { showToast, useToast } from '../toast/toasts';
+import { paintPage, settled } from '../testing/paintedPage';
+
+paintPage();
 
 // The test library stubs transitions by default; these proofs need the page as users get it.
 const real = { global: { stubs: { transition: false, 'transition-group': false } } };
@@ -30,15 +32,15 @@ afterEach(() => {
   cleanup();
   const { toasts, dismiss } = useToast();
   [...toasts].forEach((toast) => dismiss(toast.id));
-  document.documentElement.removeAttribute('data-theme');
+  paintPage();
 });
 
 async function prepare(width: number, height: number, theme: 'light' | 'dark') {
   await page.viewport(width, height);
-  if (theme === 'dark') document.documentElement.setAttribute('data-theme', 'dark');
+  paintPage(theme);
 }
 
-const shot = (name: string) => page.screenshot({ path: `../../build/screenshots/shell/${name}.png` });
+const shot = (name: string) => page.screenshot({ path: `../../../build/screenshots/shell/${name}.png` });
 
 function expectNoHorizontalOverflow(width: number) {
   expect(document.documentElement.scrollWidth).toBeLessThanOrEqual(width);
@@ -91,6 +93,7 @@ describe('the overlay surfaces', () => {
     showToast('The task moved to Garden', { label: 'Undo', run: () => {} });
     showToast('Saved');
     const dialog = await screen.findByRole('dialog', { name: 'Rename the project' });
+    await settled(dialog);
     await waitFor(() => expect(screen.getAllByRole('status')).toHaveLength(2));
     const toasts = screen.getAllByRole('status');
     // Each box is as wide as its content: the short notice is narrower than the one with an action.
@@ -127,6 +130,7 @@ describe('the overlay surfaces', () => {
       real,
     );
     const dialog = await screen.findByRole('alertdialog');
+    await settled(dialog);
     const [x, y] = centreOf(dialog);
     expect(dialog.contains(document.elementFromPoint(x, y))).toBe(true);
     expectInside(dialog.getBoundingClientRect(), width, height, 15);
@@ -153,6 +157,7 @@ describe('the overlay surfaces', () => {
       real,
     );
     const sheet = await screen.findByRole('dialog', { name: 'Plant tomatoes' });
+    await settled(sheet);
     const menu = await screen.findByRole('menu');
     const [x, y] = centreOf(menu);
     expect(sheet.contains(menu)).toBe(false);

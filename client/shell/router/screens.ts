@@ -4,4 +4,6 @@
  */
 import type { ScreenTable } from './routes';
 
-export const APP_SCREENS: ScreenTable = {};
+export const APP_SCREENS: ScreenTable = {
+  SettingsScreen: () => import('@settings').then((settings) => settings.SettingsScreen),
+};

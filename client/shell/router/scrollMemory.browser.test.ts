@@ -1,10 +1,10 @@
-import '../testing/overlayPage.css';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, render } from '@testing-library/vue';
 import { defineComponent, h, nextTick, onMounted, ref } from 'vue';
 import { RouterView, type Router } from 'vue-router';
 import { createAppRouter } from './createAppRouter';
 import { useScrollMemory } from './scrollMemory';
+import '../testing/paintedPage';
 
 // A long list whose rows arrive 400 ms after the screen mounts, as a slow store would deliver them.
 const LateList = defineComponent({

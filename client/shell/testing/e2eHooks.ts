@@ -4,6 +4,7 @@
  */
 
 import { getEngine, type Area, type Heading, type Item, type Project } from '@core';
+import { canGoBack } from '../router/navigation';
 
 export interface SeedFixture {
   areas?: Area[];
@@ -17,6 +18,8 @@ export interface TestHooks {
   ready(): Promise<void>;
   /** Writes the rows through the installed engine's repositories, then tells the stores. */
   seed(fixture: SeedFixture): Promise<void>;
+  /** Whether the app offers Back at the current entry. */
+  canGoBack(): boolean;
 }
 
 declare global {
@@ -36,5 +39,6 @@ export function installTestHooks(started: Promise<void>): void {
       if (fixture.items?.length) await ctx.items.putMany(fixture.items);
       bus.notifyChange();
     },
+    canGoBack,
   };
 }

@@ -25,3 +25,5 @@ export type { FocusTrapOptions } from './useFocusTrap';
 export { hideAppFromAssistiveTech, APP_ELEMENT_ID } from './hideAppFromAssistiveTech';
 export { focusInitial, INITIAL_FOCUS_SELECTOR } from './initialFocus';
 export { useNarrowWindow, NARROW_QUERY } from './useNarrowWindow';
+export { PopoverAnchor, PopoverContent, PopoverPortal, PopoverRoot, PopoverTrigger } from './popoverParts';
+export type { ReferenceElement } from './popoverParts';

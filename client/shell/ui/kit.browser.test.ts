@@ -1,4 +1,3 @@
-import '../testing/overlayPage.css';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { page, userEvent } from 'vitest/browser';
 import { cleanup, render, screen, waitFor } from '@testing-library/vue';
@@ -14,12 +13,15 @@ import Popover from './Popover.vue';
 import Splitter from './Splitter.vue';
 import Switch from './Switch.vue';
 import { useFocusTrap } from './useFocusTrap';
+import { paintPage, settled } from '../testing/paintedPage';
+
+paintPage();
 
 const { t } = useI18n();
 
 afterEach(() => {
   cleanup();
-  document.documentElement.removeAttribute('data-theme');
+  paintPage();
   document.getElementById('app')?.remove();
 });
 
@@ -99,7 +101,7 @@ describe('BaseModal', () => {
     await page.viewport(width, 844);
     modal({ sheetOnPhone: true }, () => h('p', 'Body'));
     const dialog = await screen.findByRole('dialog');
-    await new Promise((resolve) => requestAnimationFrame(resolve));
+    await settled(dialog);
     const box = dialog.getBoundingClientRect();
     if (sheet) {
       expect(Math.round(box.left)).toBe(0);
@@ -276,7 +278,7 @@ describe('AppMenu', () => {
     await waitFor(() => expect(document.activeElement?.textContent).toBe('Created'));
     await userEvent.keyboard('{Escape}');
     await waitFor(() => expect(screen.queryByRole('menu')).toBeNull());
-    expect(document.activeElement).toBe(trigger);
+    await waitFor(() => expect(document.activeElement).toBe(trigger));
     await userEvent.keyboard('{Enter}');
     await screen.findByRole('menu');
     await userEvent.keyboard('{ArrowDown}{Enter}');
@@ -350,7 +352,7 @@ describe('the thin wrappers', () => {
     expect(panel.getAttribute('aria-label')).toBe('Filters');
     await userEvent.keyboard('{Escape}');
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
-    expect(document.activeElement).toBe(trigger);
+    await waitFor(() => expect(document.activeElement).toBe(trigger));
   });
 
   it('ContextMenu opens on a right-click and closes on Escape', async () => {
@@ -369,7 +371,7 @@ describe('the thin wrappers', () => {
     expect(await screen.findByRole('menu')).toBeTruthy();
     await userEvent.keyboard('{Escape}');
     await waitFor(() => expect(screen.queryByRole('menu')).toBeNull());
-    expect(document.activeElement).toBe(area);
+    await waitFor(() => expect(document.activeElement).toBe(area));
   });
 
   it('Splitter’s handle is a separator that moves with the arrow keys', async () => {

@@ -64,7 +64,8 @@ TEST(AppConfig, PolicyHasTheFiveDirectivesInOrder) {
   EXPECT_EQ(directives[4].second,
             (std::vector<std::string>{
                 "'self'", std::string(build::kApiOriginRu), std::string(build::kApiOriginEn),
-                std::string(build::kAccountsOrigin), "https://api.todoist.com", "ipc:"}));
+                std::string(build::kAccountsOrigin), std::string(build::kObjectsOrigin),
+                "https://api.todoist.com", "ipc:"}));
   // No loopback http origins stand in the policy.
   EXPECT_EQ(csp.find("http://"), std::string::npos);
 }

@@ -1,0 +1,135 @@
+import { localDateKey, toDateKey } from '@core';
+import type { ListGroup, ListGroupBy, ListItem, ListViewState } from './types';
+
+const PRIORITY_RANK = new Map<string, number>([
+  ['urgent', 0],
+  ['high', 1],
+  ['normal', 2],
+  ['low', 3],
+]);
+const NO_PRIORITY_RANK = 99;
+
+const collators = new Map<string, Intl.Collator>();
+
+function collatorFor(locale: string): Intl.Collator {
+  let collator = collators.get(locale);
+  if (!collator) {
+    collator = new Intl.Collator(locale);
+    collators.set(locale, collator);
+  }
+  return collator;
+}
+
+/** The group an item falls into under a grouping; "" stands for none. */
+export function listGroupKey(item: ListItem, groupBy: ListGroupBy): string {
+  switch (groupBy) {
+    case 'none':
+      return '';
+    case 'type':
+      return item.type ?? '';
+    case 'project':
+      return item.projectId ?? '';
+    case 'area':
+      return item.areaId ?? '';
+    case 'place':
+      if (item.projectId) return `p:${item.projectId}`;
+      if (item.areaId) return `a:${item.areaId}`;
+      return '';
+    case 'priority':
+      return item.priority ?? '';
+    case 'status':
+      return item.state ?? '';
+    case 'day':
+      return item.completedAt ? safeLocalDateKey(item.completedAt) : '';
+    case 'heading':
+      return item.headingId ?? '';
+    default:
+      return '';
+  }
+}
+
+function safeLocalDateKey(instant: string): string {
+  try {
+    return localDateKey(instant);
+  } catch {
+    return '';
+  }
+}
+
+function byOrder(a: ListItem, b: ListItem): number {
+  const left = a.order ?? '';
+  const right = b.order ?? '';
+  return left < right ? -1 : left > right ? 1 : 0;
+}
+
+function descendingText(a: string, b: string): number {
+  return a < b ? 1 : a > b ? -1 : 0;
+}
+
+function priorityRank(item: ListItem): number {
+  return (item.priority === undefined ? undefined : PRIORITY_RANK.get(item.priority)) ?? NO_PRIORITY_RANK;
+}
+
+function comparatorFor(sort: string, locale: string): (a: ListItem, b: ListItem) => number {
+  switch (sort) {
+    case 'title': {
+      const collator = collatorFor(locale);
+      return (a, b) => collator.compare(a.title ?? '', b.title ?? '');
+    }
+    case 'created':
+      return (a, b) => descendingText(a.createdAt ?? '', b.createdAt ?? '');
+    case 'completed':
+      return (a, b) => descendingText(a.completedAt ?? '', b.completedAt ?? '');
+    case 'priority':
+      return (a, b) => priorityRank(a) - priorityRank(b) || byOrder(a, b);
+    case 'due':
+      return compareByScheduledDay;
+    default:
+      return byOrder;
+  }
+}
+
+function compareByScheduledDay(a: ListItem, b: ListItem): number {
+  const left = toDateKey(a.scheduledFor);
+  const right = toDateKey(b.scheduledFor);
+  if (left && right) return left < right ? -1 : left > right ? 1 : byOrder(a, b);
+  if (left) return -1;
+  if (right) return 1;
+  return byOrder(a, b);
+}
+
+/**
+ * Filters, sorts (stably) and groups a screen's items by its view options. With `groupKeys`, those
+ * groups come first in that order, empty ones included; without, groups follow their first item and
+ * the "" group goes last.
+ */
+export function applyListView<T extends ListItem>(
+  items: readonly T[],
+  state: Pick<ListViewState, 'filterType' | 'filterPriority' | 'sort' | 'groupBy'>,
+  groupKeys: readonly string[] | undefined,
+  locale: string,
+): ListGroup<T>[] {
+  const kept = items.filter(
+    (item) =>
+      (state.filterType === null || state.filterType === undefined || item.type === state.filterType) &&
+      (state.filterPriority === null ||
+        state.filterPriority === undefined ||
+        item.priority === state.filterPriority),
+  );
+  kept.sort(comparatorFor(state.sort, locale));
+  if (state.groupBy === 'none') return [{ key: '', items: kept }];
+
+  const groups = new Map<string, T[]>();
+  for (const key of groupKeys ?? []) groups.set(key, []);
+  for (const item of kept) {
+    const key = listGroupKey(item, state.groupBy);
+    const group = groups.get(key);
+    if (group) group.push(item);
+    else groups.set(key, [item]);
+  }
+  const result = [...groups].map(([key, groupItems]) => ({ key, items: groupItems }));
+  if (groupKeys) return result;
+  const noneIndex = result.findIndex((group) => group.key === '');
+  if (noneIndex >= 0) result.push(...result.splice(noneIndex, 1));
+  return result;
+}

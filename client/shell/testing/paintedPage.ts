@@ -1,0 +1,24 @@
+/**
+ * Browser tests draw on the page as users get it: the global stylesheet and the token sheet of the
+ * appearance state, in the theme a test asks for.
+ */
+import '../../assets/styles/global.css';
+import { createMemoryStorage } from '@core/testing';
+import { createAppearance } from '../appearance/useAppearance';
+
+const storage = createMemoryStorage();
+const appearance = createAppearance({
+  storage: () => storage,
+  matchMedia: undefined,
+  syncSystemBars: async () => undefined,
+});
+
+/** Paints the page in the theme, light unless named. */
+export function paintPage(theme: 'light' | 'dark' = 'light'): void {
+  appearance().setTheme(theme);
+}
+
+/** Waits until the element's opening animations have run to their end. */
+export async function settled(element: Element): Promise<void> {
+  await Promise.all(element.getAnimations({ subtree: true }).map((animation) => animation.finished));
+}

@@ -1,0 +1,203 @@
+// The frame: the sidebar beside the main area, its counts and menus, the layouts by width and the
+// settings layout; screenshots in light and dark at both sizes.
+import type { Page } from '@playwright/test';
+import {
+  PHONE,
+  expect,
+  expectNoHorizontalOverflow,
+  expectNoOverlap,
+  openApp,
+  saveScreenshot,
+  test,
+} from '../support/fixtures';
+
+const THEMES = ['light', 'dark'] as const;
+
+async function seedPlaces(page: Page) {
+  await page.evaluate(async () => {
+    const now = new Date();
+    const iso = now.toISOString();
+    const today = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, '0')}-${String(now.getDate()).padStart(2, '0')}`;
+    const stamp = { createdAt: iso, updatedAt: iso };
+    const task = (id: string, title: string, extra: Record<string, unknown>) => ({
+      id,
+      title,
+      type: 'task',
+      order: 'V' + id.slice(-1),
+      tags: [],
+      evening: false,
+      someday: false,
+      ...stamp,
+      ...extra,
+    });
+    await window.__cvnTest!.seed({
+      areas: [{ id: 'area-home', name: 'Home', order: 'V', color: 'green', ...stamp }],
+      projects: [
+        { id: 'proj-garden', name: 'Garden', areaId: 'area-home', parentId: null, order: 'V', workflowId: 'simple', ...stamp },
+        { id: 'proj-trip', name: 'Summer trip', areaId: null, parentId: null, order: 'W', workflowId: 'simple', ...stamp },
+      ],
+      items: [
+        task('item-1', 'Call the plumber', { inbox: true }),
+        task('item-2', 'Buy seeds', { inbox: true }),
+        task('item-3', 'Water the beds', { projectId: 'proj-garden', scheduledFor: today }),
+        task('item-4', 'Book the ferry', { projectId: 'proj-trip', scheduledFor: today }),
+        task('item-5', 'Pack', { projectId: 'proj-trip' }),
+      ],
+    } as never);
+  });
+}
+
+async function setTheme(page: Page, theme: 'light' | 'dark') {
+  await page.evaluate((value) => {
+    localStorage.setItem('corvane.appearance.v1', JSON.stringify({ theme: value }));
+  }, theme);
+}
+
+const sidebar = (page: Page) => page.locator('#quoma-app-shell-sidebar');
+const main = (page: Page) => page.locator('main[data-scroll-root]');
+const navRow = (page: Page, id: string) => page.locator(`[data-nav-id="${id}"]`);
+
+test.describe('the desktop frame', () => {
+  for (const theme of THEMES) {
+    test(`sidebar and main area at 1280×800, ${theme}`, async ({ page }, testInfo) => {
+      await openApp(page, '/');
+      await setTheme(page, theme);
+      await seedPlaces(page);
+      await openApp(page, '/inbox');
+      await expect(navRow(page, 'inbox')).toContainText('2');
+      await expect(navRow(page, 'today')).toContainText('2');
+      await expect(navRow(page, 'upcoming')).not.toContainText(/\d/);
+      await expect(page.getByRole('button', { name: 'Summer trip' })).toBeVisible();
+      await expect(page.locator('[data-area-id="area-home"]')).toContainText('Home');
+      await expect(page.getByRole('button', { name: 'Garden' })).toBeVisible();
+      await expectNoOverlap({ sidebar: sidebar(page), main: main(page) });
+      const box = (await main(page).boundingBox())!;
+      expect(Math.round(box.y)).toBe(8);
+      expect(Math.round(1280 - box.x - box.width)).toBe(8);
+      expect(Math.round(800 - box.y - box.height)).toBe(8);
+      const count = navRow(page, 'inbox').locator('span').last();
+      const rowBox = (await navRow(page, 'inbox').boundingBox())!;
+      const countBox = (await count.boundingBox())!;
+      expect(rowBox.x + rowBox.width - (countBox.x + countBox.width)).toBeLessThan(14);
+      await expect(navRow(page, 'inbox')).toHaveAttribute('aria-current', 'page');
+      await expect(page).toHaveTitle('Inbox — Corvane Quoma');
+      await expectNoHorizontalOverflow(page);
+      await saveScreenshot(page, testInfo, 'frame', theme);
+    });
+  }
+
+  test('a right-click on the Inbox row offers its menu; customize opens the sections page', async ({ page }) => {
+    await openApp(page, '/inbox');
+    await navRow(page, 'inbox').click({ button: 'right' });
+    const menu = page.getByRole('menu');
+    await expect(menu.getByRole('menuitem')).toHaveCount(3);
+    await expect(menu.getByRole('separator')).toHaveCount(1);
+    await menu.getByRole('menuitem').last().click();
+    await expect(page).toHaveURL(/\/settings\/sections$/);
+  });
+
+  test('a right-click on empty sidebar space opens the background menu, on the search row nothing', async ({
+    page,
+  }) => {
+    await openApp(page, '/');
+    const nav = sidebar(page).locator('nav');
+    const box = (await nav.boundingBox())!;
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height - 20, { button: 'right' });
+    await expect(page.getByRole('menu').getByRole('menuitem')).toHaveCount(3);
+    await page.keyboard.press('Escape');
+    await expect(page.getByRole('menu')).toHaveCount(0);
+    await sidebar(page).getByRole('button').first().click({ button: 'right' });
+    await expect(page.getByRole('menu')).toHaveCount(0);
+  });
+
+  test('Enter on a fold button folds without navigating; Enter on a project row navigates', async ({
+    page,
+  }) => {
+    await openApp(page, '/');
+    await seedPlaces(page);
+    const fold = page.locator('[data-area-id="area-home"] button');
+    await expect(fold).toHaveAccessibleName('Collapse');
+    await fold.focus();
+    await page.keyboard.press('Enter');
+    await expect(fold).toHaveAttribute('aria-expanded', 'false');
+    await expect(fold).toHaveAccessibleName('Expand');
+    await expect(page.getByRole('button', { name: 'Garden' })).toHaveCount(0);
+    expect(new URL(page.url()).pathname).toBe('/');
+    await page.getByRole('button', { name: 'Summer trip' }).focus();
+    await page.keyboard.press('Enter');
+    await expect(page).toHaveURL(/\/project\/proj-trip$/);
+  });
+
+  test('the splitter handle is a labelled separator that moves with the keys', async ({ page }) => {
+    await openApp(page, '/');
+    const handle = page.getByRole('separator', { name: 'Resize sidebar' });
+    await handle.focus();
+    // Pixel sizes are kept as fractions of the group, so a width may be off by up to 2 px.
+    const width = async () => (await sidebar(page).boundingBox())!.width;
+    expect(Math.abs((await width()) - 248)).toBeLessThanOrEqual(2);
+    await page.keyboard.press('End');
+    await expect.poll(async () => Math.abs((await width()) - 336)).toBeLessThanOrEqual(2);
+    await page.keyboard.press('Home');
+    await expect.poll(async () => Math.abs((await width()) - 220)).toBeLessThanOrEqual(2);
+    await page.keyboard.press('ArrowRight');
+    await expect.poll(width).toBeGreaterThan(221);
+    const before = await width();
+    await page.setViewportSize({ width: 1100, height: 800 });
+    await expect.poll(async () => Math.abs((await width()) - before)).toBeLessThanOrEqual(2);
+  });
+});
+
+test.describe('layouts by width', () => {
+  for (const [width, sidebarShown] of [
+    [767, false],
+    [768, true],
+  ] as const) {
+    test(`at ${width} px the sidebar is ${sidebarShown ? 'shown' : 'absent'}`, async ({ page }) => {
+      await page.setViewportSize({ width, height: 800 });
+      await openApp(page, '/inbox');
+      await expect(main(page)).toBeVisible();
+      await expect(sidebar(page)).toHaveCount(sidebarShown ? 1 : 0);
+    });
+  }
+
+  for (const theme of THEMES) {
+    test(`/settings at 1280 px has no sidebar and lists the pages, ${theme}`, async ({ page }, testInfo) => {
+      await openApp(page, '/');
+      await setTheme(page, theme);
+      await openApp(page, '/settings');
+      await expect(sidebar(page)).toHaveCount(0);
+      await expect(page.getByRole('button', { name: 'Back to Quoma' })).toBeVisible();
+      await expect(page.getByRole('navigation', { name: 'Settings pages' }).getByRole('button')).toHaveCount(6);
+      await expect(page.getByRole('button', { name: 'Preferences' })).toHaveAttribute('aria-current', 'page');
+      await expectNoHorizontalOverflow(page);
+      await saveScreenshot(page, testInfo, 'settings', theme);
+    });
+  }
+});
+
+test.describe('on a phone', () => {
+  test.use(PHONE);
+
+  test('a fresh load at / lands on /home', async ({ page }) => {
+    await openApp(page, '/');
+    await expect(page).toHaveURL(/\/home$/);
+  });
+
+  for (const theme of THEMES) {
+    test(`the narrow frame and the settings list, ${theme}`, async ({ page }, testInfo) => {
+      await openApp(page, '/');
+      await setTheme(page, theme);
+      await openApp(page, '/inbox');
+      await expect(main(page)).toBeVisible();
+      await expect(sidebar(page)).toHaveCount(0);
+      await expectNoHorizontalOverflow(page);
+      await saveScreenshot(page, testInfo, 'narrow', theme);
+      await openApp(page, '/settings');
+      await expect(page.getByRole('heading', { name: 'Settings', level: 1 })).toBeVisible();
+      await expect(page.getByRole('button', { name: 'Back to Quoma' })).toBeVisible();
+      await expect(page.getByRole('button', { name: 'Preferences' })).toBeVisible();
+      await expectNoHorizontalOverflow(page);
+      await saveScreenshot(page, testInfo, 'settings', theme);
+    });
+  }
+});
