@@ -82,9 +82,12 @@ describe('breadcrumbOf', () => {
   it.each([
     [{ inbox: true }, 'quickAdd.inbox'],
     [{ inbox: false }, 'planning.standalone'],
-  ] as [Partial<Item>, string][])('without area and project %j reads %s', (extra, label) => {
-    expect(breadcrumbOf(makeItem('i', extra), sources, t)).toEqual({ crumbs: [], label: t(label) });
-  });
+  ] as [Partial<Item>, Parameters<TextFunction>[0]][])(
+    'without area and project %j reads %s',
+    (extra, label) => {
+      expect(breadcrumbOf(makeItem('i', extra), sources, t)).toEqual({ crumbs: [], label: t(label) });
+    },
+  );
 });
 
 describe('openSiblings', () => {

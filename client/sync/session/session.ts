@@ -189,10 +189,6 @@ function isMemberRecord(value: unknown): value is Answer & { userId: string } {
   return isRecord(value) && typeof value.userId === 'string' && value.userId !== '';
 }
 
-function textOrNull(value: unknown): string | null {
-  return typeof value === 'string' ? value : null;
-}
-
 function memberOf(record: Answer & { userId: string }): WorkspaceMember {
   return {
     userId: record.userId,
