@@ -2,6 +2,8 @@
 export type { AddContext } from './addContext/addContext';
 export { addContextFor, useRouteAddContext } from './addContext/useRouteAddContext';
 export type { RouteContextSources } from './addContext/useRouteAddContext';
+export { useHeadingDraftRequest } from './project/requests';
+export type { HeadingDraftRequest } from './project/requests';
 export { default as MenuNodes } from './menus/MenuNodes.vue';
 export { default as BackgroundMenu } from './background/BackgroundMenu.vue';
 export {

@@ -121,6 +121,7 @@ export { default as PageHeader } from './atoms/PageHeader.vue';
 export { default as EmptyState } from './atoms/EmptyState.vue';
 export { keyMatches } from './keys/keyMatches';
 export { isTypingTarget } from './keys/isTypingTarget';
+export { redoLatest, undoLatest } from './keys/undoLatest';
 export { default as UpdateNotice } from './update/UpdateNotice.vue';
 export { default as UpdateDialog } from './update/UpdateDialog.vue';
 export { UPDATE_SOURCES } from './update/updateSources';

@@ -1,0 +1,26 @@
+/**
+ * Requests a project screen answers wherever they come from (the global keys, the palette, the
+ * project menu): a new heading draft for one project.
+ */
+import { shallowRef, type Ref } from 'vue';
+
+const requested = shallowRef<string | null>(null);
+
+export interface HeadingDraftRequest {
+  /** The project whose screen shows a draft heading row, or none. */
+  requested: Readonly<Ref<string | null>>;
+  request(projectId: string): void;
+  clear(): void;
+}
+
+export function useHeadingDraftRequest(): HeadingDraftRequest {
+  return {
+    requested,
+    request(projectId) {
+      requested.value = projectId;
+    },
+    clear() {
+      requested.value = null;
+    },
+  };
+}
