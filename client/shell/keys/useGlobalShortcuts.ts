@@ -91,8 +91,7 @@ export function createGlobalKeyHandler(deps: ShortcutDependencies): (event: Keyb
     }
     if ((event.key === 'ArrowDown' || event.key === 'ArrowUp') && !mod && !event.altKey) {
       const active = deps.document.activeElement;
-      const resting =
-        active === null || active === deps.document.body || active.matches(LIST_FOCUS_SELECTOR);
+      const resting = active === null || active === deps.document.body || active.matches(LIST_FOCUS_SELECTOR);
       const rows = resting ? Array.from(deps.document.querySelectorAll<HTMLElement>(ROW_SELECTOR)) : [];
       const row = event.key === 'ArrowDown' ? rows[0] : rows.at(-1);
       if (row !== undefined) {
