@@ -6,6 +6,7 @@
  */
 import type { Component } from 'vue';
 import ConfirmHost from '../dialogs/ConfirmHost.vue';
+import ShortcutsHelpHost from '../keys/ShortcutsHelpHost.vue';
 import ReminderToasts from '../reminders/ReminderToasts.vue';
 import ToastHost from '../toast/ToastHost.vue';
 
@@ -15,6 +16,7 @@ export interface OverlayHost {
 }
 
 export const OVERLAY_HOSTS: readonly OverlayHost[] = Object.freeze([
+  { id: 'shortcuts', component: ShortcutsHelpHost },
   { id: 'toasts', component: ToastHost },
   { id: 'confirm', component: ConfirmHost },
   { id: 'reminders', component: ReminderToasts },
