@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/vue';
-import { useI18n } from '@i18n';
+import { useI18n, type TextKey } from '@i18n';
 import ShortcutsHelp from './ShortcutsHelp.vue';
 import { keyCapLabel, SHORTCUT_GROUPS } from './shortcutTable';
 
@@ -12,7 +12,7 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-async function caps(textKey: string): Promise<string[]> {
+async function caps(textKey: TextKey): Promise<string[]> {
   const row = (await screen.findByText(t(textKey))).closest('li');
   if (!row) throw new Error(`no row for ${textKey}`);
   return within(row)

@@ -3,21 +3,22 @@
  * a text key; "mod" and "shift" stand for the platform's modifier labels; any other label is shown
  * as written.
  */
+import type { TextKey, TextKeyInput } from '@i18n';
 import { isMacPlatform } from '../atoms/pointer';
 
 export type KeyLabel = 'mod' | 'shift' | string;
 
 export interface ShortcutRow {
   keys: readonly KeyLabel[];
-  text: string;
+  text: TextKey;
 }
 
 export interface ShortcutGroup {
-  title: string;
+  title: TextKey;
   rows: readonly ShortcutRow[];
 }
 
-const row = (keys: readonly KeyLabel[], text: string): ShortcutRow => ({ keys, text });
+const row = (keys: readonly KeyLabel[], text: TextKey): ShortcutRow => ({ keys, text });
 
 export const SHORTCUT_GROUPS: readonly ShortcutGroup[] = [
   {
@@ -63,8 +64,16 @@ export const SHORTCUT_GROUPS: readonly ShortcutGroup[] = [
 ];
 
 /** The label shown in a key cap: platform modifiers resolved, text keys translated. */
-export function keyCapLabel(key: KeyLabel, translate: (key: string) => string, mac = isMacPlatform): string {
+export function keyCapLabel(
+  key: KeyLabel,
+  translate: (key: TextKeyInput) => string,
+  mac = isMacPlatform,
+): string {
   if (key === 'mod') return mac ? '⌘' : 'Ctrl';
   if (key === 'shift') return mac ? '⇧' : 'Shift';
-  return key.startsWith('shortcuts.') ? translate(key) : key;
+  return isTextKey(key) ? translate(key) : key;
+}
+
+function isTextKey(label: string): label is `shortcuts.${string}` {
+  return label.startsWith('shortcuts.');
 }
