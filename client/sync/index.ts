@@ -71,6 +71,10 @@ export {
   createFavoriteStore,
 } from './prefs/favorites';
 export type { FavoriteRef, FavoriteKind, FavoriteStore } from './prefs/favorites';
+export { useFavorites, areaColor } from './prefs/useFavorites';
+export { useAssignments } from './assignments/useAssignments';
+export type { AssignmentRow, Assignments, AssignmentsOptions } from './assignments/useAssignments';
+export type { Favorites, FavoriteRow } from './prefs/useFavorites';
 export { useWorkMounts, setWorkMount, replaceWorkMounts, createWorkMountStore } from './prefs/workMounts';
 export type { WorkMountStore } from './prefs/workMounts';
 export { mountedScopeIds, useMountedScopes, writableScopes } from './driver/scopes';
