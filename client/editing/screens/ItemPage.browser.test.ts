@@ -143,6 +143,7 @@ describe('ItemPage states', () => {
   });
 
   it('hides previous and next with one sibling and disables them at the ends', async () => {
+    await paintPage('light', 1280);
     await mountPage([makeItem('i1', { order: 'a' })]);
     await titleField();
     expect(screen.queryByRole('button', { name: t('usability.nextItem') })).toBeNull();
@@ -156,6 +157,50 @@ describe('ItemPage states', () => {
     expect(screen.getByRole<HTMLButtonElement>('button', { name: t('usability.nextItem') }).disabled).toBe(
       false,
     );
+  });
+});
+
+describe('ItemPage delete', () => {
+  async function deleteFromMenu() {
+    (await screen.findByRole('button', { name: t('common.menu') })).focus();
+    await userEvent.keyboard('{Enter}');
+    await screen.findByRole('menu');
+    await userEvent.click(screen.getByRole('menuitem', { name: new RegExp(`^${t('common.delete')}`) }));
+  }
+  const undoToast = () => {
+    const toast = useToast().toasts.find((entry) => entry.message === t('itemMenu.deleted'));
+    expect(toast?.action?.label).toBe(t('command.undo'));
+    return toast!;
+  };
+
+  it('goes back, and Undo brings the item back with its subtasks', async () => {
+    await paintPage('light', 1280);
+    const { items, router } = await mountPage([
+      makeItem('i1'),
+      makeItem('s1', { parentId: 'i1', title: 'Step one' }),
+    ]);
+    expect(await screen.findByRole('button', { name: 'Step one' })).toBeTruthy();
+    await deleteFromMenu();
+    await waitFor(() => expect(router.currentRoute.value.path).toBe('/'));
+    await waitFor(() => expect(items.byId.get('i1')).toBeUndefined());
+    useToast().choose(undoToast().id);
+    await waitFor(() => expect(items.byId.get('i1')).toBeDefined());
+    expect(items.byId.get('s1')).toBeDefined();
+  });
+
+  it('leaves a newer write alone when Undo comes after it', async () => {
+    await paintPage('light', 1280);
+    const { items } = await mountPage([makeItem('i1'), makeItem('i2', { title: 'Other' })]);
+    await deleteFromMenu();
+    await waitFor(() => expect(items.byId.get('i1')).toBeUndefined());
+    await items.update('i2', { title: 'Renamed' });
+    const undo = vi.spyOn(items, 'undo');
+    useToast().choose(undoToast().id);
+    // The removal has settled: its guard runs within the next microtasks.
+    for (let turn = 0; turn < 5; turn += 1) await Promise.resolve();
+    expect(undo).not.toHaveBeenCalled();
+    expect(items.byId.get('i1')).toBeUndefined();
+    expect(items.byId.get('i2')?.title).toBe('Renamed');
   });
 });
 
