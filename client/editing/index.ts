@@ -136,3 +136,15 @@ export { default as ItemDetailRow } from './rows/ItemDetailRow.vue';
 export { default as ItemSupportHeader } from './rows/ItemSupportHeader.vue';
 export { default as AttachmentsSection } from './attachments/components/AttachmentsSection.vue';
 export { safeDownloadName, transferLabel } from './attachments/attachmentFiles';
+export { default as ItemComposer } from './composer/ItemComposer.vue';
+export {
+  applyPick,
+  clearedPick,
+  freshPick,
+  insertTag,
+  isWhenActive,
+  pickWhen,
+  WHEN_STRIP,
+  whenChip,
+} from './composer/handPick';
+export type { ChipLabels, ComposerPick, WhenChip, WhenChipIcon, WhenStripId } from './composer/handPick';

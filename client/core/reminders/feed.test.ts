@@ -3,6 +3,7 @@ import { effectScope, watch } from 'vue';
 import { closeScopeEngine, engineForScope } from '../accounts/scopeEngines';
 import { setEngine } from '../engine/engine';
 import type { Item } from '../model/records';
+import { completeItem, updateItem } from '../ops/items';
 import { occurrenceId } from '../ops/recurrence';
 import { installAccountPort, noAccountPort } from '../ports/account';
 import { type FakeAccountPort, installFakeAccountPort } from '../testing/fakeAccountPort';
@@ -199,7 +200,6 @@ describe('usePersonalReminderFeed', () => {
       release = resolve;
     });
     const all = engine.ctx.items.all.bind(engine.ctx.items);
-    // Each run reads the personal items twice: for the migration and for occurrences.
     const reads = vi.spyOn(engine.ctx.items, 'all').mockImplementationOnce(async () => {
       await gate;
       return all();
@@ -213,9 +213,28 @@ describe('usePersonalReminderFeed', () => {
     refreshReminderFeed();
     release();
     await vi.waitFor(() => expect(publishes).toBe(2));
+    const readsOfTwoRuns = reads.mock.calls.length;
     // A further run would start its first read within these microtasks.
     for (let i = 0; i < 10; i += 1) await Promise.resolve();
-    expect(reads).toHaveBeenCalledTimes(4);
+    expect(reads).toHaveBeenCalledTimes(readsOfTwoRuns);
+    expect(publishes).toBe(2);
+  });
+
+  it('after a change re-reads only the items its notice names', async () => {
+    await engine.ctx.items.put(makeItem('i1'));
+    await engine.ctx.items.put(makeItem('i2'));
+    await putPersonalReminder(engine, reminder());
+    await putPersonalReminder(engine, reminder({ id: 'r2', itemId: 'i2' }));
+    const feed = startFeed();
+    await settled(feed, ['r1', 'r2']);
+    const fullReads = vi.spyOn(engine.ctx.items, 'all');
+    await updateItem(engine, 'i1', { title: 'Renamed' });
+    await vi.waitFor(() => expect(feed.items.value.find((item) => item.id === 'i1')?.title).toBe('Renamed'));
+    await completeItem(engine, 'i2');
+    await settled(feed, ['r1']);
+    expect(fullReads).not.toHaveBeenCalled();
+    refreshReminderFeed();
+    await vi.waitFor(() => expect(fullReads).toHaveBeenCalled());
   });
 
   it('clears the shared state when its scope ends', async () => {

@@ -14,6 +14,7 @@ import type { Item, PersonalReminder } from '../model/records';
 import { occurrenceId, shiftByLocalDays } from '../ops/recurrence';
 import { type AccountSessionView, accountPort } from '../ports/account';
 import { storedDeviceId } from './deviceNotifications';
+import { createFeedItemCache, type FeedItemCache } from './itemCache';
 import {
   reminderFeedError,
   reminderFeedItems,
@@ -142,13 +143,18 @@ interface FeedResult {
   missing: number;
 }
 
-async function feedItemsOf(
+/** A reminder bound to this device with the engine that holds its item. */
+interface PlacedReminder {
+  reminder: PersonalReminder;
+  engine: AppEngine;
+}
+
+function placedReminders(
   reminders: readonly PersonalReminder[],
   view: AccountSessionView,
   deviceId: string | null,
-): Promise<FeedResult> {
-  const result: FeedResult = { items: [], missing: 0 };
-  const installed = installedEngine();
+): PlacedReminder[] {
+  const placed: PlacedReminder[] = [];
   for (const reminder of reminders) {
     try {
       if (!boundHere(reminder, deviceId)) continue;
@@ -160,9 +166,29 @@ async function feedItemsOf(
         continue;
       }
       const engine = engineForReminderScope(reminder.scopeId, view);
-      if (engine === null) continue;
-      const item = await engine.ctx.items.get(reminder.itemId);
-      if (item === undefined || item.deletedAt) {
+      if (engine !== null) placed.push({ reminder, engine });
+    } catch (error) {
+      skipped('reminder left out of the feed', error, { reminderId: reminder.id });
+    }
+  }
+  return placed;
+}
+
+async function feedItemsOf(
+  cache: FeedItemCache,
+  reminders: readonly PersonalReminder[],
+  view: AccountSessionView,
+  deviceId: string | null,
+): Promise<FeedResult> {
+  const result: FeedResult = { items: [], missing: 0 };
+  const installed = installedEngine();
+  const placed = placedReminders(reminders, view, deviceId);
+  const items = new Map<AppEngine, ReadonlyMap<string, Item>>();
+  for (const { engine } of placed) if (!items.has(engine)) items.set(engine, await cache.itemsOf(engine));
+  for (const { reminder, engine } of placed) {
+    try {
+      const item = items.get(engine)?.get(reminder.itemId);
+      if (item === undefined) {
         result.missing += 1;
         continue;
       }
@@ -200,14 +226,15 @@ function dateOf(item: Item, anchor: PersonalReminder['anchor']): string | null {
 }
 
 async function deriveOccurrenceReminders(
+  cache: FeedItemCache,
   personal: AppEngine,
   listened: readonly ListenedEngine[],
   reminders: readonly PersonalReminder[],
 ): Promise<void> {
   for (const { engine, scopeId } of listened) {
-    const items = await engine.ctx.items.all();
-    const byId = new Map(items.map((item) => [item.id, item]));
-    for (const occurrence of items) {
+    if (!reminders.some((reminder) => reminder.scopeId === scopeId)) continue;
+    const byId = await cache.itemsOf(engine);
+    for (const occurrence of byId.values()) {
       if (!isOpen(occurrence) || !occurrence.recurrenceParentId || !endsWithoutCycle(occurrence, byId))
         continue;
       for (const reminder of reminders) {
@@ -251,10 +278,21 @@ export function usePersonalReminderFeed(): PersonalReminderFeed {
   let running = false;
   let again = false;
   let stopListening: (() => void)[] = [];
+  let listenedNow: AppEngine[] = [];
+  const cache = createFeedItemCache();
 
   function listen(engines: readonly ListenedEngine[]): void {
     for (const stop of stopListening) stop();
-    stopListening = engines.map(({ engine }) => engine.bus.onChange(ask));
+    const next = engines.map(({ engine }) => engine);
+    // Items read before an engine was listened to may have missed a change: read them again.
+    cache.keepOnly(next.filter((engine) => listenedNow.includes(engine)));
+    listenedNow = next;
+    stopListening = engines.map(({ engine }) =>
+      engine.bus.onChange((notice) => {
+        cache.note(engine, notice);
+        ask();
+      }),
+    );
   }
 
   function publish(result: FeedResult): void {
@@ -275,7 +313,7 @@ export function usePersonalReminderFeed(): PersonalReminderFeed {
     }
     reminderFeedError.value = false;
     try {
-      await migrateEmbedded(personal, await personal.ctx.items.all());
+      await migrateEmbedded(personal, [...(await cache.itemsOf(personal)).values()]);
       const reminders = await personal.ctx.reminders.all();
       const deviceId = storedDeviceId();
       const extraScopes = extraScopesOf(reminders, view, deviceId);
@@ -283,10 +321,11 @@ export function usePersonalReminderFeed(): PersonalReminderFeed {
       const listened = listenedEngines(personal, extraScopes, view);
       if (disposed) return;
       listen(listened);
-      const result = await feedItemsOf(reminders, view, deviceId);
-      await deriveOccurrenceReminders(personal, listened, reminders);
+      const result = await feedItemsOf(cache, reminders, view, deviceId);
+      await deriveOccurrenceReminders(cache, personal, listened, reminders);
       publish(result);
     } catch (error) {
+      cache.clear();
       reminderFeedError.value = true;
       console.error('[reminders] feed run failed', error);
       const listed = new Set(view.workspaces.map((workspace) => workspace.id));
@@ -317,12 +356,18 @@ export function usePersonalReminderFeed(): PersonalReminderFeed {
   const ask = (): void => {
     void request();
   };
-  liveFeeds.add(ask);
-  watch(() => [port.session.status, port.session.workspaceId, port.session.workspaces] as const, ask);
+  // An explicit refresh or a new session reads every item again.
+  const askAfresh = (): void => {
+    cache.clear();
+    ask();
+  };
+  liveFeeds.add(askAfresh);
+  watch(() => [port.session.status, port.session.workspaceId, port.session.workspaces] as const, askAfresh);
   if (getCurrentScope()) {
     onScopeDispose(() => {
       disposed = true;
-      liveFeeds.delete(ask);
+      liveFeeds.delete(askAfresh);
+      cache.clear();
       for (const stop of stopListening) stop();
       stopListening = [];
       reminderScopeIds.value = [];

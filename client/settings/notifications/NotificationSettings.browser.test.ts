@@ -204,7 +204,9 @@ describe.each(['ru', 'en'])('NotificationSettings in %s', (locale) => {
       name: t('notificationSettings.emailDigest'),
     })) as HTMLButtonElement;
     expect(screen.getByRole('heading', { name: t('usability.email') })).toBeTruthy();
-    expect(await screen.findByRole('button', { name: t('notifications.unreadBadge', { count: 3 }) })).toBeTruthy();
+    expect(
+      await screen.findByRole('button', { name: t('notifications.unreadBadge', { count: 3 }) }),
+    ).toBeTruthy();
     expect(digest.disabled).toBe(true);
     answer(Response.json({ settings: { email_digest: true } }));
     await expect.poll(() => digest.disabled).toBe(false);

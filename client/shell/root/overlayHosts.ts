@@ -6,6 +6,7 @@
  */
 import type { Component } from 'vue';
 import ConfirmHost from '../dialogs/ConfirmHost.vue';
+import ReminderToasts from '../reminders/ReminderToasts.vue';
 import ToastHost from '../toast/ToastHost.vue';
 
 export interface OverlayHost {
@@ -16,4 +17,5 @@ export interface OverlayHost {
 export const OVERLAY_HOSTS: readonly OverlayHost[] = Object.freeze([
   { id: 'toasts', component: ToastHost },
   { id: 'confirm', component: ConfirmHost },
+  { id: 'reminders', component: ReminderToasts },
 ]);

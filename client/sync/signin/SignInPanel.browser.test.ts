@@ -141,6 +141,7 @@ describe.each(['ru', 'en'] as const)('SignInPanel in %s', (locale) => {
     await userEvent.click(screen.getByRole('button', { name: t('account.continue') }));
     expect(screen.getByRole('alert').textContent).toBe(t('account.emailInvalid'));
     expect(document.activeElement).toBe(emailField());
+    expect(emailField().getAttribute('aria-describedby')).toBe(screen.getByRole('alert').id);
     expect(parts.session.requestCode).not.toHaveBeenCalled();
     await userEvent.type(emailField(), '.org');
     expect(screen.queryByRole('alert')).toBeNull();
