@@ -1,5 +1,4 @@
 // The public surface of capture and item editing. Other folders import only this, as '@editing'.
-import { defineAsyncComponent } from 'vue';
 export { captureHighlights } from './capture/captureHighlights';
 export type { HighlightPhrases } from './capture/captureHighlights';
 export { captureToItemInput, parseCaptureText, placeFields } from './capture/captureParse';
@@ -61,7 +60,7 @@ export {
 export type { CalendarCell, CalendarMonth, QuickDayChoice, QuickDayId } from './pickers/quickDays';
 export { default as DatePopover } from './pickers/DatePopover.vue';
 export { default as MiniCalendar } from './pickers/MiniCalendar.vue';
-export const RichTextEditor = defineAsyncComponent(() => import('./richText/components/RichTextEditor.vue'));
+export { RichTextEditor } from './richText/lazyEditor';
 export type {
   ImageResolver,
   ImageUpload,
@@ -136,3 +135,17 @@ export { default as ItemDetailRow } from './rows/ItemDetailRow.vue';
 export { default as ItemSupportHeader } from './rows/ItemSupportHeader.vue';
 export { default as AttachmentsSection } from './attachments/components/AttachmentsSection.vue';
 export { safeDownloadName, transferLabel } from './attachments/attachmentFiles';
+export { default as ItemComposer } from './composer/ItemComposer.vue';
+export {
+  applyPick,
+  clearedPick,
+  freshPick,
+  insertTag,
+  isWhenActive,
+  pickWhen,
+  WHEN_STRIP,
+  whenChip,
+} from './composer/handPick';
+export type { ChipLabels, ComposerPick, WhenChip, WhenChipIcon, WhenStripId } from './composer/handPick';
+/** The item page, a separate chunk loaded when the route is first entered. */
+export const loadItemPage = () => import('./screens/ItemPage.vue');

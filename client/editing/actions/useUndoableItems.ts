@@ -16,6 +16,12 @@ export function useUndoableItems(): UndoableItems {
   const items = useItemsStore();
   const projects = useProjectsStore();
   const { t } = useI18n();
+  // The project writes are not awaited; their failures show nothing.
+  const quietly = (write: Promise<unknown>): void => void write.catch(() => {});
+  const withUndo = (write: Promise<unknown>, message: string, inverse: () => Promise<unknown>): void => {
+    quietly(write);
+    showToast(message, { label: t('command.undo'), run: () => quietly(inverse()) });
+  };
 
   return {
     removeItemWithUndo(itemId) {
@@ -37,26 +43,18 @@ export function useUndoableItems(): UndoableItems {
       });
     },
     toggleProjectCompletion(project) {
-      if (project.completedAt) {
-        void projects.uncomplete(project.id).catch(() => {});
-        return;
-      }
-      void projects.complete(project.id).catch(() => {});
-      showToast(t('project.completedToast', { name: project.name }), {
-        label: t('command.undo'),
-        run: () => void projects.uncomplete(project.id).catch(() => {}),
-      });
+      if (project.completedAt) quietly(projects.uncomplete(project.id));
+      else
+        withUndo(projects.complete(project.id), t('project.completedToast', { name: project.name }), () =>
+          projects.uncomplete(project.id),
+        );
     },
     toggleProjectParked(project) {
-      if (project.someday) {
-        void projects.unpark(project.id).catch(() => {});
-        return;
-      }
-      void projects.park(project.id).catch(() => {});
-      showToast(t('project.parkedToast', { name: project.name }), {
-        label: t('command.undo'),
-        run: () => void projects.unpark(project.id).catch(() => {}),
-      });
+      if (project.someday) quietly(projects.unpark(project.id));
+      else
+        withUndo(projects.park(project.id), t('project.parkedToast', { name: project.name }), () =>
+          projects.unpark(project.id),
+        );
     },
   };
 }

@@ -66,7 +66,12 @@ describe('the when chip', () => {
       null,
       { kind: 'when', icon: 'calendar', label: `at:${new Date(2026, 11, 17, 9).toISOString()}` },
     ],
-    ['a typed repeat', 'Stand-up every day', null, expect.objectContaining({ kind: 'when', label: expect.stringMatching(/ ↻$/) })],
+    [
+      'a typed repeat',
+      'Stand-up every day',
+      null,
+      expect.objectContaining({ kind: 'when', label: expect.stringMatching(/ ↻$/) }),
+    ],
     [
       'a typed someday',
       'Learn the cello someday',

@@ -32,6 +32,11 @@ export const CODE_LANGUAGES = {
   yaml,
 } as const;
 
-export function createCodeHighlighter(): ReturnType<typeof createLowlight> {
-  return createLowlight(CODE_LANGUAGES);
+type CodeHighlighter = ReturnType<typeof createLowlight>;
+let shared: CodeHighlighter | null = null;
+
+/** The one highlighter every editor shares: its grammars are registered, and compiled, once a page. */
+export function codeHighlighter(): CodeHighlighter {
+  shared ??= createLowlight(CODE_LANGUAGES);
+  return shared;
 }

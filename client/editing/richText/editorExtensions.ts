@@ -10,7 +10,7 @@ import Mention from '@tiptap/extension-mention';
 import { Placeholder } from '@tiptap/extensions';
 import CodeBlockLowlight from '@tiptap/extension-code-block-lowlight';
 import { VueNodeViewRenderer } from '@tiptap/vue-3';
-import { createCodeHighlighter } from './codeHighlighter';
+import { codeHighlighter } from './codeHighlighter';
 import { mentionSuggestion } from './mentionPopup';
 import type { ImageResolver, MentionItems } from './editorTypes';
 import EditorImageView from './components/EditorImageView.vue';
@@ -114,7 +114,7 @@ export function editorExtensions(options: EditorExtensionOptions = {}): AnyExten
       heading: { levels: [1, 2, 3, 4, 5, 6] },
     }),
     SafeLink,
-    CodeBlockLowlight.configure({ lowlight: createCodeHighlighter() }),
+    CodeBlockLowlight.configure({ lowlight: codeHighlighter() }),
     TaskList,
     TaskItem.configure({ nested: true }),
     Table.configure({ resizable: true }),

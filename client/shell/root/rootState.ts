@@ -22,6 +22,8 @@ export interface RootState {
   showSplash: ComputedRef<boolean>;
   showGate: ComputedRef<boolean>;
   showFrame: ComputedRef<boolean>;
+  /** Until start-up work is done, the greeting has ended and the session settled or the gate shows. */
+  notReady: ComputedRef<boolean>;
   markSplashDone(): void;
 }
 
@@ -57,6 +59,9 @@ export function createRootState({
     showSplash,
     showGate: computed(() => gate.showGate.value && !showSplash.value),
     showFrame: computed(() => gate.sessionSettled.value && !gate.showGate.value),
+    notReady: computed(
+      () => !appReady.value || !splashDone.value || !(gate.sessionSettled.value || gate.showGate.value),
+    ),
     markSplashDone() {
       splashDone.value = true;
       try {

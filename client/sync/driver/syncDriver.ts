@@ -25,6 +25,13 @@ import { useSession, type Session } from '../session/session';
 import { HttpSyncTransport } from '../transport/httpSyncTransport';
 import { SyncHttpError } from '../transport/syncHttpError';
 import { isStreamOpen, openChangeStream, type ChangeStream } from './changeStream';
+import {
+  createDebouncedRun,
+  createLeaderSlot,
+  pageChannel,
+  postQuietly,
+  type DriverChannel,
+} from './driverParts';
 import { requestLeadership as lockLeadership } from './leadership';
 import { deleteDatabaseNow, purgeRevokedScopes } from './purge';
 import { recordScope, useMountedScopes } from './scopes';
@@ -41,13 +48,6 @@ export const SYNC_DEBOUNCE_MS = 1_500;
 export interface SyncMessage {
   t: 'pulled' | 'mutated';
   scope?: string;
-}
-
-/** The part of a broadcast channel the drivers use. */
-export interface DriverChannel {
-  postMessage(message: unknown): void;
-  onmessage: ((event: { data: unknown }) => void) | null;
-  close(): void;
 }
 
 /** Where the window's "online", retry and visibility events come from. */
@@ -114,11 +114,6 @@ export function ownTransport(session: Session, scopeId: string | null = currentW
   });
 }
 
-function pageChannel(name: string): DriverChannel | null {
-  const Channel = (globalThis as { BroadcastChannel?: new (name: string) => DriverChannel }).BroadcastChannel;
-  return Channel === undefined ? null : new Channel(name);
-}
-
 function pageEvents(): DriverEvents {
   const scope = globalThis as { window?: EventTarget; document?: EventTarget & { visibilityState?: string } };
   return { window: scope.window ?? null, document: scope.document ?? null };
@@ -166,6 +161,8 @@ function pageScopeIds(session: Session, reminders: Readonly<Ref<readonly string[
   const mounted = useMountedScopes({ session });
   return defaultMountedScopeIds(session, () => mounted.ids.value, reminders);
 }
+
+export type { DriverChannel };
 
 export function useSyncDriver(options: SyncDriverOptions = {}): SyncDriver {
   const session = options.session ?? useSession();
@@ -225,10 +222,10 @@ export function useSyncDriver(options: SyncDriverOptions = {}): SyncDriver {
 
   let own: { sync: SyncEngine; header: string } | null = null;
   let leading = false;
-  let requested: { release: (() => void) | null } | null = null;
+  const leader = createLeaderSlot(lead);
   let running: Promise<boolean> | null = null;
   let periodic: ReturnType<typeof setInterval> | null = null;
-  let debounce: ReturnType<typeof setTimeout> | null = null;
+  const debounce = createDebouncedRun(debounceMs, () => void run());
   let stream: ChangeStream | null = null;
   let ownNotice = false;
   let stopped = false;
@@ -245,13 +242,7 @@ export function useSyncDriver(options: SyncDriverOptions = {}): SyncDriver {
     }
   }
 
-  function post(message: SyncMessage): void {
-    try {
-      channel?.postMessage(message);
-    } catch {
-      // A closed channel: the other windows catch up at their next trigger.
-    }
-  }
+  const post = (message: SyncMessage) => postQuietly(channel, message);
 
   function ownEngine(): SyncEngine {
     const header = session.getCsrfHeader();
@@ -273,13 +264,7 @@ export function useSyncDriver(options: SyncDriverOptions = {}): SyncDriver {
     stream?.addEventListener('changed', () => void run());
   }
 
-  function scheduleRun(): void {
-    if (debounce !== null) clearTimeout(debounce);
-    debounce = setTimeout(() => {
-      debounce = null;
-      void run();
-    }, debounceMs);
-  }
+  const scheduleRun = debounce.schedule;
 
   function failed(failure: unknown): void {
     const code = statusOf(failure);
@@ -385,11 +370,8 @@ export function useSyncDriver(options: SyncDriverOptions = {}): SyncDriver {
   }
 
   function startLeading(): void {
-    if (requested !== null || stopped) return;
-    const request = { release: null as (() => void) | null };
-    requested = request;
-    request.release = lead(() => {
-      if (requested !== request) return;
+    if (stopped) return;
+    leader.request(() => {
       leading = true;
       periodic = setInterval(() => void run(), periodMs);
       ensureStream();
@@ -405,9 +387,7 @@ export function useSyncDriver(options: SyncDriverOptions = {}): SyncDriver {
     stream = null;
     for (const scope of scopeSyncs.values()) scope.dispose();
     scopeSyncs.clear();
-    const request = requested;
-    requested = null;
-    request?.release?.();
+    leader.release();
     status.phase = 'disabled';
   }
 
@@ -480,8 +460,7 @@ export function useSyncDriver(options: SyncDriverOptions = {}): SyncDriver {
     offOwn();
     for (const listener of scopeListeners.values()) listener.off();
     scopeListeners.clear();
-    if (debounce !== null) clearTimeout(debounce);
-    debounce = null;
+    debounce.cancel();
     if (channel !== null) {
       channel.onmessage = null;
       channel.close();

@@ -6,7 +6,14 @@ import { deleteAttachment, getEngine, useAttachmentService, type AppEngine, type
 import { watch } from 'vue';
 import { debugLog as pageDebugLog, type DebugLog } from '../diagnostics/debugLog';
 import { requestLeadership as lockLeadership } from '../driver/leadership';
-import { syncEnabled, type DriverChannel } from '../driver/syncDriver';
+import {
+  createDebouncedRun,
+  createLeaderSlot,
+  pageChannel,
+  postQuietly,
+  type DriverChannel,
+} from '../driver/driverParts';
+import { syncEnabled } from '../driver/syncDriver';
 import { useSession, type Session } from '../session/session';
 import {
   isStaged,
@@ -79,11 +86,6 @@ export async function tombstoneAttachmentLocally(
   engine.bus.notifyChange();
 }
 
-function pageChannel(): DriverChannel | null {
-  const Channel = (globalThis as { BroadcastChannel?: new (name: string) => DriverChannel }).BroadcastChannel;
-  return Channel === undefined ? null : new Channel(UPLOAD_CHANNEL_NAME);
-}
-
 export function useUploadDriver(options: UploadDriverOptions = {}): () => void {
   const engine = options.engine ?? getEngine();
   const session = options.session ?? useSession();
@@ -91,7 +93,7 @@ export function useUploadDriver(options: UploadDriverOptions = {}): () => void {
   const transfers = options.transfers ?? pageUploadStatus;
   const enabled = options.enabled ?? (() => syncEnabled(session));
   const lead = options.requestLeadership ?? lockLeadership;
-  const channel = options.channel === undefined ? pageChannel() : options.channel;
+  const channel = options.channel === undefined ? pageChannel(UPLOAD_CHANNEL_NAME) : options.channel;
   const periodMs = options.periodMs ?? UPLOAD_PERIOD_MS;
   const debounceMs = options.debounceMs ?? UPLOAD_DEBOUNCE_MS;
   const log = options.log ?? pageDebugLog;
@@ -102,9 +104,7 @@ export function useUploadDriver(options: UploadDriverOptions = {}): () => void {
   let running = false;
   let ownNotice = false;
   let retryWanted = false;
-  let requested: { release: (() => void) | null } | null = null;
   let periodic: ReturnType<typeof setInterval> | null = null;
-  let debounce: ReturnType<typeof setTimeout> | null = null;
   let retry: ReturnType<typeof setTimeout> | null = null;
 
   async function stagedCandidates(): Promise<Attachment[]> {
@@ -205,48 +205,33 @@ export function useUploadDriver(options: UploadDriverOptions = {}): () => void {
     }
   }
 
-  function scheduleRun(): void {
-    if (debounce !== null) clearTimeout(debounce);
-    debounce = setTimeout(() => {
-      debounce = null;
-      void run();
-    }, debounceMs);
-  }
+  const debounce = createDebouncedRun(debounceMs, () => void run());
+  const leader = createLeaderSlot((granted) => lead(granted, UPLOAD_LEADER_LOCK));
 
   function startLeading(): void {
-    if (requested !== null) return;
-    const request = { release: null as (() => void) | null };
-    requested = request;
-    request.release = lead(() => {
-      if (requested !== request) return;
+    leader.request(() => {
       leading = true;
       periodic = setInterval(() => void run(), periodMs);
       void run();
-    }, UPLOAD_LEADER_LOCK);
+    });
   }
 
   function stopLeading(): void {
     leading = false;
     if (periodic !== null) clearInterval(periodic);
     periodic = null;
-    const request = requested;
-    requested = null;
-    request?.release?.();
+    leader.release();
   }
 
   const offChange = engine.bus.onChange(() => {
     if (ownNotice) return;
-    scheduleRun();
-    try {
-      channel?.postMessage({ t: 'mutated' });
-    } catch {
-      // A closed channel: the leader's timer brings the upload.
-    }
+    debounce.schedule();
+    postQuietly(channel, { t: 'mutated' });
   });
   if (channel !== null) {
     channel.onmessage = (event) => {
       const data = event.data as { t?: unknown } | null;
-      if (data?.t === 'mutated') scheduleRun();
+      if (data?.t === 'mutated') debounce.schedule();
     };
   }
   const runNow = () => void run();
@@ -261,9 +246,8 @@ export function useUploadDriver(options: UploadDriverOptions = {}): () => void {
     stopLeading();
     offChange();
     events.window?.removeEventListener('online', runNow);
-    if (debounce !== null) clearTimeout(debounce);
+    debounce.cancel();
     if (retry !== null) clearTimeout(retry);
-    debounce = null;
     retry = null;
     if (channel !== null) {
       channel.onmessage = null;

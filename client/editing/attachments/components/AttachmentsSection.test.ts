@@ -74,6 +74,24 @@ describe('AttachmentsSection', () => {
     expect(woke).toHaveBeenCalled();
   });
 
+  it('shows a cached thumbnail of a stored image, the file icon otherwise, and releases it on unmount', async () => {
+    service.getBlob.mockImplementation(async (row: Attachment, variant: string) =>
+      row.id === 'img' && variant === 'thumb' ? new Blob(['png'], { type: 'image/png' }) : undefined,
+    );
+    const revoke = vi.spyOn(URL, 'revokeObjectURL');
+    const view = await drawWith([
+      attachment('img', { mime: 'image/png', filename: 'shot.png', thumbKey: 't' }),
+      attachment('doc'),
+    ]);
+    await waitFor(() => expect(view.container.querySelectorAll('.attachments__thumb img')).toHaveLength(1));
+    const url = view.container
+      .querySelector<HTMLImageElement>('.attachments__thumb img')!
+      .getAttribute('src');
+    expect(service.getBlob).not.toHaveBeenCalledWith(expect.objectContaining({ id: 'doc' }), 'thumb');
+    view.unmount();
+    expect(revoke).toHaveBeenCalledWith(url);
+  });
+
   it('starts one download for two quick presses and saves it under a safe name', async () => {
     let release: (blob: Blob) => void = () => undefined;
     service.getBlob.mockImplementation(() => new Promise((resolve) => (release = resolve)));

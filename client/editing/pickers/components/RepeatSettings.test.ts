@@ -78,8 +78,13 @@ describe('RepeatSettings', () => {
     expect(screen.queryByText(new RegExp(`^${t('repeat.next')}`))).toBeNull();
   });
 
-  it('is a disclosure titled "Repeat settings" unless bare', () => {
-    render(RepeatSettings, { props: { rule: { freq: 'daily' }, save: vi.fn() } });
+  it('is a disclosure titled "Repeat settings" unless bare; plain, its summary is a detail row', () => {
+    const view = render(RepeatSettings, { props: { rule: { freq: 'daily' }, save: vi.fn() } });
     expect(screen.getByText(t('repeat.settings')).tagName).toBe('SUMMARY');
+    view.unmount();
+    const plain = render(RepeatSettings, { props: { rule: { freq: 'daily' }, save: vi.fn(), plain: true } });
+    const summary = plain.container.querySelector('details > summary.detail-row');
+    expect(summary?.textContent).toContain(t('repeat.settings'));
+    expect(screen.getByRole('button', { name: t('common.save') }).className).not.toContain('compact');
   });
 });

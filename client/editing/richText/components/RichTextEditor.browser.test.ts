@@ -1,12 +1,13 @@
 import { usePageStyles } from '../../testing/pageStyles';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { userEvent } from 'vitest/browser';
+import { page, userEvent } from 'vitest/browser';
 import { cleanup, render, screen, waitFor } from '@testing-library/vue';
 import { nextTick } from 'vue';
 import type { RichTextDoc } from '@core';
 import { useI18n } from '@i18n';
 import RichTextEditor from './RichTextEditor.vue';
 import type { RichTextEditorProps } from '../editorTypes';
+import { EVERY_NODE_DOC } from '../testing/everyNode';
 
 const { t, setLocale } = useI18n();
 
@@ -197,6 +198,29 @@ describe('images', () => {
     expect(body.match(/"image"/g)).toHaveLength(1);
   });
 
+  it('a dropped image is uploaded and inserted where it was dropped', async () => {
+    const imageUpload = vi.fn(async () => 'att:dropped');
+    const { surface, last } = await mount({
+      modelValue: docOf(para('first'), para('second')),
+      imageUpload,
+      imageResolver: async () => null,
+    });
+    const target = screen.getByText('first').getBoundingClientRect();
+    const data = new DataTransfer();
+    data.items.add(png());
+    const drop = new DragEvent('drop', {
+      dataTransfer: data,
+      bubbles: true,
+      cancelable: true,
+      clientX: target.right,
+      clientY: target.bottom - 2,
+    });
+    surface().dispatchEvent(drop);
+    expect(drop.defaultPrevented).toBe(true);
+    await waitFor(() => expect(JSON.stringify(last())).toContain('att:dropped'));
+    expect(last()!.content!.map((node) => node.type)).toEqual(['paragraph', 'image', 'paragraph']);
+  });
+
   it('without imageUpload a pasted image is not taken over', async () => {
     const { surface, onUpdate } = await mount();
     await userEvent.click(surface());
@@ -382,5 +406,24 @@ describe('menus, colouring and accessibility', () => {
     await rerender({ placeholder: '', editable: false });
     await waitFor(() => expect(surface().getAttribute('aria-readonly')).toBe('true'));
     expect(screen.getByRole('textbox', { name: t('quickAdd.notesPlaceholder') })).toBe(surface());
+  });
+});
+
+describe('the look', () => {
+  it.each([
+    [390, 844, 'light'],
+    [390, 844, 'dark'],
+    [1280, 800, 'light'],
+    [1280, 800, 'dark'],
+  ] as const)('draws every kind of block at %i×%i (%s) inside the window', async (width, height, theme) => {
+    usePageStyles(theme);
+    await page.viewport(width, height);
+    const { surface } = await mount({ modelValue: EVERY_NODE_DOC, placeholder: 'Notes' });
+    const box = surface().getBoundingClientRect();
+    expect(box.height).toBeGreaterThanOrEqual(80);
+    expect(box.right).toBeLessThanOrEqual(width);
+    expect(document.documentElement.scrollWidth).toBeLessThanOrEqual(width);
+    await page.screenshot({ path: `../../../../build/screens/editing/editor-${theme}-${width}.png` });
+    usePageStyles('light');
   });
 });
