@@ -25,7 +25,7 @@ export function inboxDrop({ items }: SidebarDropStores): SidebarDropTargetOption
   return {
     canDrop: (payload: ItemDragData) => payload.kind === 'item' && payload.scopeId === undefined,
     onDrop: (payload) =>
-      ignoreFailure(items.update(payload.id, { inbox: true, projectId: null, areaId: null })),
+      logFailure(items.update(payload.id, { inbox: true, projectId: null, areaId: null }), 'move to Inbox'),
   };
 }
 
