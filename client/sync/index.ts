@@ -41,7 +41,13 @@ export type {
   SessionEnvironment,
   SignInOutcomes,
 } from './session/session';
-export type { SessionState, SessionStatus, Workspace, UsageRecords } from './session/sessionState';
+export type {
+  SessionState,
+  SessionStatus,
+  Workspace,
+  WorkspaceMember,
+  UsageRecords,
+} from './session/sessionState';
 export { createSignOutHooks } from './session/signOutHooks';
 export type { SignOutHook, SignOutHooks } from './session/signOutHooks';
 export { createDebouncedQueue } from './session/debouncedQueue';
