@@ -11,7 +11,7 @@ import { useOverlays, useToast } from '@shell';
 import { paintPage, resetPage, screenshot, THEMES } from '../testing/browserPage';
 import ItemComposer from './ItemComposer.vue';
 
-const { t } = useI18n();
+const { t, locale } = useI18n();
 const engines = useTestEngines();
 const toastQueue = useToast();
 
@@ -123,6 +123,7 @@ describe('ItemComposer', () => {
     expect(onClose).not.toHaveBeenCalled();
     expect(input.value).toBe('かな');
     expect(await titles()).toEqual([]);
+    await userEvent.clear(input);
   });
 
   it('puts the saved text back before what was typed since when the save fails', async () => {
@@ -191,6 +192,34 @@ describe('ItemComposer', () => {
     await waitFor(async () => expect(await titles()).toEqual(['Book tickets']));
   });
 
+  it('takes a calendar day from the date popover and Clear date over a Today context', async () => {
+    await paintPage('light');
+    const { input, onCreated, items, onClose } = await mountComposer({ today: true });
+    await userEvent.type(input, 'Dentist');
+    await userEvent.click(screen.getByTestId('item-composer-when'));
+    await userEvent.click(screen.getByRole('button', { name: t('composer.pickDate') }));
+    await screen.findByRole('dialog');
+    const target = new Date();
+    target.setDate(target.getDate() + 3);
+    const name = new Intl.DateTimeFormat(locale.value, { dateStyle: 'full' }).format(target);
+    await userEvent.click(screen.getByRole('button', { name }));
+    await waitFor(() => expect(document.activeElement).toBe(input));
+    expect(screen.queryByTestId('item-composer-strip-when')).toBeNull();
+    await userEvent.keyboard('{Enter}');
+    await waitFor(() => expect(onCreated).toHaveBeenCalledTimes(1));
+    expect(items.byId.get(onCreated.mock.calls[0]![0] as string)?.scheduledFor).toBe(localDateKey(target));
+
+    await userEvent.type(input, 'No date at all');
+    await userEvent.click(screen.getByTestId('item-composer-when'));
+    await userEvent.click(screen.getByRole('button', { name: t('datePick.today') }));
+    await userEvent.click(screen.getByTestId('item-composer-when'));
+    await userEvent.click(screen.getByRole('button', { name: t('datePick.clear') }));
+    await userEvent.keyboard('{Enter}');
+    await waitFor(() => expect(onCreated).toHaveBeenCalledTimes(2));
+    expect(items.byId.get(onCreated.mock.calls[1]![0] as string)?.scheduledFor ?? null).toBeNull();
+    expect(onClose).not.toHaveBeenCalled();
+  });
+
   it('stays open when the window loses the focus', async () => {
     await paintPage('light');
     const { input, onClose } = await mountComposer();
@@ -200,6 +229,7 @@ describe('ItemComposer', () => {
     await new Promise((resolve) => setTimeout(resolve, 50));
     expect(onClose).not.toHaveBeenCalled();
     expect(input.value).toBe('Half-typed');
+    await userEvent.clear(input);
   });
 
   it('calls onCreated after 400 ms when the new row never shows in the store', async () => {
@@ -219,7 +249,7 @@ describe('ItemComposer', () => {
   it('keeps the layer scrolled with the input after a long line and End', async () => {
     await paintPage('light');
     const { input } = await mountComposer();
-    await userEvent.type(input, `${'Call Anna tomorrow about the long list of things '.repeat(4)}#home`);
+    await userEvent.fill(input, `${'Call Anna tomorrow about the long list of things '.repeat(4)}#home`);
     await userEvent.keyboard('{Home}{End}');
     const layer = document.querySelector<HTMLElement>('.cvn-capture-layer')!;
     expect(input.scrollLeft).toBeGreaterThan(0);
@@ -235,7 +265,7 @@ describe('ItemComposer', () => {
   )('shows its chips and the when strip (%s, %i px)', async (theme, width) => {
     await paintPage(theme as 'light' | 'dark', width as number);
     const { input } = await mountComposer({ inbox: true });
-    await userEvent.type(input, 'Call Anna tomorrow at 9 #home');
+    await userEvent.fill(input, 'Call Anna tomorrow at 9 #home');
     await userEvent.click(screen.getByTestId('item-composer-priority'));
     await userEvent.click(screen.getByRole('button', { name: t('priority.high') }));
     await userEvent.click(screen.getByTestId('item-composer-when'));

@@ -5,5 +5,6 @@
 import type { ScreenTable } from './routes';
 
 export const APP_SCREENS: ScreenTable = {
+  ItemPage: () => import('@editing').then((editing) => editing.loadItemPage()),
   SettingsScreen: () => import('@settings').then((settings) => settings.SettingsScreen),
 };
