@@ -83,7 +83,7 @@ describe('brain-dump line edits', () => {
 
     const pasted = pasteLines(dump(), 'b', ['x', 'y'], 0, 0);
     expect(pasted?.lines[1]).toMatchObject({ id: 'b', priority: 'high' });
-    expect(pasted?.lines[2].priority).toBeUndefined();
+    expect(pasted?.lines[2]?.priority).toBeUndefined();
 
     expect(joinUp(dump(), 'b')?.lines[0]).toEqual({ id: 'a', text: 'Купить хлебCall Ann', when: TOMORROW });
   });
@@ -93,7 +93,7 @@ describe('brain-dump line edits', () => {
     const edit = removeLine(lines, 'only');
     expect(edit?.lines).toHaveLength(1);
     expect(edit?.lines[0]).toMatchObject({ text: '' });
-    expect(edit?.focus).toEqual({ id: edit?.lines[0].id, caret: 0 });
+    expect(edit?.focus).toEqual({ id: edit?.lines[0]?.id, caret: 0 });
     expect(lines).toEqual([{ id: 'only', text: 'x' }]);
 
     const ids = new Set(pasteLines(dump(), 'c', ['1', '2', '3'], 0, 0)?.lines.map((line) => line.id));

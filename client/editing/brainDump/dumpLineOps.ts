@@ -16,8 +16,11 @@ export interface DumpLineEdit {
   focus: DumpLineFocus;
 }
 
-function indexOf(lines: readonly DumpLine[], id: string): number {
-  return lines.findIndex((line) => line.id === id);
+/** The line with that id and its index, or null when the list has none. */
+function find(lines: readonly DumpLine[], id: string): { at: number; line: DumpLine } | null {
+  const at = lines.findIndex((line) => line.id === id);
+  const line = lines[at];
+  return line === undefined ? null : { at, line };
 }
 
 function withText(line: DumpLine, text: string): DumpLine {
@@ -31,9 +34,9 @@ export function splitLine(
   start: number,
   end: number,
 ): DumpLineEdit | null {
-  const at = indexOf(lines, id);
-  if (at < 0) return null;
-  const line = lines[at];
+  const found = find(lines, id);
+  if (found === null) return null;
+  const { at, line } = found;
   const added = newDumpLine(line.text.slice(Math.max(start, end)));
   const next = [...lines];
   next.splice(at, 1, withText(line, line.text.slice(0, Math.min(start, end))), added);
@@ -42,21 +45,22 @@ export function splitLine(
 
 /** Backspace at the start: the line's text joins the line above, and the line goes. */
 export function joinUp(lines: readonly DumpLine[], id: string): DumpLineEdit | null {
-  const at = indexOf(lines, id);
-  if (at <= 0) return null;
-  const above = lines[at - 1];
+  const found = find(lines, id);
+  const above = found === null ? undefined : lines[found.at - 1];
+  if (found === null || above === undefined) return null;
   const next = [...lines];
-  next.splice(at - 1, 2, withText(above, above.text + lines[at].text));
+  next.splice(found.at - 1, 2, withText(above, above.text + found.line.text));
   return { lines: next, focus: { id: above.id, caret: above.text.length } };
 }
 
 /** Delete at the end: the line below joins this one, and goes. */
 export function joinDown(lines: readonly DumpLine[], id: string): DumpLineEdit | null {
-  const at = indexOf(lines, id);
-  if (at < 0 || at >= lines.length - 1) return null;
-  const line = lines[at];
+  const found = find(lines, id);
+  const below = found === null ? undefined : lines[found.at + 1];
+  if (found === null || below === undefined) return null;
+  const { at, line } = found;
   const next = [...lines];
-  next.splice(at, 2, withText(line, line.text + lines[at + 1].text));
+  next.splice(at, 2, withText(line, line.text + below.text));
   return { lines: next, focus: { id: line.id, caret: line.text.length } };
 }
 
@@ -67,9 +71,9 @@ export function moveFocus(
   step: 1 | -1,
   caret: number,
 ): DumpLineEdit | null {
-  const at = indexOf(lines, id);
-  const target = lines[at + step];
-  if (at < 0 || target === undefined) return null;
+  const found = find(lines, id);
+  const target = found === null ? undefined : lines[found.at + step];
+  if (target === undefined) return null;
   return {
     lines: [...lines],
     focus: { id: target.id, caret: Math.max(0, Math.min(caret, target.text.length)) },
@@ -87,28 +91,27 @@ export function pasteLines(
   start: number,
   end: number,
 ): DumpLineEdit | null {
-  const at = indexOf(lines, id);
-  if (at < 0 || pasted.length === 0) return null;
-  const line = lines[at];
-  const before = line.text.slice(0, Math.min(start, end));
-  const after = line.text.slice(Math.max(start, end));
-  const texts = [before + pasted[0], ...pasted.slice(1)];
-  const last = texts.length - 1;
-  const caret = texts[last].length;
-  texts[last] += after;
-  const replaced = [withText(line, texts[0]), ...texts.slice(1).map((text) => newDumpLine(text))];
+  const found = find(lines, id);
+  const [first, ...rest] = pasted;
+  if (found === null || first === undefined) return null;
+  const { at, line } = found;
+  const lead = withText(line, line.text.slice(0, Math.min(start, end)) + first);
+  const replaced = [lead, ...rest.map((text) => newDumpLine(text))];
+  const last = replaced[replaced.length - 1] ?? lead;
+  const caret = last.text.length;
+  last.text += line.text.slice(Math.max(start, end));
   const next = [...lines];
   next.splice(at, 1, ...replaced);
-  return { lines: next, focus: { id: replaced[last].id, caret } };
+  return { lines: next, focus: { id: last.id, caret } };
 }
 
 /** The line menu's remove: the caret goes to the end of the line above, or of the new first line. */
 export function removeLine(lines: readonly DumpLine[], id: string): DumpLineEdit | null {
-  const at = indexOf(lines, id);
-  if (at < 0) return null;
+  const found = find(lines, id);
+  if (found === null) return null;
   const next = lines.filter((line) => line.id !== id);
-  if (next.length === 0) next.push(newDumpLine());
-  const target = next[Math.max(0, at - 1)];
+  const target = next[Math.max(0, found.at - 1)] ?? newDumpLine();
+  if (next.length === 0) next.push(target);
   return { lines: next, focus: { id: target.id, caret: target.text.length } };
 }
 
