@@ -149,25 +149,3 @@ export {
 export type { ChipLabels, ComposerPick, WhenChip, WhenChipIcon, WhenStripId } from './composer/handPick';
 /** The item page, a separate chunk loaded when the route is first entered. */
 export const loadItemPage = () => import('./screens/ItemPage.vue');
-export {
-  BRAIN_DUMP_DRAFT_BASE_KEY,
-  brainDumpDraftKey,
-  loadBrainDumpDraft,
-  removeBrainDumpDraft,
-  saveBrainDumpDraft,
-} from './brainDump/brainDumpDraft';
-export type { BrainDumpDraft } from './brainDump/brainDumpDraft';
-export {
-  focusBlankEnd,
-  joinDown,
-  joinUp,
-  moveFocus,
-  pasteLines,
-  removeLine,
-  splitLine,
-} from './brainDump/dumpLineOps';
-export type { DumpLineEdit, DumpLineFocus } from './brainDump/dumpLineOps';
-export { openingState } from './brainDump/dumpOpening';
-export type { DumpOpening, DumpSeed } from './brainDump/dumpOpening';
-export { knownPlace } from './brainDump/knownPlace';
-export type { PlaceStores } from './brainDump/knownPlace';
