@@ -5,5 +5,6 @@
 import type { ScreenTable } from './routes';
 
 export const APP_SCREENS: ScreenTable = {
+  InboxScreen: () => import('@lists').then((lists) => lists.InboxScreen),
   SettingsScreen: () => import('@settings').then((settings) => settings.SettingsScreen),
 };
