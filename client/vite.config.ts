@@ -17,6 +17,8 @@ export default defineConfig({
   plugins: [vue(), tailwindcss(), startPage(), buildJson()],
   resolve: { alias: clientAliases },
   define: buildDefines(),
+  // The product base addresses are plain build settings without Vite's prefix.
+  envPrefix: ['VITE_', 'LARKPAGE_URL', 'BRIMMET_URL', 'ACCOUNTS_URL'],
   publicDir: fileURLToPath(new URL('./assets/public', import.meta.url)),
   // The built client is previewed under the window's page policy, so what the window refuses fails here too.
   preview: { headers: { 'Content-Security-Policy': PAGE_POLICY } },

@@ -1,16 +1,20 @@
-// A 500 MiB backup through the full command path, as the page sends it: for each piece of
-// 1,125,000 bytes, the call's arguments taken from the JavaScriptCore message value as the
-// bridge takes them, the router, the dispatcher, the backup queue, the writer; the next
-// piece leaves when the previous one is answered, as the client awaits each piece. Compared with
-// `dd conv=fsync` of the same size to the same folder. While the backup runs, a 1 ms GLib timeout
-// records its own lateness: how long the main thread was kept from it.
+// A 500 MiB backup through the full command path, as the desktop client sends it, in a real web
+// view: the page sends each piece of 1,125,000 bytes (1.5 MB of base64) with backup_write and
+// awaits its answer before the next, then calls backup_finish; the host runs the bridge, the
+// router, the dispatcher, the backup queue and the writer. Both channels of the page are timed the
+// same way: the script message ("message", the arguments as one JSON text) and the request body
+// ("body", the data as the body of a request to the local origin). Each is compared with
+// `dd conv=fsync` of the same size to the same folder. While a backup runs, a 1 ms GLib timeout
+// on the main thread records its own lateness: how long the main thread was kept from it.
 //
-// It also times the steps of reading one piece's arguments: taking the text out of the message
-// (on the main thread, whatever reads it next), then a general JSON document (nlohmann), the fast
-// string reader (simdjson), or JavaScriptCore's own JSON parser with the member read from the
-// resulting value (which must run on the main thread).
+// It also times the steps of reading one piece's arguments from a message: taking the text out
+// of the message value (on the main thread, whatever reads it next), then a general JSON document
+// (nlohmann), the fast string reader (simdjson), or JavaScriptCore's own JSON parser with the
+// member read from the resulting value (which must run on the main thread).
 //
-//   bench_host_backup_write [folder] [MiB]
+// Needs a display (xvfb-run -a):
+//   bench_host_backup_write [folder] [MiB] [message|body|both]
+#include <gtk/gtk.h>
 #include <jsc/jsc.h>
 
 #include <algorithm>
@@ -25,9 +29,9 @@
 
 #include "config/permissions/acl.hpp"
 #include "src/backups/backup_service.hpp"
+#include "src/framework/app.hpp"
 #include "src/framework/bridge.hpp"
 #include "src/framework/json_strings.hpp"
-#include "src/framework/router.hpp"
 #include "src/lib/commands.hpp"
 #include "src/util/base64.hpp"
 
@@ -36,7 +40,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t kPieceBytes = 1125000;
 constexpr int kDistinctPieces = 8;
-constexpr char kInvokeKey[] = "00112233445566778899aabbccddeeff";
+constexpr char kWriterId[] = "0a1b2c3d-4e5f-4a6b-8c7d-8e9f0a1b2c3d";
 
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -72,87 +76,6 @@ std::string text_of(JSCValue* value) {
   std::string text(data ? data : "", size);
   g_bytes_unref(bytes);
   return text;
-}
-
-struct Run {
-  quoma::framework::Router* router;
-  std::vector<JSCValue*> pieces;
-  std::size_t total_pieces = 0;
-  std::size_t last_piece_bytes = 0;
-  JSCValue* last_piece = nullptr;
-  std::string id;
-  std::size_t sent = 0;
-  bool finished = false;
-  bool failed = false;
-  GMainLoop* loop = nullptr;
-  std::vector<double> main_busy;  // per piece: taking the text and dispatching, on the main thread
-  std::vector<double> lateness;   // of the 1 ms timeout, while the backup runs
-  Clock::time_point last_tick;
-};
-
-void send_next(Run& run);
-
-quoma::framework::Call call_of(const char* cmd, std::string args) {
-  quoma::framework::Call call;
-  call.cmd = cmd;
-  call.payload = quoma::framework::JsonText{std::move(args)};
-  call.window = "main";
-  call.webview = "main";
-  call.origin = quoma::config::Origin::local();
-  call.key = kInvokeKey;
-  return call;
-}
-
-void on_answer(Run& run, const quoma::framework::Answer& answer) {
-  if (!answer.ok) {
-    std::fprintf(stderr, "a call failed: %s\n", answer.as_json().dump().c_str());
-    run.failed = true;
-    g_main_loop_quit(run.loop);
-    return;
-  }
-  // The next piece comes as a new message, after the answer has gone back to the page.
-  g_idle_add(
-      [](gpointer data) {
-        send_next(*static_cast<Run*>(data));
-        return G_SOURCE_REMOVE;
-      },
-      &run);
-}
-
-void send_next(Run& run) {
-  auto queue = std::make_shared<quoma::platform::GlibMainQueue>();
-  if (run.sent == run.total_pieces) {
-    quoma::framework::Reply reply(
-        [&run](quoma::framework::Answer answer) {
-          run.finished = answer.ok;
-          run.failed = !answer.ok;
-          g_main_loop_quit(run.loop);
-        },
-        queue);
-    run.router->dispatch(call_of("backup_finish", R"({"id":")" + run.id + "\"}"), reply);
-    return;
-  }
-  const auto start = Clock::now();
-  JSCValue* value = run.sent + 1 == run.total_pieces && run.last_piece != nullptr
-                        ? run.last_piece
-                        : run.pieces[run.sent % run.pieces.size()];
-  ++run.sent;
-  quoma::framework::Reply reply([&run](quoma::framework::Answer answer) { on_answer(run, answer); },
-                                queue);
-  auto payload = quoma::framework::payload_of_message(value);
-  auto call = call_of("backup_write", "");
-  call.payload = std::move(*payload);
-  run.router->dispatch(std::move(call), reply);
-  run.main_busy.push_back(ms_since(start));
-}
-
-gboolean on_tick(gpointer data) {
-  auto& run = *static_cast<Run*>(data);
-  const auto now = Clock::now();
-  run.lateness.push_back(
-      std::max(0.0, std::chrono::duration<double, std::milli>(now - run.last_tick).count() - 1.0));
-  run.last_tick = now;
-  return G_SOURCE_CONTINUE;
 }
 
 // The message the bridge script posts: the JSON text of the arguments as a string.
@@ -224,17 +147,156 @@ void time_argument_readers(JSCContext* context, const std::string& args) {
               percentiles(jsc).p50);
 }
 
+// Polls the main loop until `done` (the page's load, say); not for timed work.
+bool wait_until(const std::function<bool()>& done) {
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    g_main_context_iteration(nullptr, FALSE);
+    if (!g_main_context_pending(nullptr)) g_usleep(1000);
+  }
+  return true;
+}
+
+// Runs `body` as an async function in the page; its result as JSON, or {"error": text}.
+nlohmann::json run_in_page(WebKitWebView* view, const std::string& body) {
+  struct Outcome {
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    std::string json;
+  } outcome;
+  const std::string wrapped = "try { return JSON.stringify({value: await (async () => {" + body +
+                              "})()}); } catch (e) { return JSON.stringify({error: String(e)}); }";
+  webkit_web_view_call_async_javascript_function(
+      view, wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* out = static_cast<Outcome*>(data);
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), result, nullptr);
+        if (value != nullptr && jsc_value_is_string(value)) {
+          gchar* text = jsc_value_to_string(value);
+          out->json = text;
+          g_free(text);
+        } else {
+          out->json = R"({"error":"the script failed"})";
+        }
+        if (value != nullptr) g_object_unref(value);
+        g_main_loop_quit(out->loop);
+      },
+      &outcome);
+  g_main_loop_run(outcome.loop);
+  g_main_loop_unref(outcome.loop);
+  auto parsed = nlohmann::json::parse(outcome.json, nullptr, false);
+  if (parsed.is_discarded() || parsed.contains("error")) return {{"error", outcome.json}};
+  return parsed.value("value", nlohmann::json());
+}
+
+// Builds the page's pieces: kDistinctPieces full ones and, when the size asks for it, a shorter
+// last one, each as base64 text, the way the client's backup writer makes them.
+std::string make_pieces_script(std::size_t last_piece_bytes) {
+  return R"(
+      const toBase64 = (bytes) => {
+        let text = '';
+        for (let i = 0; i < bytes.length; i += 0x8000) {
+          text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+        }
+        return btoa(text);
+      };
+      const piece = (size, fill) => {
+        const bytes = new Uint8Array(size).fill(fill);
+        for (let i = 0; i < size; i += 97) bytes[i] = (i * 31) & 0xff;
+        return toBase64(bytes);
+      };
+      window.pieces = [];
+      for (let i = 0; i < )" +
+         std::to_string(kDistinctPieces) + R"(; i++) window.pieces.push(piece()" +
+         std::to_string(kPieceBytes) + R"(, 97 + i));
+      window.lastPiece = )" +
+         std::to_string(last_piece_bytes) + R"( > 0 ? piece()" + std::to_string(last_piece_bytes) +
+         R"(, 122) : null;
+      return window.pieces.length;)";
+}
+
+std::string backup_script(const std::string& channel, std::size_t total_pieces) {
+  return R"(
+      const host = window.__QUOMA_HOST__;
+      const id = ')" +
+         std::string(kWriterId) + R"(';
+      const total = )" +
+         std::to_string(total_pieces) + R"(;
+      const started = performance.now();
+      for (let i = 0; i < total; i++) {
+        const data = i === total - 1 && window.lastPiece !== null ? window.lastPiece
+                                                                 : window.pieces[i % window.pieces.length];
+        if (')" +
+         channel + R"(' === 'body') {
+          await host.invokeWithBody('backup_write', {id, data}, 'data');
+        } else {
+          await host.invoke('backup_write', {id, data});
+        }
+      }
+      await host.invoke('backup_finish', {id});
+      return performance.now() - started;)";
+}
+
+struct Lateness {
+  std::vector<double> samples;
+  Clock::time_point last_tick;
+};
+
+gboolean on_tick(gpointer data) {
+  auto& lateness = *static_cast<Lateness*>(data);
+  const auto now = Clock::now();
+  lateness.samples.push_back(std::max(
+      0.0, std::chrono::duration<double, std::milli>(now - lateness.last_tick).count() - 1.0));
+  lateness.last_tick = now;
+  return G_SOURCE_CONTINUE;
+}
+
+// One backup through `channel`; false when it did not complete.
+bool run_backup(WebKitWebView* view, quoma::backups::FileBackupService& service,
+                const std::filesystem::path& folder, const std::string& channel,
+                std::size_t total_pieces, std::size_t total_bytes, double dd_ms) {
+  const auto target = folder / ("bench-backup-" + channel + ".quomabackup");
+  auto opened = service.open_chosen(quoma::platform::ChosenLocation{target.string(), ""});
+  if (!opened || !opened.value()) {
+    std::fprintf(stderr, "cannot open the backup writer in %s\n", folder.c_str());
+    return false;
+  }
+  Lateness lateness;
+  lateness.last_tick = Clock::now();
+  const auto start = Clock::now();
+  const guint tick = g_timeout_add(1, on_tick, &lateness);
+  const nlohmann::json page_ms = run_in_page(view, backup_script(channel, total_pieces));
+  const double backup_ms = ms_since(start);
+  g_source_remove(tick);
+
+  const bool complete = page_ms.is_number() && std::filesystem::exists(target) &&
+                        std::filesystem::file_size(target) == total_bytes;
+  std::filesystem::remove(target);
+  if (!complete) {
+    std::fprintf(stderr, "the %s backup did not complete: %s\n", channel.c_str(),
+                 page_ms.dump().c_str());
+    return false;
+  }
+  const Percentiles late = percentiles(lateness.samples);
+  std::printf("%-7s full command path  %9.1f ms  ratio %5.2f (goal <= 2.5)\n", channel.c_str(),
+              backup_ms, backup_ms / dd_ms);
+  std::printf("%-7s 1 ms timeout lateness  p50 %.3f  p99 %.3f  max %.3f ms (goal max <= 4)\n",
+              channel.c_str(), late.p50, late.p99, late.max);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const std::filesystem::path folder = argc > 1 ? argv[1] : ".";
   const std::size_t mib = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 500;
+  const std::string which = argc > 3 ? argv[3] : "both";
   const std::size_t total = mib * 1024 * 1024;
   std::filesystem::create_directories(folder);
 
-  JSCContext* context = jsc_context_new();
-  const std::string id_for_timing = "11111111-2222-4333-8444-555555555555";
-  time_argument_readers(context, piece_args(id_for_timing, kPieceBytes, 'x'));
 
   // The reference: dd of the same size, flushed.
   const auto dd_out = folder / "bench-dd.bin";
@@ -248,67 +310,65 @@ int main(int argc, char** argv) {
   const double dd_ms = ms_since(start);
   std::filesystem::remove(dd_out);
 
-  auto runtime = std::make_shared<quoma::framework::TaskRuntime>();
   quoma::backups::BackupTable table;
   NoDialogs dialogs;
   auto service = std::make_shared<quoma::backups::FileBackupService>(
-      table, dialogs, [] { return std::string("0a1b2c3d-4e5f-4a6b-8c7d-8e9f0a1b2c3d"); });
-  const auto target = folder / "bench-backup.quomabackup";
-  auto opened = service->open_chosen(quoma::platform::ChosenLocation{target.string(), ""});
-  if (!opened || !opened.value()) {
-    std::fprintf(stderr, "cannot open the backup writer in %s\n", folder.c_str());
+      table, dialogs, [] { return std::string(kWriterId); });
+  quoma::CommandHost commands;
+  commands.runtime = std::make_shared<quoma::framework::TaskRuntime>();
+  commands.backups = service;
+  commands.backup_queue = std::make_shared<quoma::framework::Strand>(*commands.runtime);
+
+  quoma::framework::AppSettings settings;
+  settings.identifier = "com.corvane.bench";
+  settings.authority = quoma::config::make_app_permission_authority(quoma::native_command_names());
+  settings.serve = [](const quoma::config::ServeRequest&) {
+    return quoma::config::ServeResponse{
+        200, "text/html", {}, "<!doctype html><html><head><title>bench</title></head></html>"};
+  };
+  quoma::framework::WindowSpec spec;
+  spec.label = "main";
+  spec.url = "index.html";
+  spec.title = "bench";
+  settings.windows.push_back(spec);
+  quoma::framework::AppBuilder builder;
+  builder.runtime(commands.runtime);
+  builder.commands(quoma::native_dispatch(commands));
+  auto built = builder.build(std::move(settings));
+  if (auto* error = std::get_if<std::string>(&built)) {
+    std::fprintf(stderr, "the application did not build: %s\n", error->c_str());
+    return 1;
+  }
+  auto app = std::move(std::get<std::unique_ptr<quoma::framework::App>>(built));
+  const auto data_dir = std::filesystem::absolute(folder / "bench-web-data");
+  auto& window = app->build_window(spec, data_dir);
+  WebKitWebView* view = window.webview().widget();
+  if (!wait_until([view] { return !webkit_web_view_is_loading(view); })) {
+    std::fprintf(stderr, "the page did not load\n");
     return 1;
   }
 
-  quoma::CommandHost host;
-  host.runtime = runtime;
-  host.backups = service;
-  host.backup_queue = std::make_shared<quoma::framework::Strand>(*runtime);
-  quoma::framework::Router router(
-      kInvokeKey, quoma::config::make_app_permission_authority(quoma::native_command_names()),
-      std::make_shared<quoma::framework::PluginRegistry>(), quoma::native_dispatch(host));
-
-  Run run;
-  run.router = &router;
-  run.id = *opened.value();
-  for (int i = 0; i < kDistinctPieces; ++i) {
-    run.pieces.push_back(
-        message_of(context, piece_args(run.id, kPieceBytes, static_cast<char>('a' + i))));
-  }
-  run.total_pieces = (total + kPieceBytes - 1) / kPieceBytes;
-  run.last_piece_bytes = total - (run.total_pieces - 1) * kPieceBytes;
-  if (run.last_piece_bytes != kPieceBytes) {
-    run.last_piece = message_of(context, piece_args(run.id, run.last_piece_bytes, 'z'));
-  }
-  run.loop = g_main_loop_new(nullptr, FALSE);
-
-  start = Clock::now();
-  run.last_tick = start;
-  const guint tick = g_timeout_add(1, on_tick, &run);
-  send_next(run);
-  g_main_loop_run(run.loop);
-  const double backup_ms = ms_since(start);
-  g_source_remove(tick);
-
-  const bool complete = run.finished && std::filesystem::file_size(target) == total;
-  std::filesystem::remove(target);
-  if (!complete) {
-    std::fprintf(stderr, "the backup did not complete\n");
+  const std::size_t total_pieces = (total + kPieceBytes - 1) / kPieceBytes;
+  const std::size_t last_bytes = total - (total_pieces - 1) * kPieceBytes;
+  if (!run_in_page(view, make_pieces_script(last_bytes == kPieceBytes ? 0 : last_bytes))
+           .is_number()) {
+    std::fprintf(stderr, "the page could not make its pieces\n");
     return 1;
   }
-  const Percentiles busy = percentiles(run.main_busy);
-  const Percentiles late = percentiles(run.lateness);
-  std::printf("%zu MiB in %zu pieces to %s\n", mib, run.total_pieces, folder.c_str());
+  std::printf("%zu MiB in %zu pieces to %s\n", mib, total_pieces, folder.c_str());
   std::printf("dd conv=fsync                 %9.1f ms\n", dd_ms);
-  std::printf("full command path             %9.1f ms\n", backup_ms);
-  std::printf("ratio                         %9.2f  (goal <= 2.5)\n", backup_ms / dd_ms);
-  std::printf("main thread per piece         p50 %.3f  p99 %.3f  max %.3f ms\n", busy.p50, busy.p99,
-              busy.max);
-  std::printf("1 ms timeout lateness         p50 %.3f  p99 %.3f  max %.3f ms (goal max <= 4)\n",
-              late.p50, late.p99, late.max);
-  for (JSCValue* value : run.pieces) g_object_unref(value);
-  if (run.last_piece != nullptr) g_object_unref(run.last_piece);
+  bool ok = true;
+  for (const std::string channel : {"message", "body"}) {
+    if (which != "both" && which != channel) continue;
+    ok = run_backup(view, *service, folder, channel, total_pieces, total, dd_ms) && ok;
+  }
+  app.reset();
+  std::filesystem::remove_all(data_dir);
+  // After the web views: a JavaScriptCore context made in this process before WebKit's own
+  // keeps the web view from loading.
+  JSCContext* context = jsc_context_new();
+  const std::string id_for_timing = "11111111-2222-4333-8444-555555555555";
+  time_argument_readers(context, piece_args(id_for_timing, kPieceBytes, 'x'));
   g_object_unref(context);
-  g_main_loop_unref(run.loop);
-  return 0;
+  return ok ? 0 : 1;
 }

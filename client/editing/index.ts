@@ -1,5 +1,4 @@
 // The public surface of capture and item editing. Other folders import only this, as '@editing'.
-import { defineAsyncComponent } from 'vue';
 export { captureHighlights } from './capture/captureHighlights';
 export type { HighlightPhrases } from './capture/captureHighlights';
 export { captureToItemInput, parseCaptureText, placeFields } from './capture/captureParse';
@@ -61,7 +60,7 @@ export {
 export type { CalendarCell, CalendarMonth, QuickDayChoice, QuickDayId } from './pickers/quickDays';
 export { default as DatePopover } from './pickers/DatePopover.vue';
 export { default as MiniCalendar } from './pickers/MiniCalendar.vue';
-export const RichTextEditor = defineAsyncComponent(() => import('./richText/components/RichTextEditor.vue'));
+export { RichTextEditor } from './richText/lazyEditor';
 export type {
   ImageResolver,
   ImageUpload,
@@ -148,3 +147,5 @@ export {
   whenChip,
 } from './composer/handPick';
 export type { ChipLabels, ComposerPick, WhenChip, WhenChipIcon, WhenStripId } from './composer/handPick';
+/** The item page, a separate chunk loaded when the route is first entered. */
+export const loadItemPage = () => import('./screens/ItemPage.vue');

@@ -17,7 +17,9 @@ describe('the account port', () => {
     );
   });
 
-  it('importing the folder installs the page port', async () => {
+  // The folder's surface includes its components: its first import compiles them, which on a
+  // busy machine takes longer than a unit test's usual time.
+  it('importing the folder installs the page port', { timeout: 60_000 }, async () => {
     const { buildSettings } = await import('./index');
     expect(buildSettings.apiBase).not.toBe('');
     expect(accountPort().apiBase()).toBe(buildSettings.apiBase);

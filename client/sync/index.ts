@@ -41,7 +41,13 @@ export type {
   SessionEnvironment,
   SignInOutcomes,
 } from './session/session';
-export type { SessionState, SessionStatus, Workspace, UsageRecords } from './session/sessionState';
+export type {
+  SessionState,
+  SessionStatus,
+  Workspace,
+  WorkspaceMember,
+  UsageRecords,
+} from './session/sessionState';
 export { createSignOutHooks } from './session/signOutHooks';
 export type { SignOutHook, SignOutHooks } from './session/signOutHooks';
 export { createDebouncedQueue } from './session/debouncedQueue';
@@ -65,6 +71,10 @@ export {
   createFavoriteStore,
 } from './prefs/favorites';
 export type { FavoriteRef, FavoriteKind, FavoriteStore } from './prefs/favorites';
+export { useFavorites, areaColor } from './prefs/useFavorites';
+export { useAssignments } from './assignments/useAssignments';
+export type { AssignmentRow, Assignments, AssignmentsOptions } from './assignments/useAssignments';
+export type { Favorites, FavoriteRow } from './prefs/useFavorites';
 export { useWorkMounts, setWorkMount, replaceWorkMounts, createWorkMountStore } from './prefs/workMounts';
 export type { WorkMountStore } from './prefs/workMounts';
 export { mountedScopeIds, useMountedScopes, writableScopes } from './driver/scopes';

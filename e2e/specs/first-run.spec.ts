@@ -1,5 +1,13 @@
 // A first start on a new device: the greeting over the frame, then the starter project.
-import { expect, openApp, test } from '../support/fixtures';
+import {
+  PHONE,
+  expect,
+  expectInViewport,
+  expectNoHorizontalOverflow,
+  openApp,
+  saveScreenshot,
+  test,
+} from '../support/fixtures';
 
 test.use({ storagePreset: false });
 
@@ -41,4 +49,25 @@ test('greets over the frame, opens the starter project, and greets no more that 
   await page.evaluate(() => window.__cvnTest!.ready());
   await expect(page.getByTestId('splash')).toHaveCount(0);
   await expect(page.locator('[data-project-id]')).toHaveCount(1);
+});
+
+test.describe('the greeting on a phone', () => {
+  test.use(PHONE);
+  for (const theme of ['light', 'dark'] as const) {
+    test.describe(theme, () => {
+      test.use({ storedEntries: { 'corvane.appearance.v1': JSON.stringify({ theme }) } });
+
+      test(`shows the greeting and the wordmark inside the window, ${theme}`, async ({ page }, testInfo) => {
+        await page.goto('/');
+        const splash = page.getByTestId('splash');
+        await expect(splash).toHaveAttribute('data-phase', '2');
+        const greeting = splash.locator('p');
+        await expect(greeting).not.toHaveText('');
+        await expectInViewport(page, greeting);
+        await expectInViewport(page, splash.locator('img'));
+        await expectNoHorizontalOverflow(page);
+        await saveScreenshot(page, testInfo, 'greeting', theme);
+      });
+    });
+  }
 });

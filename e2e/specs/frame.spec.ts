@@ -201,3 +201,27 @@ test.describe('on a phone', () => {
     });
   }
 });
+
+test.describe('favourites', () => {
+  test.use({
+    storedEntries: {
+      'cvn.favorites.v1:@local:anon': JSON.stringify([
+        { kind: 'project', id: 'proj-trip' },
+        { kind: 'area', id: 'area-home' },
+        { kind: 'project', id: 'proj-garden' },
+      ]),
+    },
+  });
+
+  test('a favourite dragged down keeps its new place after a reload', async ({ page }) => {
+    await openApp(page, '/');
+    await seedPlaces(page);
+    const order = () =>
+      page.locator('[data-favorite]').evaluateAll((rows) => rows.map((row) => row.getAttribute('data-favorite')));
+    await expect.poll(order).toEqual(['project:proj-trip', 'area:area-home', 'project:proj-garden']);
+    await page.locator('[data-favorite="project:proj-trip"]').dragTo(page.locator('[data-favorite="area:area-home"]'));
+    await expect.poll(order).toEqual(['area:area-home', 'project:proj-trip', 'project:proj-garden']);
+    await openApp(page, '/');
+    await expect.poll(order).toEqual(['area:area-home', 'project:proj-trip', 'project:proj-garden']);
+  });
+});

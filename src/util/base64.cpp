@@ -60,29 +60,41 @@ std::string base64_encode(std::string_view bytes) {
 
 std::optional<std::vector<std::byte>> base64_decode(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;
-  std::size_t padding = 0;
-  if (!text.empty() && text.back() == '=') padding = text[text.size() - 2] == '=' ? 2 : 1;
-  std::vector<std::byte> out;
-  out.reserve(text.size() / 4 * 3);
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    const bool last = i + 4 == text.size();
-    const std::size_t data_chars = last ? 4 - padding : 4;
-    std::uint32_t group = 0;
-    for (std::size_t j = 0; j < 4; ++j) {
-      std::uint8_t value = 0;
-      if (j < data_chars) {
-        value = sextet(text[i + j]);
-        if (value == kInvalid) return std::nullopt;
-      }
-      group = (group << 6) | value;
-    }
-    out.push_back(static_cast<std::byte>(group >> 16));
-    if (data_chars >= 3) out.push_back(static_cast<std::byte>((group >> 8) & 0xFF));
-    if (data_chars == 4) out.push_back(static_cast<std::byte>(group & 0xFF));
-    // The bits a padded group leaves unused must be zero, so that each text has one meaning.
-    if (data_chars == 2 && (group & 0xFFFF) != 0) return std::nullopt;
-    if (data_chars == 3 && (group & 0xFF) != 0) return std::nullopt;
+  if (text.empty()) return std::vector<std::byte>();
+  const std::size_t padding = text.back() != '=' ? 0 : text[text.size() - 2] == '=' ? 2 : 1;
+  std::vector<std::byte> out(text.size() / 4 * 3 - padding);
+  std::byte* to = out.data();
+  // Every group but a padded last one: four sextets, three bytes. kInvalid is the only table
+  // value with its top bit set, so one test covers the four.
+  const std::size_t whole = padding == 0 ? text.size() : text.size() - 4;
+  for (std::size_t i = 0; i < whole; i += 4) {
+    const std::uint32_t a = sextet(text[i]), b = sextet(text[i + 1]), c = sextet(text[i + 2]),
+                        d = sextet(text[i + 3]);
+    if (((a | b | c | d) & 0x80) != 0) return std::nullopt;
+    const std::uint32_t group = (a << 18) | (b << 12) | (c << 6) | d;
+    to[0] = static_cast<std::byte>(group >> 16);
+    to[1] = static_cast<std::byte>((group >> 8) & 0xFF);
+    to[2] = static_cast<std::byte>(group & 0xFF);
+    to += 3;
   }
+  if (padding == 0) return out;
+  // The padded last group: two or three sextets, and the bits they leave unused must be zero, so
+  // that each text has one meaning.
+  const std::size_t last = text.size() - 4;
+  const std::size_t data_chars = 4 - padding;
+  std::uint32_t group = 0;
+  for (std::size_t j = 0; j < 4; ++j) {
+    std::uint8_t value = 0;
+    if (j < data_chars) {
+      value = sextet(text[last + j]);
+      if (value == kInvalid) return std::nullopt;
+    }
+    group = (group << 6) | value;
+  }
+  if (data_chars == 2 && (group & 0xFFFF) != 0) return std::nullopt;
+  if (data_chars == 3 && (group & 0xFF) != 0) return std::nullopt;
+  to[0] = static_cast<std::byte>(group >> 16);
+  if (data_chars == 3) to[1] = static_cast<std::byte>((group >> 8) & 0xFF);
   return out;
 }
 

@@ -11,7 +11,7 @@ import { useOverlays, useToast } from '@shell';
 import { paintPage, resetPage, screenshot, THEMES } from '../testing/browserPage';
 import ItemComposer from './ItemComposer.vue';
 
-const { t } = useI18n();
+const { t, locale } = useI18n();
 const engines = useTestEngines();
 const toastQueue = useToast();
 
@@ -123,6 +123,7 @@ describe('ItemComposer', () => {
     expect(onClose).not.toHaveBeenCalled();
     expect(input.value).toBe('かな');
     expect(await titles()).toEqual([]);
+    await userEvent.clear(input);
   });
 
   it('puts the saved text back before what was typed since when the save fails', async () => {
@@ -191,6 +192,34 @@ describe('ItemComposer', () => {
     await waitFor(async () => expect(await titles()).toEqual(['Book tickets']));
   });
 
+  it('takes a calendar day from the date popover and Clear date over a Today context', async () => {
+    await paintPage('light');
+    const { input, onCreated, items, onClose } = await mountComposer({ today: true });
+    await userEvent.type(input, 'Dentist');
+    await userEvent.click(screen.getByTestId('item-composer-when'));
+    await userEvent.click(screen.getByRole('button', { name: t('composer.pickDate') }));
+    await screen.findByRole('dialog');
+    const target = new Date();
+    target.setDate(target.getDate() + 3);
+    const name = new Intl.DateTimeFormat(locale.value, { dateStyle: 'full' }).format(target);
+    await userEvent.click(screen.getByRole('button', { name }));
+    await waitFor(() => expect(document.activeElement).toBe(input));
+    expect(screen.queryByTestId('item-composer-strip-when')).toBeNull();
+    await userEvent.keyboard('{Enter}');
+    await waitFor(() => expect(onCreated).toHaveBeenCalledTimes(1));
+    expect(items.byId.get(onCreated.mock.calls[0]![0] as string)?.scheduledFor).toBe(localDateKey(target));
+
+    await userEvent.type(input, 'No date at all');
+    await userEvent.click(screen.getByTestId('item-composer-when'));
+    await userEvent.click(screen.getByRole('button', { name: t('datePick.today') }));
+    await userEvent.click(screen.getByTestId('item-composer-when'));
+    await userEvent.click(screen.getByRole('button', { name: t('datePick.clear') }));
+    await userEvent.keyboard('{Enter}');
+    await waitFor(() => expect(onCreated).toHaveBeenCalledTimes(2));
+    expect(items.byId.get(onCreated.mock.calls[1]![0] as string)?.scheduledFor ?? null).toBeNull();
+    expect(onClose).not.toHaveBeenCalled();
+  });
+
   it('stays open when the window loses the focus', async () => {
     await paintPage('light');
     const { input, onClose } = await mountComposer();
@@ -200,6 +229,7 @@ describe('ItemComposer', () => {
     await new Promise((resolve) => setTimeout(resolve, 50));
     expect(onClose).not.toHaveBeenCalled();
     expect(input.value).toBe('Half-typed');
+    await userEvent.clear(input);
   });
 
   it('calls onCreated after 400 ms when the new row never shows in the store', async () => {

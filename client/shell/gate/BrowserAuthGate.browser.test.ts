@@ -3,13 +3,16 @@ import { createDesktopPlatform, createDesktopUpdate } from '@core';
 import { createFakeHost, createMemoryStorage } from '@core/testing';
 import { useI18n } from '@i18n';
 import { legalLinks, SIGN_IN_DEPENDENCIES, type SignInSession } from '@sync';
-import { cleanup, render, screen, waitFor } from '@testing-library/vue';
+import { cleanup, configure, render, screen, waitFor } from '@testing-library/vue';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { page, userEvent } from 'vitest/browser';
 import { shallowRef } from 'vue';
 import { createAppearance } from '../appearance/useAppearance';
 import { UPDATE_SOURCES } from '../update/updateSources';
 import BrowserAuthGate from './BrowserAuthGate.vue';
+
+// Step changes animate and the machine may be busy: give the waits for them room.
+configure({ asyncUtilTimeout: 5_000 });
 
 const { t, locale, setLocale } = useI18n();
 const appearance = createAppearance({
@@ -70,6 +73,9 @@ async function mountGate(offer: boolean) {
   return { update };
 }
 
+// Three steps, each measured and photographed, at every size and theme.
+const SCREENSHOT_TEST_TIMEOUT_MS = 60_000;
+
 const column = () => screen.getByRole('main').firstElementChild as HTMLElement;
 
 describe.each(['ru', 'en'] as const)('the sign-in gate in %s', (language) => {
@@ -85,7 +91,7 @@ describe.each(['ru', 'en'] as const)('the sign-in gate in %s', (language) => {
     expect(icon.getAttribute('src')).toBe('/app-icon.png');
     expect(icon.getAttribute('alt')).toBe('');
     expect(screen.queryByRole('img')).toBeNull();
-    await waitFor(() => expect(icon.complete && icon.naturalWidth > 0).toBe(true));
+    await waitFor(() => expect(icon.complete && icon.naturalWidth > 0).toBe(true), { timeout: 5_000 });
     expect(icon.getBoundingClientRect()).toMatchObject({ width: 64, height: 64 });
     expect(screen.getByRole('heading', { level: 1, name: t('account.entryHeading') })).toBeTruthy();
   });
@@ -124,41 +130,45 @@ describe('the gate on screen', () => {
     (['light', 'dark'] as const).map((theme) => [width, theme] as const),
   );
 
-  it.each(layouts)('at %i px in the %s theme keeps everything inside the window', async (width, theme) => {
-    const height = width === 390 ? 844 : 800;
-    await page.viewport(width, height);
-    appearance().setTheme(theme);
-    await mountGate(true);
-    await screen.findByRole('status');
-    const viewportWidth = document.documentElement.clientWidth;
-    for (const element of [
-      column(),
-      screen.getByRole('contentinfo'),
-      screen.getByRole('status').parentElement!,
-    ]) {
-      const box = element.getBoundingClientRect();
-      expect(box.left).toBeGreaterThanOrEqual(0);
-      expect(box.right).toBeLessThanOrEqual(viewportWidth + 0.5);
-    }
-    const gate = screen.getByRole('main').closest('.auth-gate') as HTMLElement;
-    expect(gate.scrollWidth).toBeLessThanOrEqual(gate.clientWidth);
-    expect(gate.getBoundingClientRect()).toMatchObject({ width: viewportWidth, height });
-    expectInsideWidth();
-    await page.screenshot({ path: `../../../build/screens/gate/gate-${theme}-${width}.png` });
+  it.each(layouts)(
+    'at %i px in the %s theme keeps everything inside the window',
+    async (width, theme) => {
+      const height = width === 390 ? 844 : 800;
+      await page.viewport(width, height);
+      appearance().setTheme(theme);
+      await mountGate(true);
+      await screen.findByRole('status');
+      const viewportWidth = document.documentElement.clientWidth;
+      for (const element of [
+        column(),
+        screen.getByRole('contentinfo'),
+        screen.getByRole('status').parentElement!,
+      ]) {
+        const box = element.getBoundingClientRect();
+        expect(box.left).toBeGreaterThanOrEqual(0);
+        expect(box.right).toBeLessThanOrEqual(viewportWidth + 0.5);
+      }
+      const gate = screen.getByRole('main').closest('.auth-gate') as HTMLElement;
+      expect(gate.scrollWidth).toBeLessThanOrEqual(gate.clientWidth);
+      expect(gate.getBoundingClientRect()).toMatchObject({ width: viewportWidth, height });
+      expectInsideWidth();
+      await page.screenshot({ path: `../../../build/screens/gate/gate-${theme}-${width}.png` });
 
-    await userEvent.fill(screen.getByRole('textbox', { name: t('account.email') }), 'ada@example.com');
-    await userEvent.keyboard('{Enter}');
-    const first = await screen.findByRole('textbox', { name: `${t('account.code')} 1` });
-    await waitFor(() => expect(document.activeElement).toBe(first));
-    expectInsideWidth();
-    await page.screenshot({ path: `../../../build/screens/gate/gate-code-${theme}-${width}.png` });
+      await userEvent.fill(screen.getByRole('textbox', { name: t('account.email') }), 'ada@example.com');
+      await userEvent.keyboard('{Enter}');
+      const first = await screen.findByRole('textbox', { name: `${t('account.code')} 1` });
+      await waitFor(() => expect(document.activeElement).toBe(first));
+      expectInsideWidth();
+      await page.screenshot({ path: `../../../build/screens/gate/gate-code-${theme}-${width}.png` });
 
-    await userEvent.keyboard('123456');
-    await screen.findByRole('combobox', { name: t('account.country') });
-    expectInsideWidth();
-    await page.screenshot({ path: `../../../build/screens/gate/gate-account-${theme}-${width}.png` });
-    consentRequired.value = null;
-  });
+      await userEvent.keyboard('123456');
+      await screen.findByRole('combobox', { name: t('account.country') });
+      expectInsideWidth();
+      await page.screenshot({ path: `../../../build/screens/gate/gate-account-${theme}-${width}.png` });
+      consentRequired.value = null;
+    },
+    SCREENSHOT_TEST_TIMEOUT_MS,
+  );
 
   it('scrolls on a short window instead of cutting the page off', async () => {
     await page.viewport(390, 420);

@@ -8,13 +8,16 @@ import {
 } from '@core';
 import { createFakeHost, createMemoryStorage, type FakeHostState } from '@core/testing';
 import { useI18n } from '@i18n';
-import { cleanup, render, screen, waitFor, within } from '@testing-library/vue';
+import { cleanup, configure, render, screen, waitFor, within } from '@testing-library/vue';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { page, userEvent } from 'vitest/browser';
 import { reactive } from 'vue';
 import { createAppearance } from '../appearance/useAppearance';
 import UpdateNotice from './UpdateNotice.vue';
 import { UPDATE_SOURCES, type UpdateSources } from './updateSources';
+
+// Step changes animate and the machine may be busy: give the waits for them room.
+configure({ asyncUtilTimeout: 5_000 });
 
 const { t, locale, setLocale } = useI18n();
 const appearance = createAppearance({

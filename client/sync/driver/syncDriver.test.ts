@@ -376,6 +376,18 @@ describe('the scope pass', () => {
     } else expect(purge).not.toHaveBeenCalled();
   });
 
+  it.each([
+    ['not confirmed by the service', { confirmed: false }],
+    ['without a user id', { userId: null }],
+  ])('does not purge while the session is %s', async (_name, change) => {
+    const { session } = await signedInSession();
+    Object.assign(session.state, change);
+    const purge = vi.fn(async () => []);
+    const h = await harness({ session, purgeRevokedScopes: purge });
+    await vi.waitFor(() => expect(h.status.phase).toBe('idle'));
+    expect(purge).not.toHaveBeenCalled();
+  });
+
   it('logs a failed purge and goes on with the workspaces', async () => {
     const { calls, makeScopeSync } = scopeFakes();
     const h = await harness({

@@ -566,3 +566,37 @@ describe('the page session', () => {
     }
   });
 });
+
+describe('listWorkspaceMembers', () => {
+  const ada = { userId: 'u2', displayName: 'Ada', email: 'ada@example.test', avatarUrl: null, role: 'admin' };
+
+  it('asks for the escaped workspace id with credentials and answers the members', async () => {
+    const parts = harness();
+    await signIn(parts);
+    parts.wire.answer(json({ members: [ada, { displayName: 'no id' }] }));
+    expect(await parts.session.listWorkspaceMembers('w/1 2')).toEqual([ada]);
+    expect(parts.wire.requests[0]).toMatchObject({
+      method: 'GET',
+      url: BASE + '/auth/workspaces/w%2F1%202/members',
+    });
+    expect(parts.wire.requests[0]?.init?.credentials).toBe('include');
+  });
+
+  it.each([
+    ['an answer without a list', () => json({}), []],
+    ['a refusal', () => new Response('', { status: 403 }), null],
+    ['a server error', () => new Response('', { status: 500 }), null],
+    ['a network failure', () => new TypeError('offline'), null],
+  ])('with %s answers %j', async (_case, answer, expected) => {
+    const parts = harness();
+    await signIn(parts);
+    parts.wire.answer(answer());
+    expect(await parts.session.listWorkspaceMembers('w1')).toEqual(expected);
+  });
+
+  it('without an API base answers null and sends nothing', async () => {
+    const parts = harness({ apiBase: '' });
+    expect(await parts.session.listWorkspaceMembers('w1')).toBeNull();
+    expect(parts.wire.requests).toHaveLength(0);
+  });
+});

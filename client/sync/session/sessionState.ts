@@ -18,6 +18,15 @@ export interface Workspace {
   accountOrgSlug?: string | null;
 }
 
+/** One member of a workspace, as the account service lists it. */
+export interface WorkspaceMember {
+  userId: string;
+  displayName: string | null;
+  email: string | null;
+  avatarUrl: string | null;
+  role: Workspace['role'];
+}
+
 export interface SessionState {
   status: SessionStatus;
   userId: string | null;

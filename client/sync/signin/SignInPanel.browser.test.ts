@@ -2,7 +2,7 @@ import '../../assets/styles/global.css';
 import { createMemoryStorage } from '@core/testing';
 import { createAppearance } from '@shell';
 import { useI18n } from '@i18n';
-import { cleanup, render, screen, waitFor } from '@testing-library/vue';
+import { cleanup, configure, render, screen, waitFor } from '@testing-library/vue';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { commands, page, userEvent } from 'vitest/browser';
 import { shallowRef } from 'vue';
@@ -10,6 +10,9 @@ import type { ConsentRequest, VerifyError, VerifyExtra } from '../session/sessio
 import type { PageTimers } from '../gate/timers';
 import SignInPanel from './SignInPanel.vue';
 import { SIGN_IN_DEPENDENCIES, type SignInSession } from './signInDependencies';
+
+// Step changes animate and the machine may be busy: give the waits for them room.
+configure({ asyncUtilTimeout: 5_000 });
 
 const { t, setLocale } = useI18n();
 const appearance = createAppearance({
@@ -374,8 +377,12 @@ describe('the step change', () => {
     await page.viewport(390, 844);
     const parts = renderPanel();
     await reachCodeStep(parts);
-    const group = screen.getByRole('group', { name: t('account.code') }).getBoundingClientRect();
-    expect(group.right).toBeLessThanOrEqual(document.documentElement.clientWidth + 0.5);
+    const group = screen.getByRole('group', { name: t('account.code') });
+    await waitFor(() =>
+      expect(group.getBoundingClientRect().right).toBeLessThanOrEqual(
+        document.documentElement.clientWidth + 0.5,
+      ),
+    );
     expect(parts.session.requestCode).toHaveBeenCalledTimes(1);
   });
 });

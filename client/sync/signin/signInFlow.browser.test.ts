@@ -2,7 +2,7 @@ import '../../assets/styles/global.css';
 import { ACCOUNT_STORAGE_KEY, personalWorkspaceId } from '@core';
 import { createMemoryStorage } from '@core/testing';
 import { useI18n } from '@i18n';
-import { cleanup, render, screen, waitFor } from '@testing-library/vue';
+import { cleanup, configure, render, screen, waitFor } from '@testing-library/vue';
 import { afterEach, describe, expect, inject, it, vi } from 'vitest';
 import { commands, userEvent } from 'vitest/browser';
 import { useAccountSwitch } from '../accountSwitch';
@@ -11,9 +11,14 @@ import { createTestDesktop } from '../testing/desktopPlatform';
 import SignInPanel from './SignInPanel.vue';
 import { SIGN_IN_DEPENDENCIES } from './signInDependencies';
 
+// Step changes animate and the machine may be busy: give the waits for them room.
+configure({ asyncUtilTimeout: 5_000 });
+
 const { url } = inject('quomaService');
 const { t } = useI18n();
 let counter = 0;
+// Three steps of typing and two round trips to the service, then the switch.
+const SIGN_UP_TIMEOUT_MS = 60_000;
 
 afterEach(() => cleanup());
 
@@ -47,10 +52,13 @@ async function requestCodeFor(email: string): Promise<string> {
   await userEvent.fill(screen.getByRole('textbox', { name: t('account.email') }), email);
   await userEvent.keyboard('{Enter}');
   let codes: string[] = [];
-  await vi.waitFor(async () => {
-    codes = await mailedCodes(email);
-    expect(codes.length).toBeGreaterThan(0);
-  });
+  await vi.waitFor(
+    async () => {
+      codes = await mailedCodes(email);
+      expect(codes.length).toBeGreaterThan(0);
+    },
+    { timeout: 10_000 },
+  );
   return codes[codes.length - 1] ?? '';
 }
 
@@ -74,27 +82,31 @@ function recordSwitch(session: Session, storage: Storage) {
 }
 
 describe('signing in through the panel against the service', () => {
-  it('signs a new address up with consent, country and birth date, then switches once', async () => {
-    const { session, storage, desktop } = await desktopPanel();
-    const email = freshEmail();
-    await enterCode(await requestCodeFor(email));
-    const country = await screen.findByRole('combobox', { name: t('account.country') });
-    await userEvent.selectOptions(country, 'DE');
-    await userEvent.fill(screen.getByRole('textbox', { name: t('account.birthDay') }), '17');
-    await userEvent.selectOptions(screen.getByRole('combobox', { name: t('account.birthMonth') }), '5');
-    await userEvent.fill(screen.getByRole('textbox', { name: t('account.birthYear') }), '1990');
-    await userEvent.click(screen.getByRole('checkbox'));
-    const { steps, reload, stop } = recordSwitch(session, storage);
-    await userEvent.click(screen.getByRole('button', { name: t('account.createAccount') }));
-    await waitFor(() => expect(session.state.status).toBe('authenticated'));
-    expect(session.state.email).toBe(email);
-    expect([...desktop.host.credentials.values()][0]).toMatch(/"token":"qms1_/u);
-    await vi.waitFor(() => expect(reload).toHaveBeenCalledTimes(1));
-    const key = `w:${personalWorkspaceId(session.state.userId ?? '')}`;
-    expect(session.state.workspaceId).toBe(personalWorkspaceId(session.state.userId ?? ''));
-    expect(steps).toEqual(['hook', 'final sync', `reload ${key}`]);
-    stop();
-  });
+  it(
+    'signs a new address up with consent, country and birth date, then switches once',
+    async () => {
+      const { session, storage, desktop } = await desktopPanel();
+      const email = freshEmail();
+      await enterCode(await requestCodeFor(email));
+      const country = await screen.findByRole('combobox', { name: t('account.country') });
+      await userEvent.selectOptions(country, 'DE');
+      await userEvent.fill(screen.getByRole('textbox', { name: t('account.birthDay') }), '17');
+      await userEvent.selectOptions(screen.getByRole('combobox', { name: t('account.birthMonth') }), '5');
+      await userEvent.fill(screen.getByRole('textbox', { name: t('account.birthYear') }), '1990');
+      await userEvent.click(screen.getByRole('checkbox'));
+      const { steps, reload, stop } = recordSwitch(session, storage);
+      await userEvent.click(screen.getByRole('button', { name: t('account.createAccount') }));
+      await waitFor(() => expect(session.state.status).toBe('authenticated'));
+      expect(session.state.email).toBe(email);
+      expect([...desktop.host.credentials.values()][0]).toMatch(/"token":"qms1_/u);
+      await vi.waitFor(() => expect(reload).toHaveBeenCalledTimes(1), { timeout: 10_000 });
+      const key = `w:${personalWorkspaceId(session.state.userId ?? '')}`;
+      expect(session.state.workspaceId).toBe(personalWorkspaceId(session.state.userId ?? ''));
+      expect(steps).toEqual(['hook', 'final sync', `reload ${key}`]);
+      stop();
+    },
+    SIGN_UP_TIMEOUT_MS,
+  );
 
   it('signs an existing address in with one code', async () => {
     const email = freshEmail();

@@ -35,6 +35,8 @@ TEST(Base64Decode, AcceptsOnlyCanonicalPaddedText) {
       {"Zg==Zg==", std::nullopt},  // padding before the end
       {"====", std::nullopt},
       {"A===", std::nullopt},
+      {"Zm9vY*Fy", std::nullopt},     // outside the alphabet, in a later group
+      {"Zm9v\x80mFy", std::nullopt},  // a byte above ASCII
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text));

@@ -13,7 +13,7 @@ import {
 } from "../measure";
 import { pagedBulkPuts } from "../references";
 import { bulkWrite, itemId, mixedItem, range, withEngine } from "../seed";
-import { driverOverhead } from "./syncDriver";
+import { driverOverhead, driverUploads } from "./syncDriver";
 
 async function pull(changes: number, report: Report): Promise<Measurement[]> {
   return withEngine("pull", async (engine) => {
@@ -100,5 +100,6 @@ export async function sync(report: Report): Promise<Measurement[]> {
     ...(await pull(10_000, report)),
     ...(await collectAndAcknowledge(100_000, report)),
     ...(await driverOverhead(report)),
+    ...(await driverUploads(report)),
   ];
 }

@@ -1,6 +1,18 @@
-/** The sync driver's cost over a bare engine run: one large pull started by leadership. */
+/** The drivers' cost: a large pull started by leadership against a bare engine run, and uploads. */
 
-import { SyncEngine, type AppEngine } from "../../../../client/core/index";
+import {
+  AttachmentService,
+  BlobCache,
+  createAttachment,
+  fileChecksum,
+  SyncEngine,
+  type AppEngine,
+} from "../../../../client/core/index";
+import { createFakeFileUrls } from "../../../../client/core/testing/fakeFileUrls";
+import {
+  dropDatabase,
+  uniqueDatabaseName,
+} from "../../../../client/core/testing/fixtures/databases";
 import {
   createFakeSyncServer,
   type FakeSyncServer,
@@ -11,6 +23,7 @@ import {
 } from "../../../../client/sync/session/session";
 import { createSyncStatus } from "../../../../client/sync/driver/syncStatus";
 import { useSyncDriver } from "../../../../client/sync/driver/syncDriver";
+import { useUploadDriver } from "../../../../client/sync/uploads/uploadDriver";
 import { shallowRef, watch } from "vue";
 import {
   check,
@@ -166,4 +179,88 @@ export async function driverOverhead(report: Report): Promise<Measurement[]> {
     relativeTo(driverMs, bareMs, 1.02),
     { ...extra, maxValue: 0 },
   ];
+}
+
+const UPLOAD_COUNT = 20;
+const UPLOAD_SIZE = 1024 * 1024;
+
+/** Twenty staged 1 MB attachments until the upload driver has stored them all over fetch. */
+export async function driverUploads(report: Report): Promise<Measurement[]> {
+  const session = await signedIn();
+  return withEngine("uploads", async (engine) => {
+    const blobs = new BlobCache({
+      dbName: uniqueDatabaseName("bench-upload-blobs"),
+      maxBytes: 1 << 30,
+    });
+    const urls = createFakeFileUrls();
+    const service = new AttachmentService({
+      attachments: engine.ctx.attachments,
+      blobs,
+      transport: urls.attachments,
+      clock: engine.ctx.clock,
+      runMutation: engine.ctx.runMutation,
+      fetch: urls.store.fetch,
+    });
+    try {
+      for (let i = 0; i < UPLOAD_COUNT; i += 1) {
+        const bytes = new Blob([new Uint8Array(UPLOAD_SIZE).fill(i)], {
+          type: "application/octet-stream",
+        });
+        const id = `upload-${i}`;
+        await service.stageLocal(id, bytes);
+        await createAttachment(engine, {
+          id,
+          filename: `${id}.bin`,
+          mime: bytes.type,
+          size: bytes.size,
+          checksum: await fileChecksum(bytes),
+          itemId: null,
+        });
+      }
+      const stored = async () =>
+        (await engine.ctx.attachments.all()).filter(
+          (row) => row.status === "stored",
+        ).length;
+      const start = performance.now();
+      const finished = new Promise<void>((resolve) => {
+        const off = engine.bus.onChange(() => {
+          off();
+          resolve();
+        });
+      });
+      const stop = useUploadDriver({
+        engine,
+        session,
+        // Without a progress listener the service sends the bytes with fetch, as measured here.
+        service: {
+          hasStaged: (id, variant) => service.hasStaged(id, variant),
+          upload: (attachment) => service.upload(attachment),
+        },
+        transfers: { set: () => undefined, clear: () => undefined },
+        requestLeadership: (callback: () => void) => {
+          callback();
+          return () => undefined;
+        },
+        channel: null,
+        events: { window: null },
+        log: () => undefined,
+      });
+      await finished;
+      const elapsed = performance.now() - start;
+      stop();
+      check((await stored()) === UPLOAD_COUNT, "every attachment stored");
+      report(
+        `${UPLOAD_COUNT} uploads of 1 MB through the driver: ${elapsed.toFixed(0)} ms`,
+      );
+      return [
+        ms(
+          "driver.upload.20x1MB",
+          `${UPLOAD_COUNT} attachments of 1 MB uploaded by the driver`,
+          elapsed,
+        ),
+      ];
+    } finally {
+      await dropDatabase(blobs.db);
+    }
+  });
 }

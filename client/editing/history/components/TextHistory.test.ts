@@ -116,6 +116,20 @@ describe('TextHistory inline', () => {
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
   });
 
+  it('says so when the list cannot be read, and Retry reads it again', async () => {
+    const engine = newEngine();
+    await seed(engine, 'i1', 2);
+    const where = vi.spyOn(engine.ctx.db.revisions, 'where').mockImplementationOnce(() => {
+      throw new Error('storage gone');
+    });
+    render(TextHistory, { props: { itemId: 'i1' } });
+    expect((await screen.findByRole('alert')).textContent).toContain(t('recovery.failed'));
+    await fireEvent.click(screen.getByRole('button', { name: t('command.retry') }));
+    await screen.findByText(`${t('recovery.textHistory')} · 2`);
+    expect(screen.queryByRole('alert')).toBeNull();
+    where.mockRestore();
+  });
+
   it('switched to another item mid-load shows only the second item', async () => {
     const engine = newEngine();
     await seed(engine, 'a', 3);
