@@ -249,7 +249,7 @@ describe('ItemComposer', () => {
   it('keeps the layer scrolled with the input after a long line and End', async () => {
     await paintPage('light');
     const { input } = await mountComposer();
-    await userEvent.type(input, `${'Call Anna tomorrow about the long list of things '.repeat(4)}#home`);
+    await userEvent.fill(input, `${'Call Anna tomorrow about the long list of things '.repeat(4)}#home`);
     await userEvent.keyboard('{Home}{End}');
     const layer = document.querySelector<HTMLElement>('.cvn-capture-layer')!;
     expect(input.scrollLeft).toBeGreaterThan(0);
@@ -265,7 +265,7 @@ describe('ItemComposer', () => {
   )('shows its chips and the when strip (%s, %i px)', async (theme, width) => {
     await paintPage(theme as 'light' | 'dark', width as number);
     const { input } = await mountComposer({ inbox: true });
-    await userEvent.type(input, 'Call Anna tomorrow at 9 #home');
+    await userEvent.fill(input, 'Call Anna tomorrow at 9 #home');
     await userEvent.click(screen.getByTestId('item-composer-priority'));
     await userEvent.click(screen.getByRole('button', { name: t('priority.high') }));
     await userEvent.click(screen.getByTestId('item-composer-when'));
