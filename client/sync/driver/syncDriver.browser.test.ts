@@ -7,7 +7,6 @@ import { createSession, type Session } from '../session/session';
 import { createTestDesktop } from '../testing/desktopPlatform';
 import { HttpSyncTransport } from '../transport/httpSyncTransport';
 import { FetchEventSource } from './changeStream';
-import { requestLeadership } from './leadership';
 import { createSyncStatus } from './syncStatus';
 import { SYNC_RETRY_EVENT, useSyncDriver, type SyncDriver } from './syncDriver';
 
@@ -44,7 +43,7 @@ interface Window {
 }
 
 /** One window of the app: its own engine over the shared database, counting what it sends. */
-function openWindow(session: Session, dbName: string, withLocks = true): Window {
+function openWindow(session: Session, dbName: string): Window {
   const engine: TestEngine = createTestEngine({ dbName, locks: undefined });
   cleanups.push(() => engine.ctx.db.close());
   const sent: Window['sent'] = [];
@@ -69,7 +68,6 @@ function openWindow(session: Session, dbName: string, withLocks = true): Window 
         clientBuild: BUILD_ID,
       }),
     makeEventSource: (streamUrl) => new FetchEventSource(streamUrl, counting),
-    requestLeadership: withLocks ? undefined : (callback) => requestLeadership(callback, undefined, null),
     events: { window: events, document: null },
     storage: createMemoryStorage(),
     mountedScopeIds: () => [],
@@ -112,9 +110,15 @@ describe('two windows in one page', () => {
 
   it('without Web Locks both windows lead, and the service keeps each row once', async () => {
     const session = await signedInSession();
+    // A page without Web Locks: the property reads as missing until the test ends.
+    Object.defineProperty(navigator, 'locks', { value: undefined, configurable: true });
+    cleanups.push(() => {
+      delete (navigator as { locks?: unknown }).locks;
+    });
+    expect(navigator.locks).toBeUndefined();
     const dbName = uniqueDatabaseName('unlocked');
-    const first = openWindow(session, dbName, false);
-    const second = openWindow(session, dbName, false);
+    const first = openWindow(session, dbName);
+    const second = openWindow(session, dbName);
     await expect
       .poll(() => [first.status.phase, second.status.phase], { timeout: 10_000 })
       .toEqual(['idle', 'idle']);

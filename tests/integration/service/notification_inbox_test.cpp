@@ -159,7 +159,7 @@ TEST_F(NotificationInboxTest, EveryRouteNeedsASession) {
   }
 }
 
-TEST_F(NotificationInboxTest, WritesRefuseForeignOriginsAndBodiesOfOtherTypes) {
+TEST_F(NotificationInboxTest, RefusesForeignOriginsOtherHostsAndBodiesOfOtherTypes) {
   const Account account = sign_in("inbox-guard");
   const std::string id = seed(account, {{"title", "Guarded"}});
   httplib::Headers foreign = bearer(account);
@@ -170,6 +170,11 @@ TEST_F(NotificationInboxTest, WritesRefuseForeignOriginsAndBodiesOfOtherTypes) {
   const Answer text = call("PATCH", api("/auth/notifications/preferences"), "email_digest=true",
                            bearer(account), "text/plain");
   EXPECT_EQ(text.status, 415);
+  httplib::Headers rebound = bearer(account);
+  rebound.emplace("Host", "rebound.example");
+  EXPECT_EQ(call("GET", api("/auth/notifications/inbox"), "", rebound).status, 421);
+  EXPECT_EQ(call("POST", api("/auth/notifications/read-all"), "", rebound).status, 421);
+  EXPECT_EQ(unread(account), 1);
   httplib::Headers app = bearer(account);
   app.emplace("Origin", "quoma-app://localhost");
   EXPECT_EQ(call("PATCH", api("/auth/notifications/" + id + "/read"), "", app).status, 200);
