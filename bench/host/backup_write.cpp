@@ -297,7 +297,6 @@ int main(int argc, char** argv) {
   const std::size_t total = mib * 1024 * 1024;
   std::filesystem::create_directories(folder);
 
-
   // The reference: dd of the same size, flushed.
   const auto dd_out = folder / "bench-dd.bin";
   const std::string dd = "dd if=/dev/zero of='" + dd_out.string() +

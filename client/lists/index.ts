@@ -1,4 +1,5 @@
 // The public surface of the task lists. Other folders import only this, as '@lists'.
+import { defineAsyncComponent } from 'vue';
 export type { AddContext } from './addContext/addContext';
 export { addContextFor, useRouteAddContext } from './addContext/useRouteAddContext';
 export type { RouteContextSources } from './addContext/useRouteAddContext';
@@ -31,3 +32,18 @@ export type {
   ProjectDragPayload,
   AreaDragPayload,
 } from './dnd/itemDragData';
+// The row, the list and the screens draw editing's controls, and editing draws this folder's entity
+// marks: they load on first use, so neither folder's surface needs the other's while it loads.
+export const ItemRow = defineAsyncComponent(() => import('./row/ItemRow.vue'));
+export const PriorityMenu = defineAsyncComponent(() => import('./row/PriorityMenu.vue'));
+export const ItemList = defineAsyncComponent(() => import('./itemList/ItemList.vue'));
+export const loadInboxScreen = () => import('./screens/InboxScreen.vue');
+export { default as SectionDrop } from './itemList/SectionDrop.vue';
+export { useRowHighlight } from './row/useRowHighlight';
+export { useListView } from './listView/useListView';
+export { viewOptions } from './listView/defaults';
+export type { ListViewState, ListViewCaps, DisplayProp } from './listView/types';
+export { storeItemOps, scopeItemOps } from './selection/itemListOps';
+export type { ItemListOps, ListWriteOptions } from './selection/itemListOps';
+export { applyRowDrop, applySectionDrop, keyboardDrop, dropNeighbours } from './dnd/dropRules';
+export type { DropEdge, RowDrop } from './dnd/dropRules';

@@ -16,7 +16,7 @@ export const LIST_VIEW_DEFAULTS: Readonly<ListViewState> = Object.freeze({
   displayProps: [...DISPLAY_PROPS],
 });
 
-const DEFAULT_CAPS: ListViewCaps = {
+export const DEFAULT_CAPS: ListViewCaps = {
   layouts: ['list'],
   groupBy: ['none', 'type', 'project', 'area', 'priority'],
   sort: ['manual', 'title', 'created', 'due', 'priority'],

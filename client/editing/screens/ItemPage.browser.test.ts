@@ -1,0 +1,226 @@
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { userEvent } from 'vitest/browser';
+import { cleanup, render, screen, waitFor } from '@testing-library/vue';
+import { createPinia, setActivePinia } from 'pinia';
+import { createMemoryHistory, createRouter } from 'vue-router';
+import { defineComponent, h } from 'vue';
+import { RouterView } from 'vue-router';
+import { richTextToPlain, setEngine, useItemsStore, type Item } from '@core';
+import { makeItem, useTestEngines } from '@core/testing';
+import { useI18n } from '@i18n';
+import { useToast } from '@shell';
+import { paintPage, resetPage, screenshot, THEMES } from '../testing/browserPage';
+import ItemPage from './ItemPage.vue';
+
+const { t, setLocale } = useI18n();
+const engines = useTestEngines();
+
+beforeAll(() => setLocale('en'));
+afterEach(() => {
+  cleanup();
+  resetPage();
+  useToast().toasts.splice(0);
+  vi.restoreAllMocks();
+});
+
+async function mountPage(rows: Item[], path = '/item/i1') {
+  const engine = setEngine(engines());
+  const pinia = createPinia();
+  setActivePinia(pinia);
+  for (const row of rows) await engine.ctx.items.put(row);
+  const items = useItemsStore();
+  await items.reload();
+  const router = createRouter({
+    history: createMemoryHistory(),
+    routes: [
+      { path: '/', name: 'today', component: { render: () => h('p', 'today') } },
+      { path: '/other', name: 'other', component: { render: () => h('p', 'other') } },
+      {
+        path: '/item/:id',
+        name: 'item',
+        component: ItemPage,
+        props: (to) => ({ itemId: String(to.params.id) }),
+      },
+    ],
+  });
+  await router.push('/');
+  await router.push(path);
+  const Host = defineComponent({ setup: () => () => h(RouterView) });
+  render(Host, { global: { plugins: [pinia, router] } });
+  return { engine, items, router };
+}
+
+const titleField = () =>
+  screen.findByRole<HTMLTextAreaElement>('textbox', { name: t('itemDetail.untitled') });
+const bodyField = async () => {
+  await waitFor(() =>
+    expect(document.querySelector('.cvn-item-page__body [contenteditable="true"]')).not.toBeNull(),
+  );
+  return document.querySelector<HTMLElement>('.cvn-item-page__body [contenteditable="true"]')!;
+};
+
+describe('ItemPage title', () => {
+  it('writes each input at once and Enter inserts no line break', async () => {
+    const { items } = await mountPage([makeItem('i1', { title: 'Call' })]);
+    const field = await titleField();
+    await userEvent.click(field);
+    await userEvent.keyboard('{End} Ada');
+    await waitFor(() => expect(items.byId.get('i1')?.title).toBe('Call Ada'));
+    await userEvent.keyboard('{Enter}');
+    expect(field.value).toBe('Call Ada');
+  });
+
+  it('writes no blank draft and shows the stored title again on blur', async () => {
+    const { items } = await mountPage([makeItem('i1', { title: 'Call' })]);
+    const update = vi.spyOn(items, 'update');
+    const field = await titleField();
+    await userEvent.clear(field);
+    await userEvent.keyboard('   ');
+    expect(update).not.toHaveBeenCalled();
+    field.blur();
+    await waitFor(() => expect(field.value).toBe('Call'));
+  });
+
+  it('keeps every keystroke while slow writes and other updates of the item land', async () => {
+    const { items } = await mountPage([makeItem('i1', { title: '' })]);
+    const write = items.update;
+    vi.spyOn(items, 'update').mockImplementation(async (id, patch, options) => {
+      await new Promise((done) => setTimeout(done, 60));
+      return write(id, patch, options);
+    });
+    const field = await titleField();
+    await userEvent.click(field);
+    for (const key of ['a', 'b', 'c']) {
+      await userEvent.keyboard(key);
+      await write('i1', { tags: [key] });
+    }
+    expect(field.value).toBe('abc');
+    await waitFor(() => expect(items.byId.get('i1')?.title).toBe('abc'));
+    expect(field.value).toBe('abc');
+  });
+});
+
+describe('ItemPage body', () => {
+  it('stores the body before the route changes', async () => {
+    const { items, router } = await mountPage([makeItem('i1')]);
+    await userEvent.click(await bodyField());
+    await userEvent.keyboard('Remember the milk');
+    await router.push('/other');
+    expect(router.currentRoute.value.path).toBe('/other');
+    expect(richTextToPlain(items.byId.get('i1')?.body)).toBe('Remember the milk');
+  });
+
+  it('stays on the page and says so when the save fails, and cancels unloading while the text waits', async () => {
+    const { items, router } = await mountPage([makeItem('i1')]);
+    const unload = () => {
+      const event = new Event('beforeunload', { cancelable: true });
+      window.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    expect(unload()).toBe(false);
+    vi.spyOn(items, 'update').mockRejectedValue(new Error('disk full'));
+    await userEvent.click(await bodyField());
+    await userEvent.keyboard('Draft');
+    expect(unload()).toBe(true);
+    await router.push('/other');
+    expect(router.currentRoute.value.path).toBe('/item/i1');
+    expect(useToast().toasts.map((toast) => toast.message)).toContain(t('recovery.saveFailed'));
+    expect(unload()).toBe(true);
+  });
+});
+
+describe('ItemPage states', () => {
+  it('shows only the close button and the not-found text until the store holds the item', async () => {
+    const { engine, items } = await mountPage([], '/item/late');
+    expect(await screen.findByText(t('sharedItem.notFound'))).toBeTruthy();
+    expect(screen.getAllByRole('button').map((button) => button.getAttribute('aria-label'))).toEqual([
+      t('common.close'),
+    ]);
+    await engine.ctx.items.put(makeItem('late', { title: 'Arrived' }));
+    await items.reload();
+    expect((await titleField()).value).toBe('Arrived');
+    expect(screen.queryByText(t('sharedItem.notFound'))).toBeNull();
+  });
+
+  it('hides previous and next with one sibling and disables them at the ends', async () => {
+    await paintPage('light', 1280);
+    await mountPage([makeItem('i1', { order: 'a' })]);
+    await titleField();
+    expect(screen.queryByRole('button', { name: t('usability.nextItem') })).toBeNull();
+    cleanup();
+    await mountPage([makeItem('i1', { order: 'a' }), makeItem('i2', { order: 'b' })]);
+    await titleField();
+    expect(screen.getByText('1/2')).toBeTruthy();
+    expect(
+      screen.getByRole<HTMLButtonElement>('button', { name: t('usability.previousItem') }).disabled,
+    ).toBe(true);
+    expect(screen.getByRole<HTMLButtonElement>('button', { name: t('usability.nextItem') }).disabled).toBe(
+      false,
+    );
+  });
+});
+
+describe('ItemPage delete', () => {
+  async function deleteFromMenu() {
+    (await screen.findByRole('button', { name: t('common.menu') })).focus();
+    await userEvent.keyboard('{Enter}');
+    await screen.findByRole('menu');
+    await userEvent.click(screen.getByRole('menuitem', { name: new RegExp(`^${t('common.delete')}`) }));
+  }
+  const undoToast = () => {
+    const toast = useToast().toasts.find((entry) => entry.message === t('itemMenu.deleted'));
+    expect(toast?.action?.label).toBe(t('command.undo'));
+    return toast!;
+  };
+
+  it('goes back, and Undo brings the item back with its subtasks', async () => {
+    await paintPage('light', 1280);
+    const { items, router } = await mountPage([
+      makeItem('i1'),
+      makeItem('s1', { parentId: 'i1', title: 'Step one' }),
+    ]);
+    expect(await screen.findByRole('button', { name: 'Step one' })).toBeTruthy();
+    await deleteFromMenu();
+    await waitFor(() => expect(router.currentRoute.value.path).toBe('/'));
+    await waitFor(() => expect(items.byId.get('i1')).toBeUndefined());
+    useToast().choose(undoToast().id);
+    await waitFor(() => expect(items.byId.get('i1')).toBeDefined());
+    expect(items.byId.get('s1')).toBeDefined();
+  });
+
+  it('leaves a newer write alone when Undo comes after it', async () => {
+    await paintPage('light', 1280);
+    const { items } = await mountPage([makeItem('i1'), makeItem('i2', { title: 'Other' })]);
+    await deleteFromMenu();
+    await waitFor(() => expect(items.byId.get('i1')).toBeUndefined());
+    await items.update('i2', { title: 'Renamed' });
+    const undo = vi.spyOn(items, 'undo');
+    useToast().choose(undoToast().id);
+    // The removal has settled: its guard runs within the next microtasks.
+    for (let turn = 0; turn < 5; turn += 1) await Promise.resolve();
+    expect(undo).not.toHaveBeenCalled();
+    expect(items.byId.get('i1')).toBeUndefined();
+    expect(items.byId.get('i2')?.title).toBe('Renamed');
+  });
+});
+
+describe('ItemPage layout', () => {
+  it.each(THEMES.flatMap((theme) => [1280, 390].map((width) => [width, theme] as const)))(
+    'at %i px (%s) keeps everything inside the window',
+    async (width, theme) => {
+      await paintPage(theme, width);
+      await mountPage([
+        makeItem('i1', { title: 'Prepare the quarterly report for the board meeting next week', order: 'a' }),
+        makeItem('i2', { order: 'b' }),
+      ]);
+      const field = await titleField();
+      await bodyField();
+      const page = document.querySelector<HTMLElement>('.cvn-item-page')!;
+      expect(page.scrollWidth).toBeLessThanOrEqual(width);
+      const box = field.getBoundingClientRect();
+      expect(box.right).toBeLessThanOrEqual(width);
+      expect(field.scrollHeight).toBeLessThanOrEqual(field.clientHeight + 1);
+      await screenshot(`item-page-${width}-${theme}`);
+    },
+  );
+});
