@@ -19,7 +19,7 @@ async function showSettings(width: number, path: string) {
   return { router, view };
 }
 
-const titleOf = (id: SettingsSectionId) => t(settingsSectionMeta(id).key);
+const titleOf = (id: SettingsSectionId) => t(settingsSectionMeta(id)!.key);
 const pageList = () => screen.queryByRole('navigation', { name: t('settingsShell.navLabel') });
 const detailPane = () => document.querySelector<HTMLElement>('[data-scroll-root]');
 const pageTitle = () => detailPane()?.querySelector('h1')?.textContent?.trim();
