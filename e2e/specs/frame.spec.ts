@@ -145,6 +145,38 @@ test.describe('the desktop frame', () => {
     await page.setViewportSize({ width: 1100, height: 800 });
     await expect.poll(async () => Math.abs((await width()) - before)).toBeLessThanOrEqual(2);
   });
+
+  test('a drag of the handle to 300 px survives a reload; past the limit it stops at 336', async ({ page }) => {
+    await openApp(page, '/');
+    const handle = page.getByRole('separator', { name: 'Resize sidebar' });
+    const width = async () => (await sidebar(page).boundingBox())!.width;
+    // Drags the handle so that the sidebar's right edge lands at the given width.
+    const dragSidebarTo = async (target: number) => {
+      const box = (await handle.boundingBox())!;
+      const panel = (await sidebar(page).boundingBox())!;
+      const grab = box.x + box.width / 2;
+      const y = box.y + box.height / 2;
+      await page.mouse.move(grab, y);
+      await page.mouse.down();
+      await page.mouse.move(panel.x + target + (grab - (panel.x + panel.width)), y, { steps: 8 });
+      await page.mouse.up();
+    };
+    await dragSidebarTo(300);
+    await expect.poll(async () => Math.abs((await width()) - 300)).toBeLessThanOrEqual(2);
+    // The layout is written shortly after the drag ends; reload once the new width is stored.
+    const storedWidth = () =>
+      page.evaluate(() => {
+        const stored = JSON.parse(localStorage.getItem('reka:quoma-app-shell-v1') ?? '{}');
+        const layout = Object.values(stored as Record<string, { layout: number[] }>)[0]?.layout ?? [0];
+        const group = document.getElementById('quoma-app-shell-sidebar')!.parentElement!.getBoundingClientRect();
+        return ((layout[0] ?? 0) / 100) * group.width;
+      });
+    await expect.poll(async () => Math.abs((await storedWidth()) - 300)).toBeLessThanOrEqual(4);
+    await openApp(page, '/');
+    await expect.poll(async () => Math.abs((await width()) - 300)).toBeLessThanOrEqual(2);
+    await dragSidebarTo(600);
+    await expect.poll(async () => Math.abs((await width()) - 336)).toBeLessThanOrEqual(2);
+  });
 });
 
 test.describe('layouts by width', () => {
