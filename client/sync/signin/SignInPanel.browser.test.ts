@@ -363,12 +363,20 @@ describe('the step change', () => {
     const parts = renderPanel(false);
     expect(screen.getByRole('heading', { level: 2, name: t('account.title') })).toBeTruthy();
     await userEvent.fill(emailField(), 'ada@example.com');
+    // The leaving step is read the moment its leave classes arrive: without motion it is gone a
+    // frame later, before a wait on the request could look at it.
+    const leaving = emailField().closest('form')!;
+    const seen: number[] = [];
+    const watcher = new MutationObserver(() => {
+      if (!leaving.classList.contains('signin-step-leave-active') || seen.length > 0) return;
+      const style = getComputedStyle(leaving).transitionDuration.split(', ');
+      seen.push(...style.map((value) => Math.round(parseFloat(value) * 1000)));
+    });
+    watcher.observe(leaving, { attributes: true, attributeFilter: ['class'] });
     await userEvent.keyboard('{Enter}');
     await waitFor(() => expect(parts.session.requestCode).toHaveBeenCalled());
-    const leaving = emailField().closest('form')!;
-    const seen = getComputedStyle(leaving)
-      .transitionDuration.split(', ')
-      .map((value) => Math.round(parseFloat(value) * 1000));
+    await waitFor(() => expect(seen.length).toBeGreaterThan(0));
+    watcher.disconnect();
     expect([...new Set(seen)].sort((a, b) => a - b)).toEqual(durations);
     await waitFor(() => expect(document.activeElement).toBe(box(1)));
   });
