@@ -27,7 +27,10 @@ function headOutline(html: string): string[] {
 
 test.describe('the production files', () => {
   test('the head is in its order, the theme script last and classic', () => {
-    const outline = headOutline(read('index.html')).filter((entry) => entry !== 'link modulepreload');
+    // Chunks the entry imports bring their own stylesheets: one or more, all before the theme script.
+    const outline = headOutline(read('index.html'))
+      .filter((entry) => entry !== 'link modulepreload')
+      .filter((entry, index, all) => entry !== 'link stylesheet' || all[index - 1] !== 'link stylesheet');
     expect(outline).toEqual([
       'meta charset',
       'link icon',
