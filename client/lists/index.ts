@@ -42,6 +42,10 @@ export const ItemList = defineAsyncComponent(() => import('./itemList/ItemList.v
 export const loadInboxScreen = () => import('./screens/InboxScreen.vue');
 export const loadTodayScreen = () => import('./screens/today/TodayScreen.vue');
 export const loadUpcomingScreen = () => import('./screens/upcoming/UpcomingScreen.vue');
+export const loadAnytimeScreen = () => import('./screens/AnytimeScreen.vue');
+export const loadSomedayScreen = () => import('./screens/SomedayScreen.vue');
+export const loadTagScreen = () => import('./screens/TagScreen.vue');
+export const loadLogbookScreen = () => import('./screens/LogbookScreen.vue');
 export { default as SectionDrop } from './itemList/SectionDrop.vue';
 export { useRowHighlight } from './row/useRowHighlight';
 export { useListView } from './listView/useListView';

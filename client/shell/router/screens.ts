@@ -8,6 +8,10 @@ export const APP_SCREENS: ScreenTable = {
   TodayScreen: () => import('@lists').then((lists) => lists.loadTodayScreen()),
   InboxScreen: () => import('@lists').then((lists) => lists.loadInboxScreen()),
   UpcomingScreen: () => import('@lists').then((lists) => lists.loadUpcomingScreen()),
+  AnytimeScreen: () => import('@lists').then((lists) => lists.loadAnytimeScreen()),
+  SomedayScreen: () => import('@lists').then((lists) => lists.loadSomedayScreen()),
+  TagScreen: () => import('@lists').then((lists) => lists.loadTagScreen()),
+  LogbookScreen: () => import('@lists').then((lists) => lists.loadLogbookScreen()),
   ItemPage: () => import('@editing').then((editing) => editing.loadItemPage()),
   SettingsScreen: () => import('@settings').then((settings) => settings.SettingsScreen),
 };
