@@ -40,6 +40,7 @@ export const ItemRow = defineAsyncComponent(() => import('./row/ItemRow.vue'));
 export const PriorityMenu = defineAsyncComponent(() => import('./row/PriorityMenu.vue'));
 export const ItemList = defineAsyncComponent(() => import('./itemList/ItemList.vue'));
 export const loadInboxScreen = () => import('./screens/InboxScreen.vue');
+export const loadTrashScreen = () => import('./screens/trash/TrashScreen.vue');
 export { default as SectionDrop } from './itemList/SectionDrop.vue';
 export { useRowHighlight } from './row/useRowHighlight';
 export { useListView } from './listView/useListView';

@@ -7,5 +7,6 @@ import type { ScreenTable } from './routes';
 export const APP_SCREENS: ScreenTable = {
   InboxScreen: () => import('@lists').then((lists) => lists.loadInboxScreen()),
   ItemPage: () => import('@editing').then((editing) => editing.loadItemPage()),
+  TrashScreen: () => import('@lists').then((lists) => lists.loadTrashScreen()),
   SettingsScreen: () => import('@settings').then((settings) => settings.SettingsScreen),
 };
