@@ -41,6 +41,8 @@ export const PriorityMenu = defineAsyncComponent(() => import('./row/PriorityMen
 export const ItemList = defineAsyncComponent(() => import('./itemList/ItemList.vue'));
 export const loadInboxScreen = () => import('./screens/InboxScreen.vue');
 export const loadTrashScreen = () => import('./screens/trash/TrashScreen.vue');
+export const loadTodayScreen = () => import('./screens/today/TodayScreen.vue');
+export const loadUpcomingScreen = () => import('./screens/upcoming/UpcomingScreen.vue');
 export { default as SectionDrop } from './itemList/SectionDrop.vue';
 export { useRowHighlight } from './row/useRowHighlight';
 export { useListView } from './listView/useListView';
