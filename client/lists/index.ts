@@ -25,6 +25,12 @@ export { useEntityIconUrl, createIconUrl } from './entities/useEntityIconUrl';
 export type { EntityIconOwner, IconBlobLoader, IconUrl } from './entities/useEntityIconUrl';
 export { default as ProjectMark } from './toolbar/ProjectMark.vue';
 export { useItemActionSheet } from './row/useItemActionSheet';
+export { default as SwipeRow } from './row/SwipeRow.vue';
+export { default as DraggableRow } from './row/DraggableRow.vue';
+export { default as InteractiveItemRow } from './row/InteractiveItemRow.vue';
+export { useDragSource } from './dnd/useDragSource';
+export type { DragSourceOptions } from './dnd/useDragSource';
+export { rowAccepts, rowDragPayload, withNearerEdge, nearerEdgeOf } from './dnd/rowDrag';
 export type { ItemActionSheetState } from './row/useItemActionSheet';
 export { itemDragDataOf } from './dnd/itemDragData';
 export type {
