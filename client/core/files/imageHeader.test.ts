@@ -2,7 +2,9 @@ import { describe, expect, it } from 'vitest';
 import { imageHeaderSize, withinPixelLimits } from './imageHeader';
 
 const bytes = (...parts: (number[] | string)[]) =>
-  new Uint8Array(parts.flatMap((part) => (typeof part === 'string' ? [...part].map((c) => c.charCodeAt(0)) : part)));
+  new Uint8Array(
+    parts.flatMap((part) => (typeof part === 'string' ? [...part].map((c) => c.charCodeAt(0)) : part)),
+  );
 const be32 = (n: number) => [(n >>> 24) & 255, (n >>> 16) & 255, (n >>> 8) & 255, n & 255];
 const be16 = (n: number) => [(n >>> 8) & 255, n & 255];
 const le16 = (n: number) => [n & 255, (n >>> 8) & 255];
@@ -10,13 +12,30 @@ const le24 = (n: number) => [n & 255, (n >>> 8) & 255, (n >>> 16) & 255];
 const le32 = (n: number) => [...le16(n & 0xffff), ...le16(n >>> 16)];
 
 const png = (width: number, height: number) =>
-  bytes([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], be32(13), 'IHDR', be32(width), be32(height), [8, 6, 0, 0, 0]);
+  bytes(
+    [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a],
+    be32(13),
+    'IHDR',
+    be32(width),
+    be32(height),
+    [8, 6, 0, 0, 0],
+  );
 const jpeg = (frameMarker: number, width: number, height: number) =>
   bytes(
     [0xff, 0xd8],
-    [0xff, 0xe0], be16(16), 'JFIF', [0, 1, 1, 0, 0, 1, 0, 1, 0, 0],
-    [0xff, 0xdb], be16(5), [0, 1, 2],
-    [0xff, frameMarker], be16(11), [8], be16(height), be16(width), [1, 1, 0x11, 0],
+    [0xff, 0xe0],
+    be16(16),
+    'JFIF',
+    [0, 1, 1, 0, 0, 1, 0, 1, 0, 0],
+    [0xff, 0xdb],
+    be16(5),
+    [0, 1, 2],
+    [0xff, frameMarker],
+    be16(11),
+    [8],
+    be16(height),
+    be16(width),
+    [1, 1, 0x11, 0],
   );
 const riff = (chunk: string, body: number[]) =>
   bytes('RIFF', le32(4 + 8 + body.length), 'WEBP', chunk, le32(body.length), body);
@@ -26,7 +45,8 @@ const vp8l = (width: number, height: number) => {
   const bits = (width - 1) | ((height - 1) << 14);
   return riff('VP8L', [0x2f, ...le32(bits >>> 0), 0]);
 };
-const vp8x = (width: number, height: number) => riff('VP8X', [0, 0, 0, 0, ...le24(width - 1), ...le24(height - 1)]);
+const vp8x = (width: number, height: number) =>
+  riff('VP8X', [0, 0, 0, 0, ...le24(width - 1), ...le24(height - 1)]);
 const gif = (width: number, height: number) => bytes('GIF89a', le16(width), le16(height), [0xf7, 0, 0]);
 
 describe('picture sizes from file headers', () => {
@@ -45,7 +65,10 @@ describe('picture sizes from file headers', () => {
   it.each([
     ['a truncated PNG', png(300, 200).slice(0, 20)],
     ['a JPEG cut before its frame', jpeg(0xc0, 640, 480).slice(0, 30)],
-    ['a JPEG whose scan starts before any frame', bytes([0xff, 0xd8, 0xff, 0xda], be16(8), [0, 0, 0, 0, 0, 0])],
+    [
+      'a JPEG whose scan starts before any frame',
+      bytes([0xff, 0xd8, 0xff, 0xda], be16(8), [0, 0, 0, 0, 0, 0]),
+    ],
     ['a WebP VP8 without its start code', riff('VP8 ', [0, 0, 0, 1, 2, 3, 4, 5, 6, 7])],
     ['a RIFF that is not WebP', bytes('RIFF', le32(4), 'WAVE', 'fmt ')],
     ['a text file', bytes('hello, world')],

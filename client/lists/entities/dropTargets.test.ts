@@ -51,7 +51,11 @@ async function seed(made: TestEngine, projects: Project[], areas: Area[] = []) {
   return stores;
 }
 
-const project = (id: string, parentId: string | null = null): ItemDragData => ({ kind: 'project', id, parentId });
+const project = (id: string, parentId: string | null = null): ItemDragData => ({
+  kind: 'project',
+  id,
+  parentId,
+});
 const area = (id: string, parentId: string | null = null): ItemDragData => ({ kind: 'area', id, parentId });
 const item = (id: string, scopeId?: string): ItemDragData => ({
   kind: 'item',

@@ -75,7 +75,13 @@ export interface EntityDropRules {
 const parentOf = (row: { parentId?: string | null }): string | null => row.parentId ?? null;
 const areaOf = (row: { areaId?: string | null }): string | null => row.areaId ?? null;
 
-async function guarded(message: string, data: ItemDragData, targetId: string, log: DropLog, run: () => Promise<void>) {
+async function guarded(
+  message: string,
+  data: ItemDragData,
+  targetId: string,
+  log: DropLog,
+  run: () => Promise<void>,
+) {
   try {
     await run();
   } catch (error) {
@@ -112,7 +118,8 @@ export function projectDropRules(
   }
   return {
     canDrop: (data) =>
-      (data.kind === 'item' && data.scopeId === undefined) || (data.kind === 'project' && data.id !== target().id),
+      (data.kind === 'item' && data.scopeId === undefined) ||
+      (data.kind === 'project' && data.id !== target().id),
     canNest: (data) => !(data.kind === 'project' && data.id === target().id),
     files: (kind) => kind !== 'project',
     onDrop: (data, zone) =>
