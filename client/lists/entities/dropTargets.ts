@@ -1,11 +1,24 @@
 /**
  * What a project row and an area row do with what is dropped on them: the zone of the pointer, the
  * order keys of the new neighbours, and the store writes of each drop, awaited one after another.
- * A failed write is never shown; it goes to the debug log with the drop's data.
+ * A failed write is never shown; it goes to the debug log with the drop's data. Each mounted row
+ * binds them through its drag source and drop target.
  */
-import { isDescendant, type Area, type Item, type Project } from '@core';
+import { computed, onBeforeUnmount, onMounted, shallowRef, type Ref } from 'vue';
+import { combine } from '@atlaskit/pragmatic-drag-and-drop/combine';
+import { draggable, dropTargetForElements } from '@atlaskit/pragmatic-drag-and-drop/element/adapter';
+import {
+  isDescendant,
+  useAreasStore,
+  useItemsStore,
+  useProjectsStore,
+  type Area,
+  type Item,
+  type Project,
+} from '@core';
+import { isCoarsePointer } from '@shell';
 import { debugLog, type DebugData } from '@sync';
-import type { ItemDragData } from '../dnd/itemDragData';
+import { itemDragDataOf, type ItemDragData } from '../dnd/itemDragData';
 
 export type DropZone = 'before' | 'after' | 'nest';
 
@@ -172,4 +185,132 @@ export function areaDropRules(
         } else if (data.kind === 'area') await dropArea(data.id, zone);
       }),
   };
+}
+
+export interface EntityRowDrag {
+  dragging: Readonly<Ref<boolean>>;
+  zone: Readonly<Ref<DropZone | null>>;
+  overKind: Readonly<Ref<string | null>>;
+}
+
+export interface EntityRowDragOptions {
+  data: () => ItemDragData;
+  canDrop(data: ItemDragData): boolean;
+  canNest?(data: ItemDragData): boolean;
+  onDrop(data: ItemDragData, zone: DropZone): unknown;
+}
+
+/** The zone of a pointer at `clientY` over `element`, nesting allowed or not. */
+export function zoneAt(element: Element, clientY: number, nestAllowed: boolean): DropZone {
+  const box = element.getBoundingClientRect();
+  return zoneOf(clientY - box.top, box.height, nestAllowed);
+}
+
+/**
+ * Makes a mounted row a drag source (fine pointers only) and a drop target for the client's drag
+ * payloads, with the zone under the pointer while something is over it.
+ */
+export function useEntityRowDrag(
+  element: Readonly<Ref<HTMLElement | null | undefined>>,
+  options: EntityRowDragOptions,
+): EntityRowDrag {
+  const dragging = shallowRef(false);
+  const zone = shallowRef<DropZone | null>(null);
+  const overKind = shallowRef<string | null>(null);
+  let stop: (() => void) | null = null;
+  const clear = () => {
+    zone.value = null;
+    overKind.value = null;
+  };
+  const nestFor = (data: ItemDragData) => options.canNest?.(data) ?? true;
+  const track = (source: Record<string | symbol, unknown>, clientY: number) => {
+    const data = itemDragDataOf(source);
+    if (!data || !element.value) return;
+    overKind.value = data.kind;
+    zone.value = zoneAt(element.value, clientY, nestFor(data));
+  };
+  onMounted(() => {
+    const row = element.value;
+    if (!row) return;
+    const parts = [
+      dropTargetForElements({
+        element: row,
+        canDrop: ({ source }) => {
+          const data = itemDragDataOf(source.data);
+          return data !== null && options.canDrop(data);
+        },
+        onDragEnter: ({ source, location }) => track(source.data, location.current.input.clientY),
+        onDrag: ({ source, location }) => track(source.data, location.current.input.clientY),
+        onDragLeave: clear,
+        onDrop: ({ source, location }) => {
+          clear();
+          const data = itemDragDataOf(source.data);
+          if (!data) return;
+          void options.onDrop(data, zoneAt(row, location.current.input.clientY, nestFor(data)));
+        },
+      }),
+    ];
+    if (!isCoarsePointer)
+      parts.push(
+        draggable({
+          element: row,
+          getInitialData: () => ({ ...options.data() }),
+          onDragStart: () => (dragging.value = true),
+          onDrop: () => (dragging.value = false),
+        }),
+      );
+    stop = combine(...parts);
+  });
+  onBeforeUnmount(() => {
+    stop?.();
+    stop = null;
+  });
+  return { dragging, zone, overKind };
+}
+
+export interface EntityDropTarget extends EntityRowDrag {
+  fileOver: Readonly<Ref<boolean>>;
+}
+
+function useEntityDropTarget(
+  element: Readonly<Ref<HTMLElement | null | undefined>>,
+  rules: EntityDropRules,
+  data: () => ItemDragData,
+): EntityDropTarget {
+  const drag = useEntityRowDrag(element, {
+    data,
+    canDrop: rules.canDrop,
+    canNest: rules.canNest,
+    onDrop: rules.onDrop,
+  });
+  const fileOver = computed(
+    () => drag.zone.value !== null && drag.overKind.value !== null && rules.files(drag.overKind.value),
+  );
+  return { ...drag, fileOver };
+}
+
+function pageDropStores(): EntityDropStores {
+  return { items: useItemsStore(), projects: useProjectsStore(), areas: useAreasStore() };
+}
+
+export function useProjectDropTarget(
+  element: Readonly<Ref<HTMLElement | null | undefined>>,
+  project: () => Project,
+): EntityDropTarget {
+  return useEntityDropTarget(element, projectDropRules(pageDropStores(), project), () => ({
+    kind: 'project',
+    id: project().id,
+    parentId: project().parentId ?? null,
+  }));
+}
+
+export function useAreaDropTarget(
+  element: Readonly<Ref<HTMLElement | null | undefined>>,
+  area: () => Area,
+): EntityDropTarget {
+  return useEntityDropTarget(element, areaDropRules(pageDropStores(), area), () => ({
+    kind: 'area',
+    id: area().id,
+    parentId: area().parentId ?? null,
+  }));
 }
