@@ -6,6 +6,7 @@ import type { ScreenTable } from './routes';
 
 export const APP_SCREENS: ScreenTable = {
   InboxScreen: () => import('@lists').then((lists) => lists.loadInboxScreen()),
+  MobileHome: () => import('@lists').then((lists) => lists.loadMobileHome()),
   ItemPage: () => import('@editing').then((editing) => editing.loadItemPage()),
   SettingsScreen: () => import('@settings').then((settings) => settings.SettingsScreen),
 };
