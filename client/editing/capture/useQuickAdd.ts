@@ -17,6 +17,7 @@ import {
   toDateKey,
   todayKey,
   updateItem,
+  useItemReminders,
   type AppEngine,
   type ItemPatch,
   type ItemPriority,
@@ -104,6 +105,24 @@ const twoDigits = (value: number) => String(value).padStart(2, '0');
 
 function emptyDestination(): QuickAddDestination {
   return { inbox: undefined, projectId: null, headingId: null, areaId: null, sharedScopeId: null };
+}
+
+/**
+ * Adds personal absolute reminders through the core's item reminders, for whichever item and
+ * workspace the save names. Call it inside a component's setup or an effect scope.
+ */
+export function reminderWriter(): QuickAddDeps['addReminder'] {
+  const item = ref('');
+  const scope = ref<string | null>(null);
+  const reminders = useItemReminders(
+    () => item.value,
+    () => scope.value,
+  );
+  return (itemId, scopeId, at) => {
+    item.value = itemId;
+    scope.value = scopeId;
+    return reminders.add(at, 'absolute');
+  };
 }
 
 export function createQuickAdd(deps: QuickAddDeps) {
