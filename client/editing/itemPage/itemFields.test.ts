@@ -96,10 +96,10 @@ describe('field visibility', () => {
 
 describe('field labels', () => {
   it.each([
-    { item: { someday: true, scheduledFor: '2026-01-02' }, expected: () => t('nav.someday') },
-    { item: { evening: true, scheduledFor: '2026-01-02' }, expected: () => t('datePick.thisEvening') },
-    { item: { scheduledFor: '2026-01-02' }, expected: () => i18n.scheduleLabel('2026-01-02') },
-    { item: {}, expected: () => '' },
+    { item: { someday: true, scheduledFor: '2026-01-02' }, expected: (): string => t('nav.someday') },
+    { item: { evening: true, scheduledFor: '2026-01-02' }, expected: (): string => t('datePick.thisEvening') },
+    { item: { scheduledFor: '2026-01-02' }, expected: (): string => i18n.scheduleLabel('2026-01-02') },
+    { item: {}, expected: (): string => '' },
   ])('when of $item', ({ item, expected }) => {
     const label = whenLabel(makeItem('a', item), texts());
     expect(label).toBe(expected());
@@ -142,12 +142,12 @@ describe('field labels', () => {
     {
       name: 'project and untitled heading',
       sources: { project: { name: 'Garden' }, heading: { title: '' } },
-      expected: () => `Garden › ${t('heading.untitled')}`,
+      expected: (): string => `Garden › ${t('heading.untitled')}`,
     },
-    { name: 'project', sources: { project: { name: 'Garden' } }, expected: () => 'Garden' },
-    { name: 'area', sources: { area: { name: 'Home' } }, expected: () => 'Home' },
-    { name: 'inbox', item: { inbox: true }, sources: {}, expected: () => t('quickAdd.inbox') },
-    { name: 'nowhere', item: { inbox: false }, sources: {}, expected: () => t('planning.standalone') },
+    { name: 'project', sources: { project: { name: 'Garden' } }, expected: (): string => 'Garden' },
+    { name: 'area', sources: { area: { name: 'Home' } }, expected: (): string => 'Home' },
+    { name: 'inbox', item: { inbox: true }, sources: {}, expected: (): string => t('quickAdd.inbox') },
+    { name: 'nowhere', item: { inbox: false }, sources: {}, expected: (): string => t('planning.standalone') },
   ])('place of $name', ({ item, sources, expected }) => {
     const label = placeLabel(makeItem('a', item ?? {}), sources as never, t);
     expect(label).toBe(expected());

@@ -3,7 +3,7 @@ import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { cleanup, fireEvent, render, screen } from '@testing-library/vue';
 import { createPinia, setActivePinia } from 'pinia';
 import { createMemoryHistory, createRouter } from 'vue-router';
-import { h } from 'vue';
+import { h, nextTick } from 'vue';
 import { useItemsStore } from '@core';
 import { makeItem, useStoreEngines } from '@core/testing';
 import { useI18n } from '@i18n';
@@ -39,7 +39,10 @@ async function mount(tags: string[] = []) {
 async function type(input: HTMLInputElement, text: string, keys: string[]) {
   await fireEvent.update(input, text);
   for (const key of keys) {
-    const taken = !(await fireEvent.keyDown(input, { key }));
+    const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true });
+    input.dispatchEvent(event);
+    await nextTick();
+    const taken = event.defaultPrevented;
     if (!taken && key.length === 1) await fireEvent.update(input, input.value + key);
   }
 }
