@@ -12,6 +12,8 @@ export const APP_SCREENS: ScreenTable = {
   SomedayScreen: () => import('@lists').then((lists) => lists.loadSomedayScreen()),
   TagScreen: () => import('@lists').then((lists) => lists.loadTagScreen()),
   LogbookScreen: () => import('@lists').then((lists) => lists.loadLogbookScreen()),
+  MobileHome: () => import('@lists').then((lists) => lists.loadMobileHome()),
   ItemPage: () => import('@editing').then((editing) => editing.loadItemPage()),
+  TrashScreen: () => import('@lists').then((lists) => lists.loadTrashScreen()),
   SettingsScreen: () => import('@settings').then((settings) => settings.SettingsScreen),
 };
