@@ -4,7 +4,7 @@
  * dump, shortcut help, the area, project and share dialogs and focus mode through
  * defineAsyncComponent, and the reminder toasts beside the toast and confirmation hosts.
  */
-import type { Component } from 'vue';
+import { defineAsyncComponent, type Component } from 'vue';
 import { QuickAddHost } from '@editing';
 import ConfirmHost from '../dialogs/ConfirmHost.vue';
 import ShortcutsHelpHost from '../keys/ShortcutsHelpHost.vue';
@@ -19,6 +19,10 @@ export interface OverlayHost {
 export const OVERLAY_HOSTS: readonly OverlayHost[] = Object.freeze([
   { id: 'quickAdd', component: QuickAddHost },
   { id: 'shortcuts', component: ShortcutsHelpHost },
+  {
+    id: 'focus',
+    component: defineAsyncComponent(() => import('@lists').then((lists) => lists.FocusModeHost)),
+  },
   { id: 'toasts', component: ToastHost },
   { id: 'confirm', component: ConfirmHost },
   { id: 'reminders', component: ReminderToasts },
