@@ -52,7 +52,6 @@ export { useListView } from './listView/useListView';
 export { viewOptions } from './listView/defaults';
 export type { ListViewState, ListViewCaps, DisplayProp } from './listView/types';
 export { storeItemOps, scopeItemOps } from './selection/itemListOps';
-export { useSelection } from './selection/useSelection';
 export type { Selection, SelectionOptions } from './selection/useSelection';
 export type { BulkDestination } from './selection/bulkActions';
 export const SelectableRow = defineAsyncComponent(() => import('./selection/SelectableRow.vue'));
