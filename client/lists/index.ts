@@ -46,6 +46,18 @@ export const ItemRow = defineAsyncComponent(() => import('./row/ItemRow.vue'));
 export const PriorityMenu = defineAsyncComponent(() => import('./row/PriorityMenu.vue'));
 export const ItemList = defineAsyncComponent(() => import('./itemList/ItemList.vue'));
 export const loadInboxScreen = () => import('./screens/InboxScreen.vue');
+export const loadTrashScreen = () => import('./screens/trash/TrashScreen.vue');
+export const loadTodayScreen = () => import('./screens/today/TodayScreen.vue');
+export const loadUpcomingScreen = () => import('./screens/upcoming/UpcomingScreen.vue');
+export const loadMobileHome = () => import('./screens/home/MobileHome.vue');
+export { homeReorder, homeRowGroup } from './screens/home/homeReorder';
+export type {
+  HomeDropEdge,
+  HomeReorderCall,
+  HomeReorderSources,
+  HomeRowKind,
+  HomeRowRef,
+} from './screens/home/homeReorder';
 export { default as SectionDrop } from './itemList/SectionDrop.vue';
 export { useRowHighlight } from './row/useRowHighlight';
 export { useListView } from './listView/useListView';
