@@ -5,6 +5,7 @@
  * defineAsyncComponent, and the reminder toasts beside the toast and confirmation hosts.
  */
 import type { Component } from 'vue';
+import { EntityDialogs } from '@lists';
 import ConfirmHost from '../dialogs/ConfirmHost.vue';
 import ShortcutsHelpHost from '../keys/ShortcutsHelpHost.vue';
 import ReminderToasts from '../reminders/ReminderToasts.vue';
@@ -17,6 +18,7 @@ export interface OverlayHost {
 
 export const OVERLAY_HOSTS: readonly OverlayHost[] = Object.freeze([
   { id: 'shortcuts', component: ShortcutsHelpHost },
+  { id: 'entity-dialogs', component: EntityDialogs },
   { id: 'toasts', component: ToastHost },
   { id: 'confirm', component: ConfirmHost },
   { id: 'reminders', component: ReminderToasts },

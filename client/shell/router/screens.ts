@@ -6,6 +6,8 @@ import type { ScreenTable } from './routes';
 
 export const APP_SCREENS: ScreenTable = {
   InboxScreen: () => import('@lists').then((lists) => lists.loadInboxScreen()),
+  ProjectScreen: () => import('@lists').then((lists) => lists.loadProjectScreen()),
+  AreaScreen: () => import('@lists').then((lists) => lists.loadAreaScreen()),
   ItemPage: () => import('@editing').then((editing) => editing.loadItemPage()),
   SettingsScreen: () => import('@settings').then((settings) => settings.SettingsScreen),
 };
