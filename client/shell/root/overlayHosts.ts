@@ -6,6 +6,7 @@
  */
 import type { Component } from 'vue';
 import { EntityDialogs } from '@lists';
+import { QuickAddHost } from '@editing';
 import ConfirmHost from '../dialogs/ConfirmHost.vue';
 import ShortcutsHelpHost from '../keys/ShortcutsHelpHost.vue';
 import ReminderToasts from '../reminders/ReminderToasts.vue';
@@ -17,6 +18,7 @@ export interface OverlayHost {
 }
 
 export const OVERLAY_HOSTS: readonly OverlayHost[] = Object.freeze([
+  { id: 'quickAdd', component: QuickAddHost },
   { id: 'shortcuts', component: ShortcutsHelpHost },
   { id: 'entity-dialogs', component: EntityDialogs },
   { id: 'toasts', component: ToastHost },
