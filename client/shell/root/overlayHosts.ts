@@ -5,6 +5,7 @@
  * defineAsyncComponent, and the reminder toasts beside the toast and confirmation hosts.
  */
 import { defineAsyncComponent, type Component } from 'vue';
+import { EntityDialogs } from '@lists';
 import { QuickAddHost } from '@editing';
 import ConfirmHost from '../dialogs/ConfirmHost.vue';
 import ShortcutsHelpHost from '../keys/ShortcutsHelpHost.vue';
@@ -23,6 +24,7 @@ export const OVERLAY_HOSTS: readonly OverlayHost[] = Object.freeze([
     id: 'focus',
     component: defineAsyncComponent(() => import('@lists').then((lists) => lists.FocusModeHost)),
   },
+  { id: 'entity-dialogs', component: EntityDialogs },
   { id: 'toasts', component: ToastHost },
   { id: 'confirm', component: ConfirmHost },
   { id: 'reminders', component: ReminderToasts },
