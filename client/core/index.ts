@@ -246,6 +246,8 @@ export type { IconOwner, NewAttachment, NewComment, NewIcon } from './ops/rows';
 export type { CommandFlags } from './ops/rowCommands';
 export { removeRecord, removeRecords, restoreDeleted } from './ops/recovery';
 export type { RecordRef, RecoveryEntry } from './ops/recovery';
+export { readDeletedRows, TRASH_TABLES } from './ops/trash';
+export type { DeletedRow, DeletedRows, TrashTableName } from './ops/trash';
 export {
   MAX_RECURRENCE_STEPS,
   nextOccurrence,

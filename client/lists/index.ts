@@ -49,6 +49,7 @@ export type {
   HomeRowKind,
   HomeRowRef,
 } from './screens/home/homeReorder';
+export const loadTrashScreen = () => import('./screens/trash/TrashScreen.vue');
 export { default as SectionDrop } from './itemList/SectionDrop.vue';
 export { useRowHighlight } from './row/useRowHighlight';
 export { useListView } from './listView/useListView';

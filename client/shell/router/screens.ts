@@ -8,5 +8,6 @@ export const APP_SCREENS: ScreenTable = {
   InboxScreen: () => import('@lists').then((lists) => lists.loadInboxScreen()),
   MobileHome: () => import('@lists').then((lists) => lists.loadMobileHome()),
   ItemPage: () => import('@editing').then((editing) => editing.loadItemPage()),
+  TrashScreen: () => import('@lists').then((lists) => lists.loadTrashScreen()),
   SettingsScreen: () => import('@settings').then((settings) => settings.SettingsScreen),
 };
