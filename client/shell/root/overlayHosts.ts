@@ -7,6 +7,7 @@
 import type { Component } from 'vue';
 import ConfirmHost from '../dialogs/ConfirmHost.vue';
 import ShortcutsHelpHost from '../keys/ShortcutsHelpHost.vue';
+import CommandPaletteHost from '../palette/CommandPaletteHost.vue';
 import ReminderToasts from '../reminders/ReminderToasts.vue';
 import ToastHost from '../toast/ToastHost.vue';
 
@@ -16,6 +17,7 @@ export interface OverlayHost {
 }
 
 export const OVERLAY_HOSTS: readonly OverlayHost[] = Object.freeze([
+  { id: 'command', component: CommandPaletteHost },
   { id: 'shortcuts', component: ShortcutsHelpHost },
   { id: 'toasts', component: ToastHost },
   { id: 'confirm', component: ConfirmHost },
