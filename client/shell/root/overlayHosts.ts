@@ -9,6 +9,7 @@ import { EntityDialogs } from '@lists';
 import { QuickAddHost } from '@editing';
 import ConfirmHost from '../dialogs/ConfirmHost.vue';
 import ShortcutsHelpHost from '../keys/ShortcutsHelpHost.vue';
+import CommandPaletteHost from '../palette/CommandPaletteHost.vue';
 import ReminderToasts from '../reminders/ReminderToasts.vue';
 import ToastHost from '../toast/ToastHost.vue';
 
@@ -19,6 +20,7 @@ export interface OverlayHost {
 
 export const OVERLAY_HOSTS: readonly OverlayHost[] = Object.freeze([
   { id: 'quickAdd', component: QuickAddHost },
+  { id: 'command', component: CommandPaletteHost },
   { id: 'shortcuts', component: ShortcutsHelpHost },
   {
     id: 'focus',
