@@ -6,7 +6,7 @@
  */
 import { defineAsyncComponent, type Component } from 'vue';
 import { EntityDialogs } from '@lists';
-import { QuickAddHost } from '@editing';
+import { BrainDumpHost, QuickAddHost } from '@editing';
 import ConfirmHost from '../dialogs/ConfirmHost.vue';
 import ShortcutsHelpHost from '../keys/ShortcutsHelpHost.vue';
 import CommandPaletteHost from '../palette/CommandPaletteHost.vue';
@@ -21,6 +21,7 @@ export interface OverlayHost {
 export const OVERLAY_HOSTS: readonly OverlayHost[] = Object.freeze([
   { id: 'quickAdd', component: QuickAddHost },
   { id: 'command', component: CommandPaletteHost },
+  { id: 'brainDump', component: BrainDumpHost },
   { id: 'shortcuts', component: ShortcutsHelpHost },
   {
     id: 'focus',
