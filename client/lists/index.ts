@@ -25,6 +25,12 @@ export { useEntityIconUrl, createIconUrl } from './entities/useEntityIconUrl';
 export type { EntityIconOwner, IconBlobLoader, IconUrl } from './entities/useEntityIconUrl';
 export { default as ProjectMark } from './toolbar/ProjectMark.vue';
 export { useItemActionSheet } from './row/useItemActionSheet';
+export { default as SwipeRow } from './row/SwipeRow.vue';
+export { default as DraggableRow } from './row/DraggableRow.vue';
+export { default as InteractiveItemRow } from './row/InteractiveItemRow.vue';
+export { useDragSource } from './dnd/useDragSource';
+export type { DragSourceOptions } from './dnd/useDragSource';
+export { rowAccepts, rowDragPayload, withNearerEdge, nearerEdgeOf } from './dnd/rowDrag';
 export type { ItemActionSheetState } from './row/useItemActionSheet';
 export { itemDragDataOf } from './dnd/itemDragData';
 export type {
@@ -40,12 +46,31 @@ export const ItemRow = defineAsyncComponent(() => import('./row/ItemRow.vue'));
 export const PriorityMenu = defineAsyncComponent(() => import('./row/PriorityMenu.vue'));
 export const ItemList = defineAsyncComponent(() => import('./itemList/ItemList.vue'));
 export const loadInboxScreen = () => import('./screens/InboxScreen.vue');
+export const loadTrashScreen = () => import('./screens/trash/TrashScreen.vue');
+export const loadTodayScreen = () => import('./screens/today/TodayScreen.vue');
+export const loadUpcomingScreen = () => import('./screens/upcoming/UpcomingScreen.vue');
+export const loadMobileHome = () => import('./screens/home/MobileHome.vue');
+export { homeReorder, homeRowGroup } from './screens/home/homeReorder';
+export type {
+  HomeDropEdge,
+  HomeReorderCall,
+  HomeReorderSources,
+  HomeRowKind,
+  HomeRowRef,
+} from './screens/home/homeReorder';
 export { default as SectionDrop } from './itemList/SectionDrop.vue';
 export { useRowHighlight } from './row/useRowHighlight';
 export { useListView } from './listView/useListView';
 export { viewOptions } from './listView/defaults';
 export type { ListViewState, ListViewCaps, DisplayProp } from './listView/types';
 export { storeItemOps, scopeItemOps } from './selection/itemListOps';
+export { useSelection } from './selection/useSelection';
+export type { Selection, SelectionOptions } from './selection/useSelection';
+export type { BulkDestination } from './selection/bulkActions';
+export const SelectableRow = defineAsyncComponent(() => import('./selection/SelectableRow.vue'));
+export const BulkBar = defineAsyncComponent(() => import('./selection/BulkBar.vue'));
+export const BulkMenuContent = defineAsyncComponent(() => import('./selection/BulkMenuContent.vue'));
+export const SchedulePopup = defineAsyncComponent(() => import('./selection/SchedulePopup.vue'));
 export type { ItemListOps, ListWriteOptions } from './selection/itemListOps';
 export { applyRowDrop, applySectionDrop, keyboardDrop, dropNeighbours } from './dnd/dropRules';
 export type { DropEdge, RowDrop } from './dnd/dropRules';

@@ -88,6 +88,7 @@ export {
   readPointerFacts,
 } from './atoms/pointer';
 export type { ShortcutModifier, PointerFacts } from './atoms/pointer';
+export { selectionTick, impactTick } from './atoms/haptics';
 export {
   isSettingsSection,
   settingsSectionId,

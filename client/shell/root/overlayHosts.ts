@@ -5,6 +5,7 @@
  * defineAsyncComponent, and the reminder toasts beside the toast and confirmation hosts.
  */
 import type { Component } from 'vue';
+import { QuickAddHost } from '@editing';
 import ConfirmHost from '../dialogs/ConfirmHost.vue';
 import ShortcutsHelpHost from '../keys/ShortcutsHelpHost.vue';
 import ReminderToasts from '../reminders/ReminderToasts.vue';
@@ -16,6 +17,7 @@ export interface OverlayHost {
 }
 
 export const OVERLAY_HOSTS: readonly OverlayHost[] = Object.freeze([
+  { id: 'quickAdd', component: QuickAddHost },
   { id: 'shortcuts', component: ShortcutsHelpHost },
   { id: 'toasts', component: ToastHost },
   { id: 'confirm', component: ConfirmHost },

@@ -5,7 +5,11 @@
 import type { ScreenTable } from './routes';
 
 export const APP_SCREENS: ScreenTable = {
+  TodayScreen: () => import('@lists').then((lists) => lists.loadTodayScreen()),
   InboxScreen: () => import('@lists').then((lists) => lists.loadInboxScreen()),
+  UpcomingScreen: () => import('@lists').then((lists) => lists.loadUpcomingScreen()),
+  MobileHome: () => import('@lists').then((lists) => lists.loadMobileHome()),
   ItemPage: () => import('@editing').then((editing) => editing.loadItemPage()),
+  TrashScreen: () => import('@lists').then((lists) => lists.loadTrashScreen()),
   SettingsScreen: () => import('@settings').then((settings) => settings.SettingsScreen),
 };
