@@ -1,14 +1,14 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { userEvent } from 'vitest/browser';
-import { cleanup, render, screen, waitFor } from '@testing-library/vue';
+import { cleanup, render, screen, waitFor, within } from '@testing-library/vue';
 import { createPinia, setActivePinia } from 'pinia';
 import { createMemoryHistory, createRouter } from 'vue-router';
-import { defineComponent, h } from 'vue';
+import { defineComponent, h, nextTick } from 'vue';
 import { RouterView } from 'vue-router';
-import { richTextToPlain, setEngine, useItemsStore, type Item } from '@core';
-import { makeItem, useTestEngines } from '@core/testing';
+import { richTextToPlain, setEngine, useItemsStore, useProjectsStore, type Item, type Project } from '@core';
+import { makeItem, makeProject, useTestEngines } from '@core/testing';
 import { useI18n } from '@i18n';
-import { useToast } from '@shell';
+import { useOverlays, useToast } from '@shell';
 import { paintPage, resetPage, screenshot, THEMES } from '../testing/browserPage';
 import ItemPage from './ItemPage.vue';
 
@@ -23,11 +23,13 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-async function mountPage(rows: Item[], path = '/item/i1') {
+async function mountPage(rows: Item[], path = '/item/i1', projects: Project[] = []) {
   const engine = setEngine(engines());
   const pinia = createPinia();
   setActivePinia(pinia);
   for (const row of rows) await engine.ctx.items.put(row);
+  for (const row of projects) await engine.ctx.projects.put(row);
+  if (projects.length > 0) await useProjectsStore().reload();
   const items = useItemsStore();
   await items.reload();
   const router = createRouter({
@@ -223,4 +225,92 @@ describe('ItemPage layout', () => {
       await screenshot(`item-page-${width}-${theme}`);
     },
   );
+});
+
+describe('ItemPage fields', () => {
+  it('names its controls and writes a field chosen from its menu', async () => {
+    await paintPage('light', 1280);
+    const { items } = await mountPage([
+      makeItem('i1', {
+        title: 'Water the plants',
+        priority: 'high',
+        tags: ['home'],
+        links: [{ uri: 'https://example.test/care' }],
+      }),
+    ]);
+    await titleField();
+    expect(
+      screen.getByRole('button', { name: t('a11y.completeItem', { title: 'Water the plants' }) }),
+    ).toBeTruthy();
+    expect(screen.getByRole('button', { name: t('common.menu') })).toBeTruthy();
+    expect(screen.getByRole('button', { name: t('itemDetail.linkRemove') })).toBeTruthy();
+    const priority = screen.getByRole('button', { name: `${t('itemRows.priority')}: ${t('priority.high')}` });
+    expect(screen.getByRole('button', { name: `${t('itemRows.tags')}: #home` })).toBeTruthy();
+    await userEvent.click(priority);
+    await userEvent.click(await screen.findByRole('menuitem', { name: t('priority.urgent') }));
+    await waitFor(() => expect(items.byId.get('i1')?.priority).toBe('urgent'));
+    // The closing menu keeps the rest of the page hidden until it is gone.
+    await userEvent.click(await screen.findByRole('button', { name: `${t('itemRows.tags')}: #home` }));
+    expect(await screen.findByRole('button', { name: t('tags.remove', { tag: 'home' }) })).toBeTruthy();
+    await userEvent.keyboard('Garden{Enter}');
+    await waitFor(() => expect(items.byId.get('i1')?.tags).toEqual(['home', 'Garden']));
+  });
+
+  it.each([
+    { field: 'itemRows.status', role: 'menu' },
+    { field: 'itemRows.when', role: 'dialog' },
+    { field: 'itemRows.deadline', role: 'dialog' },
+    { field: 'itemRows.reminder', role: 'dialog' },
+    { field: 'itemRows.repeat', role: 'menu' },
+    { field: 'itemRows.place', role: 'menu' },
+    { field: 'itemRows.priority', role: 'menu' },
+    { field: 'itemRows.tags', role: 'dialog' },
+    { field: 'itemRows.type', role: 'menu' },
+  ] as const)('$field closes on Escape with the focus back on it', async ({ field, role }) => {
+    await paintPage('light', 1280);
+    await mountPage([makeItem('i1', { projectId: 'p1', state: 'todo' })], '/item/i1', [
+      makeProject('p1', { name: 'Launch', workflowId: 'linear' }),
+    ]);
+    await titleField();
+    const trigger = screen
+      .getAllByRole('button')
+      .find((button) =>
+        (button.getAttribute('aria-label') ?? button.textContent ?? '').trim().startsWith(t(field)),
+      )!;
+    trigger.focus();
+    await userEvent.keyboard('{Enter}');
+    expect(await screen.findByRole(role)).toBeTruthy();
+    await userEvent.keyboard('{Escape}');
+    await waitFor(() => expect(screen.queryByRole(role)).toBeNull());
+    await waitFor(() => expect(document.activeElement).toBe(trigger));
+  });
+});
+
+describe('ItemPage subtasks', () => {
+  it('only focuses the open composer on Add, and hands its text to Quick Add', async () => {
+    await paintPage('light', 1280);
+    await mountPage([makeItem('i1', { projectId: null, areaId: 'a1' })]);
+    await titleField();
+    const add = screen.getByRole('button', { name: t('itemRows.subtask') });
+    await userEvent.click(add);
+    const input = await screen.findByRole('textbox', { name: t('composer.subtaskPlaceholder') });
+    await userEvent.keyboard('Buy soil');
+    // Pressed while the composer keeps the focus (a pointer press would move it and close the composer).
+    add.click();
+    await nextTick();
+    expect(document.activeElement).toBe(input);
+    expect(screen.getAllByRole('textbox', { name: t('composer.subtaskPlaceholder') })).toHaveLength(1);
+    const overlays = useOverlays();
+    const quickAdd = vi.spyOn(overlays, 'openQuickAdd');
+    const composer = document.querySelector('.cvn-item-page__composer')!;
+    await userEvent.click(
+      within(composer as HTMLElement).getByRole('button', { name: t('composer.openDialog') }),
+    );
+    expect(quickAdd).toHaveBeenCalledWith({
+      parentId: 'i1',
+      projectId: null,
+      areaId: 'a1',
+      title: 'Buy soil',
+    });
+  });
 });
