@@ -7,6 +7,8 @@ import type { ScreenTable } from './routes';
 export const APP_SCREENS: ScreenTable = {
   TodayScreen: () => import('@lists').then((lists) => lists.loadTodayScreen()),
   InboxScreen: () => import('@lists').then((lists) => lists.loadInboxScreen()),
+  ProjectScreen: () => import('@lists').then((lists) => lists.loadProjectScreen()),
+  AreaScreen: () => import('@lists').then((lists) => lists.loadAreaScreen()),
   UpcomingScreen: () => import('@lists').then((lists) => lists.loadUpcomingScreen()),
   AnytimeScreen: () => import('@lists').then((lists) => lists.loadAnytimeScreen()),
   SomedayScreen: () => import('@lists').then((lists) => lists.loadSomedayScreen()),
