@@ -22,14 +22,19 @@ function mountRows(groups = ['inbox', 'inbox', 'inbox', 'anytime']) {
         groups.map((group, index) =>
           h(
             DraggableRow,
-            { id: `r${index + 1}`, group, onReorder: (drop: RowDrop) => (drops.value = [...drops.value, drop]) },
+            {
+              id: `r${index + 1}`,
+              group,
+              onReorder: (drop: RowDrop) => (drops.value = [...drops.value, drop]),
+            },
             () =>
               h(
                 'div',
                 {
                   role: 'listitem',
                   'aria-label': `Row ${index + 1}`,
-                  style: 'height: 40px; padding: 0 12px; display: flex; align-items: center; color: var(--color-text)',
+                  style:
+                    'height: 40px; padding: 0 12px; display: flex; align-items: center; color: var(--color-text)',
                 },
                 `Row ${index + 1}`,
               ),
@@ -52,39 +57,42 @@ async function lift(name: string) {
 }
 
 describe('dragging a row with the mouse', () => {
-  it.each(LIST_THEMES)('draws the insertion line at the nearer edge and reports the drop (%s)', async (theme) => {
-    await paintListPage(theme);
-    const { drops } = mountRows();
-    await lift('Row 3');
-    await waitFor(() => expect(getComputedStyle(wrapperOf('Row 3')).opacity).toBe('0.4'));
+  it.each(LIST_THEMES)(
+    'draws the insertion line at the nearer edge and reports the drop (%s)',
+    async (theme) => {
+      await paintListPage(theme);
+      const { drops } = mountRows();
+      await lift('Row 3');
+      await waitFor(() => expect(getComputedStyle(wrapperOf('Row 3')).opacity).toBe('0.4'));
 
-    const first = box(wrapperOf('Row 1'));
-    await commands.testMouse('move', first.left + 200, first.top + 6, 6);
-    await waitFor(() => expect(box(line()!).top).toBeCloseTo(first.top - 1, 0));
-    const drawn = box(line()!);
-    expect(drawn.height).toBeCloseTo(2, 0);
-    expect(drawn.left).toBeCloseTo(first.left + 8, 0);
-    expect(drawn.right).toBeCloseTo(first.right - 8, 0);
-    expect(drawn.top).toBeCloseTo(first.top - 1, 0);
-    const dot = getComputedStyle(line()!, '::before');
-    expect([dot.width, dot.height]).toEqual(['6px', '6px']);
+      const first = box(wrapperOf('Row 1'));
+      await commands.testMouse('move', first.left + 200, first.top + 6, 6);
+      await waitFor(() => expect(box(line()!).top).toBeCloseTo(first.top - 1, 0));
+      const drawn = box(line()!);
+      expect(drawn.height).toBeCloseTo(2, 0);
+      expect(drawn.left).toBeCloseTo(first.left + 8, 0);
+      expect(drawn.right).toBeCloseTo(first.right - 8, 0);
+      expect(drawn.top).toBeCloseTo(first.top - 1, 0);
+      const dot = getComputedStyle(line()!, '::before');
+      expect([dot.width, dot.height]).toEqual(['6px', '6px']);
 
-    await commands.testMouse('move', first.left + 200, first.bottom - 6, 4);
-    await waitFor(() => expect(box(line()!).bottom).toBeCloseTo(first.bottom + 1, 0));
+      await commands.testMouse('move', first.left + 200, first.bottom - 6, 4);
+      await waitFor(() => expect(box(line()!).bottom).toBeCloseTo(first.bottom + 1, 0));
 
-    await commands.testMouse('move', first.left + 200, first.top + 6, 4);
-    await waitFor(() => expect(box(line()!).top).toBeCloseTo(first.top - 1, 0));
-    await commands.testMouse('up');
-    await waitFor(() => expect(drops.value).toEqual([{ sourceId: 'r3', targetId: 'r1', edge: 'top' }]));
-    expect(line()).toBeNull();
-    await waitFor(() => expect(getComputedStyle(wrapperOf('Row 3')).opacity).toBe('1'));
+      await commands.testMouse('move', first.left + 200, first.top + 6, 4);
+      await waitFor(() => expect(box(line()!).top).toBeCloseTo(first.top - 1, 0));
+      await commands.testMouse('up');
+      await waitFor(() => expect(drops.value).toEqual([{ sourceId: 'r3', targetId: 'r1', edge: 'top' }]));
+      expect(line()).toBeNull();
+      await waitFor(() => expect(getComputedStyle(wrapperOf('Row 3')).opacity).toBe('1'));
 
-    // A screenshot ends the browser's drag, so it is taken last, over a second drag.
-    await lift('Row 3');
-    await commands.testMouse('move', first.left + 200, first.bottom - 8, 6);
-    await waitFor(() => expect(line()).not.toBeNull());
-    await listScreenshot(`drag-line-${theme}`);
-  });
+      // A screenshot ends the browser's drag, so it is taken last, over a second drag.
+      await lift('Row 3');
+      await commands.testMouse('move', first.left + 200, first.bottom - 8, 6);
+      await waitFor(() => expect(line()).not.toBeNull());
+      await listScreenshot(`drag-line-${theme}`);
+    },
+  );
 
   it('hides the line when the row leaves, and shows none over itself or another group', async () => {
     await paintListPage('light');
