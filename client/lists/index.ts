@@ -57,7 +57,12 @@ export const EntityListRow = defineAsyncComponent(() => import('./entities/Entit
 export const loadTrashScreen = () => import('./screens/trash/TrashScreen.vue');
 export const loadTodayScreen = () => import('./screens/today/TodayScreen.vue');
 export const loadUpcomingScreen = () => import('./screens/upcoming/UpcomingScreen.vue');
+export const loadAnytimeScreen = () => import('./screens/AnytimeScreen.vue');
+export const loadSomedayScreen = () => import('./screens/SomedayScreen.vue');
+export const loadTagScreen = () => import('./screens/TagScreen.vue');
+export const loadLogbookScreen = () => import('./screens/LogbookScreen.vue');
 export const loadMobileHome = () => import('./screens/home/MobileHome.vue');
+export const FocusModeHost = defineAsyncComponent(() => import('./focus/FocusModeHost.vue'));
 export { homeReorder, homeRowGroup } from './screens/home/homeReorder';
 export type {
   HomeDropEdge,
