@@ -1,7 +1,7 @@
 import { bench, describe } from 'vitest';
 import { useI18n } from '@i18n';
 import { createEntryBuilder } from './paletteSources';
-import { paletteSourceData, paletteWorkspace, TYPED_QUERIES } from './paletteFixture';
+import { paletteSourceData, paletteWorkspace, TYPED_QUERIES } from '../testing/paletteWorkspace';
 import { rankCommands } from './rank';
 
 const { t } = useI18n();

@@ -3,13 +3,13 @@
  * about 400 characters), 300 projects, 60 areas and 500 headings. Only benchmarks import it.
  */
 import type { Area, Heading, Item, Project } from '@core';
-import type { PaletteSourceData } from './paletteSources';
+import { makeArea, makeHeading, makeItem, makeProject, richTextDoc } from '@core/testing';
+import type { PaletteSourceData } from '../palette/paletteSources';
 
 const WORDS =
   'plan review draft budget invoice meeting garden travel kitchen report launch design client order contract schedule reading notes call email'.split(
     ' ',
   );
-const stamp = { createdAt: '2025-01-01T10:00:00.000Z', updatedAt: '2025-01-01T10:00:00.000Z' };
 
 const word = (n: number) => WORDS[n % WORDS.length]!;
 const sentence = (seed: number, count: number) =>
@@ -19,10 +19,6 @@ const paragraph = (seed: number) => {
   for (let index = 0; text.length < 400; index += 1) text += `${sentence(seed + index, 9)}. `;
   return text.slice(0, 400);
 };
-const doc = (text: string) => ({
-  type: 'doc',
-  content: [{ type: 'paragraph', content: [{ type: 'text', text }] }],
-});
 const id = (prefix: string, n: number) => `${prefix}${String(n).padStart(6, '0')}`;
 
 export interface PaletteWorkspace {
@@ -35,49 +31,28 @@ export interface PaletteWorkspace {
 }
 
 export function paletteWorkspace(): PaletteWorkspace {
-  const areas = Array.from({ length: 60 }, (_, n): Area => ({
-    id: id('a', n),
-    name: `${word(n)} area ${n}`,
-    color: 'green',
-    icon: 'folder',
-    parentId: null,
-    order: `V${n}`,
-    ...stamp,
-  }));
-  const projects = Array.from(
-    { length: 300 },
-    (_, n): Project =>
-      ({
-        id: id('p', n),
-        name: `${sentence(n, 2)} ${n}`,
-        areaId: n % 3 === 0 ? null : areas[n % 60]!.id,
-        parentId: null,
-        order: `V${n}`,
-        workflowId: 'simple',
-        ...stamp,
-      }) as Project,
+  const areas = Array.from({ length: 60 }, (_, n) =>
+    makeArea(id('a', n), { name: `${word(n)} area ${n}`, color: 'green', order: `V${n}` }),
   );
-  const headings = Array.from({ length: 500 }, (_, n): Heading => ({
-    id: id('h', n),
-    projectId: projects[n % 300]!.id,
-    title: `${word(n + 2)} phase ${n}`,
-    order: `V${n}`,
-    ...stamp,
-  }));
+  const projects = Array.from({ length: 300 }, (_, n) =>
+    makeProject(id('p', n), {
+      name: `${sentence(n, 2)} ${n}`,
+      areaId: n % 3 === 0 ? null : areas[n % 60]!.id,
+      order: `V${n}`,
+    }),
+  );
+  const headings = Array.from({ length: 500 }, (_, n) =>
+    makeHeading(id('h', n), projects[n % 300]!.id, { title: `${word(n + 2)} phase ${n}`, order: `V${n}` }),
+  );
   const comments = new Map<string, string>();
-  const items = Array.from({ length: 10_000 }, (_, n): Item => {
-    const item = {
-      id: id('i', n),
+  const items = Array.from({ length: 10_000 }, (_, n) => {
+    const item = makeItem(id('i', n), {
       title: `${sentence(n, 4)} ${n}`,
       type: n % 11 === 0 ? 'idea' : 'task',
       projectId: n % 4 === 0 ? null : projects[n % 300]!.id,
       order: `V${n}`,
-      tags: [],
-      evening: false,
-      someday: false,
-      ...stamp,
-    } as Item;
-    if (n % 6 === 0) item.body = doc(paragraph(n)) as Item['body'];
+    });
+    if (n % 6 === 0) item.body = richTextDoc(paragraph(n));
     else if (n % 6 === 3) comments.set(item.id, paragraph(n + 1));
     return item;
   });
