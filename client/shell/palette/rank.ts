@@ -54,6 +54,11 @@ function foldedOf(command: PaletteCommand): Folded {
   return folded;
 }
 
+/** Folds every entry now, so the first keystroke after a change of the sources only scans. */
+export function prepareCommands(entries: readonly PaletteCommand[]): void {
+  for (const command of entries) foldedOf(command);
+}
+
 interface Scored {
   command: PaletteCommand;
   score: number;

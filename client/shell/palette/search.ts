@@ -6,7 +6,14 @@
 const COMBINING_MARKS = /[\u0300-\u036f]/g;
 
 /** Compatibility-decomposed, without combining marks, lower-cased, "ё" as "е". */
+function isAscii(text: string): boolean {
+  for (let index = 0; index < text.length; index += 1) if (text.charCodeAt(index) > 127) return false;
+  return true;
+}
+
 export function normalizeSearchText(text: string): string {
+  // Plain ASCII decomposes to itself and has no marks: lower-casing is the whole fold.
+  if (isAscii(text)) return text.toLowerCase();
   return text.normalize('NFKD').replace(COMBINING_MARKS, '').toLowerCase().replace(/ё/g, 'е');
 }
 
