@@ -488,6 +488,8 @@ export {
   THUMBNAIL_MAX_SIDE,
 } from './files/fileUtils';
 export type { ImageInfo } from './files/fileUtils';
+export { IMAGE_HEADER_BYTES, IMAGE_LIMITS, imageHeaderSize, withinPixelLimits } from './files/imageHeader';
+export type { HeaderImageType, HeaderSize, ImageLimits } from './files/imageHeader';
 export {
   attachFile,
   attachmentUndoResource,
