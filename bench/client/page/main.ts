@@ -13,6 +13,7 @@ import { commandPath } from "./suites/commandPath";
 import { editing } from "./suites/editing";
 import { lists } from "./suites/lists";
 import { itemPage } from "./suites/itemPage";
+import { paletteKeystroke } from "./suites/paletteKeystroke";
 import { reminders } from "./suites/reminders";
 import { storeReloads } from "./suites/storeReloads";
 import { sync } from "./suites/sync";
@@ -32,6 +33,7 @@ const SUITES: Readonly<
   itemPage,
   reminders,
   lists,
+  paletteKeystroke,
 };
 
 declare global {
