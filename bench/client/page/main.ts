@@ -8,6 +8,7 @@ import { adoption } from "./suites/adoption";
 import { attachments } from "./suites/attachments";
 import { backup } from "./suites/backup";
 import { blobCache } from "./suites/blobCache";
+import { capture } from "./suites/capture";
 import { signIn } from "./suites/signIn";
 import { commandPath } from "./suites/commandPath";
 import { editing } from "./suites/editing";
@@ -28,6 +29,7 @@ const SUITES: Readonly<
   signIn,
   editing,
   reminders,
+  capture,
 };
 
 declare global {
