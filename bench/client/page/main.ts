@@ -12,6 +12,7 @@ import { capture } from "./suites/capture";
 import { signIn } from "./suites/signIn";
 import { commandPath } from "./suites/commandPath";
 import { editing } from "./suites/editing";
+import { itemPage } from "./suites/itemPage";
 import { reminders } from "./suites/reminders";
 import { storeReloads } from "./suites/storeReloads";
 import { sync } from "./suites/sync";
@@ -28,6 +29,7 @@ const SUITES: Readonly<
   attachments,
   signIn,
   editing,
+  itemPage,
   reminders,
   capture,
 };
