@@ -173,6 +173,7 @@ for (const theme of THEMES) {
       const add = (await page.getByTestId('dump-add').boundingBox())!;
       const place = (await page.getByTestId('dump-place').boundingBox())!;
       expect(add.height).toBeGreaterThanOrEqual(44);
+      await expect(page.getByTestId('dump-add-hint')).toBeHidden();
       expect(add.y).toBeGreaterThanOrEqual(place.y + place.height);
       await expectInViewport(page, brainDump(page));
       await saveScreenshot(page, testInfo, 'brain-dump', theme);
