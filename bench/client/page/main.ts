@@ -8,6 +8,7 @@ import { adoption } from "./suites/adoption";
 import { attachments } from "./suites/attachments";
 import { backup } from "./suites/backup";
 import { blobCache } from "./suites/blobCache";
+import { capture } from "./suites/capture";
 import { signIn } from "./suites/signIn";
 import { commandPath } from "./suites/commandPath";
 import { editing } from "./suites/editing";
@@ -34,6 +35,7 @@ const SUITES: Readonly<
   reminders,
   lists,
   paletteKeystroke,
+  capture,
 };
 
 declare global {
