@@ -34,10 +34,9 @@ test("Today fetches no editor chunk; opening an item fetches it", async ({
   await expect(page.locator("main")).toBeVisible();
   expect(scripts.filter((path) => EDITOR_CHUNK.test(path))).toEqual([]);
 
-  await page.evaluate(() => {
-    history.pushState(history.state, "", "/item/item-1");
-    dispatchEvent(new PopStateEvent("popstate", { state: history.state }));
-  });
+  await page.getByRole("button", { name: /^Inbox/ }).click();
+  await page.locator("main").getByText("Call the plumber").click();
+  await page.keyboard.press("Enter");
   await expect(
     page.locator('.cvn-item-page__body [contenteditable="true"]'),
   ).toBeVisible();
