@@ -95,3 +95,14 @@ test("a task captured with Quick Add is edited on its page and is all still ther
   await expect(page.getByRole("button", { name: "When: Tomorrow" })).toBeVisible();
   await expect(page.getByRole("button", { name: "Tags: #diy" })).toBeVisible();
 });
+
+test("the page's enter animation is skipped under reduced motion", async ({ page }) => {
+  await page.emulateMedia({ reducedMotion: "reduce" });
+  await openApp(page, "/item/no-such-item");
+  const article = page.locator(".cvn-item-page");
+  await expect(article).toBeVisible();
+  expect(await article.evaluate((node) => getComputedStyle(node).animationName)).toBe("none");
+  await page.emulateMedia({ reducedMotion: "no-preference" });
+  await openApp(page, "/item/another-missing-item");
+  expect(await article.evaluate((node) => getComputedStyle(node).animationName)).not.toBe("none");
+});
