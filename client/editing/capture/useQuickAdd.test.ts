@@ -11,7 +11,8 @@ import {
 import { createMemoryStorage, useTestEngines, type TestEngine } from '@core/testing';
 import type { AddContext } from '@lists';
 import type { BrainDumpSeed } from '@shell';
-import { createQuickAdd, reminderWriter, type QuickAddDeps } from './useQuickAdd';
+import { reminderWriter } from './reminderWriter';
+import { createQuickAdd, type QuickAddDeps } from './useQuickAdd';
 
 vi.mock('@core', async (importOriginal) => {
   const actual = await importOriginal<typeof import('@core')>();

@@ -43,6 +43,11 @@ async function mountQuickAdd(context: AddContext = {}) {
   return { engine, open, onClose, input, opener, items };
 }
 
+/** Waits for the dialog's opening animations, so its boxes are where they rest. */
+async function settled(element: Element): Promise<void> {
+  await Promise.all(element.getAnimations({ subtree: true }).map((animation) => animation.finished));
+}
+
 function rectOf(element: Element): DOMRect {
   return element.getBoundingClientRect();
 }
@@ -157,7 +162,7 @@ describe('QuickAdd', () => {
         await waitFor(() =>
           expect(document.querySelector('.quick-add__notes [contenteditable]')).toBeTruthy(),
         );
-        await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+        await settled(dialog);
         const box = rectOf(dialog);
         expect(box.left).toBeGreaterThanOrEqual(0);
         expect(box.right).toBeLessThanOrEqual(width + 0.5);
