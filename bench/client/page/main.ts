@@ -12,6 +12,7 @@ import { signIn } from "./suites/signIn";
 import { commandPath } from "./suites/commandPath";
 import { editing } from "./suites/editing";
 import { reminders } from "./suites/reminders";
+import { sidebarCounts } from "./suites/sidebarCounts";
 import { storeReloads } from "./suites/storeReloads";
 import { sync } from "./suites/sync";
 
@@ -28,6 +29,7 @@ const SUITES: Readonly<
   signIn,
   editing,
   reminders,
+  sidebarCounts,
 };
 
 declare global {
