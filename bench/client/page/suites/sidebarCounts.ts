@@ -7,6 +7,7 @@
 import { createPinia, setActivePinia } from "pinia";
 import { effectScope } from "vue";
 import {
+  type Item,
   setEngine,
   useItemsStore,
   useProjectsStore,
@@ -46,10 +47,9 @@ export async function sidebarCounts(report: Report): Promise<Measurement[]> {
     // (every row completed or reopened), so each round moves the counts. The store takes each
     // version whole, as after a sync pull, and the recount is timed from there.
     const seeded = range(ROWS, (i) => mixedItem(i));
-    const changed = seeded.map((row) => ({
-      ...row,
-      completedAt: row.completedAt ? null : "2025-03-01T18:00:00.000Z",
-    }));
+    const changed: Item[] = seeded.map(({ completedAt, ...row }) =>
+      completedAt ? row : { ...row, completedAt: "2025-03-01T18:00:00.000Z" },
+    );
     nav.navGroups.value;
     report(`recounting ${ROWS} rows ${ROUNDS} times`);
     const samples: number[] = [];
