@@ -11,6 +11,7 @@ import { blobCache } from "./suites/blobCache";
 import { signIn } from "./suites/signIn";
 import { commandPath } from "./suites/commandPath";
 import { editing } from "./suites/editing";
+import { itemPage } from "./suites/itemPage";
 import { reminders } from "./suites/reminders";
 import { sidebarCounts } from "./suites/sidebarCounts";
 import { storeReloads } from "./suites/storeReloads";
@@ -28,6 +29,7 @@ const SUITES: Readonly<
   attachments,
   signIn,
   editing,
+  itemPage,
   reminders,
   sidebarCounts,
 };
