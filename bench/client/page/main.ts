@@ -16,6 +16,7 @@ import { lists } from "./suites/lists";
 import { itemPage } from "./suites/itemPage";
 import { paletteKeystroke } from "./suites/paletteKeystroke";
 import { reminders } from "./suites/reminders";
+import { sidebarCounts } from "./suites/sidebarCounts";
 import { storeReloads } from "./suites/storeReloads";
 import { sync } from "./suites/sync";
 
@@ -36,6 +37,7 @@ const SUITES: Readonly<
   lists,
   paletteKeystroke,
   capture,
+  sidebarCounts,
 };
 
 declare global {
