@@ -246,6 +246,8 @@ export type { IconOwner, NewAttachment, NewComment, NewIcon } from './ops/rows';
 export type { CommandFlags } from './ops/rowCommands';
 export { removeRecord, removeRecords, restoreDeleted } from './ops/recovery';
 export type { RecordRef, RecoveryEntry } from './ops/recovery';
+export { readDeletedRows, TRASH_TABLES } from './ops/trash';
+export type { DeletedRow, DeletedRows, TrashTableName } from './ops/trash';
 export {
   MAX_RECURRENCE_STEPS,
   nextOccurrence,
@@ -486,6 +488,8 @@ export {
   THUMBNAIL_MAX_SIDE,
 } from './files/fileUtils';
 export type { ImageInfo } from './files/fileUtils';
+export { IMAGE_HEADER_BYTES, IMAGE_LIMITS, imageHeaderSize, withinPixelLimits } from './files/imageHeader';
+export type { HeaderImageType, HeaderSize, ImageLimits } from './files/imageHeader';
 export {
   attachFile,
   attachmentUndoResource,

@@ -18,6 +18,10 @@ export type {
 } from './capture/captureTypes';
 export { dumpDefaultsFor, interpretDumpLine, newDumpLine, typePhraseOf } from './capture/dumpLines';
 export { isPastDay } from './capture/pastDay';
+export { default as QuickAddHost } from './capture/components/QuickAddHost.vue';
+export { default as BrainDumpHost } from './brainDump/components/BrainDumpHost.vue';
+export { createQuickAdd } from './capture/useQuickAdd';
+export type { QuickAddDeps, QuickAddModel } from './capture/useQuickAdd';
 export { splitPastedLines } from './capture/pastedLines';
 export { addTag, extractHashTags, hasTag, normalizeTag, removeTag, sameTag, tagsByUse } from './capture/tags';
 export {

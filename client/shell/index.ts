@@ -88,6 +88,9 @@ export {
   readPointerFacts,
 } from './atoms/pointer';
 export type { ShortcutModifier, PointerFacts } from './atoms/pointer';
+export { selectionTick, impactTick } from './atoms/haptics';
+export { useTouchReorder } from './atoms/useTouchReorder';
+export type { TouchReorder, TouchReorderOptions, ReorderEdge } from './atoms/useTouchReorder';
 export {
   isSettingsSection,
   settingsSectionId,

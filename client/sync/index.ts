@@ -133,6 +133,8 @@ installAccountPort(createAccountPort({ session: useSession, trackUsage }));
 
 export { answerMoveConfirm, askMoveConfirm, pendingMoveConfirm } from './moveConfirm';
 export type { MoveConfirmRequest, PendingMoveConfirm } from './moveConfirm';
+export { useSharedMoves } from './useSharedMoves';
+export type { MovableTable, SharedMoveOptions, SharedMoves, SharedMoveScreen } from './useSharedMoves';
 
 export { useIdentity, createIdentity, localUserId, localUserIdOf, LOCAL_USER_ID_KEY } from './gate/identity';
 export type { Identity } from './gate/identity';

@@ -11,6 +11,7 @@ import { blobCache } from "./suites/blobCache";
 import { signIn } from "./suites/signIn";
 import { commandPath } from "./suites/commandPath";
 import { editing } from "./suites/editing";
+import { itemPage } from "./suites/itemPage";
 import { reminders } from "./suites/reminders";
 import { storeReloads } from "./suites/storeReloads";
 import { sync } from "./suites/sync";
@@ -27,6 +28,7 @@ const SUITES: Readonly<
   attachments,
   signIn,
   editing,
+  itemPage,
   reminders,
 };
 

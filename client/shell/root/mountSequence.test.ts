@@ -7,6 +7,7 @@ function fakeSteps(reloads: Array<() => Promise<unknown>>) {
   const doc = Object.assign(new EventTarget(), { visibilityState: 'visible' as DocumentVisibilityState });
   const steps: MountSteps = {
     startUpdateChecks: () => (order.push('updates'), () => order.push('stop updates')),
+    startViewportTracking: () => (order.push('viewport'), () => order.push('stop viewport')),
     startAccountSwitch: () => order.push('account switch'),
     startSyncDriver: () => (order.push('sync'), () => order.push('stop sync')),
     startUploadDriver: () => (order.push('uploads'), () => order.push('stop uploads')),
@@ -33,6 +34,7 @@ describe('runMountSequence', () => {
     await mounted.done;
     expect(order).toEqual([
       'updates',
+      'viewport',
       'account switch',
       'sync',
       'uploads',
@@ -53,7 +55,13 @@ describe('runMountSequence', () => {
     target.dispatchEvent(new Event('keydown'));
     expect(steps.refreshSession).toHaveBeenCalledTimes(3);
     expect(steps.onKeydown).toHaveBeenCalledOnce();
-    expect(order.slice(-4)).toEqual(['stop sync', 'stop uploads', 'stop usage', 'stop updates']);
+    expect(order.slice(-5)).toEqual([
+      'stop sync',
+      'stop uploads',
+      'stop usage',
+      'stop viewport',
+      'stop updates',
+    ]);
   });
 
   it('one failed reload is logged, keeps the listeners and leaves the app not ready', async () => {

@@ -8,6 +8,7 @@ export type Stop = () => void;
 
 export interface MountSteps {
   startUpdateChecks(): Stop;
+  startViewportTracking(): Stop;
   startAccountSwitch(): void;
   startSyncDriver(): Stop;
   startUploadDriver(): Stop;
@@ -37,6 +38,7 @@ export interface MountedServices {
 export function runMountSequence(steps: MountSteps): MountedServices {
   const listeners: Array<() => void> = [];
   const stopUpdates = steps.startUpdateChecks();
+  const stopViewport = steps.startViewportTracking();
   steps.startAccountSwitch();
   const stopSync = steps.startSyncDriver();
   const stopUploads = steps.startUploadDriver();
@@ -80,7 +82,7 @@ export function runMountSequence(steps: MountSteps): MountedServices {
     done,
     teardown() {
       listeners.forEach((remove) => remove());
-      for (const stop of [stopSync, stopUploads, stopUsage, stopUpdates]) stop();
+      for (const stop of [stopSync, stopUploads, stopUsage, stopViewport, stopUpdates]) stop();
     },
   };
 }

@@ -1,0 +1,225 @@
+/**
+ * The one action list of a project and the one of an area, as every place that shows them offers
+ * it: screens, their rows, the sidebar and the phone home.
+ */
+import { computed, type ComputedRef } from 'vue';
+import {
+  PhArrowCounterClockwise,
+  PhBoxArrowDown,
+  PhCheckCircle,
+  PhFolderSimplePlus,
+  PhNotePencil,
+  PhPencilSimple,
+  PhPushPin,
+  PhShareNetwork,
+  PhStack,
+  PhTextH,
+  PhTrash,
+  PhUsersThree,
+} from '@phosphor-icons/vue';
+import { richTextToPlain, useProjectsStore, type Area, type Project } from '@core';
+import { useUndoableItems } from '@editing';
+import { useI18n } from '@i18n';
+import { showToast, useNavigation, useOverlays } from '@shell';
+import {
+  useFavorites,
+  useMountedScopes,
+  useSession,
+  useSharedMoves,
+  writableScopes,
+  type MovableTable,
+} from '@sync';
+import type { MenuNode } from '@ui';
+import { useHeadingDraftRequest, useProjectNoteRequest } from '../project/requests';
+
+/**
+ * The share dialog comes with the sharing screens; until it exists the menus leave "share" out, so
+ * no entry opens nothing.
+ */
+export const SHARE_DIALOG_AVAILABLE = false;
+
+export interface EntityMenuOptions {
+  onDelete(): void;
+}
+
+export type MoveToListNodes = (table: MovableTable, id: string, name: string) => MenuNode[];
+
+/** The "move into a shared list" entry: one child per shared list the user may write to. */
+export function useMoveToListNodes(): ComputedRef<MoveToListNodes> {
+  const { t } = useI18n();
+  const session = useSession();
+  const { scopes } = useMountedScopes();
+  const navigation = useNavigation();
+  const moves = useSharedMoves({
+    toast: (message) => showToast(message),
+    openSharedList: (workspaceId) => navigation.navigate({ kind: 'shared', id: workspaceId }),
+  });
+  return computed(() => {
+    const personal = session.state.activeWorkspace?.kind === 'personal';
+    const candidates = personal
+      ? writableScopes(scopes.value).filter((workspace) => workspace.kind === 'shared')
+      : [];
+    return (table, id, name) =>
+      candidates.length === 0
+        ? []
+        : [
+            {
+              id: 'move-to-list',
+              label: t('entity.moveToList'),
+              icon: PhUsersThree,
+              children: candidates.map((workspace) => ({
+                id: `move-to-${workspace.id}`,
+                label: workspace.name,
+                run: () => moves.moveIntoList(workspace.id, workspace.name, table, id, name),
+              })),
+            },
+          ];
+  });
+}
+
+const hasNoteText = (project: Project) => richTextToPlain(project.note ?? null).trim() !== '';
+
+export function useProjectMenuNodes(
+  project: () => Project | null | undefined,
+  options: EntityMenuOptions,
+): ComputedRef<MenuNode[]> {
+  const { t } = useI18n();
+  const projects = useProjectsStore();
+  const undoable = useUndoableItems();
+  const favorites = useFavorites();
+  const overlays = useOverlays();
+  const navigation = useNavigation();
+  const headingDraft = useHeadingDraftRequest();
+  const noteRequest = useProjectNoteRequest();
+  const moveToList = useMoveToListNodes();
+  return computed(() => {
+    const shown = project();
+    if (!shown) return [];
+    const id = shown.id;
+    const favorite = { kind: 'project' as const, id };
+    const open = () => navigation.navigate({ kind: 'project', id });
+    const nodes: MenuNode[] = [
+      shown.completedAt
+        ? {
+            id: 'reopen',
+            label: t('common.reopen'),
+            icon: PhArrowCounterClockwise,
+            run: () => projects.uncomplete(id),
+          }
+        : {
+            id: 'complete',
+            label: t('project.complete'),
+            icon: PhCheckCircle,
+            run: () => undoable.toggleProjectCompletion(shown),
+          },
+      {
+        id: 'someday',
+        label: t(shown.someday ? 'someday.activate' : 'someday.park'),
+        icon: PhBoxArrowDown,
+        run: () => undoable.toggleProjectParked(shown),
+      },
+      {
+        id: 'favorite',
+        label: t(favorites.pinned(favorite) ? 'favorites.remove' : 'favorites.add'),
+        icon: PhPushPin,
+        run: () => favorites.toggle(favorite),
+      },
+    ];
+    if (!hasNoteText(shown))
+      nodes.push({
+        id: 'add-note',
+        label: t('project.addNote'),
+        icon: PhNotePencil,
+        run: () => {
+          noteRequest.request(id);
+          open();
+        },
+      });
+    nodes.push(
+      {
+        id: 'add-heading',
+        label: t('project.addHeading'),
+        icon: PhTextH,
+        shortcut: 'H',
+        run: () => {
+          headingDraft.request(id);
+          open();
+        },
+      },
+      {
+        id: 'edit',
+        label: t('editProject.title'),
+        icon: PhPencilSimple,
+        run: () => overlays.openEditProject(id),
+      },
+      {
+        id: 'new-sub',
+        label: t('nav.newSubProject'),
+        icon: PhFolderSimplePlus,
+        run: () => overlays.openCreateProject(shown.areaId ?? null, id),
+      },
+    );
+    if (SHARE_DIALOG_AVAILABLE)
+      nodes.push({
+        id: 'share',
+        label: t('entity.share'),
+        icon: PhShareNetwork,
+        run: () => overlays.openShareRoot({ table: 'projects', id, name: shown.name }),
+      });
+    nodes.push(...moveToList.value('projects', id, shown.name), {
+      id: 'delete',
+      label: t('common.delete'),
+      icon: PhTrash,
+      danger: true,
+      run: options.onDelete,
+    });
+    return nodes;
+  });
+}
+
+export function useAreaMenuNodes(
+  area: () => Area | null | undefined,
+  options: EntityMenuOptions,
+): ComputedRef<MenuNode[]> {
+  const { t } = useI18n();
+  const favorites = useFavorites();
+  const overlays = useOverlays();
+  const moveToList = useMoveToListNodes();
+  return computed(() => {
+    const shown = area();
+    if (!shown) return [];
+    const id = shown.id;
+    const favorite = { kind: 'area' as const, id };
+    const nodes: MenuNode[] = [
+      {
+        id: 'favorite',
+        label: t(favorites.pinned(favorite) ? 'favorites.remove' : 'favorites.add'),
+        icon: PhPushPin,
+        run: () => favorites.toggle(favorite),
+      },
+      { id: 'new-sub', label: t('nav.newSubArea'), icon: PhStack, run: () => overlays.openCreateArea(id) },
+      {
+        id: 'new-project',
+        label: t('nav.newProject'),
+        icon: PhFolderSimplePlus,
+        run: () => overlays.openCreateProject(id, null),
+      },
+      { id: 'edit', label: t('editArea.title'), icon: PhPencilSimple, run: () => overlays.openEditArea(id) },
+    ];
+    if (SHARE_DIALOG_AVAILABLE)
+      nodes.push({
+        id: 'share',
+        label: t('entity.share'),
+        icon: PhShareNetwork,
+        run: () => overlays.openShareRoot({ table: 'areas', id, name: shown.name }),
+      });
+    nodes.push(...moveToList.value('areas', id, shown.name), {
+      id: 'delete',
+      label: t('common.delete'),
+      icon: PhTrash,
+      danger: true,
+      run: options.onDelete,
+    });
+    return nodes;
+  });
+}

@@ -1,0 +1,127 @@
+// @vitest-environment happy-dom
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { flushPromises, mount } from '@vue/test-utils';
+import { useAreasStore, useItemsStore, useProjectsStore } from '@core';
+import { makeArea, makeItem, makeProject, useStoreEngines } from '@core/testing';
+import { useI18n } from '@i18n';
+import { createAppRouter, useNavSections } from '@shell';
+import { useSession } from '@sync';
+import MobileHome from './MobileHome.vue';
+
+const { t } = useI18n();
+const storeEngine = useStoreEngines();
+
+afterEach(() => {
+  useNavSections().set('areas', true);
+  useSession().state.userId = null;
+  document.body.innerHTML = '';
+});
+
+async function mountHome(extraItems: ReturnType<typeof makeItem>[] = []) {
+  const engine = storeEngine();
+  await engine.ctx.areas.putMany([
+    makeArea('home', { name: 'Home', order: 'A' }),
+    makeArea('garden', { name: 'Garden', parentId: 'home' }),
+    makeArea('empty', { name: 'Empty', order: 'B' }),
+  ]);
+  await engine.ctx.projects.putMany([
+    makeProject('trip', { name: 'Trip', order: 'V' }),
+    makeProject('done', { name: 'Finished', order: 'W', completedAt: '2025-01-01T08:00:00.000Z' }),
+    makeProject('later', { name: 'Later', order: 'X', someday: true }),
+    makeProject('beds', { name: 'Beds', areaId: 'home' }),
+    makeProject('sub', { name: 'Packing', parentId: 'trip' }),
+  ]);
+  await engine.ctx.items.putMany([makeItem('a', { inbox: true }), ...extraItems]);
+  await Promise.all([useAreasStore().reload(), useProjectsStore().reload(), useItemsStore().reload()]);
+  const router = createAppRouter({ memoryHistory: true, screens: {}, hooks: { openQuickAdd: vi.fn() } });
+  await router.push('/home');
+  const wrapper = mount(MobileHome, { global: { plugins: [router] }, attachTo: document.body });
+  await flushPromises();
+  return { wrapper, router };
+}
+
+type Wrapper = Awaited<ReturnType<typeof mountHome>>['wrapper'];
+const sectionOf = (wrapper: Wrapper, label: string) =>
+  wrapper.findAll('section').find((section) => section.attributes('aria-label') === label);
+const labelsIn = (wrapper: Wrapper, label: string) =>
+  sectionOf(wrapper, label)
+    ?.findAll('.mobile-nav-row__label')
+    .map((node) => node.text()) ?? [];
+
+describe('MobileHome', () => {
+  it('lists the places, the loose projects and the areas in order, without sub-projects or completed ones', async () => {
+    const { wrapper } = await mountHome();
+    const headings = wrapper.findAll('h2').map((node) => node.text());
+    expect(headings).toEqual([t('nav.projects'), t('nav.areas')]);
+    expect(labelsIn(wrapper, t('nav.home'))).toEqual([t('nav.inbox')]);
+    expect(labelsIn(wrapper, t('nav.projects'))).toEqual(['Trip', 'Later']);
+    expect(labelsIn(wrapper, t('nav.areas'))).toEqual(['Home', 'Garden', 'Beds', 'Empty']);
+    expect(wrapper.text()).not.toContain('Finished');
+    expect(wrapper.text()).not.toContain('Packing');
+    expect(wrapper.get('[data-rid="later"]').classes()).toContain('mobile-home__parked');
+    expect(wrapper.get('[data-rid="trip"]').classes()).not.toContain('mobile-home__parked');
+  });
+
+  it('carries the reorder groups of each row', async () => {
+    const { wrapper } = await mountHome();
+    const groups = Object.fromEntries(
+      wrapper.findAll('[data-rid]').map((row) => [row.attributes('data-rid'), row.attributes('data-rgroup')]),
+    );
+    expect(groups).toEqual({
+      trip: 'proj:loose',
+      later: 'proj:loose',
+      home: 'area:top',
+      garden: 'area:home',
+      beds: 'proj:home',
+      empty: 'area:top',
+    });
+  });
+
+  it('with areas off drops the Areas list and lists every open top-level project in one group', async () => {
+    useNavSections().set('areas', false);
+    const { wrapper } = await mountHome();
+    expect(sectionOf(wrapper, t('nav.areas'))).toBeUndefined();
+    expect([...labelsIn(wrapper, t('nav.projects'))].sort()).toEqual(['Beds', 'Later', 'Trip']);
+    expect(wrapper.get('[data-rid="beds"]').attributes('data-rgroup')).toBe('proj:loose');
+  });
+
+  it('offers a fold button only on an area with children, and folding does not navigate', async () => {
+    const { wrapper, router } = await mountHome();
+    const folds = wrapper.findAll('button[aria-expanded]');
+    expect(folds).toHaveLength(1);
+    const fold = folds[0]!;
+    expect(fold.attributes('aria-label')).toBe(t('common.collapse'));
+    await fold.trigger('click');
+    expect(fold.attributes('aria-expanded')).toBe('false');
+    expect(fold.attributes('aria-label')).toBe(t('common.expand'));
+    expect(wrapper.get('[data-area-block="home"]').classes()).toContain('mobile-home__block--closed');
+    expect(router.currentRoute.value.path).toBe('/home');
+  });
+
+  it('shows the Inbox count, hides a count of 0, and navigates from its rows', async () => {
+    const { wrapper, router } = await mountHome();
+    expect(wrapper.get('[data-nav-id="inbox"] .mobile-nav-row__count').text()).toBe('1');
+    expect(wrapper.find('[data-nav-id="today"] .mobile-nav-row__count').exists()).toBe(false);
+    await wrapper.get('[data-nav-id="inbox"] button').trigger('click');
+    await flushPromises();
+    expect(router.currentRoute.value.path).toBe('/inbox');
+    await wrapper.get('[data-rid="beds"] button').trigger('click');
+    await flushPromises();
+    expect(router.currentRoute.value.path).toBe('/project/beds');
+  });
+
+  it('puts the assignments row right after Inbox with its count, and none without assignments', async () => {
+    const first = await mountHome();
+    expect(first.wrapper.find('[data-nav-id="assignments"]').exists()).toBe(false);
+    first.wrapper.unmount();
+    useSession().state.userId = 'me';
+    const assigned = ['x', 'y', 'z'].map((id) => makeItem(id, { assigneeId: 'me', projectId: 'trip' }));
+    const { wrapper } = await mountHome(assigned);
+    await vi.waitFor(() => expect(wrapper.find('[data-nav-id="assignments"]').exists()).toBe(true));
+    const ids = sectionOf(wrapper, t('nav.home'))!
+      .findAll('[data-nav-id]')
+      .map((row) => row.attributes('data-nav-id'));
+    expect(ids).toEqual(['inbox', 'assignments']);
+    expect(wrapper.get('[data-nav-id="assignments"] .mobile-nav-row__count').text()).toBe('3');
+  });
+});

@@ -1,0 +1,167 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { userEvent } from 'vitest/browser';
+import { cleanup, render, screen, waitFor, within } from '@testing-library/vue';
+import { createPinia, setActivePinia } from 'pinia';
+import { createMemoryHistory, createRouter } from 'vue-router';
+import { setEngine, useItemsStore, type Item } from '@core';
+import { makeItem, useTestEngines } from '@core/testing';
+import { openRegisteredComposer } from '@editing';
+import { useI18n } from '@i18n';
+import { useOverlays, useToast } from '@shell';
+import { listScreenshot, LIST_THEMES, paintListPage, resetListPage } from '../../testing/listPage';
+import TodayScreen from './TodayScreen.vue';
+
+const { t } = useI18n();
+const engines = useTestEngines();
+const toasts = useToast();
+
+// The test engine's clock stands at 2025-01-01 10:00 UTC.
+const TODAY = '2025-01-01';
+const YESTERDAY = '2024-12-31';
+
+afterEach(() => {
+  cleanup();
+  resetListPage();
+  for (const toast of [...toasts.toasts]) toasts.dismiss(toast.id);
+  useOverlays().focus = { open: false, queue: [] };
+  localStorage.clear();
+});
+
+async function mountToday(rows: Item[]) {
+  const engine = setEngine(engines());
+  const pinia = createPinia();
+  setActivePinia(pinia);
+  await engine.ctx.items.putMany(rows);
+  const items = useItemsStore();
+  await items.reload();
+  const router = createRouter({
+    history: createMemoryHistory(),
+    routes: [{ path: '/:rest(.*)*', component: { render: () => null } }],
+  });
+  await router.push('/');
+  render(TodayScreen, { global: { plugins: [pinia, router] } });
+  return { items, engine };
+}
+
+const sectionNamed = (name: string) => screen.getByRole('region', { name });
+const titlesIn = (section: HTMLElement) =>
+  within(section)
+    .queryAllByRole('listitem')
+    .map((row) => document.getElementById(row.getAttribute('aria-labelledby') ?? '')?.textContent?.trim());
+
+const FIVE_SECTIONS = [
+  makeItem('late', { title: 'Late report', scheduledFor: YESTERDAY, order: 'a' }),
+  makeItem('day', { title: 'Call the bank', scheduledFor: TODAY, order: 'b' }),
+  makeItem('eve', { title: 'Read a chapter', scheduledFor: YESTERDAY, evening: true, order: 'c' }),
+  makeItem('done', { title: 'Water the plants', scheduledFor: TODAY, completedAt: `${TODAY}T09:00:00.000Z` }),
+  makeItem('old', { title: 'Done last week', completedAt: '2024-12-20T09:00:00.000Z' }),
+];
+
+describe('TodayScreen', () => {
+  it('shows Overdue, Today, This Evening and a collapsed Done today, each row in one section', async () => {
+    await mountToday(FIVE_SECTIONS);
+    await screen.findByRole('listitem', { name: 'Late report' });
+    const regions = screen.getAllByRole('region').map((region) => region.getAttribute('aria-label'));
+    expect(regions).toEqual([
+      t('today.overdue', { count: 1 }),
+      t('nav.today'),
+      t('today.evening'),
+      t('today.doneToday', { count: 1 }),
+    ]);
+    expect(titlesIn(sectionNamed(t('today.overdue', { count: 1 })))).toEqual(['Late report']);
+    expect(titlesIn(sectionNamed(t('nav.today')))).toEqual(['Call the bank']);
+    expect(screen.getByText(t('today.section', { count: 1 }))).toBeTruthy();
+    expect(titlesIn(sectionNamed(t('today.evening')))).toEqual(['Read a chapter']);
+    const done = sectionNamed(t('today.doneToday', { count: 1 }));
+    expect(titlesIn(done)).toEqual([]);
+    const toggle = within(done).getByRole('button', { name: t('today.doneToday', { count: 1 }) });
+    expect(toggle.getAttribute('aria-expanded')).toBe('false');
+    await userEvent.click(toggle);
+    await waitFor(() => expect(titlesIn(done)).toEqual(['Water the plants']));
+  });
+
+  it('ticking a row under Done today reopens it at once into the section its day gives it', async () => {
+    const { items } = await mountToday(FIVE_SECTIONS);
+    const done = await screen.findByRole('region', { name: t('today.doneToday', { count: 1 }) });
+    await userEvent.click(within(done).getByRole('button', { name: t('today.doneToday', { count: 1 }) }));
+    const row = await within(done).findByRole('listitem', { name: 'Water the plants' });
+    await userEvent.click(
+      within(row).getByRole('button', { name: t('a11y.reopenItem', { title: 'Water the plants' }) }),
+    );
+    await waitFor(() => expect(titlesIn(sectionNamed(t('nav.today')))).toContain('Water the plants'));
+    expect(items.logbook.some((item) => item.id === 'done')).toBe(false);
+  });
+
+  it('without overdue or evening items the Today section has no heading', async () => {
+    await mountToday([makeItem('day', { title: 'Only today', scheduledFor: TODAY })]);
+    await screen.findByRole('listitem', { name: 'Only today' });
+    expect(screen.queryByText(t('today.section', { count: 1 }))).toBeNull();
+  });
+
+  it('the registered composer opens inside the Today section even when nothing is due', async () => {
+    await mountToday([]);
+    await screen.findByText(t('today.emptyTitle'));
+    expect(openRegisteredComposer()).toBe(true);
+    const section = await screen.findByRole('region', { name: t('nav.today') });
+    expect(within(section).getByRole('textbox')).toBeTruthy();
+    expect(screen.queryByText(t('today.emptyTitle'))).toBeNull();
+  });
+
+  it('offers Focus only over open actionable items, starting with the first open task', async () => {
+    await mountToday([makeItem('idea', { title: 'An idea', type: 'idea', scheduledFor: TODAY })]);
+    await screen.findByRole('listitem', { name: 'An idea' });
+    expect(screen.queryByRole('button', { name: t('common.focus') })).toBeNull();
+    cleanup();
+    await mountToday([
+      makeItem('idea', { title: 'An idea', type: 'idea', scheduledFor: TODAY, order: 'a' }),
+      makeItem('eve', { title: 'Evening task', scheduledFor: TODAY, evening: true, order: 'b' }),
+      makeItem('late', { title: 'Late task', scheduledFor: YESTERDAY, order: 'c' }),
+    ]);
+    await userEvent.click(await screen.findByRole('button', { name: t('common.focus') }));
+    const focus = useOverlays().focus;
+    expect(focus.open).toBe(true);
+    expect(focus.queue.map((item) => item.id)).toEqual(['late', 'eve']);
+    expect(focus.startId).toBeUndefined();
+  });
+
+  it('a composer item with another day is saved and the toast offers to open it', async () => {
+    await mountToday([makeItem('day', { title: 'Already here', scheduledFor: TODAY })]);
+    await screen.findByRole('listitem', { name: 'Already here' });
+    openRegisteredComposer();
+    const input = await screen.findByRole('textbox');
+    await userEvent.type(input, 'Plan the trip in 2 weeks{Enter}');
+    await waitFor(() => expect(toasts.toasts.at(-1)?.message).toBe(t('composer.savedElsewhere')), {
+      timeout: 3_000,
+    });
+    expect(toasts.toasts.at(-1)?.action?.label).toBe(t('composer.show'));
+  });
+
+  it.each(LIST_THEMES.flatMap((theme) => [1280, 390].map((width) => [theme, width] as const)))(
+    'lays its sections out one under another without overflow (%s, %i px)',
+    async (theme, width) => {
+      await paintListPage(theme, width);
+      await mountToday([
+        ...FIVE_SECTIONS,
+        makeItem('long', {
+          title: 'Prepare the quarterly numbers for the board meeting on Thursday morning',
+          scheduledFor: TODAY,
+          priority: 'high',
+          tags: ['work', 'numbers'],
+          order: 'd',
+        }),
+      ]);
+      await screen.findByRole('listitem', { name: 'Late report' });
+      const done = sectionNamed(t('today.doneToday', { count: 1 }));
+      await userEvent.click(within(done).getByRole('button', { name: t('today.doneToday', { count: 1 }) }));
+      await within(done).findByRole('listitem', { name: 'Water the plants' });
+      await waitFor(() => {
+        const boxes = screen.getAllByRole('region').map((region) => region.getBoundingClientRect());
+        for (let index = 1; index < boxes.length; index += 1)
+          expect(boxes[index]!.top).toBeGreaterThanOrEqual(boxes[index - 1]!.bottom + 20);
+        for (const box of boxes) expect(box.right).toBeLessThanOrEqual(width);
+      });
+      expect(document.documentElement.scrollWidth).toBeLessThanOrEqual(width);
+      await listScreenshot(`today-${width}-${theme}`);
+    },
+  );
+});

@@ -1,0 +1,226 @@
+/**
+ * The selection mode of a list: which rows are picked, the window keys that start and drive it,
+ * and the bulk actions over the picked rows. The mode flag is app-wide, so the shell's buttons and
+ * other lists see it; the picked set belongs to the list that owns this.
+ */
+import {
+  computed,
+  getCurrentInstance,
+  onBeforeUnmount,
+  provide,
+  shallowRef,
+  watch,
+  type ComputedRef,
+  type Ref,
+} from 'vue';
+import { todayKey, type ItemPriority } from '@core';
+import { enterSelectWith, useTriageMode } from '@editing';
+import { useI18n } from '@i18n';
+import { keyMatches } from '@shell';
+import {
+  bulkComplete,
+  bulkEvening,
+  bulkMove,
+  bulkPrioritize,
+  bulkRemove,
+  bulkSchedule,
+  bulkSomeday,
+  type BulkContext,
+  type BulkDestination,
+} from './bulkActions';
+import type { ItemListOps } from './itemListOps';
+import {
+  clickEndsSelection,
+  focusSelectRow,
+  keyShielded,
+  noCommandModifier,
+  selectIdAround,
+  WIDE_WINDOW_MIN,
+} from './selectionKeys';
+import * as model from './selectionModel';
+
+export interface SelectionOptions {
+  order: () => readonly string[];
+  ops: () => ItemListOps;
+  enabled?: () => boolean;
+  canMove?: boolean;
+  /** Today's date key for "today"; the page clock when absent. */
+  today?: () => string;
+}
+
+export interface Selection {
+  active: Ref<boolean>;
+  selected: ComputedRef<ReadonlySet<string>>;
+  count: ComputedRef<number>;
+  whenOpen: Ref<boolean>;
+  canMove: boolean;
+  has(id: string): boolean;
+  pick(event: MouseEvent | KeyboardEvent, id: string): void;
+  menuFor(id: string): void;
+  enter(): void;
+  enterWith(id: string): void;
+  exit(): void;
+  selectAll(): void;
+  complete(): Promise<void>;
+  schedule(day: string | null): Promise<void>;
+  evening(): Promise<void>;
+  someday(): Promise<void>;
+  prioritize(priority: ItemPriority | null): Promise<void>;
+  move(destination: BulkDestination): Promise<void>;
+  remove(): Promise<void>;
+}
+
+const wide = () => window.innerWidth >= WIDE_WINDOW_MIN;
+
+export function useSelection(options: SelectionOptions): Selection {
+  const { t } = useI18n();
+  const { active } = useTriageMode();
+  const state = shallowRef<model.SelectionState>(model.EMPTY_SELECTION);
+  const whenOpen = shallowRef(false);
+  const order = computed(() => model.uniqueOrder(options.order()));
+  const selected = computed(() => state.value.selected);
+  const count = computed(() => state.value.selected.size);
+  const enabled = () => options.enabled?.() ?? true;
+  const context = (): BulkContext => ({ ops: options.ops(), t });
+  const today = () => options.today?.() ?? todayKey();
+
+  function exit() {
+    active.value = false;
+    state.value = model.EMPTY_SELECTION;
+    whenOpen.value = false;
+  }
+
+  function pick(event: MouseEvent | KeyboardEvent, id: string) {
+    if (event.shiftKey) {
+      const focused = selectIdAround(document.activeElement);
+      state.value = model.shiftPick(state.value, active.value, id, focused, order.value);
+    } else {
+      state.value = model.toggle(state.value, id);
+    }
+    active.value = true;
+  }
+
+  function enterWith(id: string) {
+    active.value = true;
+    state.value = model.toggle(state.value, id);
+  }
+
+  function selectAll() {
+    state.value = model.selectAll(state.value, order.value);
+  }
+
+  function extend(from: string, direction: 1 | -1) {
+    const step = model.extendStep(state.value, active.value, from, direction, order.value);
+    state.value = step.state;
+    active.value = true;
+    if (step.reached) focusSelectRow(step.reached);
+  }
+
+  /** Runs a bulk action over the picked rows; the mode ends only when every write succeeded. */
+  async function run(action: (context: BulkContext, ids: readonly string[]) => Promise<boolean>) {
+    const ids = [...state.value.selected];
+    if (ids.length === 0) return;
+    if (await action(context(), ids)) exit();
+  }
+
+  const selection: Selection = {
+    active,
+    selected,
+    count,
+    whenOpen,
+    canMove: options.canMove ?? true,
+    has: (id) => state.value.selected.has(id),
+    pick,
+    menuFor: (id) => (state.value = model.menuFor(state.value, id)),
+    enter: () => (active.value = true),
+    enterWith,
+    exit,
+    selectAll,
+    complete: () => run(bulkComplete),
+    schedule: (day) => run((ctx, ids) => bulkSchedule(ctx, ids, day)),
+    evening: () => run(bulkEvening),
+    someday: () => run(bulkSomeday),
+    prioritize: (priority) => run((ctx, ids) => bulkPrioritize(ctx, ids, priority)),
+    move: (destination) => run((ctx, ids) => bulkMove(ctx, ids, destination)),
+    remove: () => run(bulkRemove),
+  };
+
+  function act(event: KeyboardEvent, effect: () => void) {
+    event.preventDefault();
+    event.stopPropagation();
+    effect();
+  }
+
+  // Outside the mode: keys that start a selection, only when nothing else took them.
+  function onWindowKeydown(event: KeyboardEvent) {
+    if (active.value || event.defaultPrevented || !wide() || !enabled()) return;
+    if (keyShielded(event.target)) return;
+    if ((event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey && keyMatches(event, 'a')) {
+      if (order.value.length === 0) return;
+      act(event, () => {
+        state.value = model.selectAll(model.EMPTY_SELECTION, order.value);
+        active.value = true;
+      });
+      return;
+    }
+    if (
+      event.shiftKey &&
+      noCommandModifier(event) &&
+      (event.key === 'ArrowDown' || event.key === 'ArrowUp')
+    ) {
+      const from = selectIdAround(event.target);
+      if (from) act(event, () => extend(from, event.key === 'ArrowDown' ? 1 : -1));
+    }
+  }
+
+  // In the mode: taken before the rows' own keys.
+  function onWindowKeydownCapture(event: KeyboardEvent) {
+    if (!active.value || keyShielded(event.target)) return;
+    if (event.key === 'Escape') return act(event, exit);
+    if (!wide()) return;
+    if ((event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey && keyMatches(event, 'a'))
+      return act(event, selectAll);
+    if (!noCommandModifier(event)) return;
+    if (event.shiftKey && (event.key === 'ArrowDown' || event.key === 'ArrowUp')) {
+      const from = selectIdAround(event.target) ?? state.value.cursor ?? state.value.anchor;
+      if (from) act(event, () => extend(from, event.key === 'ArrowDown' ? 1 : -1));
+      return;
+    }
+    if (count.value === 0) return;
+    if (event.key === 'Delete' || event.key === 'Backspace') return act(event, () => void selection.remove());
+    if (keyMatches(event, 't')) return act(event, () => void selection.schedule(today()));
+    if (keyMatches(event, 'e')) return act(event, () => void selection.evening());
+    if (keyMatches(event, 's')) return act(event, () => void selection.someday());
+    if (keyMatches(event, 'd')) return act(event, () => (whenOpen.value = true));
+  }
+
+  function onWindowClick(event: MouseEvent) {
+    if (!active.value || event.defaultPrevented || !wide()) return;
+    if (clickEndsSelection(event.target)) exit();
+  }
+
+  window.addEventListener('keydown', onWindowKeydown);
+  window.addEventListener('keydown', onWindowKeydownCapture, true);
+  window.addEventListener('click', onWindowClick);
+
+  watch(active, (on) => {
+    if (!on) {
+      state.value = model.EMPTY_SELECTION;
+      whenOpen.value = false;
+    }
+  });
+  watch(order, (ids) => {
+    if (active.value && state.value.selected.size > 0) state.value = model.prune(state.value, ids);
+  });
+
+  if (getCurrentInstance()) {
+    provide(enterSelectWith, enterWith);
+    onBeforeUnmount(() => {
+      window.removeEventListener('keydown', onWindowKeydown);
+      window.removeEventListener('keydown', onWindowKeydownCapture, true);
+      window.removeEventListener('click', onWindowClick);
+      exit();
+    });
+  }
+  return selection;
+}
