@@ -22,7 +22,6 @@ interface StoredItem {
   title: string;
   order: string;
   projectId: string | null;
-  inbox?: boolean;
   completedAt?: string | null;
   deletedAt?: string | null;
 }
@@ -37,15 +36,26 @@ const storedItems = (driver: FlowDriver) => driver.run<StoredItem[]>(`return awa
 const rows = (driver: FlowDriver) => driver.run<ScreenRow[]>(`return rowsOnScreen();`);
 const live = (item: StoredItem) => !item.deletedAt;
 
-/** Focuses the new task's title field through the app's own shortcut and types the title. */
+/** Opens Quick Add with the app's shortcut (Control+Enter), types the title and adds it. */
 async function captureTask(driver: FlowDriver, title: string): Promise<StoredItem> {
-  await driver.run(`document.activeElement?.blur(); document.querySelector('main')?.focus(); return null;`);
-  await driver.press('n');
-  await waitFor('the title field of the new task', () =>
+  await waitFor('the screen', () =>
+    driver.run<boolean>(`return document.querySelector('main h1') !== null;`),
+  );
+  const titleFocused = () =>
     driver.run<boolean>(
       `const field = document.activeElement; return field !== null && (field.tagName === 'TEXTAREA' || field.tagName === 'INPUT' || field.isContentEditable);`,
-    ),
-  );
+    );
+  // A press while the screen is still settling can go unheard; a person presses again.
+  for (let attempt = 1; ; attempt += 1) {
+    await driver.run(`document.activeElement?.blur(); return null;`);
+    await driver.press('Control+Enter');
+    try {
+      await waitFor('the title field of the new task', titleFocused, 3_000);
+      break;
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
+  }
   await driver.type(title);
   await driver.press('Enter');
   return waitFor(`the stored task "${title}"`, async () =>
@@ -95,27 +105,39 @@ export const FLOWS: Flow[] = [
     },
   },
   {
-    name: 'capture and complete in the Inbox: N, a title, Enter; check it done, then back',
+    name: 'capture and complete in the Inbox: Quick Add, a title, Enter; check it done, then back',
     async run(driver) {
       await driver.open('/inbox');
       const title = `Buy stamps ${Date.now()}`;
       const item = await captureTask(driver, title);
-      expectEqual(item.inbox, true, 'the new task is in the Inbox');
+      expectEqual([item.projectId, item.completedAt ?? null], [null, null], 'the new task: open, in no project');
       await waitFor('its row', async () => (await rows(driver)).some((row) => row.id === item.id));
 
+      const pressed = (want: boolean) => async () =>
+        (await driver.run<string | null>(
+          `const [id] = args; return document.querySelector('[data-item-id="' + id + '"] .check-control')?.getAttribute('aria-pressed') ?? null;`,
+          item.id,
+        )) === String(want);
+
+      // Checked, the row is tinted; checked again within the grace, it is open again.
+      await driver.click(rowCheck, item.id);
+      await waitFor('the row checked', pressed(true));
+      await driver.screenshot('capture-checked');
+      await driver.click(rowCheck, item.id);
+      await waitFor('the row open again', pressed(false));
+      expectEqual(
+        (await storedItems(driver)).find((row) => row.id === item.id)?.completedAt ?? null,
+        null,
+        'the stored completion after checking again',
+      );
+
+      // Checked and left alone, it is stored as done and leaves the Inbox.
       await driver.click(rowCheck, item.id);
       await waitFor('the stored completion', async () =>
         Boolean((await storedItems(driver)).find((row) => row.id === item.id)?.completedAt),
       );
-      await driver.screenshot('capture-completed');
-      // Within the grace the completed row is still in the list: checking it again takes it back.
-      await driver.click(rowCheck, item.id);
-      await waitFor('the task open again', async () => {
-        const stored = (await storedItems(driver)).find((row) => row.id === item.id);
-        return stored !== undefined && !stored.completedAt;
-      });
-      await waitFor('its row open again', async () =>
-        (await rows(driver)).some((row) => row.id === item.id && !row.done),
+      await waitFor('the row gone from the Inbox', async () =>
+        !(await rows(driver)).some((row) => row.id === item.id),
       );
     },
   },
