@@ -57,10 +57,17 @@ async function captureTask(driver: FlowDriver, title: string): Promise<StoredIte
     }
   }
   await driver.type(title);
+  const typed = await driver.run<string>(`return document.activeElement?.value ?? '';`);
+  expectEqual(typed, title, 'the typed title');
   await driver.press('Enter');
-  return waitFor(`the stored task "${title}"`, async () =>
-    (await storedItems(driver)).find((item) => item.title === title && live(item)),
-  );
+  try {
+    return await waitFor(`the stored task "${title}"`, async () =>
+      (await storedItems(driver)).find((item) => item.title === title && live(item)),
+    );
+  } catch (error) {
+    const titles = (await storedItems(driver)).map((item) => item.title);
+    throw new Error(`${String(error)}; stored: ${JSON.stringify(titles)}; at ${await driver.url()}`);
+  }
 }
 
 const rowCheck = `const [id] = args; return document.querySelector('[data-item-id="' + id + '"] .check-control, [data-item-id="' + id + '"] button[aria-pressed]');`;

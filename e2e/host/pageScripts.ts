@@ -20,6 +20,10 @@ export function startUpAndGo(path: string): string {
     if (path !== '/' && location.pathname !== path) {
       history.pushState(history.state, '', path);
       dispatchEvent(new PopStateEvent('popstate', { state: history.state }));
+      while (location.pathname !== path || document.querySelector('main h1') === null) {
+        if (Date.now() > deadline) throw new Error('the app did not show ' + path);
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
     }
     return location.href;`;
 }

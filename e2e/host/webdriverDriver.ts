@@ -54,10 +54,25 @@ async function portAnswers(port: number): Promise<boolean> {
   }
 }
 
-/** Whether a program started from `binary` is still running (the previous flow's, say). */
-function programRunning(binary: string): boolean {
-  return spawnSync('pgrep', ['-f', '-x', `${binary} --automation.*`]).status === 0;
+/** The program a WebDriver server started: its one child process. */
+function programOf(server: ChildProcess): number | null {
+  const found = spawnSync('pgrep', ['-P', String(server.pid)], { encoding: 'utf8' });
+  const pid = Number(found.stdout.trim().split('\n')[0]);
+  return Number.isInteger(pid) && pid > 0 ? pid : null;
 }
+
+function running(pid: number | null): boolean {
+  if (pid === null) return false;
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** The last program a driver started here: the next one starts only once it is gone. */
+let lastProgram: number | null = null;
 
 const MODIFIERS: Record<string, string> = {
   Control: Key.Ctrl,
@@ -98,7 +113,7 @@ export async function hostDriver(options: HostOptions, folders = freshFolders())
   let browser: WebdriverIO.Browser | null = null;
 
   const start = async () => {
-    await waitFor('the previous program to end', async () => !programRunning(options.binary));
+    await waitFor('the previous program to end', async () => !running(lastProgram));
     const port = await freePort();
     server = spawn('WebKitWebDriver', [`--port=${port}`], { env: environment, stdio: 'ignore' });
     await waitFor('WebKitWebDriver', () => portAnswers(port));
@@ -111,6 +126,7 @@ export async function hostDriver(options: HostOptions, folders = freshFolders())
         'webkitgtk:browserOptions': { binary: options.binary, args: ['--automation'] },
       } as WebdriverIO.Capabilities,
     });
+    lastProgram = programOf(server);
     if (options.size) await browser.setWindowSize(options.size.width, options.size.height);
   };
   const stop = async () => {
@@ -122,7 +138,7 @@ export async function hostDriver(options: HostOptions, folders = freshFolders())
       await ended;
     }
     server = null;
-    await waitFor('the program to end', async () => !programRunning(options.binary));
+    await waitFor('the program to end', async () => !running(lastProgram));
   };
   const session = () => {
     if (!browser) throw new Error('no WebDriver session');
@@ -161,7 +177,10 @@ export async function hostDriver(options: HostOptions, folders = freshFolders())
         .click();
     },
     async type(text) {
-      await session().keys([...text]);
+      // Element Send Keys to the focused element: WebKit's key actions lose spaces and the
+      // second of two equal characters in a row.
+      const focused = (await session().execute('return document.activeElement;')) as unknown as WebdriverIO.Element;
+      await session().$(focused).addValue(text);
     },
     async press(key) {
       await session().keys(webdriverKeys(key));

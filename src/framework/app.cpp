@@ -119,7 +119,14 @@ WebKitWebView* App::on_automation_view(WebKitAutomationSession*, gpointer data) 
   auto* app = static_cast<App*>(data);
   if (app->automation_view_given_ || app->windows_.empty()) return nullptr;
   app->automation_view_given_ = true;
-  return app->windows_.front()->webview().widget();
+  Window& window = *app->windows_.front();
+  // The session closes the browsing context it was given when it ends: the window goes with it.
+  g_signal_connect(window.webview().widget(), "close", G_CALLBACK(+[](WebKitWebView*, gpointer w) {
+                     if (auto* gtk = static_cast<Window*>(w)->gtk())
+                       gtk_widget_destroy(GTK_WIDGET(gtk));
+                   }),
+                   &window);
+  return window.webview().widget();
 }
 
 Window& App::build_window(const WindowSpec& spec, const std::filesystem::path& data_dir) {
