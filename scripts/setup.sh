@@ -35,6 +35,12 @@ if [ ! -f "$root/client/node_modules/.package-lock.json" ] ||
   (cd "$root/client" && npm ci --no-audit --no-fund)
 fi
 
+if [ ! -f "$root/e2e/host/node_modules/.package-lock.json" ] ||
+  [ "$root/e2e/host/package-lock.json" -nt "$root/e2e/host/node_modules/.package-lock.json" ]; then
+  echo "[setup] installing the end-to-end host road's npm packages"
+  (cd "$root/e2e/host" && npm ci --no-audit --no-fund --ignore-scripts)
+fi
+
 bash "$root/scripts/dev-certs.sh"
 
 if [ -f "$root/client/assets/index.html" ]; then

@@ -19,6 +19,12 @@ export interface FlowDriver {
   type(text: string): Promise<void>;
   /** Presses one key with modifiers, in Playwright's notation: "Enter", "Control+z", "Delete". */
   press(key: string): Promise<void>;
+  /**
+   * Opens an app link (corvane-quoma://...) the way the platform does while the app runs: the
+   * program started a second time with the link (it hands the link to the running one and ends),
+   * or, on the web, the link's own address of the app.
+   */
+  openLink(link: string): Promise<void>;
   /** The page's current URL. */
   url(): Promise<string>;
   /** Saves a screenshot of the window as <name>.png among the artefacts; answers its path. */

@@ -171,4 +171,15 @@ export const FLOWS: Flow[] = [
       await waitFor('its row back', async () => (await rows(driver)).some((row) => row.id === item.id));
     },
   },
+  {
+    name: 'second start with a link: the running app shows the linked place, one window',
+    async run(driver) {
+      await driver.open('/inbox');
+      await driver.openLink('corvane-quoma://logbook');
+      await waitFor('the Logbook', async () => new URL(await driver.url()).pathname === '/logbook');
+      await waitFor('its heading', () => driver.run<boolean>(`return document.querySelector('main h1') !== null;`));
+      await driver.openLink('corvane-quoma://trash');
+      await waitFor('the Trash', async () => new URL(await driver.url()).pathname === '/trash');
+    },
+  },
 ];

@@ -17,13 +17,16 @@ export function startUpAndGo(path: string): string {
     }
     await window.__cvnTest.ready();
     const path = ${JSON.stringify(path)};
-    if (path !== '/' && location.pathname !== path) {
-      history.pushState(history.state, '', path);
-      dispatchEvent(new PopStateEvent('popstate', { state: history.state }));
-      while (location.pathname !== path || document.querySelector('main h1') === null) {
-        if (Date.now() > deadline) throw new Error('the app did not show ' + path);
-        await new Promise((resolve) => setTimeout(resolve, 50));
+    // The start-up's own first navigation may still land after ours: go again until it holds.
+    let tries = 0;
+    while (path !== '/' && (location.pathname !== path || document.querySelector('main h1') === null)) {
+      if (Date.now() > deadline) throw new Error('the app did not show ' + path + ' (at ' + location.pathname + ')');
+      if (location.pathname !== path && tries % 10 === 0) {
+        history.pushState(history.state, '', path);
+        dispatchEvent(new PopStateEvent('popstate', { state: history.state }));
       }
+      tries += 1;
+      await new Promise((resolve) => setTimeout(resolve, 50));
     }
     return location.href;`;
 }

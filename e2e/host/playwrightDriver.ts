@@ -28,6 +28,11 @@ export function playwrightDriver(page: Page, artifacts: string, testInfo?: TestI
     },
     type: (text) => page.keyboard.type(text),
     press: (key) => page.keyboard.press(key),
+    async openLink(link) {
+      const url = new URL(link);
+      await page.goto('/' + [url.host, url.pathname.replace(/^\//, '')].filter(Boolean).join('/') + url.search);
+      await started('/');
+    },
     url: async () => page.url(),
     async screenshot(name) {
       mkdirSync(artifacts, { recursive: true });

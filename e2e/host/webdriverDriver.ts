@@ -185,6 +185,12 @@ export async function hostDriver(options: HostOptions, folders = freshFolders())
     async press(key) {
       await session().keys(webdriverKeys(key));
     },
+    async openLink(link) {
+      const second = spawnSync(options.binary, [link], { env: environment, encoding: 'utf8', timeout: 30_000 });
+      if (second.status !== 0) {
+        throw new Error(`the second start ended with ${second.status}: ${second.stderr}`);
+      }
+    },
     url: () => session().getUrl(),
     async screenshot(name) {
       mkdirSync(options.artifacts, { recursive: true });
