@@ -182,4 +182,24 @@ export const FLOWS: Flow[] = [
       await waitFor('the Trash', async () => new URL(await driver.url()).pathname === '/trash');
     },
   },
+  {
+    name: 'keyboard: Control+K opens the palette on its search field; Escape gives the focus back',
+    async run(driver) {
+      await driver.open('/inbox');
+      await driver.run(`document.querySelector('[data-nav-id="inbox"]').focus(); return null;`);
+      await driver.press('Control+k');
+      await waitFor('the palette with its field focused', () =>
+        driver.run<boolean>(
+          `const palette = document.querySelector('[role="dialog"]'); return palette !== null && palette.contains(document.activeElement) && document.activeElement.getAttribute('role') === 'combobox';`,
+        ),
+      );
+      await driver.screenshot('palette-open');
+      await driver.press('Escape');
+      await waitFor('the palette gone and the Inbox row focused again', () =>
+        driver.run<boolean>(
+          `return document.querySelector('[role="dialog"]') === null && document.activeElement?.getAttribute('data-nav-id') === 'inbox';`,
+        ),
+      );
+    },
+  },
 ];
