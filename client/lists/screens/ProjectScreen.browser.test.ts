@@ -72,7 +72,8 @@ const tenLines = () => ({
   })),
 });
 
-const garden = (extra: Partial<Project> = {}) => makeProject('p', { name: 'Garden', areaId: 'home', ...extra });
+const garden = (extra: Partial<Project> = {}) =>
+  makeProject('p', { name: 'Garden', areaId: 'home', ...extra });
 
 describe('ProjectScreen', () => {
   it.each(LIST_THEMES.flatMap((theme) => [1280, 390].map((width) => [theme, width] as const)))(
@@ -81,12 +82,20 @@ describe('ProjectScreen', () => {
       await paintListPage(theme, width);
       await mountProject({
         projects: [garden({ someday: true, note: tenLines() as Project['note'] })],
-        headings: [makeHeading('h1', 'p', { title: 'Soil', order: 'B' }), makeHeading('h2', 'p', { title: 'Seeds', order: 'D' })],
+        headings: [
+          makeHeading('h1', 'p', { title: 'Soil', order: 'B' }),
+          makeHeading('h2', 'p', { title: 'Seeds', order: 'D' }),
+        ],
         items: [
           makeItem('a', { title: 'Buy compost', projectId: 'p', headingId: 'h1', order: 'B' }),
           makeItem('b', { title: 'Turn the beds', projectId: 'p', headingId: 'h1', order: 'D' }),
           makeItem('c', { title: 'Order tomato seeds', projectId: 'p', headingId: 'h2', order: 'B' }),
-          makeItem('d', { title: 'Loose task', projectId: 'p', order: 'A', completedAt: '2025-01-01T00:00:00.000Z' }),
+          makeItem('d', {
+            title: 'Loose task',
+            projectId: 'p',
+            order: 'A',
+            completedAt: '2025-01-01T00:00:00.000Z',
+          }),
         ],
       });
       const title = await screen.findByRole('heading', { level: 1, name: 'Garden' });
@@ -95,7 +104,10 @@ describe('ProjectScreen', () => {
       const more = await screen.findByTestId('project-notes-more', {}, { timeout: 5000 });
       expect(more.textContent?.trim()).toBe(t('itemDetail.noteMore'));
       const rows = screen.getAllByTestId('heading-row');
-      expect(rows.map((row) => within(row).getByTestId('heading-title').textContent?.trim())).toEqual(['Soil', 'Seeds']);
+      expect(rows.map((row) => within(row).getByTestId('heading-title').textContent?.trim())).toEqual([
+        'Soil',
+        'Seeds',
+      ]);
       const notes = screen.getByTestId('project-notes').getBoundingClientRect();
       expect(notes.top).toBeGreaterThanOrEqual(title.getBoundingClientRect().bottom - 1);
       expect(notes.right).toBeLessThanOrEqual(width + 0.5);
