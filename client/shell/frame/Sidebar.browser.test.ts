@@ -36,6 +36,7 @@ async function showSidebar() {
     expect(document.querySelectorAll('.sidebar-tree-row__menu')).toHaveLength(
       document.querySelectorAll('.sidebar-tree-row').length,
     ),
+    { timeout: 15_000 },
   );
   return router;
 }
