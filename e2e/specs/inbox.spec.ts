@@ -95,6 +95,35 @@ test.describe("the completion grace", () => {
   });
 });
 
+test.describe("taking a step back", () => {
+  test("the background menu's Undo reopens a completed row", async ({ page }) => {
+    await openInbox(page);
+    await row(page, TITLES[0]).focus();
+    await page.keyboard.press("Space");
+    await page.clock.runFor(1_360);
+    await expect(row(page, TITLES[0])).toHaveCount(0);
+    const body = page.getByRole("list").first();
+    const box = (await body.boundingBox())!;
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height - 12, { button: "right" });
+    await page.getByRole("menuitem", { name: "Undo" }).click();
+    await expect.poll(() => shownTitles(page)).toEqual(TITLES);
+  });
+
+  test('Delete says "Task deleted" and its Undo brings the row back', async ({ page }) => {
+    await openInbox(page);
+    await row(page, TITLES[2]).focus();
+    await page.keyboard.press("Delete");
+    await expect(row(page, TITLES[2])).toHaveCount(0);
+    // The focus moves up after the next frames, which run on the page's paused clock.
+    await page.clock.runFor(100);
+    await expect(row(page, TITLES[1])).toBeFocused();
+    const toast = page.getByText("Task deleted");
+    await expect(toast).toBeVisible();
+    await page.getByRole("button", { name: "Undo" }).click();
+    await expect.poll(() => shownTitles(page)).toEqual(TITLES);
+  });
+});
+
 test.describe("keys on a focused row", () => {
   test("T, E and S take rows out of the Inbox; the arrows move the focus", async ({ page }) => {
     await openInbox(page);
