@@ -1,7 +1,7 @@
 // The Inbox list over the built client: the completion grace on its own clock, the Logbook after
 // it, the keys that take a row out of the Inbox, and the order kept over a reload.
 import type { Page } from "@playwright/test";
-import { expect, openApp, test } from "../support/fixtures";
+import { expect, openApp, PHONE, test } from "../support/fixtures";
 
 const TITLES = ["Call the plumber", "Buy seeds", "Write the report"];
 
@@ -164,5 +164,79 @@ test.describe("keys on a focused row", () => {
     await page.reload();
     await page.evaluate(() => window.__cvnTest!.ready());
     await expect.poll(() => shownTitles(page)).toEqual([TITLES[1], TITLES[0], TITLES[2]]);
+  });
+});
+
+test.describe("on a phone", () => {
+  test.use(PHONE);
+
+  test("rows wrap their titles, keep their chips inside, and the check box answers taps above and below it", async ({
+    page,
+  }) => {
+    await openApp(page, "/");
+    await page.evaluate(async () => {
+      const iso = new Date().toISOString();
+      await window.__cvnTest!.seed({
+        items: [
+          {
+            id: "item-long",
+            title:
+              "Write the long quarterly report for the board with every figure checked twice and the charts redrawn",
+            type: "task",
+            order: "V1",
+            inbox: true,
+            priority: "high",
+            tags: ["work", "report", "board", "q4", "figures"],
+            evening: false,
+            someday: false,
+            createdAt: iso,
+            updatedAt: iso,
+          },
+        ],
+      } as never);
+    });
+    await page.goto("/inbox");
+    await page.evaluate(() => window.__cvnTest!.ready());
+    const item = page.locator('[data-item-id="item-long"]');
+    await expect(item).toBeVisible();
+    const facts = await item.evaluate((element) => {
+      const title = element.querySelector<HTMLElement>(".item-row__title")!;
+      const strip = element.querySelector<HTMLElement>(".item-row__strip");
+      const lineHeight = parseFloat(getComputedStyle(title).lineHeight);
+      const rowBox = element.getBoundingClientRect();
+      // Chips the narrow window hides have no box.
+      const chips = [...element.querySelectorAll<HTMLElement>(".item-row__chip")]
+        .map((chip) => chip.getBoundingClientRect())
+        .filter((chip) => chip.width > 0);
+      return {
+        titleLines: Math.round(title.getBoundingClientRect().height / lineHeight),
+        stripBelowTitle: strip ? strip.getBoundingClientRect().top >= title.getBoundingClientRect().bottom - 1 : null,
+        chips: chips.length,
+        chipsInside: chips.every(
+          (chip) => chip.left >= rowBox.left - 0.5 && chip.right <= rowBox.right + 0.5 && chip.bottom <= rowBox.bottom + 0.5,
+        ),
+        overflow: document.documentElement.scrollWidth - document.documentElement.clientWidth,
+      };
+    });
+    expect(facts.titleLines).toBeLessThanOrEqual(2);
+    expect(facts.stripBelowTitle).toBe(true);
+    expect(facts.chips).toBe(4);
+    expect(facts.chipsInside).toBe(true);
+    expect(facts.overflow).toBeLessThanOrEqual(0);
+
+    // What a tap 12.5 px outside a control's drawn box lands on.
+    const hits = await item.evaluate((element) => {
+      const landsOn = (control: Element, x: number, y: number) =>
+        document.elementFromPoint(x, y)?.closest("button") === control;
+      const around = (control: Element, box: DOMRect, sides: ("top" | "bottom")[]) =>
+        sides.map((side) => {
+          const middleX = box.left + box.width / 2;
+          return landsOn(control, middleX, side === "top" ? box.top - 12.5 : box.bottom + 12.5);
+        });
+      const check = element.querySelector(".check-control")!;
+      const box = element.querySelector(".check-control__box")!.getBoundingClientRect();
+      return around(check, box, ["top", "bottom"]);
+    });
+    expect(hits).toEqual([true, true]);
   });
 });
