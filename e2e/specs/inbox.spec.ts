@@ -167,6 +167,32 @@ test.describe("keys on a focused row", () => {
   });
 });
 
+test("a tag chip opens the tag's list, its name encoded in the path", async ({ page }) => {
+  await openApp(page, "/");
+  await page.evaluate(async () => {
+    const iso = new Date().toISOString();
+    await window.__cvnTest!.seed({
+      items: [
+        {
+          id: "item-tagged",
+          title: "Tagged",
+          type: "task",
+          order: "V1",
+          inbox: true,
+          tags: ["a b/c"],
+          evening: false,
+          someday: false,
+          createdAt: iso,
+          updatedAt: iso,
+        },
+      ],
+    } as never);
+  });
+  await page.goto("/inbox");
+  await page.getByRole("button", { name: "#a b/c" }).click();
+  await expect.poll(() => new URL(page.url()).pathname).toBe("/tag/a%20b%2Fc");
+});
+
 test.describe("on a phone", () => {
   test.use(PHONE);
 
