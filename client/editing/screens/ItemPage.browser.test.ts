@@ -392,6 +392,25 @@ describe('ItemPage fields', () => {
   });
 });
 
+describe('ItemPage menu', () => {
+  it.each([1280, 390])('opens the text history from the menu at %i px', async (width) => {
+    await paintPage('light', width);
+    await mountPage([makeItem('i1', { title: 'Letter' })]);
+    await titleField();
+    await userEvent.click(screen.getByRole('button', { name: t('common.menu') }));
+    const entry =
+      width < 768
+        ? await screen.findByRole('button', { name: new RegExp(t('itemMenu.more')) })
+        : await screen.findByRole('menuitem', { name: new RegExp(`^${t('recovery.textHistory')}`) });
+    await userEvent.click(entry);
+    if (width < 768)
+      await userEvent.click(
+        await screen.findByRole('button', { name: new RegExp(t('recovery.textHistory')) }),
+      );
+    expect(await screen.findByRole('dialog', { name: t('recovery.textHistory') })).toBeTruthy();
+  });
+});
+
 describe('ItemPage subtasks', () => {
   it('only focuses the open composer on Add, and hands its text to Quick Add', async () => {
     await paintPage('light', 1280);

@@ -27,7 +27,10 @@ function longNote(): RichTextDoc {
   const sentence = 'The quick brown fox jumps over the lazy dog while the team plans the release. ';
   return {
     type: 'doc',
-    content: range(125, (i) => ({ type: 'paragraph', content: [{ type: 'text', text: `${i + 1}. ${sentence}` }] })),
+    content: range(125, (i) => ({
+      type: 'paragraph',
+      content: [{ type: 'text', text: `${i + 1}. ${sentence}` }],
+    })),
   } as RichTextDoc;
 }
 
@@ -90,7 +93,16 @@ async function opening(): Promise<Measurement[]> {
       if (run >= 2) samples.push(elapsed);
     }
     shell.unmount();
-    return [within(ms('itemPage.open.p50', 'open an item with a 10k note to its first frame p50', quantile(samples, 0.5)), OPEN_BUDGET_MS)];
+    return [
+      within(
+        ms(
+          'itemPage.open.p50',
+          'open an item with a 10k note to its first frame p50',
+          quantile(samples, 0.5),
+        ),
+        OPEN_BUDGET_MS,
+      ),
+    ];
   });
 }
 
@@ -108,7 +120,8 @@ async function titleTyping(): Promise<Measurement[]> {
     field.focus();
     const longFrames: number[] = [];
     const observer =
-      'PerformanceObserver' in window && PerformanceObserver.supportedEntryTypes.includes('long-animation-frame')
+      'PerformanceObserver' in window &&
+      PerformanceObserver.supportedEntryTypes.includes('long-animation-frame')
         ? new PerformanceObserver((list) => {
             for (const entry of list.getEntries()) longFrames.push(entry.duration);
           })
@@ -134,8 +147,8 @@ async function titleTyping(): Promise<Measurement[]> {
     check(field.value === typed, 'the field kept every keystroke');
     shell.unmount();
     return [
-      ...percentiles('itemPage.titleKeystroke', 'title keystroke to its frame, 2,000 items', samples).map((m) =>
-        m.id.endsWith('.p95') ? within(m, FRAME_MS) : m,
+      ...percentiles('itemPage.titleKeystroke', 'title keystroke to its frame, 2,000 items', samples).map(
+        (m) => (m.id.endsWith('.p95') ? within(m, FRAME_MS) : m),
       ),
       within(
         count(
