@@ -38,3 +38,31 @@ declare module 'vitest/browser' {
     emulateReducedMotion(reduce: boolean): Promise<void>;
   }
 }
+
+/**
+ * The real mouse of the browser, at coordinates inside the test page: a press, moves and a release
+ * drive the browser's own drag and drop, so a test can look at the page in the middle of a drag.
+ */
+export const testMouse: BrowserCommand<
+  [action: 'down' | 'move' | 'up', x?: number, y?: number, steps?: number]
+> = async (context, action, x = 0, y = 0, steps = 1) => {
+  const box = await context.iframe.owner().boundingBox();
+  const frame = await context.frame();
+  const innerWidth = await frame.evaluate(() => window.innerWidth);
+  // The runner may show the test page scaled down inside its own.
+  const scale = box && innerWidth > 0 ? box.width / innerWidth : 1;
+  const left = (box?.x ?? 0) + x * scale;
+  const top = (box?.y ?? 0) + y * scale;
+  const mouse = context.page.mouse;
+  if (action === 'down') {
+    await mouse.move(left, top);
+    await mouse.down();
+  } else if (action === 'move') await mouse.move(left, top, { steps });
+  else await mouse.up();
+};
+
+declare module 'vitest/browser' {
+  interface BrowserCommands {
+    testMouse(action: 'down' | 'move' | 'up', x?: number, y?: number, steps?: number): Promise<void>;
+  }
+}

@@ -7,7 +7,7 @@ import { playwright } from '@vitest/browser-playwright';
 import chromiumArgs from './chromium-args.json';
 import { clientAliases } from './aliases';
 import { buildDefines } from './projectVersion';
-import { emulateReducedMotion, quomaControl } from './browserCommands';
+import { emulateReducedMotion, quomaControl, testMouse } from './browserCommands';
 
 // Test files sit beside their module and their name picks the runner:
 //   x.test.ts          the node project; a component or DOM test starts with the line
@@ -66,7 +66,7 @@ export default defineConfig({
               launchOptions: { executablePath: '/usr/bin/chromium', args: chromiumArgs },
             }),
             instances: [{ browser: 'chromium' }],
-            commands: { quomaControl, emulateReducedMotion },
+            commands: { quomaControl, emulateReducedMotion, testMouse },
           },
         },
       },

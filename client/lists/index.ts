@@ -63,6 +63,7 @@ export const loadTagScreen = () => import('./screens/TagScreen.vue');
 export const loadLogbookScreen = () => import('./screens/LogbookScreen.vue');
 export const loadMobileHome = () => import('./screens/home/MobileHome.vue');
 export const FocusModeHost = defineAsyncComponent(() => import('./focus/FocusModeHost.vue'));
+export const ViewToolbar = defineAsyncComponent(() => import('./toolbar/ViewToolbar.vue'));
 export { homeReorder, homeRowGroup } from './screens/home/homeReorder';
 export type {
   HomeDropEdge,

@@ -32,6 +32,14 @@ async function pasteInto(field: Locator, text: string) {
   }, text);
 }
 
+/** Shift+N from the page; the line takes the caret once the dialog's code has loaded. */
+async function openBrainDumpByKey(page: Page) {
+  await expect(async () => {
+    if ((await page.getByTestId('dump-line').count()) === 0) await page.locator('body').press('Shift+N');
+    await expect(dumpLines(page).last()).toBeFocused({ timeout: 3_000 });
+  }).toPass();
+}
+
 async function settle(dialog: Locator) {
   await dialog.evaluate((element) =>
     Promise.all(element.getAnimations({ subtree: true }).map((animation) => animation.finished)),
@@ -61,8 +69,7 @@ test('N opens Quick Add outside a list, and Escape closes it untouched', async (
 
 test('Shift+N, three lines and Ctrl+Enter add them; the toast’s Undo takes all three back', async ({ page }) => {
   await openApp(page, '/inbox');
-  await page.locator('body').press('Shift+N');
-  await expect(brainDump(page)).toBeVisible();
+  await openBrainDumpByKey(page);
   await page.keyboard.type('Pay rent');
   await page.keyboard.press('Enter');
   await page.keyboard.type('Call Ann tomorrow');
@@ -81,14 +88,20 @@ test('Shift+N, three lines and Ctrl+Enter add them; the toast’s Undo takes all
 
 test('the brain dump’s draft survives a reload', async ({ page }) => {
   await openApp(page, '/inbox');
-  await page.locator('body').press('Shift+N');
+  await openBrainDumpByKey(page);
   await page.keyboard.type('Remember the milk');
   await expect
-    .poll(() => page.evaluate(() => Object.keys(localStorage).some((key) => key.startsWith('corvane.brainDump.draft.v1'))))
+    .poll(() =>
+      page.evaluate(() =>
+        Object.entries(localStorage).some(
+          ([key, value]) => key.startsWith('corvane.brainDump.draft.v1') && value.includes('Remember the milk'),
+        ),
+      ),
+    )
     .toBe(true);
   await page.reload();
   await page.evaluate(() => window.__cvnTest!.ready());
-  await page.locator('body').press('Shift+N');
+  await openBrainDumpByKey(page);
   await expect(dumpLines(page).first()).toHaveValue('Remember the milk');
 });
 
@@ -129,7 +142,7 @@ for (const theme of THEMES) {
       await saveScreenshot(page, testInfo, 'quick-add', theme);
       await page.keyboard.press('Escape');
       await page.getByRole('button', { name: 'Discard' }).click();
-      await page.locator('body').press('Shift+N');
+      await openBrainDumpByKey(page);
       await page.keyboard.type('Idea: a reading nook');
       await settle(brainDump(page));
       await expectInViewport(page, brainDump(page));
@@ -160,6 +173,7 @@ for (const theme of THEMES) {
       const add = (await page.getByTestId('dump-add').boundingBox())!;
       const place = (await page.getByTestId('dump-place').boundingBox())!;
       expect(add.height).toBeGreaterThanOrEqual(44);
+      await expect(page.getByTestId('dump-add-hint')).toBeHidden();
       expect(add.y).toBeGreaterThanOrEqual(place.y + place.height);
       await expectInViewport(page, brainDump(page));
       await saveScreenshot(page, testInfo, 'brain-dump', theme);

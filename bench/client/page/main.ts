@@ -8,11 +8,15 @@ import { adoption } from "./suites/adoption";
 import { attachments } from "./suites/attachments";
 import { backup } from "./suites/backup";
 import { blobCache } from "./suites/blobCache";
+import { capture } from "./suites/capture";
 import { signIn } from "./suites/signIn";
 import { commandPath } from "./suites/commandPath";
 import { editing } from "./suites/editing";
+import { lists } from "./suites/lists";
 import { itemPage } from "./suites/itemPage";
+import { paletteKeystroke } from "./suites/paletteKeystroke";
 import { reminders } from "./suites/reminders";
+import { sidebarCounts } from "./suites/sidebarCounts";
 import { storeReloads } from "./suites/storeReloads";
 import { sync } from "./suites/sync";
 
@@ -30,6 +34,10 @@ const SUITES: Readonly<
   editing,
   itemPage,
   reminders,
+  lists,
+  paletteKeystroke,
+  capture,
+  sidebarCounts,
 };
 
 declare global {

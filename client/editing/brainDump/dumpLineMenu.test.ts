@@ -23,7 +23,9 @@ function sources(now: Date, defaultWhen: CaptureWhen | null = null): DumpLineMen
   };
 }
 
-function actions(): DumpLineMenuActions & Record<string, ReturnType<typeof vi.fn>> {
+type MockedActions = { [K in keyof DumpLineMenuActions]: ReturnType<typeof vi.fn> };
+
+function actions(): MockedActions {
   return {
     setType: vi.fn(),
     setWhen: vi.fn(),
@@ -41,7 +43,12 @@ function menuOf(line: DumpLine, now: Date, defaultWhen: CaptureWhen | null = nul
     now,
   );
   const done = actions();
-  const nodes = dumpLineMenu(line, reading, sources(now, defaultWhen), done);
+  const nodes = dumpLineMenu(
+    line,
+    reading,
+    sources(now, defaultWhen),
+    done as unknown as DumpLineMenuActions,
+  );
   const section = (id: string) => nodes.find((node) => node.id === id)?.children ?? [];
   return { nodes, section, done };
 }

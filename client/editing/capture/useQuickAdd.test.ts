@@ -116,6 +116,16 @@ describe('saving from Quick Add', () => {
       0,
     ],
     [
+      'someday from the date popover keeps the typed day in the title',
+      {},
+      (s) => {
+        s.model.text.value = 'Learn Spanish tomorrow';
+        s.model.pickSomeday();
+      },
+      { title: 'Learn Spanish tomorrow', someday: true },
+      0,
+    ],
+    [
       'context tags come first, typed ones follow without a second spelling',
       { tags: ['Work'], projectId: 'p1', headingId: 'h1' },
       (s) => (s.model.text.value = 'Draft plan #work #ideas'),

@@ -281,6 +281,14 @@ export function createQuickAdd(deps: QuickAddDeps) {
     }
   }
 
+  /** "Someday" in the date popover: on, whatever the chip showed. */
+  function pickSomeday(): void {
+    touched.value = true;
+    pickedSomeday.value = true;
+    pickedDay.value = null;
+    pickedEvening.value = false;
+  }
+
   function chooseType(type: string): void {
     typeOverride.value = type;
   }
@@ -527,6 +535,7 @@ export function createQuickAdd(deps: QuickAddDeps) {
     pickDay,
     pickEvening,
     toggleSomeday,
+    pickSomeday,
     chooseType,
     choosePriority,
     chooseDestination,

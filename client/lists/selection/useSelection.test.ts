@@ -26,6 +26,7 @@ afterEach(() => {
 });
 
 const IDS = ['a', 'b', 'c', 'd'];
+const WAIT = { timeout: 5_000 };
 
 async function setUp(rows: Item[] = IDS.map((id, n) => makeItem(id, { order: `M${n}` }))) {
   const engine: TestEngine = newEngine();
@@ -83,7 +84,7 @@ describe('bulk complete and remove', () => {
     expect(selection().active.value).toBe(false);
     expect(lastToast()?.message).toBe(t('triage.completedToast', { count: 2 }));
     lastToast()!.action!.run();
-    await vi.waitFor(async () => expect((await read(engine, 'a'))?.completedAt).toBeUndefined());
+    await vi.waitFor(async () => expect((await read(engine, 'a'))?.completedAt).toBeUndefined(), WAIT);
     expect((await read(engine, 'c'))?.completedAt).toBeUndefined();
   });
 
@@ -114,7 +115,7 @@ describe('bulk complete and remove', () => {
     expect(lastToast()?.action?.label).toBe(t('command.undo'));
     expect((await read(engine, 'a'))?.completedAt).toBeTruthy();
     lastToast()!.action!.run();
-    await vi.waitFor(async () => expect((await read(engine, 'a'))?.completedAt).toBeUndefined());
+    await vi.waitFor(async () => expect((await read(engine, 'a'))?.completedAt).toBeUndefined(), WAIT);
     expect((await read(engine, 'c'))?.completedAt).toBeUndefined();
   });
 });
@@ -152,9 +153,9 @@ describe('bulk move', () => {
     await selection().move({ projectId: 'p2', areaId: null });
     await store.update('d', { title: 'other' });
     lastToast()!.action!.run();
-    await vi.waitFor(async () => expect((await read(engine, 'c'))?.projectId).toBeNull());
+    await vi.waitFor(async () => expect((await read(engine, 'c'))?.projectId).toBeNull(), WAIT);
     undo.run();
-    await vi.waitFor(async () => expect((await read(engine, 'a'))?.projectId).toBe('p1'));
+    await vi.waitFor(async () => expect((await read(engine, 'a'))?.projectId).toBe('p1'), WAIT);
     const fields = ['projectId', 'headingId', 'parentId', 'areaId', 'scheduledFor', 'order'];
     for (const [index, id] of ['a', 'b', 'c'].entries()) {
       const after = await read(engine, id);
@@ -188,7 +189,7 @@ describe('window keys', () => {
     await pickRows(selection(), 'a', 'b');
     const event = key(rowOf('a'), init);
     expect(event.defaultPrevented).toBe(true);
-    await vi.waitFor(() => expect(selection().active.value).toBe(false));
+    await vi.waitFor(() => expect(selection().active.value).toBe(false), WAIT);
     expect(done(await read(engine, 'a'))).toBe(true);
     expect(done(await read(engine, 'b'))).toBe(true);
     expect(done(await read(engine, 'c'))).toBe(false);

@@ -53,7 +53,7 @@ describe('rankCommands', () => {
   });
 
   it('keeps 40 rows and makes excerpts only for them', () => {
-    const excerpt = vi.spyOn(search, 'searchExcerpt');
+    const excerpt = vi.spyOn(search, 'excerptFrom');
     const many = Array.from({ length: 100 }, (_, index) =>
       entry(`item:${index}`, `Task ${index}`, { searchText: `note of task ${index}` }),
     );
@@ -76,5 +76,20 @@ describe('rankCommands', () => {
     expect(fold.mock.calls.length - afterFirst).toBeLessThanOrEqual(3 * 2);
     expect(ids(rankCommands('cafe', [], () => list))).toEqual(['item:1']);
     fold.mockRestore();
+  });
+
+  it('typing on narrows among the last matches, and any other query scans everything again', () => {
+    const list = [
+      entry('1', 'Review draft'),
+      entry('2', 'Pay', { searchText: 'review the invoice' }),
+      entry('3', 'Reply to Ann'),
+      entry('4', 'Renew', { searchText: 'passport' }),
+      entry('5', 'Garden'),
+    ];
+    const fresh = (query: string) => ids(rankCommands(query, [], () => [...list]));
+    for (const query of ['r', 're', 'rev', 'revi', 'review', 'review inv', 're', 'g', 'garden']) {
+      expect(ids(rankCommands(query, [], () => list)), query).toEqual(fresh(query));
+    }
+    expect(ids(rankCommands('re', [], () => list))).toEqual(['4', '1', '3', '5', '2']);
   });
 });

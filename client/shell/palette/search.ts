@@ -6,7 +6,14 @@
 const COMBINING_MARKS = /[\u0300-\u036f]/g;
 
 /** Compatibility-decomposed, without combining marks, lower-cased, "ё" as "е". */
+function isAscii(text: string): boolean {
+  for (let index = 0; index < text.length; index += 1) if (text.charCodeAt(index) > 127) return false;
+  return true;
+}
+
 export function normalizeSearchText(text: string): string {
+  // Plain ASCII decomposes to itself and has no marks: lower-casing is the whole fold.
+  if (isAscii(text)) return text.toLowerCase();
   return text.normalize('NFKD').replace(COMBINING_MARKS, '').toLowerCase().replace(/ё/g, 'е');
 }
 
@@ -19,17 +26,19 @@ export function subsequenceScore(
   label: string,
   foldedLabel = normalizeSearchText(label),
 ): number {
-  if (foldedQuery.length === 0) return 0;
+  const queryLength = foldedQuery.length;
+  if (queryLength === 0) return 0;
   let pointer = 0;
+  let wanted = foldedQuery.charCodeAt(0);
   let first = -1;
-  for (let index = 0; index < foldedLabel.length && pointer < foldedQuery.length; index += 1) {
-    if (foldedLabel[index] === foldedQuery[pointer]) {
-      if (pointer === 0) first = index;
-      pointer += 1;
-    }
+  for (let index = 0; index < foldedLabel.length; index += 1) {
+    if (foldedLabel.charCodeAt(index) !== wanted) continue;
+    if (pointer === 0) first = index;
+    pointer += 1;
+    if (pointer === queryLength) return first + 0.01 * (label.length - queryLength);
+    wanted = foldedQuery.charCodeAt(pointer);
   }
-  if (pointer < foldedQuery.length) return -1;
-  return first + 0.01 * (label.length - foldedQuery.length);
+  return -1;
 }
 
 /** The folded, trimmed query's words (none for a blank query). */
@@ -51,20 +60,32 @@ export function matchesAllWords(query: string, text: string): boolean {
 
 const EXCERPT_LEAD = 35;
 
-/** A piece of the text around the earliest hit of a query word, with "…" where it was cut. */
-export function searchExcerpt(query: string, text: string, maxLength = 140): string {
+/** A text prepared for excerpts: white space collapsed, folded, and where each folded unit came from. */
+export interface ExcerptSource {
+  collapsed: string;
+  folded: string;
+  origins: Int32Array;
+}
+
+export function excerptSource(text: string): ExcerptSource {
   const collapsed = text.replace(/\s+/g, ' ').trim();
-  const words = queryWords(query);
-  if (collapsed.length === 0 || words.length === 0) return '';
-  let folded = '';
+  const pieces: string[] = [];
   const origins: number[] = [];
   let offset = 0;
   for (const character of collapsed) {
-    const piece = normalizeSearchText(character);
-    folded += piece;
+    const code = character.charCodeAt(0);
+    const piece = code < 128 ? character.toLowerCase() : normalizeSearchText(character);
+    pieces.push(piece);
     for (let index = 0; index < piece.length; index += 1) origins.push(offset);
     offset += character.length;
   }
+  return { collapsed, folded: pieces.join(''), origins: Int32Array.from(origins) };
+}
+
+/** The excerpt of a prepared text around the earliest hit of the (folded) words. */
+export function excerptFrom(source: ExcerptSource, words: readonly string[], maxLength = 140): string {
+  const { collapsed, folded, origins } = source;
+  if (collapsed.length === 0 || words.length === 0) return '';
   let earliest = -1;
   for (const word of words) {
     const hit = folded.indexOf(word);
@@ -80,4 +101,9 @@ export function searchExcerpt(query: string, text: string, maxLength = 140): str
   const end = Math.min(collapsed.length, start + maxLength);
   const piece = collapsed.slice(start, end).trim();
   return `${start > 0 ? '…' : ''}${piece}${end < collapsed.length ? '…' : ''}`;
+}
+
+/** A piece of the text around the earliest hit of a query word, with "…" where it was cut. */
+export function searchExcerpt(query: string, text: string, maxLength = 140): string {
+  return excerptFrom(excerptSource(text), queryWords(query), maxLength);
 }

@@ -82,6 +82,19 @@ describe('QuickAdd', () => {
     expect(onClose).not.toHaveBeenCalled();
   });
 
+  it('shows a failed save as an alert and keeps what was typed', async () => {
+    await paintPage('light');
+    const { input, engine, onClose } = await mountQuickAdd();
+    await userEvent.type(input, 'Keep me');
+    engine.ctx.db.close();
+    await userEvent.click(screen.getByTestId('quick-add-add'));
+    const alert = await screen.findByRole('alert');
+    expect(alert.textContent).toBe(t('quickAdd.saveFailed'));
+    expect(input.value).toBe('Keep me');
+    expect(onClose).not.toHaveBeenCalled();
+    await engine.ctx.db.open();
+  });
+
   it('saves and closes on Ctrl+Enter in the notes, and gives focus back to the opener', async () => {
     await paintPage('light');
     const { input, items, onClose, opener } = await mountQuickAdd();

@@ -78,18 +78,26 @@ describe('UpcomingScreen', () => {
     await waitFor(() => expect(router.currentRoute.value.path).toBe('/'));
   });
 
-  it('lays out 100 lines, shows the rest on request, and a new day filter pages again', async () => {
-    const many = Array.from({ length: 150 }, (_, index) =>
+  it('lays out 100 lines, shows more on request, and a new day filter pages again', async () => {
+    const many = Array.from({ length: 240 }, (_, index) =>
       makeItem(`i${String(index).padStart(3, '0')}`, {
         title: `Line ${index}`,
-        scheduledFor: dayAfter(1 + (index % 3)),
+        scheduledFor: dayAfter(1 + (index % 2)),
         order: String(index).padStart(3, '0'),
       }),
     );
     await mountUpcoming(many);
     await waitFor(() => expect(screen.getAllByRole('listitem')).toHaveLength(100));
     await userEvent.click(screen.getByRole('button', { name: t('recovery.more') }));
-    await waitFor(() => expect(screen.getAllByRole('listitem')).toHaveLength(150));
+    await waitFor(() => expect(screen.getAllByRole('listitem')).toHaveLength(200));
+    await userEvent.click(screen.getByRole('button', { name: t('planning.chooseDay') }));
+    const picker = await screen.findByRole('dialog');
+    await userEvent.click(within(picker).getByRole('button', { name: t('datePick.tomorrow') }));
+    // Tomorrow holds 120 lines: the limit is back at one page.
+    await waitFor(() => expect(screen.getAllByRole('listitem')).toHaveLength(100));
+    expect(screen.getByRole('button', { name: t('recovery.more') })).toBeTruthy();
+    await userEvent.click(screen.getByRole('button', { name: t('recovery.more') }));
+    await waitFor(() => expect(screen.getAllByRole('listitem')).toHaveLength(120));
     expect(screen.queryByRole('button', { name: t('recovery.more') })).toBeNull();
   });
 
