@@ -2,7 +2,9 @@
 # Runs the end-to-end suite: builds the end-to-end client (production code plus its test hooks)
 # into build/e2e-client and the production dist/ for the file checks, and runs
 # Playwright with Debian's Chromium. JUnit goes to "$1/e2e.xml" (default build/test-results);
-# screenshots and other artefacts to build/e2e-artifacts/.
+# screenshots and other artefacts to build/e2e-artifacts/. Then the flows of e2e/host run in the
+# real program window (WebKitWebDriver and webdriverio, under Xvfb and a D-Bus session with an
+# unlocked keyring); their JUnit goes to "$1/e2e-host.xml".
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 results="${1:-$root/build/test-results}"
@@ -20,6 +22,14 @@ fail() {
   exit 1
 }
 
+build_dir="${QUOMA_BUILD_DIR:-$root/build}"
+# webdriverio for the host road; never any browser or driver download (no install scripts).
+if [ ! -f "$root/e2e/host/node_modules/.package-lock.json" ] ||
+  [ "$root/e2e/host/package-lock.json" -nt "$root/e2e/host/node_modules/.package-lock.json" ]; then
+  (cd "$root/e2e/host" && npm ci --no-audit --no-fund --ignore-scripts --loglevel error) ||
+    fail "the host road's npm packages did not install"
+fi
+
 cd "$root/client" || fail "no client folder"
 "$root/client/node_modules/.bin/tsc" -p "$root/e2e/tsconfig.json" || fail "the end-to-end specs do not type-check"
 npx vite build --logLevel warn || fail "the production build failed"
@@ -30,4 +40,21 @@ VITE_QUOMA_API_BASE= npx vite build --mode e2e --outDir "$root/build/e2e-client"
 node node_modules/@playwright/test/cli.js test -c "$root/e2e/playwright.config.ts"
 status=$?
 [ -f "$E2E_JUNIT" ] || fail "Playwright wrote no report (exit $status)"
+
+# The host road: the end-to-end program is the host with the end-to-end client embedded.
+cmake -S "$root" -B "$build_dir" -DQUOMA_E2E_CLIENT_DIST="$root/build/e2e-client" >/dev/null &&
+  cmake --build "$build_dir" -j 4 --target corvane-quoma-e2e >/dev/null ||
+  fail "the end-to-end program did not build"
+export E2E_HOST_JUNIT="$results/e2e-host.xml" QUOMA_E2E_PROGRAM="$build_dir/src/corvane-quoma-e2e"
+export LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1 GDK_BACKEND=x11
+rm -f "$E2E_HOST_JUNIT"
+if bash "$root/scripts/webkit-sandbox-probe.sh"; then :; else export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1; fi
+xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
+  keyring_home=$(mktemp -d)
+  echo -n test | HOME="$keyring_home" XDG_DATA_HOME="$keyring_home" gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
+  node node_modules/@playwright/test/cli.js test -c "$1/e2e/host/playwright.config.ts"
+' _ "$root"
+host_status=$?
+[ -f "$E2E_HOST_JUNIT" ] || fail "the host road wrote no report (exit $host_status)"
+[ "$status" -eq 0 ] && status=$host_status
 exit "$status"

@@ -10,6 +10,7 @@ packages=(
   cmake ninja-build pkg-config g++ libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev
   libcurl4-openssl-dev libbrotli-dev nlohmann-json3-dev libsimdjson-dev libssl-dev libicu-dev libx11-dev
   libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils dbus dbus-bin dbus-x11 gnome-keyring
+  webkit2gtk-driver
   ca-certificates openssl libcpp-httplib-dev libsqlite3-dev chromium clang-format nodejs npm python3
 )
 
@@ -32,6 +33,12 @@ if [ ! -f "$root/client/node_modules/.package-lock.json" ] ||
   [ "$root/client/package-lock.json" -nt "$root/client/node_modules/.package-lock.json" ]; then
   echo "[setup] installing the client's npm packages"
   (cd "$root/client" && npm ci --no-audit --no-fund)
+fi
+
+if [ ! -f "$root/e2e/host/node_modules/.package-lock.json" ] ||
+  [ "$root/e2e/host/package-lock.json" -nt "$root/e2e/host/node_modules/.package-lock.json" ]; then
+  echo "[setup] installing the end-to-end host road's npm packages"
+  (cd "$root/e2e/host" && npm ci --no-audit --no-fund --ignore-scripts)
 fi
 
 bash "$root/scripts/dev-certs.sh"

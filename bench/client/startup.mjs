@@ -1,11 +1,13 @@
 #!/usr/bin/env node
-// Start-up benchmark: navigation to first paint of the start page in Debian's Chromium.
+// Start-up benchmark: navigation to the first paint of the start page, and to the frame's first
+// contentful paint (the Element Timing entry "frame", on the sidebar's search row) with an empty
+// database and with 2,000 items seeded on a first visit, in Debian's Chromium.
 //   node bench/client/startup.mjs                    20 runs, compared with baseline.json
 //   node bench/client/startup.mjs --runs 5
 //   node bench/client/startup.mjs --update-baseline  run, then record the result as the baseline
 // Serves the end-to-end build (production code plus its test hooks) through `vite preview` on
 // 127.0.0.1; every run has a fresh profile, dark emulated and the storage of a used device.
-// Exit code 1 when the median is over its budget or more than 2x its baseline.
+// Exit code 1 when a figure is over its budget or a median more than 2x its baseline.
 
 import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
@@ -19,9 +21,15 @@ const buildDir = join(here, '.build-startup');
 const resultsFile = join(here, 'results', 'startup.json');
 const baselineFile = join(here, 'baseline.json');
 const REGRESSION_FACTOR = 2;
-const BUDGET_MS = 250;
-const ID = 'startup.firstPaint.median';
-const LABEL = 'navigation to first paint, dark, fresh profile (median)';
+const SEEDED_ITEMS = 2_000;
+/** Each figure with its budget; the medians are also compared with the baseline. */
+const FIGURES = [
+  { id: 'startup.firstPaint.median', label: 'navigation to first paint, dark, fresh profile (median)', budget: 250 },
+  { id: 'startup.frame.empty.median', label: 'navigation to the frame, empty database (median)', budget: 600 },
+  { id: 'startup.frame.empty.p95', label: 'navigation to the frame, empty database (p95)', budget: 900 },
+  { id: 'startup.frame.seeded.median', label: `navigation to the frame, ${SEEDED_ITEMS} items (median)`, budget: 900 },
+  { id: 'startup.frame.seeded.p95', label: `navigation to the frame, ${SEEDED_ITEMS} items (p95)`, budget: 1300 },
+];
 
 const clientRequire = createRequire(join(clientDir, 'package.json'));
 const vite = await import(
@@ -52,7 +60,54 @@ const PRESET = `(() => {
   localStorage.setItem('corvane.locale.v1', 'en');
 })();`;
 
-async function oneRun(url) {
+/** The start's paint times, read once the app says it has started. */
+async function paintTimes(page) {
+  await page.waitForFunction(() => window.__cvnTest !== undefined);
+  return page.evaluate(async () => {
+    await window.__cvnTest.ready();
+    if (document.documentElement.getAttribute('data-theme') !== 'dark') throw new Error('the page is not dark');
+    const paint = performance.getEntriesByName('first-paint')[0];
+    if (!paint) throw new Error('no first-paint entry');
+    const frame = await new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error('no element timing entry "frame"')), 10_000);
+      new PerformanceObserver((list, observer) => {
+        const entry = list.getEntries().find((e) => e.identifier === 'frame');
+        if (!entry) return;
+        clearTimeout(timer);
+        observer.disconnect();
+        resolve(entry.renderTime || entry.loadTime);
+      }).observe({ type: 'element', buffered: true });
+    });
+    return { firstPaint: paint.startTime, frame };
+  });
+}
+
+/** Writes the items through the app's own hook, as a first visit that brought them. */
+async function seedItems(page, count) {
+  await page.evaluate(async (total) => {
+    const iso = new Date().toISOString();
+    const items = Array.from({ length: total }, (_, i) => ({
+      id: `bench-item-${String(i).padStart(5, '0')}`,
+      title: `Task ${i}`,
+      type: 'task',
+      order: `V${String(i).padStart(5, '0')}`,
+      tags: [],
+      evening: false,
+      someday: false,
+      inbox: i % 3 === 0,
+      scheduledFor: i % 5 === 0 ? iso.slice(0, 10) : null,
+      createdAt: iso,
+      updatedAt: iso,
+    }));
+    await window.__cvnTest.seed({ items });
+  }, count);
+}
+
+/**
+ * Two starts in a fresh profile: the first visit gives the first paint; the second, after that visit
+ * seeded the items (or none), gives the frame's paint, so both frame figures start from the same caches.
+ */
+async function oneRun(url, itemCount) {
   const profile = await mkdtemp(join(tmpdir(), 'quoma-bench-startup-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
@@ -65,15 +120,11 @@ async function oneRun(url) {
     await context.addInitScript(PRESET);
     const page = context.pages()[0] ?? (await context.newPage());
     await page.goto(url);
-    await page.waitForFunction(() => window.__cvnTest !== undefined);
-    return await page.evaluate(async () => {
-      await window.__cvnTest.ready();
-      if (document.documentElement.getAttribute('data-theme') !== 'dark')
-        throw new Error('the page is not dark');
-      const paint = performance.getEntriesByName('first-paint')[0];
-      if (!paint) throw new Error('no first-paint entry');
-      return paint.startTime;
-    });
+    const first = await paintTimes(page);
+    if (itemCount > 0) await seedItems(page, itemCount);
+    await page.reload();
+    const again = await paintTimes(page);
+    return { firstPaint: first.firstPaint, frame: again.frame };
   } finally {
     await context.close();
     await rm(profile, { recursive: true, force: true });
@@ -84,6 +135,11 @@ const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   const middle = Math.floor(sorted.length / 2);
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+
+const p95 = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.ceil(0.95 * sorted.length) - 1)];
 };
 
 async function readBaseline() {
@@ -110,39 +166,59 @@ const server = await vite.preview({
   preview: { host: '127.0.0.1', port: 0, strictPort: false, open: false },
 });
 const url = server.resolvedUrls.local[0];
-const times = [];
+const empty = [];
+const seeded = [];
 try {
   for (let run = 0; run < options.runs; run += 1) {
-    times.push(await oneRun(url));
-    process.stdout.write(`  run ${run + 1}: ${times.at(-1).toFixed(1)} ms\n`);
+    empty.push(await oneRun(url, 0));
+    seeded.push(await oneRun(url, SEEDED_ITEMS));
+    const [a, b] = [empty.at(-1), seeded.at(-1)];
+    process.stdout.write(
+      `  run ${run + 1}: first paint ${a.firstPaint.toFixed(1)} ms, frame ${a.frame.toFixed(1)} ms, frame with ${SEEDED_ITEMS} items ${b.frame.toFixed(1)} ms\n`,
+    );
   }
 } finally {
   await server.close();
 }
 
-const value = Math.round(median(times) * 10) / 10;
+const round = (value) => Math.round(value * 10) / 10;
+const values = {
+  'startup.firstPaint.median': median(empty.map((r) => r.firstPaint)),
+  'startup.frame.empty.median': median(empty.map((r) => r.frame)),
+  'startup.frame.empty.p95': p95(empty.map((r) => r.frame)),
+  'startup.frame.seeded.median': median(seeded.map((r) => r.frame)),
+  'startup.frame.seeded.p95': p95(seeded.map((r) => r.frame)),
+};
 const result = {
   recordedAt: new Date().toISOString(),
-  runs: times,
-  measurements: { [ID]: { label: LABEL, unit: 'ms', value } },
+  runs: { empty, seeded },
+  measurements: Object.fromEntries(
+    FIGURES.map(({ id, label }) => [id, { label, unit: 'ms', value: round(values[id]) }]),
+  ),
 };
 await mkdir(join(here, 'results'), { recursive: true });
 await writeFile(resultsFile, `${JSON.stringify(result, null, 2)}\n`);
 
 const baseline = await readBaseline();
-const base = baseline.measurements[ID]?.value;
-const ratio = typeof base === 'number' && base > 0 ? value / base : null;
-console.log(
-  `\n${LABEL}: ${value.toFixed(1)} ms (budget ${BUDGET_MS} ms${base ? `, baseline ${base} ms, ${ratio.toFixed(2)}x` : ''})`,
-);
+let failed = false;
+for (const { id, label, budget } of FIGURES) {
+  const value = result.measurements[id].value;
+  const base = baseline.measurements[id]?.value;
+  // Only medians are compared with the baseline; a p95 of a few runs is too noisy for a ratio.
+  const ratio = id.endsWith('.median') && typeof base === 'number' && base > 0 ? value / base : null;
+  const notes = [
+    ...(value > budget ? [`OVER BUDGET (${budget} ms)`] : []),
+    ...(ratio !== null && ratio > REGRESSION_FACTOR ? [`SLOWER THAN ${REGRESSION_FACTOR}x BASELINE`] : []),
+  ];
+  failed ||= notes.length > 0;
+  console.log(
+    `${label}: ${value.toFixed(1)} ms (budget ${budget} ms${ratio !== null ? `, baseline ${base} ms, ${ratio.toFixed(2)}x` : ''})${notes.length ? `  ${notes.join('; ')}` : ''}`,
+  );
+}
 if (options.updateBaseline) {
   baseline.recordedAt = result.recordedAt;
   baseline.measurements = { ...baseline.measurements, ...result.measurements };
   await writeFile(baselineFile, `${JSON.stringify(baseline, null, 2)}\n`);
   console.log(`baseline updated: ${baselineFile}`);
 }
-const overBudget = value > BUDGET_MS;
-const regressed = ratio !== null && ratio > REGRESSION_FACTOR;
-if (overBudget) console.log(`OVER BUDGET: the median is above ${BUDGET_MS} ms`);
-if (regressed) console.log(`SLOWER THAN ${REGRESSION_FACTOR}x BASELINE`);
-process.exit(overBudget || regressed ? 1 : 0);
+process.exit(failed ? 1 : 0);

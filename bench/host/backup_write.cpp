@@ -4,8 +4,11 @@
 // router, the dispatcher, the backup queue and the writer. Both channels of the page are timed the
 // same way: the script message ("message", the arguments as one JSON text) and the request body
 // ("body", the data as the body of a request to the local origin). Each is compared with
-// `dd conv=fsync` of the same size to the same folder. While a backup runs, a 1 ms GLib timeout
-// on the main thread records its own lateness: how long the main thread was kept from it.
+// `dd conv=fsync` of the same size to the same folder. The bridge sends a piece's canonical base64
+// as its bytes ("Quoma-Body-Form: base64"), which the host turns back into the same text. The
+// finished file is compared with the pieces the page sent, in order. While a backup runs, a 1 ms
+// GLib timeout on the main thread records its own lateness: how long the main thread was kept from
+// it.
 //
 // It also times the steps of reading one piece's arguments from a message: taking the text out
 // of the message value (on the main thread, whatever reads it next), then a general JSON document
@@ -238,6 +241,32 @@ std::string backup_script(const std::string& channel, std::size_t total_pieces) 
       return performance.now() - started;)";
 }
 
+// The bytes the page's piece of `size` bytes made with `fill` stands for (see make_pieces_script).
+std::string piece_bytes(std::size_t size, int fill) {
+  std::string bytes(size, static_cast<char>(fill));
+  for (std::size_t i = 0; i < size; i += 97) bytes[i] = static_cast<char>((i * 31) & 0xff);
+  return bytes;
+}
+
+// Whether `path` holds the page's pieces in the order it sent them.
+bool holds_pieces_in_order(const std::filesystem::path& path, std::size_t total_pieces,
+                           std::size_t last_bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  std::string read(kPieceBytes, '\0');
+  bool same = true;
+  for (std::size_t i = 0; i < total_pieces && same; ++i) {
+    const bool last = i == total_pieces - 1 && last_bytes != kPieceBytes;
+    const std::string expected =
+        last ? piece_bytes(last_bytes, 122)
+             : piece_bytes(kPieceBytes, 97 + static_cast<int>(i % kDistinctPieces));
+    same = std::fread(read.data(), 1, expected.size(), file) == expected.size() &&
+           std::memcmp(read.data(), expected.data(), expected.size()) == 0;
+  }
+  std::fclose(file);
+  return same;
+}
+
 struct Lateness {
   std::vector<double> samples;
   Clock::time_point last_tick;
@@ -270,8 +299,10 @@ bool run_backup(WebKitWebView* view, quoma::backups::FileBackupService& service,
   const double backup_ms = ms_since(start);
   g_source_remove(tick);
 
+  const std::size_t last_bytes = total_bytes - (total_pieces - 1) * kPieceBytes;
   const bool complete = page_ms.is_number() && std::filesystem::exists(target) &&
-                        std::filesystem::file_size(target) == total_bytes;
+                        std::filesystem::file_size(target) == total_bytes &&
+                        holds_pieces_in_order(target, total_pieces, last_bytes);
   std::filesystem::remove(target);
   if (!complete) {
     std::fprintf(stderr, "the %s backup did not complete: %s\n", channel.c_str(),

@@ -19,6 +19,7 @@ export type {
 export { dumpDefaultsFor, interpretDumpLine, newDumpLine, typePhraseOf } from './capture/dumpLines';
 export { isPastDay } from './capture/pastDay';
 export { default as QuickAddHost } from './capture/components/QuickAddHost.vue';
+export { default as BrainDumpHost } from './brainDump/components/BrainDumpHost.vue';
 export { createQuickAdd } from './capture/useQuickAdd';
 export type { QuickAddDeps, QuickAddModel } from './capture/useQuickAdd';
 export { splitPastedLines } from './capture/pastedLines';

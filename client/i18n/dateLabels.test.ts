@@ -1,5 +1,14 @@
 import { afterAll, describe, expect, it } from 'vitest';
-import { momentLabel, scheduleChipLabel, scheduleLabel, shortDate, timeAgo } from './dateLabels';
+import {
+  fullDayName,
+  momentLabel,
+  monthTitle,
+  scheduleChipLabel,
+  scheduleLabel,
+  shortDate,
+  timeAgo,
+  weekdayHeads,
+} from './dateLabels';
 import { getLocaleInfo } from './locale';
 import { TEXT_TABLES } from './tables';
 import { createTranslator } from './translator';
@@ -217,5 +226,27 @@ describe('the label words and forms', () => {
     expect(normalised(momentLabel(info, t, '2025-05-17T18:30', now()))).toBe(saturday);
     expect(scheduleChipLabel(info, t, '2025-05-16', now())).toBe(friday);
     expect(timeAgo(t, now().getTime() - MINUTE, now())).toBe(minute);
+  });
+});
+
+describe('the calendar labels', () => {
+  it.each<[LocaleCode, string, string, string, string]>([
+    ['en', 'December 2026', 'MON', 'SUN', 'Wednesday, December 16, 2026'],
+    ['ru', 'декабрь 2026 г.', 'ПН', 'ВС', 'среда, 16 декабря 2026 г.'],
+  ])('read in %s as a month calendar shows them', (code, title, monday, sunday, day) => {
+    const info = getLocaleInfo(code);
+    expect(monthTitle(info, 2026, 12)).toBe(title);
+    const heads = weekdayHeads(info);
+    expect([heads.length, heads[0], heads[6]]).toEqual([7, monday, sunday]);
+    expect(fullDayName(info, '2026-12-16')).toBe(day);
+  });
+
+  it('names days again after the zone changed', () => {
+    const info = getLocaleInfo('en');
+    process.env.TZ = 'Pacific/Kiritimati';
+    const east = fullDayName(info, '2026-03-01');
+    process.env.TZ = 'Pacific/Pago_Pago';
+    expect(fullDayName(info, '2026-03-01')).toBe(east);
+    expect(fullDayName(info, '2026-03-02')).toBe('Monday, March 2, 2026');
   });
 });

@@ -14,6 +14,9 @@ const FORMATS = {
   weekdayDayMonth: { weekday: 'short', day: 'numeric', month: 'long' },
   weekdayDayMonthYear: { weekday: 'short', day: 'numeric', month: 'long', year: 'numeric' },
   shortDate: {},
+  monthYear: { month: 'long', year: 'numeric' },
+  weekdayShort: { weekday: 'short' },
+  fullDate: { dateStyle: 'full' },
 } as const satisfies Record<string, Intl.DateTimeFormatOptions>;
 
 type FormatName = keyof typeof FORMATS;
@@ -208,4 +211,35 @@ export function timeAgo(t: TextFunction, value: unknown, now?: Date | number): s
   if (hours > 0) return t('datetime.hoursAgo', { n: hours });
   if (minutes > 0) return t('datetime.minAgo', { n: minutes });
   return t('datetime.justNow');
+}
+
+/** A calendar month's heading ("December 2026"). */
+export function monthTitle(info: LocaleInfo, year: number, month: number): string {
+  return formatDay(
+    info,
+    'monthYear',
+    `${String(year).padStart(4, '0')}-${String(month).padStart(2, '0')}-01`,
+  );
+}
+
+const weekdayHeadsByLocale = new Map<string, readonly string[]>();
+
+/** The short weekday names from Monday to Sunday, upper-cased, as a calendar's column heads. */
+export function weekdayHeads(info: LocaleInfo): readonly string[] {
+  let heads = weekdayHeadsByLocale.get(info.intl);
+  if (!heads) {
+    // 1 January 2024 was a Monday.
+    heads = Object.freeze(
+      Array.from({ length: 7 }, (_, index) =>
+        format(info, 'weekdayShort', new Date(2024, 0, index + 1)).toLocaleUpperCase(info.intl),
+      ),
+    );
+    weekdayHeadsByLocale.set(info.intl, heads);
+  }
+  return heads;
+}
+
+/** A day written out in full ("Wednesday, December 16, 2026"), as a calendar cell's name. */
+export function fullDayName(info: LocaleInfo, key: DateKey): string {
+  return formatDay(info, 'fullDate', key);
 }

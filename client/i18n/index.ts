@@ -1,5 +1,6 @@
 export { useI18n } from './useI18n';
 export { getLocaleInfo } from './locale';
+export { fullDayName, monthTitle, weekdayHeads } from './dateLabels';
 export type {
   I18n,
   LocaleCode,

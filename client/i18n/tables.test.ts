@@ -144,5 +144,6 @@ describe('the client source', () => {
       return unknownKeyUses(scanKeyUsage(readFileSync(path, 'utf8'), name, sections), name, known);
     });
     expect(problems.join('\n')).toBe('');
-  });
+    // Reads and parses every source file of the client, so it takes longer as the client grows.
+  }, 90_000);
 });

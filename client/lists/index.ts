@@ -3,8 +3,8 @@ import { defineAsyncComponent } from 'vue';
 export type { AddContext } from './addContext/addContext';
 export { addContextFor, useRouteAddContext } from './addContext/useRouteAddContext';
 export type { RouteContextSources } from './addContext/useRouteAddContext';
-export { useHeadingDraftRequest } from './project/requests';
-export type { HeadingDraftRequest } from './project/requests';
+export { useHeadingDraftRequest, useProjectNoteRequest } from './project/requests';
+export type { HeadingDraftRequest, ProjectNoteRequest } from './project/requests';
 export { default as MenuNodes } from './menus/MenuNodes.vue';
 export { default as BackgroundMenu } from './background/BackgroundMenu.vue';
 export {
@@ -46,10 +46,24 @@ export const ItemRow = defineAsyncComponent(() => import('./row/ItemRow.vue'));
 export const PriorityMenu = defineAsyncComponent(() => import('./row/PriorityMenu.vue'));
 export const ItemList = defineAsyncComponent(() => import('./itemList/ItemList.vue'));
 export const loadInboxScreen = () => import('./screens/InboxScreen.vue');
+export const loadProjectScreen = () => import('./screens/ProjectScreen.vue');
+export const loadAreaScreen = () => import('./screens/AreaScreen.vue');
+export const EntityDialogs = defineAsyncComponent(() => import('./entities/EntityDialogs.vue'));
+export const ProjectMenu = defineAsyncComponent(() => import('./entities/ProjectMenu.vue'));
+export const AreaMenu = defineAsyncComponent(() => import('./entities/AreaMenu.vue'));
+export const ProjectContextMenu = defineAsyncComponent(() => import('./entities/ProjectContextMenu.vue'));
+export const AreaContextMenu = defineAsyncComponent(() => import('./entities/AreaContextMenu.vue'));
+export const EntityListRow = defineAsyncComponent(() => import('./entities/EntityListRow.vue'));
 export const loadTrashScreen = () => import('./screens/trash/TrashScreen.vue');
 export const loadTodayScreen = () => import('./screens/today/TodayScreen.vue');
 export const loadUpcomingScreen = () => import('./screens/upcoming/UpcomingScreen.vue');
+export const loadAnytimeScreen = () => import('./screens/AnytimeScreen.vue');
+export const loadSomedayScreen = () => import('./screens/SomedayScreen.vue');
+export const loadTagScreen = () => import('./screens/TagScreen.vue');
+export const loadLogbookScreen = () => import('./screens/LogbookScreen.vue');
 export const loadMobileHome = () => import('./screens/home/MobileHome.vue');
+export const FocusModeHost = defineAsyncComponent(() => import('./focus/FocusModeHost.vue'));
+export const ViewToolbar = defineAsyncComponent(() => import('./toolbar/ViewToolbar.vue'));
 export { homeReorder, homeRowGroup } from './screens/home/homeReorder';
 export type {
   HomeDropEdge,
@@ -72,4 +86,12 @@ export const BulkMenuContent = defineAsyncComponent(() => import('./selection/Bu
 export const SchedulePopup = defineAsyncComponent(() => import('./selection/SchedulePopup.vue'));
 export type { ItemListOps, ListWriteOptions } from './selection/itemListOps';
 export { applyRowDrop, applySectionDrop, keyboardDrop, dropNeighbours } from './dnd/dropRules';
+export {
+  zoneOf,
+  dropNeighbourKeys,
+  useEntityRowDrag,
+  useProjectDropTarget,
+  useAreaDropTarget,
+} from './entities/dropTargets';
+export type { DropZone, EntityDropTarget, EntityRowDrag } from './entities/dropTargets';
 export type { DropEdge, RowDrop } from './dnd/dropRules';

@@ -145,6 +145,12 @@ export async function pixelColour(page: Page, png: Buffer, x: number, y: number)
 
 declare global {
   interface Window {
-    __cvnTest?: { ready(): Promise<void>; seed(fixture: unknown): Promise<void>; canGoBack(): boolean };
+    __cvnTest?: {
+      ready(): Promise<void>;
+      seed(fixture: unknown): Promise<void>;
+      canGoBack(): boolean;
+      updateItem(id: string, patch: Record<string, unknown>): Promise<void>;
+      item(id: string): Promise<Record<string, unknown> | null>;
+    };
   }
 }

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 
 #include "src/framework/bridge.hpp"
@@ -96,14 +97,53 @@ std::string App::resolve_url(const std::string& url) const {
   return std::string(kLocalOrigin) + path;
 }
 
+// A WebDriver session drives the main window's view, the first window the program builds; it
+// gets no other (the page cannot open windows either).
+void App::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                gpointer data) {
+  auto* app = static_cast<App*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, app->settings_.product_name.c_str());
+  guint64 major = 0, minor = 0, micro = 0;
+  if (std::sscanf(app->settings_.version.c_str(),
+                  "%" G_GUINT64_FORMAT ".%" G_GUINT64_FORMAT ".%" G_GUINT64_FORMAT, &major, &minor,
+                  &micro) >= 1) {
+    webkit_application_info_set_version(info, major, minor, micro);
+  }
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_view), app);
+}
+
+WebKitWebView* App::on_automation_view(WebKitAutomationSession*, gpointer data) {
+  auto* app = static_cast<App*>(data);
+  if (app->automation_view_given_ || app->windows_.empty()) return nullptr;
+  app->automation_view_given_ = true;
+  Window& window = *app->windows_.front();
+  // The session closes the browsing context it was given when it ends: the window goes with it.
+  g_signal_connect(window.webview().widget(), "close", G_CALLBACK(+[](WebKitWebView*, gpointer w) {
+                     if (auto* gtk = static_cast<Window*>(w)->gtk())
+                       gtk_widget_destroy(GTK_WIDGET(gtk));
+                   }),
+                   &window);
+  return window.webview().widget();
+}
+
 Window& App::build_window(const WindowSpec& spec, const std::filesystem::path& data_dir) {
-  if (!context_) context_ = std::make_unique<WebContext>(data_dir, settings_.serve);
+  if (!context_) {
+    context_ = std::make_unique<WebContext>(data_dir, settings_.serve, settings_.automation);
+    if (settings_.automation) {
+      g_signal_connect(context_->get(), "automation-started", G_CALLBACK(on_automation_started),
+                       this);
+    }
+  }
   WebViewOptions options;
   options.label = spec.label;
   options.window_label = spec.label;
   options.invoke_key = invoke_key_;
   options.queue = queue_;
   options.developer_extras = settings_.developer_extras;
+  options.controlled_by_automation = settings_.automation && windows_.empty();
   options.dispatch = [this](Call call, const Reply& reply) {
     return router_->dispatch(std::move(call), reply);
   };

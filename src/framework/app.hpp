@@ -72,6 +72,8 @@ struct AppSettings {
   SchemeServer serve;
   std::vector<WindowSpec> windows;  // the configured window definitions, "main" first
   bool developer_extras = false;
+  // Lets WebKit's WebDriver server drive the main window's web view (started with --automation).
+  bool automation = false;
   // The main thread's queue; made by the build when not given.
   std::shared_ptr<platform::MainQueue> queue;
 };
@@ -151,6 +153,9 @@ class App {
   void window_gone(std::string label);
   void run_setup();
   std::string resolve_url(const std::string& url) const;
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                    gpointer data);
+  static WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer data);
 
   AppSettings settings_;
   NativeDispatch commands_;
@@ -168,6 +173,7 @@ class App {
   std::map<std::type_index, std::shared_ptr<void>> state_;
   GMainLoop* loop_ = nullptr;
   int exit_code_ = 0;
+  bool automation_view_given_ = false;
 };
 
 }  // namespace quoma::framework

@@ -11,6 +11,9 @@
 #include <utility>
 
 #include "src/framework/router.hpp"
+#include "src/platform/glib_ptr.hpp"
+#include "src/util/base64.hpp"
+#include "src/util/owned.hpp"
 #include "src/util/percent.hpp"
 
 namespace quoma::framework {
@@ -33,38 +36,48 @@ void unref_on_main(gpointer object) {
       object, nullptr);
 }
 
+template <class T>
+using MainThreadRef = util::Owned<T, unref_on_main>;
+
+// How the body stands for its argument's text.
+enum class BodyForm {
+  text,    // the text itself, UTF-8
+  base64,  // bytes; the text is their standard base64
+};
+
 // The request body, read once by the thread that decodes the arguments.
 class RequestBody final : public TextSource {
  public:
-  RequestBody(GInputStream* stream, gsize announced)
-      : stream_(G_INPUT_STREAM(g_object_ref(stream))), announced_(announced) {}
-  ~RequestBody() override { unref_on_main(stream_); }
-  RequestBody(const RequestBody&) = delete;
-  RequestBody& operator=(const RequestBody&) = delete;
+  // `stream` is null for an empty body.
+  RequestBody(GInputStream* stream, gsize announced, BodyForm form)
+      : stream_(stream != nullptr ? G_INPUT_STREAM(g_object_ref(stream)) : nullptr),
+        announced_(announced),
+        form_(form) {}
 
   std::optional<std::string> read() override {
-    std::string text;
-    text.reserve(std::min(announced_, kMaxReserve));
+    if (!stream_) return std::string();
+    std::string content;
+    content.reserve(std::min(announced_, kMaxReserve));
     gsize filled = 0;
     for (;;) {
-      if (text.size() - filled < kReadStep) text.resize(filled + kReadStep);
+      if (content.size() - filled < kReadStep) content.resize(filled + kReadStep);
       GError* error = nullptr;
-      const gssize got =
-          g_input_stream_read(stream_, text.data() + filled, text.size() - filled, nullptr, &error);
-      if (got < 0) {
-        g_error_free(error);
-        return std::nullopt;
-      }
+      const gssize got = g_input_stream_read(stream_.get(), content.data() + filled,
+                                             content.size() - filled, nullptr, &error);
+      const platform::ErrorPtr failure(error);
+      if (got < 0) return std::nullopt;
       if (got == 0) break;
       filled += static_cast<gsize>(got);
     }
-    text.resize(filled);
-    return text;
+    content.resize(filled);
+    if (form_ == BodyForm::text) return content;
+    return util::base64_encode(std::string_view(content));
   }
 
  private:
-  GInputStream* stream_;
+  MainThreadRef<GInputStream> stream_;
   gsize announced_;
+  BodyForm form_;
 };
 
 // One request waiting for its call's answer. Finished on the main thread; a request whose call
@@ -74,18 +87,14 @@ class PendingRequest {
   explicit PendingRequest(WebKitURISchemeRequest* request)
       : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
   ~PendingRequest() {
-    if (!finished_) {
-      auto* request = request_;
-      g_main_context_invoke_full(
-          nullptr, G_PRIORITY_DEFAULT,
-          [](gpointer p) -> gboolean {
-            fail(WEBKIT_URI_SCHEME_REQUEST(p));
-            return G_SOURCE_REMOVE;
-          },
-          request, g_object_unref);
-      return;
-    }
-    unref_on_main(request_);
+    if (finished_) return;
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer p) -> gboolean {
+          fail(WEBKIT_URI_SCHEME_REQUEST(p));
+          return G_SOURCE_REMOVE;
+        },
+        request_.release(), g_object_unref);
   }
   PendingRequest(const PendingRequest&) = delete;
   PendingRequest& operator=(const PendingRequest&) = delete;
@@ -95,29 +104,27 @@ class PendingRequest {
     finished_ = true;
     const std::string text = nlohmann::json::array({answer.ok, answer.as_json()})
                                  .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    GBytes* bytes = g_bytes_new(text.data(), text.size());
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(text.size()));
-    webkit_uri_scheme_response_set_content_type(response, "application/json");
+    const platform::BytesPtr bytes(g_bytes_new(text.data(), text.size()));
+    const platform::ObjectPtr<GInputStream> stream(
+        g_memory_input_stream_new_from_bytes(bytes.get()));
+    const platform::ObjectPtr<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(text.size())));
+    webkit_uri_scheme_response_set_content_type(response.get(), "application/json");
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", "application/json");
     soup_message_headers_append(headers, "Cache-Control", "no-store");
-    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-    webkit_uri_scheme_request_finish_with_response(request_, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request_.get(), response.get());
   }
 
   static void fail(WebKitURISchemeRequest* request) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "not admitted");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    const platform::ErrorPtr error(
+        g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "not admitted"));
+    webkit_uri_scheme_request_finish_error(request, error.get());
   }
 
  private:
-  WebKitURISchemeRequest* request_;
+  MainThreadRef<WebKitURISchemeRequest> request_;
   bool finished_ = false;
 };
 
@@ -125,6 +132,12 @@ std::optional<std::string> header(SoupMessageHeaders* headers, const char* name)
   const char* value = headers != nullptr ? soup_message_headers_get_one(headers, name) : nullptr;
   if (value == nullptr) return std::nullopt;
   return std::string(value);
+}
+
+std::optional<BodyForm> body_form(const std::optional<std::string>& name) {
+  if (!name) return BodyForm::text;
+  if (*name == "base64") return BodyForm::base64;
+  return std::nullopt;
 }
 
 // The call a request carries, or nullopt for one the bridge script would never send.
@@ -136,12 +149,13 @@ std::optional<Call> read_call(WebKitURISchemeRequest* request, WebKitWebView* vi
   auto args = header(headers, "Quoma-Args");
   auto body_key = header(headers, "Quoma-Body-Arg");
   if (!key || !command || !args || !body_key) return std::nullopt;
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  if (stream == nullptr) return std::nullopt;
+  const auto form = body_form(header(headers, "Quoma-Body-Form"));
+  if (!form) return std::nullopt;
+  // WebKit gives no stream for an empty body: the empty text.
+  const platform::ObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
   const goffset announced = soup_message_headers_get_content_length(headers);
-  auto body =
-      std::make_shared<RequestBody>(stream, announced > 0 ? static_cast<gsize>(announced) : 0);
-  g_object_unref(stream);
+  auto body = std::make_shared<RequestBody>(
+      stream.get(), announced > 0 ? static_cast<gsize>(announced) : 0, *form);
 
   Call call;
   call.cmd = util::percent_decode(*command);

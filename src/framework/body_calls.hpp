@@ -11,10 +11,15 @@
 //   Quoma-Command: <the command key, percent-encoded>
 //   Quoma-Args: <the other arguments as JSON text, percent-encoded>
 //   Quoma-Body-Arg: <the name of the argument the body holds>
-//   <body: that argument's text, UTF-8>
+//   Quoma-Body-Form: base64 (optional)
+//   <body: that argument's text, UTF-8; with Quoma-Body-Form, the bytes whose standard base64 is
+//    that text>
 //
-// and reads the answer as the JSON text [true, value] or [false, reason]. Such a call goes the way
-// a script message goes, through the same dispatch with the labels of the view that sent it and
+// The bytes form is for texts that are canonical base64 (the pieces of a backup, an upload): the
+// page's engine hands bytes over several times faster than it encodes a long string as UTF-8,
+// and the host rebuilds exactly the text the page had. A form the host does not know is dropped.
+// The page reads the answer as the JSON text [true, value] or [false, reason]. Such a call goes the
+// way a script message goes, through the same dispatch with the labels of the view that sent it and
 // the origin of the page that view shows: the same key, permission and argument checks, in the
 // same order. A request without the right key is dropped as a message would be: no command runs,
 // and the request fails without an answer.

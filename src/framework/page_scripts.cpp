@@ -13,6 +13,9 @@ constexpr std::string_view kBridgeHead = R"JS((function (key) {
   var readJson = Response.prototype.json;
   var encode = encodeURIComponent;
   var stringify = JSON.stringify;
+  var fromBase64 = typeof Uint8Array.fromBase64 === 'function'
+      ? Uint8Array.fromBase64.bind(Uint8Array) : null;
+  var strictBase64 = Object.freeze({ alphabet: 'base64', lastChunkHandling: 'strict' });
   var callbacks = new Map();
   var nextCallback = 1;
 
@@ -53,8 +56,24 @@ constexpr std::string_view kBridgeHead = R"JS((function (key) {
     return Promise.reject(String(error && error.message ? error.message : error));
   }
 
+  // The bytes a canonical base64 text stands for (padded, no other characters, zero leftover
+  // bits), whose base64 is that same text again; null for any other text.
+  function base64Bytes(text) {
+    if (fromBase64 === null || text.length === 0 || text.length % 4 !== 0) return null;
+    var bytes;
+    try {
+      bytes = fromBase64(text, strictBase64);
+    } catch (error) {
+      return null;
+    }
+    var padding = text[text.length - 1] !== '=' ? 0 : text[text.length - 2] === '=' ? 2 : 1;
+    // The strict decoder skips white space; a text with any decodes to fewer bytes.
+    return bytes.length === (text.length / 4) * 3 - padding ? bytes : null;
+  }
+
   // The same call with the text of args[bodyArg] as the body of a request, which the host reads
-  // off its main thread.
+  // off its main thread. A base64 text goes as its bytes: the engine copies bytes far faster
+  // than it encodes a long string.
   function invokeWithBody(cmd, args, bodyArg) {
     var rest = {};
     var body;
@@ -70,6 +89,11 @@ constexpr std::string_view kBridgeHead = R"JS((function (key) {
         'Quoma-Args': encode(stringify(rest)),
         'Quoma-Body-Arg': encode(bodyArg)
       };
+      var bytes = base64Bytes(body);
+      if (bytes !== null) {
+        body = bytes;
+        headers['Quoma-Body-Form'] = 'base64';
+      }
     } catch (error) {
       return Promise.reject(String(error));
     }

@@ -39,13 +39,15 @@ bool is_local_uri(std::string_view uri) {
   return origin_of_page(uri).kind == config::Origin::Kind::local;
 }
 
-WebContext::WebContext(const std::filesystem::path& data_dir, SchemeServer server) {
+WebContext::WebContext(const std::filesystem::path& data_dir, SchemeServer server,
+                       bool automation) {
   const std::string dir = data_dir.string();
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", dir.c_str(), "base-cache-directory", dir.c_str(), nullptr);
   context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   webkit_web_context_set_sandbox_enabled(context_, TRUE);
+  webkit_web_context_set_automation_allowed(context_, automation ? TRUE : FALSE);
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   WebKitCookieManager* cookies = webkit_web_context_get_cookie_manager(context_);
   const std::string cookie_file = (data_dir / "cookies.sqlite").string();
@@ -68,8 +70,9 @@ WebView::WebView(WebContext& context, WebViewOptions options) : options_(std::mo
   BridgeOptions body_calls = bridge;
   install_bridge(content, std::move(bridge));
 
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
-                                       "user-content-manager", content, nullptr));
+  view_ = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "user-content-manager", content,
+      "is-controlled-by-automation", options_.controlled_by_automation ? TRUE : FALSE, nullptr));
   g_object_unref(content);
   g_object_ref_sink(view_);
   accept_body_calls(view_, body_calls);

@@ -20,7 +20,8 @@ namespace quoma::framework {
 // `data_dir`; the local scheme is served by `server`.
 class WebContext {
  public:
-  WebContext(const std::filesystem::path& data_dir, SchemeServer server);
+  // With `automation`, WebKit's WebDriver server may drive this context's views.
+  WebContext(const std::filesystem::path& data_dir, SchemeServer server, bool automation = false);
   ~WebContext();
   WebContext(const WebContext&) = delete;
   WebContext& operator=(const WebContext&) = delete;
@@ -40,6 +41,8 @@ struct WebViewOptions {
   // Where a page-initiated navigation to an http or https URL goes instead (the system browser).
   std::function<void(const std::string& url)> open_external;
   bool developer_extras = false;
+  // A view a WebDriver session drives (construct-only in WebKit).
+  bool controlled_by_automation = false;
 };
 
 // One web view with the page bridge, the event registry, the resource table and the navigation

@@ -17,6 +17,7 @@
 #include "src/framework/plugins/opener.hpp"
 #include "src/framework/plugins/os.hpp"
 #include "src/framework/plugins/updater.hpp"
+#include "src/lib/automation.hpp"
 #include "src/lib/command_services.hpp"
 #include "src/lib/commands.hpp"
 #include "src/lib/second_start.hpp"
@@ -150,6 +151,10 @@ void run_app_with(const ContextBuilder& build_context) {
   auto context = std::make_shared<const config::AppContext>(build_context_on_thread(build_context));
   framework::AppSettings settings = settings_of(context);
   settings.queue = queue;
+  settings.automation = automation_requested(framework::process_command_line());
+  if (settings.automation) {
+    if (auto refusal = automation_folders_refusal()) fail_start(*refusal);
+  }
   auto built = builder.build(std::move(settings));
   if (auto* error = std::get_if<std::string>(&built)) {
     fail_start("error while running Corvane Quoma: " + *error);

@@ -20,36 +20,44 @@ constexpr std::array<std::uint8_t, 256> make_reverse_table() {
 }
 constexpr std::array<std::uint8_t, 256> kReverse = make_reverse_table();
 
+// The sextet of a character already shifted to its place in a group of four (position 0 is
+// the highest), or kBadGroup, which no valid group sets, for a character outside the alphabet.
+constexpr std::uint32_t kBadGroup = 1U << 24;
+constexpr std::array<std::uint32_t, 256> make_placed_table(int position) {
+  std::array<std::uint32_t, 256> table{};
+  for (std::size_t c = 0; c < table.size(); ++c) {
+    table[c] =
+        kReverse[c] == kInvalid ? kBadGroup : std::uint32_t{kReverse[c]} << (6 * (3 - position));
+  }
+  return table;
+}
+constexpr std::array<std::array<std::uint32_t, 256>, 4> kPlaced = {
+    make_placed_table(0), make_placed_table(1), make_placed_table(2), make_placed_table(3)};
+
 std::uint8_t sextet(char c) { return kReverse[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
 std::string base64_encode(std::span<const std::byte> bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::string out((bytes.size() + 2) / 3 * 4, '=');
+  char* to = out.data();
+  const auto byte_at = [&bytes](std::size_t i) { return std::to_integer<std::uint32_t>(bytes[i]); };
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
-    const auto group = (std::to_integer<std::uint32_t>(bytes[i]) << 16) |
-                       (std::to_integer<std::uint32_t>(bytes[i + 1]) << 8) |
-                       std::to_integer<std::uint32_t>(bytes[i + 2]);
-    out.push_back(kAlphabet[(group >> 18) & 0x3F]);
-    out.push_back(kAlphabet[(group >> 12) & 0x3F]);
-    out.push_back(kAlphabet[(group >> 6) & 0x3F]);
-    out.push_back(kAlphabet[group & 0x3F]);
+    const std::uint32_t group = (byte_at(i) << 16) | (byte_at(i + 1) << 8) | byte_at(i + 2);
+    to[0] = kAlphabet[(group >> 18) & 0x3F];
+    to[1] = kAlphabet[(group >> 12) & 0x3F];
+    to[2] = kAlphabet[(group >> 6) & 0x3F];
+    to[3] = kAlphabet[group & 0x3F];
+    to += 4;
   }
+  // A last group of one or two bytes keeps the "=" the text was filled with.
   const std::size_t rest = bytes.size() - i;
-  if (rest == 1) {
-    const auto group = std::to_integer<std::uint32_t>(bytes[i]) << 16;
-    out.push_back(kAlphabet[(group >> 18) & 0x3F]);
-    out.push_back(kAlphabet[(group >> 12) & 0x3F]);
-    out.append("==");
-  } else if (rest == 2) {
-    const auto group = (std::to_integer<std::uint32_t>(bytes[i]) << 16) |
-                       (std::to_integer<std::uint32_t>(bytes[i + 1]) << 8);
-    out.push_back(kAlphabet[(group >> 18) & 0x3F]);
-    out.push_back(kAlphabet[(group >> 12) & 0x3F]);
-    out.push_back(kAlphabet[(group >> 6) & 0x3F]);
-    out.push_back('=');
+  if (rest > 0) {
+    const std::uint32_t group = (byte_at(i) << 16) | (rest == 2 ? byte_at(i + 1) << 8 : 0);
+    to[0] = kAlphabet[(group >> 18) & 0x3F];
+    to[1] = kAlphabet[(group >> 12) & 0x3F];
+    if (rest == 2) to[2] = kAlphabet[(group >> 6) & 0x3F];
   }
   return out;
 }
@@ -64,14 +72,13 @@ std::optional<std::vector<std::byte>> base64_decode(std::string_view text) {
   const std::size_t padding = text.back() != '=' ? 0 : text[text.size() - 2] == '=' ? 2 : 1;
   std::vector<std::byte> out(text.size() / 4 * 3 - padding);
   std::byte* to = out.data();
-  // Every group but a padded last one: four sextets, three bytes. kInvalid is the only table
-  // value with its top bit set, so one test covers the four.
+  // Every group but a padded last one: four sextets, three bytes.
   const std::size_t whole = padding == 0 ? text.size() : text.size() - 4;
+  const auto* from = reinterpret_cast<const unsigned char*>(text.data());
   for (std::size_t i = 0; i < whole; i += 4) {
-    const std::uint32_t a = sextet(text[i]), b = sextet(text[i + 1]), c = sextet(text[i + 2]),
-                        d = sextet(text[i + 3]);
-    if (((a | b | c | d) & 0x80) != 0) return std::nullopt;
-    const std::uint32_t group = (a << 18) | (b << 12) | (c << 6) | d;
+    const std::uint32_t group = kPlaced[0][from[i]] | kPlaced[1][from[i + 1]] |
+                                kPlaced[2][from[i + 2]] | kPlaced[3][from[i + 3]];
+    if ((group & kBadGroup) != 0) return std::nullopt;
     to[0] = static_cast<std::byte>(group >> 16);
     to[1] = static_cast<std::byte>((group >> 8) & 0xFF);
     to[2] = static_cast<std::byte>(group & 0xFF);

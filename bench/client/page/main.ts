@@ -8,10 +8,15 @@ import { adoption } from "./suites/adoption";
 import { attachments } from "./suites/attachments";
 import { backup } from "./suites/backup";
 import { blobCache } from "./suites/blobCache";
+import { capture } from "./suites/capture";
 import { signIn } from "./suites/signIn";
 import { commandPath } from "./suites/commandPath";
 import { editing } from "./suites/editing";
+import { lists } from "./suites/lists";
+import { itemPage } from "./suites/itemPage";
+import { paletteKeystroke } from "./suites/paletteKeystroke";
 import { reminders } from "./suites/reminders";
+import { sidebarCounts } from "./suites/sidebarCounts";
 import { storeReloads } from "./suites/storeReloads";
 import { sync } from "./suites/sync";
 
@@ -27,7 +32,12 @@ const SUITES: Readonly<
   attachments,
   signIn,
   editing,
+  itemPage,
   reminders,
+  lists,
+  paletteKeystroke,
+  capture,
+  sidebarCounts,
 };
 
 declare global {

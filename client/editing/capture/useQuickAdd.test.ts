@@ -11,7 +11,8 @@ import {
 import { createMemoryStorage, useTestEngines, type TestEngine } from '@core/testing';
 import type { AddContext } from '@lists';
 import type { BrainDumpSeed } from '@shell';
-import { createQuickAdd, reminderWriter, type QuickAddDeps } from './useQuickAdd';
+import { reminderWriter } from './reminderWriter';
+import { createQuickAdd, type QuickAddDeps } from './useQuickAdd';
 
 vi.mock('@core', async (importOriginal) => {
   const actual = await importOriginal<typeof import('@core')>();
@@ -112,6 +113,16 @@ describe('saving from Quick Add', () => {
         s.model.toggleSomeday();
       },
       { title: 'Купить хлеб когда-нибудь' },
+      0,
+    ],
+    [
+      'someday from the date popover keeps the typed day in the title',
+      {},
+      (s) => {
+        s.model.text.value = 'Learn Spanish tomorrow';
+        s.model.pickSomeday();
+      },
+      { title: 'Learn Spanish tomorrow', someday: true },
       0,
     ],
     [

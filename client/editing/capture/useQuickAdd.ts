@@ -17,7 +17,6 @@ import {
   toDateKey,
   todayKey,
   updateItem,
-  useItemReminders,
   type AppEngine,
   type ItemPatch,
   type ItemPriority,
@@ -31,6 +30,7 @@ import { INBOX_PLACE, type CapturePlace, type CaptureWhen } from './captureTypes
 import { notesHaveContent } from './notesContent';
 import { splitPastedLines } from './pastedLines';
 import { resolveQuickAddTarget, type QuickAddTarget, type QuickAddTargetSources } from './quickAddTarget';
+import type { ReminderWriter } from './reminderWriter';
 import { addTag, extractHashTags } from './tags';
 import { createImageStaging, type ImageStaging } from './useImageStaging';
 import { isPriority } from '../pickers/priorities';
@@ -49,7 +49,7 @@ export interface QuickAddDeps {
   /** The session's active workspace id, for the reminder when no shared workspace is chosen. */
   activeWorkspaceId: () => string | null;
   /** Adds a personal absolute reminder for the item, seen from the workspace id. */
-  addReminder: (itemId: string, scopeId: string | null, at: string) => Promise<unknown>;
+  addReminder: ReminderWriter;
   trackItemCreated: (type: string, via: string) => unknown;
   trackUsage: (event: string, properties: Record<string, unknown>) => unknown;
   openBrainDump: (seed: BrainDumpSeed) => void;
@@ -105,24 +105,6 @@ const twoDigits = (value: number) => String(value).padStart(2, '0');
 
 function emptyDestination(): QuickAddDestination {
   return { inbox: undefined, projectId: null, headingId: null, areaId: null, sharedScopeId: null };
-}
-
-/**
- * Adds personal absolute reminders through the core's item reminders, for whichever item and
- * workspace the save names. Call it inside a component's setup or an effect scope.
- */
-export function reminderWriter(): QuickAddDeps['addReminder'] {
-  const item = ref('');
-  const scope = ref<string | null>(null);
-  const reminders = useItemReminders(
-    () => item.value,
-    () => scope.value,
-  );
-  return (itemId, scopeId, at) => {
-    item.value = itemId;
-    scope.value = scopeId;
-    return reminders.add(at, 'absolute');
-  };
 }
 
 export function createQuickAdd(deps: QuickAddDeps) {
@@ -297,6 +279,14 @@ export function createQuickAdd(deps: QuickAddDeps) {
       pickedDay.value = null;
       pickedEvening.value = false;
     }
+  }
+
+  /** "Someday" in the date popover: on, whatever the chip showed. */
+  function pickSomeday(): void {
+    touched.value = true;
+    pickedSomeday.value = true;
+    pickedDay.value = null;
+    pickedEvening.value = false;
   }
 
   function chooseType(type: string): void {
@@ -545,6 +535,7 @@ export function createQuickAdd(deps: QuickAddDeps) {
     pickDay,
     pickEvening,
     toggleSomeday,
+    pickSomeday,
     chooseType,
     choosePriority,
     chooseDestination,

@@ -97,7 +97,10 @@ describe('field visibility', () => {
 describe('field labels', () => {
   it.each([
     { item: { someday: true, scheduledFor: '2026-01-02' }, expected: (): string => t('nav.someday') },
-    { item: { evening: true, scheduledFor: '2026-01-02' }, expected: (): string => t('datePick.thisEvening') },
+    {
+      item: { evening: true, scheduledFor: '2026-01-02' },
+      expected: (): string => t('datePick.thisEvening'),
+    },
     { item: { scheduledFor: '2026-01-02' }, expected: (): string => i18n.scheduleLabel('2026-01-02') },
     { item: {}, expected: (): string => '' },
   ])('when of $item', ({ item, expected }) => {
@@ -147,7 +150,12 @@ describe('field labels', () => {
     { name: 'project', sources: { project: { name: 'Garden' } }, expected: (): string => 'Garden' },
     { name: 'area', sources: { area: { name: 'Home' } }, expected: (): string => 'Home' },
     { name: 'inbox', item: { inbox: true }, sources: {}, expected: (): string => t('quickAdd.inbox') },
-    { name: 'nowhere', item: { inbox: false }, sources: {}, expected: (): string => t('planning.standalone') },
+    {
+      name: 'nowhere',
+      item: { inbox: false },
+      sources: {},
+      expected: (): string => t('planning.standalone'),
+    },
   ])('place of $name', ({ item, sources, expected }) => {
     const label = placeLabel(makeItem('a', item ?? {}), sources as never, t);
     expect(label).toBe(expected());

@@ -93,6 +93,18 @@ const SpanHeader = TableHeader.extend({
   },
 });
 
+/**
+ * Resizable tables whose view is known from the start. The resizing plugin would otherwise set the
+ * same view only once the plugins are in, and that change redraws the whole document on mount.
+ */
+const ResizableTable = Table.extend({
+  addNodeView() {
+    const { View, cellMinWidth, resizable } = this.options;
+    if (!resizable || !this.editor.isEditable || !View) return this.parent?.() ?? null;
+    return ({ node, view }) => new View(node, cellMinWidth, view);
+  },
+}).configure({ resizable: true });
+
 function mentionExtension(mentionItems: MentionItems | undefined): AnyExtension {
   return Mention.extend({
     addProseMirrorPlugins() {
@@ -117,7 +129,7 @@ export function editorExtensions(options: EditorExtensionOptions = {}): AnyExten
     CodeBlockLowlight.configure({ lowlight: codeHighlighter() }),
     TaskList,
     TaskItem.configure({ nested: true }),
-    Table.configure({ resizable: true }),
+    ResizableTable,
     TableRow,
     SpanHeader,
     SpanCell,

@@ -1,14 +1,22 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { userEvent } from 'vitest/browser';
-import { cleanup, render, screen, waitFor } from '@testing-library/vue';
+import { cleanup, render, screen, waitFor, within } from '@testing-library/vue';
 import { createPinia, setActivePinia } from 'pinia';
 import { createMemoryHistory, createRouter } from 'vue-router';
-import { defineComponent, h } from 'vue';
+import { defineComponent, h, nextTick } from 'vue';
 import { RouterView } from 'vue-router';
-import { richTextToPlain, setEngine, useItemsStore, type Item } from '@core';
-import { makeItem, useTestEngines } from '@core/testing';
+import {
+  richTextToPlain,
+  setEngine,
+  useItemsStore,
+  useProjectsStore,
+  type Item,
+  type Project,
+  type RichTextDoc,
+} from '@core';
+import { makeItem, makeProject, useTestEngines } from '@core/testing';
 import { useI18n } from '@i18n';
-import { useToast } from '@shell';
+import { useOverlays, useToast } from '@shell';
 import { paintPage, resetPage, screenshot, THEMES } from '../testing/browserPage';
 import ItemPage from './ItemPage.vue';
 
@@ -23,11 +31,13 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-async function mountPage(rows: Item[], path = '/item/i1') {
+async function mountPage(rows: Item[], path = '/item/i1', projects: Project[] = [], topBar = false) {
   const engine = setEngine(engines());
   const pinia = createPinia();
   setActivePinia(pinia);
   for (const row of rows) await engine.ctx.items.put(row);
+  for (const row of projects) await engine.ctx.projects.put(row);
+  if (projects.length > 0) await useProjectsStore().reload();
   const items = useItemsStore();
   await items.reload();
   const router = createRouter({
@@ -45,7 +55,13 @@ async function mountPage(rows: Item[], path = '/item/i1') {
   });
   await router.push('/');
   await router.push(path);
-  const Host = defineComponent({ setup: () => () => h(RouterView) });
+  // The phone frame's top bar offers the page this slot for its actions.
+  const Host = defineComponent({
+    setup: () => () => [
+      topBar ? h('div', { id: 'mobile-topbar-actions' }) : null,
+      h('div', { class: 'test-scroller', style: 'height: 100vh; overflow: auto' }, [h(RouterView)]),
+    ],
+  });
   render(Host, { global: { plugins: [pinia, router] } });
   return { engine, items, router };
 }
@@ -53,8 +69,9 @@ async function mountPage(rows: Item[], path = '/item/i1') {
 const titleField = () =>
   screen.findByRole<HTMLTextAreaElement>('textbox', { name: t('itemDetail.untitled') });
 const bodyField = async () => {
-  await waitFor(() =>
-    expect(document.querySelector('.cvn-item-page__body [contenteditable="true"]')).not.toBeNull(),
+  await waitFor(
+    () => expect(document.querySelector('.cvn-item-page__body [contenteditable="true"]')).not.toBeNull(),
+    { timeout: 10_000 },
   );
   return document.querySelector<HTMLElement>('.cvn-item-page__body [contenteditable="true"]')!;
 };
@@ -205,22 +222,220 @@ describe('ItemPage delete', () => {
 });
 
 describe('ItemPage layout', () => {
-  it.each(THEMES.flatMap((theme) => [1280, 390].map((width) => [width, theme] as const)))(
-    'at %i px (%s) keeps everything inside the window',
-    async (width, theme) => {
-      await paintPage(theme, width);
-      await mountPage([
-        makeItem('i1', { title: 'Prepare the quarterly report for the board meeting next week', order: 'a' }),
-        makeItem('i2', { order: 'b' }),
-      ]);
-      const field = await titleField();
-      await bodyField();
-      const page = document.querySelector<HTMLElement>('.cvn-item-page')!;
-      expect(page.scrollWidth).toBeLessThanOrEqual(width);
-      const box = field.getBoundingClientRect();
-      expect(box.right).toBeLessThanOrEqual(width);
-      expect(field.scrollHeight).toBeLessThanOrEqual(field.clientHeight + 1);
-      await screenshot(`item-page-${width}-${theme}`);
+  const longBody = {
+    type: 'doc',
+    content: Array.from({ length: 24 }, (_, index) => ({
+      type: 'paragraph',
+      content: [{ type: 'text', text: `Step ${index + 1}: check the figures against last quarter.` }],
+    })),
+  } as RichTextDoc;
+  const rows = () => [
+    makeItem('i1', {
+      title: 'Prepare the quarterly report for the board meeting next week',
+      order: 'a',
+      body: longBody,
+      dueAt: '2026-03-02T15:00:00.000Z',
+      priority: 'high',
+      tags: ['finance', 'board'],
+      links: [{ uri: 'corvane:larkpage/doc/q3-report' }, { uri: 'https://www.example.test/figures' }],
+    }),
+    makeItem('i2', { order: 'b' }),
+    makeItem('s1', { parentId: 'i1', title: 'Collect the sales figures', order: 'a' }),
+    makeItem('s2', { parentId: 'i1', title: 'Draft the summary', order: 'b' }),
+  ];
+  const box = (selector: string) => document.querySelector<HTMLElement>(selector)!.getBoundingClientRect();
+  const overlaps = (a: DOMRect, b: DOMRect) =>
+    a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+  async function mountLaid(width: number, theme: 'light' | 'dark', topBar = false) {
+    await paintPage(theme, width);
+    const page = await mountPage(rows(), '/item/i1', [], topBar);
+    await titleField();
+    await bodyField();
+    await screen.findByRole('button', { name: 'Draft the summary' });
+    const document_ = document.querySelector<HTMLElement>('.cvn-item-page')!;
+    expect(document_.scrollWidth).toBeLessThanOrEqual(width);
+    expect(document.documentElement.scrollWidth).toBeLessThanOrEqual(width);
+    return page;
+  }
+
+  it.each(THEMES)(
+    'at 390 px (%s) is one column, folds a long body and moves the actions to the top bar',
+    async (theme) => {
+      await mountLaid(390, theme, true);
+      const topBar = document.getElementById('mobile-topbar-actions')!;
+      await waitFor(() =>
+        expect(within(topBar).getByRole('button', { name: t('common.menu') })).toBeTruthy(),
+      );
+      expect(within(topBar).queryByRole('button', { name: t('usability.nextItem') })).toBeNull();
+      const more = await screen.findByRole('button', { name: t('itemDetail.noteMore') });
+      const content = document.querySelector<HTMLElement>('.cvn-item-page__body [contenteditable]')!;
+      expect(content.getBoundingClientRect().height).toBeCloseTo(196, 0);
+      const [head, body, fields] = [
+        '.cvn-item-page__head',
+        '.cvn-item-page__body',
+        '.cvn-item-page__phone-fields',
+      ].map(box);
+      expect(head!.bottom).toBeLessThanOrEqual(body!.top);
+      expect(body!.bottom).toBeLessThanOrEqual(fields!.top);
+      expect(Math.abs(head!.left - body!.left)).toBeLessThanOrEqual(1);
+      await screenshot(`item-page-390-${theme}`);
+      content.focus();
+      await waitFor(() => expect(content.getBoundingClientRect().height).toBeGreaterThan(280));
+      expect(more.textContent?.trim()).toBe(t('itemDetail.noteLess'));
     },
   );
+
+  it.each(THEMES)(
+    'at 800 px (%s) stacks head, fields and body, the fields in one wrapping row',
+    async (theme) => {
+      await mountLaid(800, theme);
+      const [head, properties, body] = [
+        '.cvn-item-page__head',
+        '.cvn-item-page__properties',
+        '.cvn-item-page__body',
+      ].map(box);
+      expect(head!.bottom).toBeLessThanOrEqual(properties!.top);
+      expect(properties!.bottom).toBeLessThanOrEqual(body!.top);
+      const when = screen.getByRole('button', { name: t('itemRows.when') }).getBoundingClientRect();
+      const deadline = screen
+        .getByRole('button', { name: new RegExp(`^${t('itemRows.deadline')}`) })
+        .getBoundingClientRect();
+      expect(deadline.top).toBe(when.top);
+      expect(deadline.left).toBeGreaterThan(when.right);
+      expect(properties!.height).toBeLessThan(120);
+      expect(screen.queryByRole('button', { name: t('itemDetail.noteMore') })).toBeNull();
+      await screenshot(`item-page-800-${theme}`);
+    },
+  );
+
+  it.each(THEMES)(
+    'at 1280 px (%s) keeps a sticky properties column of 256 px beside the document',
+    async (theme) => {
+      await mountLaid(1280, theme);
+      const properties = document.querySelector<HTMLElement>('.cvn-item-page__properties')!;
+      const [head, column, body] = [
+        '.cvn-item-page__head',
+        '.cvn-item-page__properties',
+        '.cvn-item-page__body',
+      ].map(box);
+      expect(column!.width).toBeCloseTo(256, 0);
+      expect(column!.left - Math.max(head!.right, body!.right)).toBeGreaterThanOrEqual(32);
+      expect(getComputedStyle(properties).borderLeftWidth).toBe('1px');
+      expect(overlaps(head!, column!) || overlaps(body!, column!)).toBe(false);
+      expect(head!.width).toBeLessThanOrEqual(760);
+      await screenshot(`item-page-1280-${theme}`);
+      const scroller = document.querySelector<HTMLElement>('.test-scroller')!;
+      scroller.scrollTop = 400;
+      await waitFor(() => expect(scroller.scrollTop).toBeGreaterThan(300));
+      expect(box('.cvn-item-page__properties-inner').top).toBeCloseTo(12, 0);
+    },
+  );
+});
+
+describe('ItemPage fields', () => {
+  it('names its controls and writes a field chosen from its menu', async () => {
+    await paintPage('light', 1280);
+    const { items } = await mountPage([
+      makeItem('i1', {
+        title: 'Water the plants',
+        priority: 'high',
+        tags: ['home'],
+        links: [{ uri: 'https://example.test/care' }],
+      }),
+    ]);
+    await titleField();
+    expect(
+      screen.getByRole('button', { name: t('a11y.completeItem', { title: 'Water the plants' }) }),
+    ).toBeTruthy();
+    expect(screen.getByRole('button', { name: t('common.menu') })).toBeTruthy();
+    expect(screen.getByRole('button', { name: t('itemDetail.linkRemove') })).toBeTruthy();
+    const priority = screen.getByRole('button', { name: `${t('itemRows.priority')}: ${t('priority.high')}` });
+    expect(screen.getByRole('button', { name: `${t('itemRows.tags')}: #home` })).toBeTruthy();
+    await userEvent.click(priority);
+    await userEvent.click(await screen.findByRole('menuitem', { name: t('priority.urgent') }));
+    await waitFor(() => expect(items.byId.get('i1')?.priority).toBe('urgent'));
+    // The closing menu keeps the rest of the page hidden until it is gone.
+    await userEvent.click(await screen.findByRole('button', { name: `${t('itemRows.tags')}: #home` }));
+    expect(await screen.findByRole('button', { name: t('tags.remove', { tag: 'home' }) })).toBeTruthy();
+    await userEvent.keyboard('Garden{Enter}');
+    await waitFor(() => expect(items.byId.get('i1')?.tags).toEqual(['home', 'Garden']));
+  });
+
+  it.each([
+    { field: 'itemRows.status', role: 'menu' },
+    { field: 'itemRows.when', role: 'dialog' },
+    { field: 'itemRows.deadline', role: 'dialog' },
+    { field: 'itemRows.reminder', role: 'dialog' },
+    { field: 'itemRows.repeat', role: 'menu' },
+    { field: 'itemRows.place', role: 'menu' },
+    { field: 'itemRows.priority', role: 'menu' },
+    { field: 'itemRows.tags', role: 'dialog' },
+    { field: 'itemRows.type', role: 'menu' },
+  ] as const)('$field closes on Escape with the focus back on it', async ({ field, role }) => {
+    await paintPage('light', 1280);
+    await mountPage([makeItem('i1', { projectId: 'p1', state: 'todo' })], '/item/i1', [
+      makeProject('p1', { name: 'Launch', workflowId: 'linear' }),
+    ]);
+    await titleField();
+    const trigger = screen
+      .getAllByRole('button')
+      .find((button) =>
+        (button.getAttribute('aria-label') ?? button.textContent ?? '').trim().startsWith(t(field)),
+      )!;
+    trigger.focus();
+    await userEvent.keyboard('{Enter}');
+    expect(await screen.findByRole(role)).toBeTruthy();
+    await userEvent.keyboard('{Escape}');
+    await waitFor(() => expect(screen.queryByRole(role)).toBeNull());
+    await waitFor(() => expect(document.activeElement).toBe(trigger));
+  });
+});
+
+describe('ItemPage menu', () => {
+  it.each([1280, 390])('opens the text history from the menu at %i px', async (width) => {
+    await paintPage('light', width);
+    await mountPage([makeItem('i1', { title: 'Letter' })]);
+    await titleField();
+    await userEvent.click(screen.getByRole('button', { name: t('common.menu') }));
+    const entry =
+      width < 768
+        ? await screen.findByRole('button', { name: new RegExp(t('itemMenu.more')) })
+        : await screen.findByRole('menuitem', { name: new RegExp(`^${t('recovery.textHistory')}`) });
+    await userEvent.click(entry);
+    if (width < 768)
+      await userEvent.click(
+        await screen.findByRole('button', { name: new RegExp(t('recovery.textHistory')) }),
+      );
+    expect(await screen.findByRole('dialog', { name: t('recovery.textHistory') })).toBeTruthy();
+  });
+});
+
+describe('ItemPage subtasks', () => {
+  it('only focuses the open composer on Add, and hands its text to Quick Add', async () => {
+    await paintPage('light', 1280);
+    await mountPage([makeItem('i1', { projectId: null, areaId: 'a1' })]);
+    await titleField();
+    const add = screen.getByRole('button', { name: t('itemRows.subtask') });
+    await userEvent.click(add);
+    const input = await screen.findByRole('textbox', { name: t('composer.subtaskPlaceholder') });
+    await userEvent.keyboard('Buy soil');
+    // Pressed while the composer keeps the focus (a pointer press would move it and close the composer).
+    add.click();
+    await nextTick();
+    expect(document.activeElement).toBe(input);
+    expect(screen.getAllByRole('textbox', { name: t('composer.subtaskPlaceholder') })).toHaveLength(1);
+    const overlays = useOverlays();
+    const quickAdd = vi.spyOn(overlays, 'openQuickAdd');
+    const composer = document.querySelector('.cvn-item-page__composer')!;
+    await userEvent.click(
+      within(composer as HTMLElement).getByRole('button', { name: t('composer.openDialog') }),
+    );
+    expect(quickAdd).toHaveBeenCalledWith({
+      parentId: 'i1',
+      projectId: null,
+      areaId: 'a1',
+      title: 'Buy soil',
+    });
+  });
 });

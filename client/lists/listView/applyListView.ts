@@ -70,7 +70,11 @@ function priorityRank(item: ListItem): number {
   return (item.priority === undefined ? undefined : PRIORITY_RANK.get(item.priority)) ?? NO_PRIORITY_RANK;
 }
 
-function comparatorFor(sort: string, locale: string): (a: ListItem, b: ListItem) => number {
+function comparatorFor(
+  sort: string,
+  locale: string,
+  items: readonly ListItem[],
+): (a: ListItem, b: ListItem) => number {
   switch (sort) {
     case 'title': {
       const collator = collatorFor(locale);
@@ -83,19 +87,24 @@ function comparatorFor(sort: string, locale: string): (a: ListItem, b: ListItem)
     case 'priority':
       return (a, b) => priorityRank(a) - priorityRank(b) || byOrder(a, b);
     case 'due':
-      return compareByScheduledDay;
+      return byScheduledDay(items);
     default:
       return byOrder;
   }
 }
 
-function compareByScheduledDay(a: ListItem, b: ListItem): number {
-  const left = toDateKey(a.scheduledFor);
-  const right = toDateKey(b.scheduledFor);
-  if (left && right) return left < right ? -1 : left > right ? 1 : byOrder(a, b);
-  if (left) return -1;
-  if (right) return 1;
-  return byOrder(a, b);
+/** Planned days first, earliest first, then the undated; each item's day is read once, not per comparison. */
+function byScheduledDay(items: readonly ListItem[]): (a: ListItem, b: ListItem) => number {
+  const days = new Map<ListItem, string | null>();
+  for (const item of items) days.set(item, toDateKey(item.scheduledFor));
+  return (a, b) => {
+    const left = days.get(a);
+    const right = days.get(b);
+    if (left && right) return left < right ? -1 : left > right ? 1 : byOrder(a, b);
+    if (left) return -1;
+    if (right) return 1;
+    return byOrder(a, b);
+  };
 }
 
 /**
@@ -116,7 +125,7 @@ export function applyListView<T extends ListItem>(
         state.filterPriority === undefined ||
         item.priority === state.filterPriority),
   );
-  kept.sort(comparatorFor(state.sort, locale));
+  kept.sort(comparatorFor(state.sort, locale, kept));
   if (state.groupBy === 'none') return [{ key: '', items: kept }];
 
   const groups = new Map<string, T[]>();

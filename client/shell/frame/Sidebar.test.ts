@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { flushPromises, mount } from '@vue/test-utils';
+import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils';
 import { useAreasStore, useItemsStore, useProjectsStore } from '@core';
 import { makeArea, makeItem, makeProject, useStoreEngines } from '@core/testing';
 import { useI18n } from '@i18n';
@@ -15,6 +15,8 @@ afterEach(() => {
   useNavSections().set('areas', true);
   document.body.innerHTML = '';
 });
+// Runs before the hook above: a sidebar still mounted would otherwise redraw into a cleared page.
+enableAutoUnmount(afterEach);
 
 async function mountSidebar(path = '/') {
   const engine = storeEngine();
@@ -35,6 +37,8 @@ async function mountSidebar(path = '/') {
   await router.push(path);
   const wrapper = mount(Sidebar, { global: { plugins: [router] }, attachTo: document.body });
   await flushPromises();
+  // The tree rows' menus load on first use.
+  await vi.waitFor(() => expect(wrapper.findAll('.sidebar-tree-row').length).toBeGreaterThan(0));
   return { wrapper, router };
 }
 

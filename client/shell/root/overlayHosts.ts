@@ -4,10 +4,12 @@
  * dump, shortcut help, the area, project and share dialogs and focus mode through
  * defineAsyncComponent, and the reminder toasts beside the toast and confirmation hosts.
  */
-import type { Component } from 'vue';
-import { QuickAddHost } from '@editing';
+import { defineAsyncComponent, type Component } from 'vue';
+import { EntityDialogs } from '@lists';
+import { BrainDumpHost, QuickAddHost } from '@editing';
 import ConfirmHost from '../dialogs/ConfirmHost.vue';
 import ShortcutsHelpHost from '../keys/ShortcutsHelpHost.vue';
+import CommandPaletteHost from '../palette/CommandPaletteHost.vue';
 import ReminderToasts from '../reminders/ReminderToasts.vue';
 import ToastHost from '../toast/ToastHost.vue';
 
@@ -18,7 +20,14 @@ export interface OverlayHost {
 
 export const OVERLAY_HOSTS: readonly OverlayHost[] = Object.freeze([
   { id: 'quickAdd', component: QuickAddHost },
+  { id: 'command', component: CommandPaletteHost },
+  { id: 'brainDump', component: BrainDumpHost },
   { id: 'shortcuts', component: ShortcutsHelpHost },
+  {
+    id: 'focus',
+    component: defineAsyncComponent(() => import('@lists').then((lists) => lists.FocusModeHost)),
+  },
+  { id: 'entity-dialogs', component: EntityDialogs },
   { id: 'toasts', component: ToastHost },
   { id: 'confirm', component: ConfirmHost },
   { id: 'reminders', component: ReminderToasts },

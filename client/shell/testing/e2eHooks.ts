@@ -3,7 +3,7 @@
  * entry imports this module only in that build; production files never hold it.
  */
 
-import { getEngine, type Area, type Heading, type Item, type Project } from '@core';
+import { getEngine, updateItem, type Area, type Heading, type Item, type Project } from '@core';
 import { canGoBack } from '../router/navigation';
 
 export interface SeedFixture {
@@ -20,6 +20,10 @@ export interface TestHooks {
   seed(fixture: SeedFixture): Promise<void>;
   /** Whether the app offers Back at the current entry. */
   canGoBack(): boolean;
+  /** Changes an item through the command bus, as one undoable step. */
+  updateItem(id: string, patch: Partial<Item>): Promise<void>;
+  /** The stored item, deleted or not, or null. */
+  item(id: string): Promise<Item | null>;
 }
 
 declare global {
@@ -40,5 +44,11 @@ export function installTestHooks(started: Promise<void>): void {
       bus.notifyChange();
     },
     canGoBack,
+    async updateItem(id, patch) {
+      await updateItem(getEngine(), id, patch);
+    },
+    async item(id) {
+      return (await getEngine().ctx.items.get(id)) ?? null;
+    },
   };
 }

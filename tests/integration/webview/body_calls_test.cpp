@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "src/lib/services.hpp"
+#include "src/util/base64.hpp"
 #include "webview_harness.hpp"
 
 namespace quoma::testing {
@@ -86,6 +87,68 @@ TEST(BodyCalls, EachPieceIsAnsweredOnceWrittenAndTheFailingOneWithItsCode) {
       [null, ["AAAA", "AAEC"]],
       ["backup-write-failed", ["AAAA", "AAEC"]],
       [null, ["AAAA", "AAEC", "AgME"]]])"));
+}
+
+// Records each upload and answers it; an upload to a URL with "refused" in it fails.
+class RecordingTransfers final : public TransferService {
+ public:
+  struct Upload {
+    std::string url, data, mime;
+  };
+  void upload(std::string url, std::string data, std::string mime, framework::TaskRuntime&,
+              Done<void> done) override {
+    const bool refused = url.find("refused") != std::string::npos;
+    {
+      std::lock_guard lock(mutex_);
+      uploads_.push_back({std::move(url), std::move(data), std::move(mime)});
+    }
+    if (refused) return done(ErrorCode::transfer_failed);
+    done({});
+  }
+  void download(std::string, framework::TaskRuntime&, Done<std::string> done) override {
+    done(ErrorCode::transfer_failed);
+  }
+  std::vector<Upload> uploads() {
+    std::lock_guard lock(mutex_);
+    return uploads_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Upload> uploads_;
+};
+
+// An attachment upload as the client sends it: its bytes as base64 in the request body, the URL
+// and media type beside them, answered on a worker with the service's outcome.
+TEST(BodyCalls, UploadCarriesItsBytesUrlAndTypeAndFailsWithTheServiceCode) {
+  auto transfers = std::make_shared<RecordingTransfers>();
+  CommandHost commands;
+  commands.runtime = std::make_shared<framework::TaskRuntime>();
+  commands.transfers = transfers;
+  TempDir data;
+  WebViewHarness harness({{"/index.html", {"text/html", "<!doctype html><title>t</title>"}}},
+                         "default-src 'self'", data.path(), commands);
+
+  const json outcome = harness.run(R"(
+      const host = window.__QUOMA_HOST__;
+      const bytes = new Uint8Array(1000001);
+      for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 31 + 7) & 0xff;
+      const send = (url, data) => host.invokeWithBody('upload_bytes',
+          {url, data, mime: 'image/png'}, 'data').catch((e) => e);
+      return [await send('https://files.example/a', bytes.toBase64()),
+              await send('https://files.example/refused', 'QUJD'),
+              await send('https://files.example/b', 'not base64 at all')];)");
+  EXPECT_EQ(outcome, json({nullptr, "transfer-failed", nullptr}));
+
+  std::string bytes(1000001, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 31 + 7) & 0xff);
+  const auto uploads = transfers->uploads();
+  ASSERT_EQ(uploads.size(), 3u);
+  EXPECT_EQ(uploads[0].url, "https://files.example/a");
+  EXPECT_EQ(uploads[0].mime, "image/png");
+  EXPECT_EQ(uploads[0].data, util::base64_encode(std::string_view(bytes)));
+  EXPECT_EQ(uploads[1].data, "QUJD");
+  EXPECT_EQ(uploads[2].data, "not base64 at all");
 }
 
 }  // namespace

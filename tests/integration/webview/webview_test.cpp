@@ -247,6 +247,59 @@ TEST_F(WebViewTest, BodyCallWithoutTheKeyRunsNothing) {
   EXPECT_EQ(calls, 1);
 }
 
+// A body text reaches the command exactly as the page had it, whether the bridge sends it as the
+// bytes of canonical base64 or as the text itself (anything else: missing padding, leftover
+// bits, white space, the URL-safe alphabet, characters outside ASCII).
+TEST_F(WebViewTest, BodyTextsArriveExactlyInEitherForm) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"'AAEC/+/9'.repeat(200000)", std::string()},
+      {"'QUI='", "QUI="},
+      {"'QQ=='", "QQ=="},
+      {"''", ""},
+      {"'QQ'", "QQ"},
+      {"'QUJ='", "QUJ="},
+      {"'QUJD    '", "QUJD    "},
+      {"'QUJD\\nRA=='", "QUJD\nRA=="},
+      {"'-_-_'", "-_-_"},
+      {"'QUJD\\u00e9A=='", "QUJD\u00e9A=="},
+  };
+  for (const auto& [script_text, expected_text] : cases) {
+    std::string expected = expected_text;
+    if (expected.empty() && script_text != "''") {
+      for (int i = 0; i < 200000; ++i) expected += "AAEC/+/9";
+    }
+    last_cancelled_id = "unchanged";
+    EXPECT_EQ(run("return await __QUOMA_HOST__.invokeWithBody('notification_cancel', {id: " +
+                  script_text + "}, 'id')"),
+              nullptr)
+        << script_text;
+    EXPECT_EQ(last_cancelled_id, expected) << script_text;
+  }
+}
+
+// The host rebuilds the text of a body in the bytes form as their base64, and drops a request
+// whose form it does not know without running anything.
+TEST_F(WebViewTest, BodyFormIsReadAsAnnounced) {
+  const std::string key = harness_->app().invoke_key();
+  const auto post = [&](const std::string& form) {
+    last_cancelled_id = "unchanged";
+    return run(R"(
+        try {
+          const response = await fetch('quoma-app://localhost/.quoma/call', {method: 'POST',
+              headers: {'Quoma-Key': ')" +
+               key + R"(', 'Quoma-Command': 'notification_cancel', 'Quoma-Args': '%7B%7D',
+                  'Quoma-Body-Arg': 'id', 'Quoma-Body-Form': ')" +
+               form + R"('},
+              body: new Uint8Array([0, 1, 2, 251, 255])});
+          return await response.json();
+        } catch (e) { return 'refused'; })");
+  };
+  EXPECT_EQ(post("base64"), json({true, nullptr}));
+  EXPECT_EQ(last_cancelled_id, "AAEC+/8=");
+  EXPECT_EQ(post("hex"), "refused");
+  EXPECT_EQ(last_cancelled_id, "unchanged");
+}
+
 TEST_F(WebViewTest, BytesPayloadReachesTheHostDecoded) {
   std::vector<std::uint8_t> received;
   harness_->app().plugins().add("opener", "open_url",

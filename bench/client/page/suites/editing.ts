@@ -127,12 +127,16 @@ async function typing(doc: RichTextDoc): Promise<Measurement[]> {
   editor.commands.focus("end");
   const before = editor.state.doc.textContent.length;
   const longFrames: number[] = [];
+  // Only frames that began once typing had begun: the frame of the mount and the focus above
+  // ends after the observer starts and is reported to it, but the mount has its own measurement.
+  await nextFrame();
+  const typingStart = performance.now();
   const observer =
     "PerformanceObserver" in window &&
     PerformanceObserver.supportedEntryTypes.includes("long-animation-frame")
       ? new PerformanceObserver((list) => {
           for (const entry of list.getEntries())
-            longFrames.push(entry.duration);
+            if (entry.startTime >= typingStart) longFrames.push(entry.duration);
         })
       : null;
   observer?.observe({ type: "long-animation-frame", buffered: false });

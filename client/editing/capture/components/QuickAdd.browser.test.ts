@@ -43,6 +43,11 @@ async function mountQuickAdd(context: AddContext = {}) {
   return { engine, open, onClose, input, opener, items };
 }
 
+/** Waits for the dialog's opening animations, so its boxes are where they rest. */
+async function settled(element: Element): Promise<void> {
+  await Promise.all(element.getAnimations({ subtree: true }).map((animation) => animation.finished));
+}
+
 function rectOf(element: Element): DOMRect {
   return element.getBoundingClientRect();
 }
@@ -75,6 +80,19 @@ describe('QuickAdd', () => {
     await waitFor(() => expect(input.value).toBe(''));
     expect(document.activeElement).toBe(input);
     expect(onClose).not.toHaveBeenCalled();
+  });
+
+  it('shows a failed save as an alert and keeps what was typed', async () => {
+    await paintPage('light');
+    const { input, engine, onClose } = await mountQuickAdd();
+    await userEvent.type(input, 'Keep me');
+    engine.ctx.db.close();
+    await userEvent.click(screen.getByTestId('quick-add-add'));
+    const alert = await screen.findByRole('alert');
+    expect(alert.textContent).toBe(t('quickAdd.saveFailed'));
+    expect(input.value).toBe('Keep me');
+    expect(onClose).not.toHaveBeenCalled();
+    await engine.ctx.db.open();
   });
 
   it('saves and closes on Ctrl+Enter in the notes, and gives focus back to the opener', async () => {
@@ -157,7 +175,7 @@ describe('QuickAdd', () => {
         await waitFor(() =>
           expect(document.querySelector('.quick-add__notes [contenteditable]')).toBeTruthy(),
         );
-        await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+        await settled(dialog);
         const box = rectOf(dialog);
         expect(box.left).toBeGreaterThanOrEqual(0);
         expect(box.right).toBeLessThanOrEqual(width + 0.5);

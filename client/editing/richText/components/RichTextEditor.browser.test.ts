@@ -309,6 +309,19 @@ describe('mentions', () => {
     ]);
   });
 
+  it('reuses a space already typed after the query', async () => {
+    const { surface, last } = await mount({ mentionItems });
+    await typeInto(surface(), ' tail');
+    await userEvent.keyboard('{Home}@an');
+    await screen.findAllByRole('option');
+    await userEvent.keyboard('{Enter}');
+    await waitFor(() => expect(JSON.stringify(last())).toContain('"mention"'));
+    expect(last()!.content![0]!.content).toEqual([
+      { type: 'mention', attrs: { id: 'u0', label: 'Ann 0', mentionSuggestionChar: '@' } },
+      { type: 'text', text: ' tail' },
+    ]);
+  });
+
   it('Escape closes the popup for the rest of the query', async () => {
     const { surface, last } = await mount({ mentionItems });
     await typeInto(surface(), '@a');

@@ -1,0 +1,205 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { userEvent } from 'vitest/browser';
+import { cleanup, render, screen, waitFor, within } from '@testing-library/vue';
+import { createPinia, setActivePinia } from 'pinia';
+import { defineComponent, h, ref } from 'vue';
+import { setEngine, useItemsStore, type Item } from '@core';
+import { createMemoryStorage, useTestEngines } from '@core/testing';
+import { useI18n } from '@i18n';
+import { useOverlays, useToast } from '@shell';
+import { paintPage, resetPage, screenshot, THEMES } from '../../testing/browserPage';
+import BrainDump from './BrainDump.vue';
+
+const { t } = useI18n();
+const engines = useTestEngines();
+const toastQueue = useToast();
+
+beforeEach(() => {
+  vi.stubGlobal('localStorage', createMemoryStorage());
+});
+afterEach(() => {
+  cleanup();
+  resetPage();
+  vi.unstubAllGlobals();
+  for (const toast of [...toastQueue.toasts]) toastQueue.dismiss(toast.id);
+});
+
+async function mountDump(seedLines: string[] = []) {
+  const engine = setEngine(engines());
+  const pinia = createPinia();
+  setActivePinia(pinia);
+  await useItemsStore().reload();
+  if (seedLines.length > 0) useOverlays().brainDumpSeed = { lines: seedLines };
+  const open = ref(true);
+  const onClose = vi.fn(() => (open.value = false));
+  render(defineComponent({ setup: () => () => h(BrainDump, { open: open.value, onClose }) }), {
+    global: { plugins: [pinia] },
+  });
+  const list = await screen.findByRole('list', { name: t('brainDump.title') });
+  const inputs = () => within(list).getAllByTestId('dump-line') as HTMLInputElement[];
+  await waitFor(() => expect(document.activeElement).toBe(inputs().at(-1)));
+  const items = async () => ((await engine.ctx.items.all()) as Item[]).filter((item) => !item.deletedAt);
+  return { engine, open, onClose, list, inputs, items };
+}
+
+/** Waits for the dialog's opening animations, so its boxes are where they rest. */
+async function settled(element: Element): Promise<void> {
+  await Promise.all(element.getAnimations({ subtree: true }).map((animation) => animation.finished));
+}
+
+const caretOf = (input: HTMLInputElement) => [input.selectionStart, input.selectionEnd];
+
+describe('BrainDump keys', () => {
+  it.each<[string, string[], number, [number, number], string, string[], number, number]>([
+    // name, seed lines, line index, selection, keys, lines after, focused index, caret after
+    [
+      'Backspace at the start of the first line does nothing',
+      ['one', 'two'],
+      0,
+      [0, 0],
+      '{Backspace}',
+      ['one', 'two', ''],
+      0,
+      0,
+    ],
+    [
+      'Backspace at the start of a later line joins it up',
+      ['one', 'two'],
+      1,
+      [0, 0],
+      '{Backspace}',
+      ['onetwo', ''],
+      0,
+      3,
+    ],
+    ['Delete at the end of the last line does nothing', ['one'], 1, [0, 0], '{Delete}', ['one', ''], 1, 0],
+    [
+      'Delete at the end of a line joins the next',
+      ['one', 'two'],
+      0,
+      [3, 3],
+      '{Delete}',
+      ['onetwo', ''],
+      0,
+      3,
+    ],
+    ['Enter drops a selected range and splits', ['abcdef'], 0, [2, 4], '{Enter}', ['ab', 'ef', ''], 1, 0],
+    [
+      'Up clamps the caret to the shorter line above',
+      ['ab', 'long line'],
+      1,
+      [7, 7],
+      '{ArrowUp}',
+      ['ab', 'long line', ''],
+      0,
+      2,
+    ],
+    ['Up on the first line stays', ['ab'], 0, [1, 1], '{ArrowUp}', ['ab', ''], 0, 1],
+    ['Down on the last line stays', ['ab'], 1, [0, 0], '{ArrowDown}', ['ab', ''], 1, 0],
+  ])('%s', async (_name, seed, index, [start, end], keys, after, focused, caret) => {
+    await paintPage('light');
+    const { inputs } = await mountDump(seed);
+    const input = inputs()[index]!;
+    input.focus();
+    input.setSelectionRange(start, end);
+    await userEvent.keyboard(keys);
+    await waitFor(() => expect(inputs().map((field) => field.value)).toEqual(after));
+    await waitFor(() => expect(document.activeElement).toBe(inputs()[focused]));
+    expect(caretOf(inputs()[focused]!)).toEqual([caret, caret]);
+  });
+
+  it('adds every line with Ctrl+Enter, in order, as one undoable step', async () => {
+    await paintPage('light');
+    const { inputs, items, onClose } = await mountDump([
+      'Buy milk',
+      'Call Ann tomorrow #family',
+      'Fix the bike',
+    ]);
+    inputs()[0]!.focus();
+    await userEvent.keyboard('{Control>}{Enter}{/Control}');
+    await waitFor(() => expect(onClose).toHaveBeenCalledTimes(1));
+    const made = (await items()).sort((a, b) => String(a.createdAt).localeCompare(String(b.createdAt)));
+    expect(made.map((item) => item.title)).toEqual(['Buy milk', 'Call Ann', 'Fix the bike']);
+    expect(made[1]?.tags).toEqual(['family']);
+    const toast = toastQueue.toasts.at(-1);
+    expect(toast?.message).toBe(t('brainDump.added', { count: 3, place: t('quickAdd.inbox') }));
+    toast?.action?.run();
+    await waitFor(async () => expect(await items()).toEqual([]));
+  });
+});
+
+describe('BrainDump menus', () => {
+  it('gives the focus back to the line at its end after its menu closes', async () => {
+    await paintPage('light');
+    const { inputs } = await mountDump(['Plan the trip']);
+    const input = inputs()[0]!;
+    input.focus();
+    input.setSelectionRange(0, 0);
+    const row = input.closest('[role="listitem"]') as HTMLElement;
+    await userEvent.click(within(row).getByRole('button', { name: t('brainDump.lineMenu') }));
+    await screen.findByRole('menu');
+    await userEvent.keyboard('{Escape}');
+    await waitFor(() => expect(document.activeElement).toBe(input));
+    expect(caretOf(input)).toEqual([13, 13]);
+  });
+
+  it('sets a line’s priority from its right-click menu', async () => {
+    await paintPage('light');
+    const { inputs } = await mountDump(['Pay rent']);
+    const row = inputs()[0]!.closest('[role="listitem"]') as HTMLElement;
+    row.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, clientX: 200, clientY: 120 }));
+    const menu = await screen.findByRole('menu');
+    await userEvent.hover(within(menu).getByRole('menuitem', { name: t('quickAdd.priority') }));
+    await userEvent.click(await screen.findByRole('menuitem', { name: t('priority.urgent') }));
+    await waitFor(() => expect(within(row).getByTitle(t('priority.urgent'))).toBeTruthy());
+  });
+
+  it('leaves a right click on a selection to the browser', async () => {
+    await paintPage('light');
+    const { inputs } = await mountDump(['Pay rent']);
+    const input = inputs()[0]!;
+    input.focus();
+    input.setSelectionRange(0, 3);
+    input.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true }));
+    await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    expect(screen.queryByRole('menu')).toBeNull();
+  });
+});
+
+describe.each(THEMES)('BrainDump in the %s theme', (theme) => {
+  it.each([
+    [1280, 800],
+    [390, 844],
+  ])(
+    'at %ix%i stays inside the window; on the phone the add button has a line of its own',
+    async (width, height) => {
+      await paintPage(theme, width, height);
+      await mountDump([
+        'Позвонить маме завтра в 9 #семья',
+        'Idea: a reading nook',
+        'Купить хлеб когда-нибудь',
+      ]);
+      const dialog = screen.getByRole('dialog', { name: t('brainDump.title') });
+      await settled(dialog);
+      await screenshot(`brain-dump-${width}-${theme}`);
+      const box = dialog.getBoundingClientRect();
+      expect(box.left).toBeGreaterThanOrEqual(0);
+      expect(box.right).toBeLessThanOrEqual(width + 0.5);
+      expect(box.bottom).toBeLessThanOrEqual(height + 0.5);
+      const add = screen.getByTestId('dump-add').getBoundingClientRect();
+      const place = screen.getByTestId('dump-place').getBoundingClientRect();
+      const when = screen.getByTestId('dump-when').getBoundingClientRect();
+      if (width < 768) {
+        expect(add.height).toBeGreaterThanOrEqual(44);
+        expect(add.top).toBeGreaterThanOrEqual(place.bottom);
+        expect(Math.round(place.top)).toBe(Math.round(when.top));
+        expect(place.height).toBeGreaterThanOrEqual(40);
+      } else {
+        expect(Math.round(add.top + add.height / 2)).toBe(Math.round(place.top + place.height / 2));
+      }
+      for (const row of screen.getAllByRole('listitem')) {
+        expect(row.getBoundingClientRect().right).toBeLessThanOrEqual(box.right + 0.5);
+      }
+    },
+  );
+});

@@ -1,0 +1,84 @@
+// The small interface the whole-app flows are written against, once for both roads: the real
+// program window through WebDriver (webdriverDriver.ts) and the web build in Chromium through
+// Playwright (playwrightDriver.ts). Page work is plain script text run in the page, so both
+// roads run exactly the same code there.
+
+export type Road = 'host' | 'chromium';
+
+export interface FlowDriver {
+  readonly road: Road;
+  /** Goes to `path` of the app and waits until start-up has finished. */
+  open(path?: string): Promise<void>;
+  /** Ends the app (the program, or the tab) and starts it again on the same data; waits for start-up. */
+  restart(): Promise<void>;
+  /** Runs `body` as an async function in the page with `args`; answers its JSON result. */
+  run<T>(body: string, ...args: unknown[]): Promise<T>;
+  /** Clicks the element the page script `body` answers (an async function returning an element). */
+  click(body: string, ...args: unknown[]): Promise<void>;
+  /** Types text into the focused element, key by key. */
+  type(text: string): Promise<void>;
+  /** Presses one key with modifiers, in Playwright's notation: "Enter", "Control+z", "Delete". */
+  press(key: string): Promise<void>;
+  /**
+   * Opens an app link (corvane-quoma://...) the way the platform does while the app runs: the
+   * program started a second time with the link (it hands the link to the running one and ends),
+   * or, on the web, the link's own address of the app.
+   */
+  openLink(link: string): Promise<void>;
+  /** The page's current URL. */
+  url(): Promise<string>;
+  /** Saves a screenshot of the window as <name>.png among the artefacts; answers its path. */
+  screenshot(name: string): Promise<string>;
+}
+
+/** Waits for `probe` to answer something other than null, false or undefined; answers that. */
+export async function waitFor<T>(
+  what: string,
+  probe: () => Promise<T | null | false | undefined>,
+  timeoutMs = 15_000,
+): Promise<T> {
+  const deadline = Date.now() + timeoutMs;
+  let last: unknown;
+  for (;;) {
+    try {
+      const value = await probe();
+      if (value !== null && value !== false && value !== undefined) return value;
+      last = value;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what} (last: ${String(last)})`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+/**
+ * Page helpers, defined in the page before each flow's script (see PAGE_HELPERS_BODY's use):
+ * stored rows straight from the app's IndexedDB, the list rows on screen.
+ */
+export const PAGE_HELPERS = `
+  const storedRows = async (table) => {
+    const names = (await indexedDB.databases()).map((d) => d.name)
+      .filter((n) => n && n.startsWith('corvane') && !n.startsWith('corvane-blobs'));
+    const rows = [];
+    for (const name of names) {
+      const db = await new Promise((resolve, reject) => {
+        const open = indexedDB.open(name);
+        open.onsuccess = () => resolve(open.result);
+        open.onerror = () => reject(open.error);
+      });
+      if (db.objectStoreNames.contains(table)) {
+        const all = await new Promise((resolve, reject) => {
+          const request = db.transaction(table).objectStore(table).getAll();
+          request.onsuccess = () => resolve(request.result);
+          request.onerror = () => reject(request.error);
+        });
+        rows.push(...all);
+      }
+      db.close();
+    }
+    return rows;
+  };
+  const rowsOnScreen = () => [...document.querySelectorAll('main [role="listitem"][data-item-id]')]
+    .map((row) => ({ id: row.dataset.itemId, title: document.getElementById('item-title-' + row.dataset.itemId)?.textContent?.trim() ?? '', done: row.classList.contains('is-done') }));
+`;

@@ -1,0 +1,35 @@
+// The whole-app flows of flows.ts in the real program window: WebKitWebDriver starts the
+// end-to-end program with --automation in fresh folders for each flow. A flow that is not a first
+// run starts from the storage of a device used before, as the Chromium road does.
+import { test } from '@playwright/test';
+import { join } from 'node:path';
+import { FLOWS } from './flows';
+import { hostDriver } from './webdriverDriver';
+
+const root = join(__dirname, '..', '..');
+const binary = process.env.QUOMA_E2E_PROGRAM ?? join(root, 'build', 'src', 'corvane-quoma-e2e');
+const artifacts = join(root, 'build', 'e2e-artifacts', 'flows');
+
+/** The stored entries of a device that has been used before (see e2e/support/fixtures.ts). */
+const USED_DEVICE = `
+  const now = new Date();
+  const day = now.getFullYear() + '-' + String(now.getMonth() + 1).padStart(2, '0') + '-' + String(now.getDate()).padStart(2, '0');
+  localStorage.setItem('corvane.splash-day.v1', day);
+  localStorage.setItem('corvane.capability.v1', JSON.stringify({ level: 'standard', onboardedAt: now.toISOString() }));
+  localStorage.setItem('corvane.locale.v1', 'en');
+  return null;`;
+
+for (const flow of FLOWS) {
+  test(flow.name, async () => {
+    const driver = await hostDriver({ binary, artifacts, size: { width: 1280, height: 800 } });
+    try {
+      if (!flow.firstRun) {
+        await driver.run(USED_DEVICE);
+        await driver.restart();
+      }
+      await flow.run(driver);
+    } finally {
+      await driver.close();
+    }
+  });
+}

@@ -1,0 +1,185 @@
+// The whole-app flows, each written once against FlowDriver and run on both roads (the real
+// program window and the web build in Chromium). Each asserts what the screen shows and what the
+// app stored. Add a flow here as its screens land; flows.host.spec.ts and
+// e2e/specs/flows.spec.ts pick up every entry.
+import { waitFor, type FlowDriver } from './driver';
+
+export interface Flow {
+  name: string;
+  /** A first start on an empty data folder; otherwise the device has been used before. */
+  firstRun?: boolean;
+  run(driver: FlowDriver): Promise<void>;
+}
+
+function expectEqual(actual: unknown, expected: unknown, what: string): void {
+  const a = JSON.stringify(actual);
+  const e = JSON.stringify(expected);
+  if (a !== e) throw new Error(`${what}: expected ${e}, got ${a}`);
+}
+
+interface StoredItem {
+  id: string;
+  title: string;
+  order: string;
+  projectId: string | null;
+  completedAt?: string | null;
+  deletedAt?: string | null;
+}
+
+interface ScreenRow {
+  id: string;
+  title: string;
+  done: boolean;
+}
+
+const storedItems = (driver: FlowDriver) => driver.run<StoredItem[]>(`return await storedRows('items');`);
+const rows = (driver: FlowDriver) => driver.run<ScreenRow[]>(`return rowsOnScreen();`);
+const live = (item: StoredItem) => !item.deletedAt;
+
+/** Opens Quick Add with the app's shortcut (Control+Enter), types the title and adds it. */
+async function captureTask(driver: FlowDriver, title: string): Promise<StoredItem> {
+  await waitFor('the screen', () =>
+    driver.run<boolean>(`return document.querySelector('main h1') !== null;`),
+  );
+  const titleFocused = () =>
+    driver.run<boolean>(
+      `const field = document.activeElement; return field !== null && (field.tagName === 'TEXTAREA' || field.tagName === 'INPUT' || field.isContentEditable);`,
+    );
+  // A press while the screen is still settling can go unheard; a person presses again.
+  for (let attempt = 1; ; attempt += 1) {
+    await driver.run(`document.activeElement?.blur(); return null;`);
+    await driver.press('Control+Enter');
+    try {
+      await waitFor('the title field of the new task', titleFocused, 3_000);
+      break;
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
+  }
+  await driver.type(title);
+  const typed = await driver.run<string>(`return document.activeElement?.value ?? '';`);
+  expectEqual(typed, title, 'the typed title');
+  await driver.press('Enter');
+  try {
+    return await waitFor(`the stored task "${title}"`, async () =>
+      (await storedItems(driver)).find((item) => item.title === title && live(item)),
+    );
+  } catch (error) {
+    const titles = (await storedItems(driver)).map((item) => item.title);
+    throw new Error(`${String(error)}; stored: ${JSON.stringify(titles)}; at ${await driver.url()}`);
+  }
+}
+
+const rowCheck = `const [id] = args; return document.querySelector('[data-item-id="' + id + '"] .check-control, [data-item-id="' + id + '"] button[aria-pressed]');`;
+
+export const FLOWS: Flow[] = [
+  {
+    name: 'first run: the greeting, then the starter project with its rows in order; a restart greets no more',
+    firstRun: true,
+    async run(driver) {
+      await driver.open('/');
+      const projectPath = await waitFor('the starter project', async () => {
+        const path = new URL(await driver.url()).pathname;
+        return /^\/project\/[^/]+$/.test(path) ? path : null;
+      });
+      const projectId = projectPath.split('/').pop()!;
+      const greeted = await driver.run<{ stored: string | null; today: string }>(`
+        const now = new Date();
+        const today = now.getFullYear() + '-' + String(now.getMonth() + 1).padStart(2, '0') + '-' + String(now.getDate()).padStart(2, '0');
+        return { stored: localStorage.getItem('corvane.splash-day.v1'), today };`);
+      expectEqual(greeted.stored, greeted.today, 'the day the greeting was shown');
+
+      const starter = (await storedItems(driver))
+        .filter((item) => item.projectId === projectId && live(item))
+        .sort((a, b) => (a.order < b.order ? -1 : a.order > b.order ? 1 : 0));
+      expectEqual(starter.length, 7, 'stored starter tasks');
+      const onScreen = await waitFor('the starter rows', async () => {
+        const shown = await rows(driver);
+        return shown.length === starter.length ? shown : null;
+      });
+      expectEqual(
+        onScreen.map((row) => row.title),
+        starter.map((item) => item.title),
+        'the rows on screen, in the stored order',
+      );
+      await driver.screenshot('first-run-starter');
+
+      await driver.restart();
+      const after = await driver.run<{ splash: number; projects: number }>(`
+        const projects = (await storedRows('projects')).filter((p) => !p.deletedAt);
+        return { splash: document.querySelectorAll('[data-testid="splash"]').length, projects: projects.length };`);
+      expectEqual(after, { splash: 0, projects: 1 }, 'after a restart: no greeting, one starter project');
+    },
+  },
+  {
+    name: 'capture and complete in the Inbox: Quick Add, a title, Enter; check it done, then back',
+    async run(driver) {
+      await driver.open('/inbox');
+      const title = `Buy stamps ${Date.now()}`;
+      const item = await captureTask(driver, title);
+      expectEqual([item.projectId, item.completedAt ?? null], [null, null], 'the new task: open, in no project');
+      await waitFor('its row', async () => (await rows(driver)).some((row) => row.id === item.id));
+
+      const pressed = (want: boolean) => async () =>
+        (await driver.run<string | null>(
+          `const [id] = args; return document.querySelector('[data-item-id="' + id + '"] .check-control')?.getAttribute('aria-pressed') ?? null;`,
+          item.id,
+        )) === String(want);
+
+      // Checked, the row is tinted; checked again within the grace, it is open again.
+      await driver.click(rowCheck, item.id);
+      await waitFor('the row checked', pressed(true));
+      await driver.screenshot('capture-checked');
+      await driver.click(rowCheck, item.id);
+      await waitFor('the row open again', pressed(false));
+      expectEqual(
+        (await storedItems(driver)).find((row) => row.id === item.id)?.completedAt ?? null,
+        null,
+        'the stored completion after checking again',
+      );
+
+      // Checked and left alone, it is stored as done and leaves the Inbox.
+      await driver.click(rowCheck, item.id);
+      await waitFor('the stored completion', async () =>
+        Boolean((await storedItems(driver)).find((row) => row.id === item.id)?.completedAt),
+      );
+      await waitFor('the row gone from the Inbox', async () =>
+        !(await rows(driver)).some((row) => row.id === item.id),
+      );
+    },
+  },
+  {
+    name: 'delete and undo: Delete on a focused row removes it, Control+Z restores it',
+    async run(driver) {
+      await driver.open('/inbox');
+      const title = `Return the drill ${Date.now()}`;
+      const item = await captureTask(driver, title);
+      await waitFor('its row', async () => (await rows(driver)).some((row) => row.id === item.id));
+      await driver.press('Escape');
+      await driver.run(`const [id] = args; document.querySelector('[data-item-id="' + id + '"]').focus(); return null;`, item.id);
+      await driver.press('Delete');
+      await waitFor('the stored deletion', async () =>
+        Boolean((await storedItems(driver)).find((row) => row.id === item.id)?.deletedAt),
+      );
+      await waitFor('its row gone', async () => !(await rows(driver)).some((row) => row.id === item.id));
+
+      await driver.press('Control+z');
+      await waitFor('the task restored', async () => {
+        const stored = (await storedItems(driver)).find((row) => row.id === item.id);
+        return stored !== undefined && !stored.deletedAt;
+      });
+      await waitFor('its row back', async () => (await rows(driver)).some((row) => row.id === item.id));
+    },
+  },
+  {
+    name: 'second start with a link: the running app shows the linked place, one window',
+    async run(driver) {
+      await driver.open('/inbox');
+      await driver.openLink('corvane-quoma://logbook');
+      await waitFor('the Logbook', async () => new URL(await driver.url()).pathname === '/logbook');
+      await waitFor('its heading', () => driver.run<boolean>(`return document.querySelector('main h1') !== null;`));
+      await driver.openLink('corvane-quoma://trash');
+      await waitFor('the Trash', async () => new URL(await driver.url()).pathname === '/trash');
+    },
+  },
+];

@@ -1,0 +1,32 @@
+// Script text both drivers send to the page: a flow's body as an async function with the page
+// helpers in scope, and start-up and in-app navigation.
+import { PAGE_HELPERS } from './driver';
+
+/** An expression whose value is the promise of `body` run with `args`. */
+export function asyncCall(body: string, args: unknown[]): string {
+  return `(async (...args) => { ${PAGE_HELPERS}\n${body}\n})(...${JSON.stringify(args)})`;
+}
+
+/** Waits for the end-to-end hooks and start-up, then moves the app to `path` without a reload. */
+export function startUpAndGo(path: string): string {
+  return `
+    const deadline = Date.now() + 20000;
+    while (window.__cvnTest === undefined) {
+      if (Date.now() > deadline) throw new Error('the app did not start');
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    await window.__cvnTest.ready();
+    const path = ${JSON.stringify(path)};
+    // The start-up's own first navigation may still land after ours: go again until it holds.
+    let tries = 0;
+    while (path !== '/' && (location.pathname !== path || document.querySelector('main h1') === null)) {
+      if (Date.now() > deadline) throw new Error('the app did not show ' + path + ' (at ' + location.pathname + ')');
+      if (location.pathname !== path && tries % 10 === 0) {
+        history.pushState(history.state, '', path);
+        dispatchEvent(new PopStateEvent('popstate', { state: history.state }));
+      }
+      tries += 1;
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    return location.href;`;
+}

@@ -1,0 +1,19 @@
+// The whole-app flows in the real program window (WebKitGTK through WebDriver). e2e/run.sh runs
+// this configuration under Xvfb and a D-Bus session after building the end-to-end program. One
+// flow at a time: each waits for the previous program to be gone.
+import { defineConfig } from '@playwright/test';
+import { join } from 'node:path';
+
+const artifacts = join(__dirname, '..', '..', 'build', 'e2e-artifacts');
+
+export default defineConfig({
+  testDir: '.',
+  testMatch: '*.host.spec.ts',
+  outputDir: join(artifacts, 'host-output'),
+  fullyParallel: false,
+  workers: 1,
+  forbidOnly: true,
+  retries: 0,
+  timeout: 120_000,
+  reporter: [['list'], ['junit', { outputFile: process.env.E2E_HOST_JUNIT ?? join(artifacts, 'e2e-host.xml') }]],
+});

@@ -1,0 +1,45 @@
+// The flows' driver over a Playwright page: the web build in Chromium.
+import type { ElementHandle, Page, TestInfo } from '@playwright/test';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import type { FlowDriver } from './driver';
+import { asyncCall, startUpAndGo } from './pageScripts';
+
+export function playwrightDriver(page: Page, artifacts: string, testInfo?: TestInfo): FlowDriver {
+  const started = async (path: string) => {
+    await page.evaluate(asyncCall(startUpAndGo(path), []));
+  };
+  return {
+    road: 'chromium',
+    async open(path = '/') {
+      await page.goto('/');
+      await started(path);
+    },
+    async restart() {
+      await page.reload();
+      await started('/');
+    },
+    run: <T>(body: string, ...args: unknown[]) => page.evaluate(asyncCall(body, args)) as Promise<T>,
+    async click(body, ...args) {
+      const handle = await page.evaluateHandle<unknown>(asyncCall(body, args));
+      const element = handle.asElement() as ElementHandle | null;
+      if (element === null) throw new Error('the page answered no element to click');
+      await element.click();
+    },
+    type: (text) => page.keyboard.type(text),
+    press: (key) => page.keyboard.press(key),
+    async openLink(link) {
+      const url = new URL(link);
+      await page.goto('/' + [url.host, url.pathname.replace(/^\//, '')].filter(Boolean).join('/') + url.search);
+      await started('/');
+    },
+    url: async () => page.url(),
+    async screenshot(name) {
+      mkdirSync(artifacts, { recursive: true });
+      const file = join(artifacts, `${name}-chromium.png`);
+      await page.screenshot({ path: file });
+      if (testInfo) await testInfo.attach(name, { path: file, contentType: 'image/png' });
+      return file;
+    },
+  };
+}

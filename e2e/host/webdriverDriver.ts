@@ -1,0 +1,203 @@
+// The flows' driver over the real program window: WebKitGTK's own WebDriver server
+// (WebKitWebDriver) starts the end-to-end program with --automation, in a home and data folders
+// of the test's own, and webdriverio drives its web view.
+import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
+import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { Key, remote } from 'webdriverio';
+import { waitFor, type FlowDriver } from './driver';
+import { asyncCall, startUpAndGo } from './pageScripts';
+
+export interface HostOptions {
+  /** The program WebKitWebDriver starts. */
+  binary: string;
+  /** Where screenshots go. */
+  artifacts: string;
+  /** Window size; the host's own default when left out. */
+  size?: { width: number; height: number };
+}
+
+/** The folders one flow's program keeps its data in: a fresh home with its XDG folders. */
+export function freshFolders(): Record<string, string> {
+  const base = mkdtempSync(join(tmpdir(), 'quoma-flow-'));
+  const folders: Record<string, string> = {
+    HOME: join(base, 'home'),
+    XDG_DATA_HOME: join(base, 'data'),
+    XDG_CONFIG_HOME: join(base, 'config'),
+    XDG_STATE_HOME: join(base, 'state'),
+    XDG_CACHE_HOME: join(base, 'cache'),
+    XDG_RUNTIME_DIR: join(base, 'runtime'),
+  };
+  for (const folder of Object.values(folders)) mkdirSync(folder, { recursive: true, mode: 0o700 });
+  return folders;
+}
+
+function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      server.close(() => resolve(typeof address === 'object' && address ? address.port : 0));
+    });
+  });
+}
+
+async function portAnswers(port: number): Promise<boolean> {
+  try {
+    const response = await fetch(`http://127.0.0.1:${port}/status`);
+    return response.ok;
+  } catch {
+    return false;
+  }
+}
+
+/** The program a WebDriver server started: its one child process. */
+function programOf(server: ChildProcess): number | null {
+  const found = spawnSync('pgrep', ['-P', String(server.pid)], { encoding: 'utf8' });
+  const pid = Number(found.stdout.trim().split('\n')[0]);
+  return Number.isInteger(pid) && pid > 0 ? pid : null;
+}
+
+function running(pid: number | null): boolean {
+  if (pid === null) return false;
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** The last program a driver started here: the next one starts only once it is gone. */
+let lastProgram: number | null = null;
+
+const MODIFIERS: Record<string, string> = {
+  Control: Key.Ctrl,
+  Shift: Key.Shift,
+  Alt: Key.Alt,
+  Meta: Key.Command,
+};
+const NAMED_KEYS: Record<string, string> = {
+  Enter: Key.Enter,
+  Escape: Key.Escape,
+  Delete: Key.Delete,
+  Backspace: Key.Backspace,
+  Tab: Key.Tab,
+  Space: Key.Space,
+  ArrowUp: Key.ArrowUp,
+  ArrowDown: Key.ArrowDown,
+  ArrowLeft: Key.ArrowLeft,
+  ArrowRight: Key.ArrowRight,
+};
+
+/** A key in Playwright's notation ("Control+z") as WebDriver key values. */
+export function webdriverKeys(key: string): string[] {
+  const parts = key.split('+');
+  const main = parts.pop()!;
+  return [...parts.map((part) => MODIFIERS[part] ?? part), NAMED_KEYS[main] ?? main];
+}
+
+export interface HostDriver extends FlowDriver {
+  /** Ends the session and the WebDriver server; waits until the program is gone. */
+  close(): Promise<void>;
+  /** The environment the program runs with (its home and XDG folders). */
+  readonly environment: Record<string, string>;
+}
+
+export async function hostDriver(options: HostOptions, folders = freshFolders()): Promise<HostDriver> {
+  const environment = { ...process.env, ...folders } as Record<string, string>;
+  let server: ChildProcess | null = null;
+  let browser: WebdriverIO.Browser | null = null;
+
+  const start = async () => {
+    await waitFor('the previous program to end', async () => !running(lastProgram));
+    const port = await freePort();
+    server = spawn('WebKitWebDriver', [`--port=${port}`], { env: environment, stdio: 'ignore' });
+    await waitFor('WebKitWebDriver', () => portAnswers(port));
+    browser = await remote({
+      hostname: '127.0.0.1',
+      port,
+      path: '/',
+      logLevel: 'warn',
+      capabilities: {
+        'webkitgtk:browserOptions': { binary: options.binary, args: ['--automation'] },
+      } as WebdriverIO.Capabilities,
+    });
+    lastProgram = programOf(server);
+    if (options.size) await browser.setWindowSize(options.size.width, options.size.height);
+  };
+  const stop = async () => {
+    if (browser) await browser.deleteSession().catch(() => undefined);
+    browser = null;
+    if (server) {
+      const ended = new Promise((resolve) => server!.once('exit', resolve));
+      server.kill('SIGTERM');
+      await ended;
+    }
+    server = null;
+    await waitFor('the program to end', async () => !running(lastProgram));
+  };
+  const session = () => {
+    if (!browser) throw new Error('no WebDriver session');
+    return browser;
+  };
+  const run = async <T>(body: string, ...args: unknown[]): Promise<T> => {
+    const outcome = (await session().executeAsync(
+      `const done = arguments[arguments.length - 1];
+       ${asyncCall(body, args)}.then((value) => done({ value }), (error) => done({ error: String(error) }));`,
+    )) as { value?: T; error?: string };
+    if (outcome.error !== undefined) throw new Error(outcome.error);
+    return outcome.value as T;
+  };
+
+  await start();
+  return {
+    road: 'host',
+    environment: folders,
+    async open(path = '/') {
+      await run(startUpAndGo(path));
+    },
+    async restart() {
+      await stop();
+      await start();
+      await run(startUpAndGo('/'));
+    },
+    run,
+    async click(body, ...args) {
+      const reference = await session().executeAsync(
+        `const done = arguments[arguments.length - 1];
+         ${asyncCall(body, args)}.then(done, () => done(null));`,
+      );
+      if (reference === null) throw new Error('the page answered no element to click');
+      await session()
+        .$(reference as unknown as WebdriverIO.Element)
+        .click();
+    },
+    async type(text) {
+      // Element Send Keys to the focused element: WebKit's key actions lose spaces and the
+      // second of two equal characters in a row.
+      const focused = (await session().execute('return document.activeElement;')) as unknown as WebdriverIO.Element;
+      await session().$(focused).addValue(text);
+    },
+    async press(key) {
+      await session().keys(webdriverKeys(key));
+    },
+    async openLink(link) {
+      const second = spawnSync(options.binary, [link], { env: environment, encoding: 'utf8', timeout: 30_000 });
+      if (second.status !== 0) {
+        throw new Error(`the second start ended with ${second.status}: ${second.stderr}`);
+      }
+    },
+    url: () => session().getUrl(),
+    async screenshot(name) {
+      mkdirSync(options.artifacts, { recursive: true });
+      const file = join(options.artifacts, `${name}-host.png`);
+      writeFileSync(file, Buffer.from(await session().takeScreenshot(), 'base64'));
+      return file;
+    },
+    close: stop,
+  };
+}

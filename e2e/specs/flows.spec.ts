@@ -1,0 +1,16 @@
+// The whole-app flows of e2e/host/flows.ts on the web build in Chromium; the same flows run in
+// the real program window through WebDriver (e2e/host/flows.host.spec.ts).
+import { FLOWS } from '../host/flows';
+import { playwrightDriver } from '../host/playwrightDriver';
+import { ARTIFACTS, test } from '../support/fixtures';
+import { join } from 'node:path';
+
+for (const flow of FLOWS) {
+  test.describe(() => {
+    if (flow.firstRun) test.use({ storagePreset: false });
+    test(flow.name, async ({ page }, testInfo) => {
+      await page.emulateMedia({ reducedMotion: 'reduce' });
+      await flow.run(playwrightDriver(page, join(ARTIFACTS, 'flows'), testInfo));
+    });
+  });
+}

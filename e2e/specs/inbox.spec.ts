@@ -1,0 +1,139 @@
+// The Inbox list over the built client: the completion grace on its own clock, the Logbook after
+// it, the keys that take a row out of the Inbox, and the order kept over a reload.
+import type { Page } from "@playwright/test";
+import { expect, openApp, test } from "../support/fixtures";
+
+const TITLES = ["Call the plumber", "Buy seeds", "Write the report"];
+
+async function seedInbox(page: Page) {
+  await page.evaluate(async (titles) => {
+    const iso = new Date().toISOString();
+    await window.__cvnTest!.seed({
+      items: titles.map((title, index) => ({
+        id: `item-${index + 1}`,
+        title,
+        type: "task",
+        order: `V${index + 1}`,
+        inbox: true,
+        tags: [],
+        evening: false,
+        someday: false,
+        createdAt: iso,
+        updatedAt: iso,
+      })),
+    } as never);
+  }, TITLES);
+}
+
+const row = (page: Page, title: string) =>
+  page.getByRole("listitem").filter({ has: page.getByText(title, { exact: true }) });
+
+/** The list's rows as their titles, top to bottom. */
+async function shownTitles(page: Page): Promise<string[]> {
+  const texts = await page.locator('[role="listitem"] [id^="item-title-"]').allTextContents();
+  return texts.map((text) => text.trim());
+}
+
+async function openInbox(page: Page) {
+  await page.clock.install({ time: new Date("2026-12-16T10:00:00+01:00") });
+  await openApp(page, "/");
+  await seedInbox(page);
+  await page.goto("/inbox");
+  await page.evaluate(() => window.__cvnTest!.ready());
+  await expect(row(page, TITLES[0])).toBeVisible();
+  // From here the page's time moves only when the test moves it.
+  await page.clock.pauseAt(new Date("2026-12-16T10:05:00+01:00"));
+}
+
+/** Whether the row is in that grace phase, by its classes. */
+async function phaseOf(page: Page, title: string): Promise<string> {
+  return row(page, title).evaluate((element) =>
+    element.classList.contains("row-complete-exiting")
+      ? "exiting"
+      : element.classList.contains("row-complete-pending")
+        ? "pending"
+        : "none",
+  );
+}
+
+test.describe("the completion grace", () => {
+  for (const motion of ["no-preference", "reduce"] as const) {
+    test(`Space keeps the row 1,100 ms, then it leaves and is in the Logbook (motion: ${motion})`, async ({
+      page,
+    }) => {
+      await page.emulateMedia({ reducedMotion: motion });
+      await openInbox(page);
+      await row(page, TITLES[0]).focus();
+      await page.keyboard.press("Space");
+      expect(await phaseOf(page, TITLES[0])).toBe("pending");
+      await page.clock.runFor(1_099);
+      expect(await phaseOf(page, TITLES[0])).toBe("pending");
+      await page.clock.runFor(1);
+      expect(await phaseOf(page, TITLES[0])).toBe("exiting");
+      const running = await row(page, TITLES[0]).evaluate(
+        (element) => element.getAnimations().filter((a) => a.playState === "running").length,
+      );
+      if (motion === "reduce") expect(running).toBe(0);
+      else expect(running).toBeGreaterThan(0);
+      await page.clock.runFor(260);
+      await expect(row(page, TITLES[0])).toHaveCount(0);
+      expect(await shownTitles(page)).toEqual(TITLES.slice(1));
+      await page.goto("/logbook");
+      await expect(row(page, TITLES[0])).toBeVisible();
+    });
+  }
+
+  test("Space again within the grace takes the tick back", async ({ page }) => {
+    await openInbox(page);
+    await row(page, TITLES[1]).focus();
+    await page.keyboard.press("Space");
+    await page.clock.runFor(600);
+    await page.keyboard.press("Space");
+    expect(await phaseOf(page, TITLES[1])).toBe("none");
+    await page.clock.runFor(2_000);
+    expect(await shownTitles(page)).toEqual(TITLES);
+  });
+});
+
+test.describe("keys on a focused row", () => {
+  test("T, E and S take rows out of the Inbox; the arrows move the focus", async ({ page }) => {
+    await openInbox(page);
+    await row(page, TITLES[0]).focus();
+    await page.keyboard.press("ArrowDown");
+    await expect(row(page, TITLES[1])).toBeFocused();
+    await page.keyboard.press("ArrowUp");
+    await expect(row(page, TITLES[0])).toBeFocused();
+    for (const [key, title] of [
+      ["t", TITLES[0]],
+      ["e", TITLES[1]],
+      ["s", TITLES[2]],
+    ] as const) {
+      await row(page, title).focus();
+      await page.keyboard.press(key);
+      await expect(row(page, title)).toHaveCount(0);
+    }
+  });
+
+  test('D, then "Tomorrow", takes the row out of the Inbox', async ({ page }) => {
+    await openInbox(page);
+    await row(page, TITLES[1]).focus();
+    await page.keyboard.press("d");
+    const dialog = page.getByRole("dialog");
+    await expect(dialog).toBeVisible();
+    await dialog.getByRole("button", { name: "Tomorrow" }).click();
+    await expect(row(page, TITLES[1])).toHaveCount(0);
+    expect(await shownTitles(page)).toEqual([TITLES[0], TITLES[2]]);
+  });
+
+  test("Ctrl+ArrowDown moves a row down, and the order survives a reload", async ({ page }) => {
+    await openInbox(page);
+    await row(page, TITLES[0]).focus();
+    await page.keyboard.press("Control+ArrowDown");
+    await expect.poll(() => shownTitles(page)).toEqual([TITLES[1], TITLES[0], TITLES[2]]);
+    await page.clock.runFor(100);
+    await expect(row(page, TITLES[0])).toBeFocused();
+    await page.reload();
+    await page.evaluate(() => window.__cvnTest!.ready());
+    await expect.poll(() => shownTitles(page)).toEqual([TITLES[1], TITLES[0], TITLES[2]]);
+  });
+});
