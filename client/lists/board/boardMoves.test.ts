@@ -104,9 +104,13 @@ describe('board drops', () => {
     expect((await read('a'))!.order > 'D').toBe(true);
     expect(lastToast()?.message).toBe(t('itemMenu.movedToast'));
     lastToast()!.action!.run();
-    await vi.waitFor(async () => expect(await read('a')).toMatchObject({ priority: 'high', order: 'B' }), {
-      timeout: 5_000,
-    });
+    await vi.waitFor(
+      async () => {
+        expect(await read('a')).toMatchObject({ priority: 'high', order: 'B' });
+        expect(store.byId.get('a')?.priority).toBe('high');
+      },
+      { timeout: 5_000 },
+    );
 
     await drop({ kind: 'move', sourceId: 'a', toKey: 'low' });
     const undo = lastToast()!.action!;
