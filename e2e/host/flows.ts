@@ -36,6 +36,29 @@ const storedItems = (driver: FlowDriver) => driver.run<StoredItem[]>(`return awa
 const rows = (driver: FlowDriver) => driver.run<ScreenRow[]>(`return rowsOnScreen();`);
 const live = (item: StoredItem) => !item.deletedAt;
 
+/**
+ * Presses a shortcut until `done` holds, three times at most: a press while the screen is still
+ * settling can go unheard, and a person presses again.
+ */
+async function pressUntil(
+  driver: FlowDriver,
+  key: string,
+  what: string,
+  done: () => Promise<boolean>,
+  before: () => Promise<unknown> = async () => undefined,
+): Promise<void> {
+  for (let attempt = 1; ; attempt += 1) {
+    await before();
+    await driver.press(key);
+    try {
+      await waitFor(what, done, 3_000);
+      return;
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
+  }
+}
+
 /** Opens Quick Add with the app's shortcut (Control+Enter), types the title and adds it. */
 async function captureTask(driver: FlowDriver, title: string): Promise<StoredItem> {
   await waitFor('the screen', () =>
@@ -45,17 +68,9 @@ async function captureTask(driver: FlowDriver, title: string): Promise<StoredIte
     driver.run<boolean>(
       `const field = document.activeElement; return field !== null && (field.tagName === 'TEXTAREA' || field.tagName === 'INPUT' || field.isContentEditable);`,
     );
-  // A press while the screen is still settling can go unheard; a person presses again.
-  for (let attempt = 1; ; attempt += 1) {
-    await driver.run(`document.activeElement?.blur(); return null;`);
-    await driver.press('Control+Enter');
-    try {
-      await waitFor('the title field of the new task', titleFocused, 3_000);
-      break;
-    } catch (error) {
-      if (attempt === 3) throw error;
-    }
-  }
+  await pressUntil(driver, 'Control+Enter', 'the title field of the new task', titleFocused, () =>
+    driver.run(`document.activeElement?.blur(); return null;`),
+  );
   await driver.type(title);
   const typed = await driver.run<string>(`return document.activeElement?.value ?? '';`);
   expectEqual(typed, title, 'the typed title');
@@ -180,6 +195,29 @@ export const FLOWS: Flow[] = [
       await waitFor('its heading', () => driver.run<boolean>(`return document.querySelector('main h1') !== null;`));
       await driver.openLink('corvane-quoma://trash');
       await waitFor('the Trash', async () => new URL(await driver.url()).pathname === '/trash');
+    },
+  },
+  {
+    name: 'keyboard: Control+K opens the palette on its search field; Escape gives the focus back',
+    async run(driver) {
+      await driver.open('/inbox');
+      await pressUntil(
+        driver,
+        'Control+k',
+        'the palette with its field focused',
+        () =>
+          driver.run<boolean>(
+            `const palette = document.querySelector('[role="dialog"]'); return palette !== null && palette.contains(document.activeElement) && document.activeElement.getAttribute('role') === 'combobox';`,
+          ),
+        () => driver.run(`document.querySelector('[data-nav-id="inbox"]').focus(); return null;`),
+      );
+      await driver.screenshot('palette-open');
+      await driver.press('Escape');
+      await waitFor('the palette gone and the Inbox row focused again', () =>
+        driver.run<boolean>(
+          `return document.querySelector('[role="dialog"]') === null && document.activeElement?.getAttribute('data-nav-id') === 'inbox';`,
+        ),
+      );
     },
   },
 ];

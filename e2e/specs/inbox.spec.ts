@@ -1,7 +1,7 @@
 // The Inbox list over the built client: the completion grace on its own clock, the Logbook after
 // it, the keys that take a row out of the Inbox, and the order kept over a reload.
 import type { Page } from "@playwright/test";
-import { expect, openApp, test } from "../support/fixtures";
+import { expect, openApp, PHONE, test } from "../support/fixtures";
 
 const TITLES = ["Call the plumber", "Buy seeds", "Write the report"];
 
@@ -95,6 +95,35 @@ test.describe("the completion grace", () => {
   });
 });
 
+test.describe("taking a step back", () => {
+  test("the background menu's Undo reopens a completed row", async ({ page }) => {
+    await openInbox(page);
+    await row(page, TITLES[0]).focus();
+    await page.keyboard.press("Space");
+    await page.clock.runFor(1_360);
+    await expect(row(page, TITLES[0])).toHaveCount(0);
+    const body = page.getByRole("list").first();
+    const box = (await body.boundingBox())!;
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height - 12, { button: "right" });
+    await page.getByRole("menuitem", { name: "Undo" }).click();
+    await expect.poll(() => shownTitles(page)).toEqual(TITLES);
+  });
+
+  test('Delete says "Task deleted" and its Undo brings the row back', async ({ page }) => {
+    await openInbox(page);
+    await row(page, TITLES[2]).focus();
+    await page.keyboard.press("Delete");
+    await expect(row(page, TITLES[2])).toHaveCount(0);
+    // The focus moves up after the next frames, which run on the page's paused clock.
+    await page.clock.runFor(100);
+    await expect(row(page, TITLES[1])).toBeFocused();
+    const toast = page.getByText("Task deleted");
+    await expect(toast).toBeVisible();
+    await page.getByRole("button", { name: "Undo" }).click();
+    await expect.poll(() => shownTitles(page)).toEqual(TITLES);
+  });
+});
+
 test.describe("keys on a focused row", () => {
   test("T, E and S take rows out of the Inbox; the arrows move the focus", async ({ page }) => {
     await openInbox(page);
@@ -135,5 +164,105 @@ test.describe("keys on a focused row", () => {
     await page.reload();
     await page.evaluate(() => window.__cvnTest!.ready());
     await expect.poll(() => shownTitles(page)).toEqual([TITLES[1], TITLES[0], TITLES[2]]);
+  });
+});
+
+test("a tag chip opens the tag's list, its name encoded in the path", async ({ page }) => {
+  await openApp(page, "/");
+  await page.evaluate(async () => {
+    const iso = new Date().toISOString();
+    await window.__cvnTest!.seed({
+      items: [
+        {
+          id: "item-tagged",
+          title: "Tagged",
+          type: "task",
+          order: "V1",
+          inbox: true,
+          tags: ["a b/c"],
+          evening: false,
+          someday: false,
+          createdAt: iso,
+          updatedAt: iso,
+        },
+      ],
+    } as never);
+  });
+  await page.goto("/inbox");
+  await page.getByRole("button", { name: "#a b/c" }).click();
+  await expect.poll(() => new URL(page.url()).pathname).toBe("/tag/a%20b%2Fc");
+});
+
+test.describe("on a phone", () => {
+  test.use(PHONE);
+
+  test("rows wrap their titles, keep their chips inside, and the check box answers taps above and below it", async ({
+    page,
+  }) => {
+    await openApp(page, "/");
+    await page.evaluate(async () => {
+      const iso = new Date().toISOString();
+      await window.__cvnTest!.seed({
+        items: [
+          {
+            id: "item-long",
+            title:
+              "Write the long quarterly report for the board with every figure checked twice and the charts redrawn",
+            type: "task",
+            order: "V1",
+            inbox: true,
+            priority: "high",
+            tags: ["work", "report", "board", "q4", "figures"],
+            evening: false,
+            someday: false,
+            createdAt: iso,
+            updatedAt: iso,
+          },
+        ],
+      } as never);
+    });
+    await page.goto("/inbox");
+    await page.evaluate(() => window.__cvnTest!.ready());
+    const item = page.locator('[data-item-id="item-long"]');
+    await expect(item).toBeVisible();
+    const facts = await item.evaluate((element) => {
+      const title = element.querySelector<HTMLElement>(".item-row__title")!;
+      const strip = element.querySelector<HTMLElement>(".item-row__strip");
+      const lineHeight = parseFloat(getComputedStyle(title).lineHeight);
+      const rowBox = element.getBoundingClientRect();
+      // Chips the narrow window hides have no box.
+      const chips = [...element.querySelectorAll<HTMLElement>(".item-row__chip")]
+        .map((chip) => chip.getBoundingClientRect())
+        .filter((chip) => chip.width > 0);
+      return {
+        titleLines: Math.round(title.getBoundingClientRect().height / lineHeight),
+        stripBelowTitle: strip ? strip.getBoundingClientRect().top >= title.getBoundingClientRect().bottom - 1 : null,
+        chips: chips.length,
+        chipsInside: chips.every(
+          (chip) => chip.left >= rowBox.left - 0.5 && chip.right <= rowBox.right + 0.5 && chip.bottom <= rowBox.bottom + 0.5,
+        ),
+        overflow: document.documentElement.scrollWidth - document.documentElement.clientWidth,
+      };
+    });
+    expect(facts.titleLines).toBeLessThanOrEqual(2);
+    expect(facts.stripBelowTitle).toBe(true);
+    expect(facts.chips).toBe(4);
+    expect(facts.chipsInside).toBe(true);
+    expect(facts.overflow).toBeLessThanOrEqual(0);
+
+    // What a tap 12.5 px outside a control's drawn box lands on.
+    const hits = await item.evaluate((element) => {
+      const landsOn = (control: Element, x: number, y: number) =>
+        document.elementFromPoint(x, y)?.closest("button") === control;
+      const around = (control: Element, box: DOMRect, sides: ("top" | "bottom")[]) =>
+        sides.map((side) => {
+          const middleX = box.left + box.width / 2;
+          return landsOn(control, middleX, side === "top" ? box.top - 12.5 : box.bottom + 12.5);
+        });
+      const check = element.querySelector(".check-control")!;
+      const box = element.querySelector(".check-control__box")!.getBoundingClientRect();
+      return around(check, box, ["top", "bottom"]);
+    });
+    expect(hits).toEqual([true, true]);
   });
 });

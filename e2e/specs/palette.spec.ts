@@ -41,13 +41,20 @@ async function setTheme(page: Page, theme: 'light' | 'dark') {
 }
 
 const palette = (page: Page) => page.getByRole('dialog', { name: 'Search' });
+
+/** Ctrl+K once the global keys are listening (they are installed once the stores have loaded). */
+async function openPalette(page: Page) {
+  await expect(async () => {
+    if ((await palette(page).count()) === 0) await page.keyboard.press('Control+k');
+    await expect(palette(page)).toBeVisible({ timeout: 1_000 });
+  }).toPass();
+}
 const field = (page: Page) => palette(page).getByRole('combobox', { name: 'Search' });
 
 test.describe('the command palette', () => {
   test('Ctrl+K opens it, and so does Ctrl with the key of K on a Russian layout', async ({ page }) => {
     await openApp(page, '/inbox');
-    await page.keyboard.press('Control+k');
-    await expect(palette(page)).toBeVisible();
+    await openPalette(page);
     await expect(field(page)).toBeFocused();
     await page.keyboard.press('Control+k');
     await expect(palette(page)).toHaveCount(0);
@@ -60,7 +67,7 @@ test.describe('the command palette', () => {
   test('a word found only in a note shows a row with an excerpt; Enter opens the item', async ({ page }) => {
     await openApp(page, '/inbox');
     await seed(page);
-    await page.keyboard.press('Control+k');
+    await openPalette(page);
     await field(page).fill('kowalski');
     const row = palette(page).getByRole('option').filter({ hasText: 'Call the plumber' });
     await expect(row).toBeVisible();
@@ -77,7 +84,7 @@ test.describe('the command palette', () => {
     await openApp(page, '/inbox');
     const inbox = page.locator('[data-nav-id="inbox"]');
     await inbox.focus();
-    await page.keyboard.press('Control+k');
+    await openPalette(page);
     await expect(field(page)).toBeFocused();
     for (let step = 0; step < 4; step += 1) {
       await page.keyboard.press('Tab');
@@ -96,7 +103,7 @@ test.describe('the command palette', () => {
       await setTheme(page, theme);
       await seed(page);
       await openApp(page, '/inbox');
-      await page.keyboard.press('Control+k');
+      await openPalette(page);
       await expect(palette(page).getByRole('option')).not.toHaveCount(0);
       const panel = await expectInViewport(page, palette(page));
       expect(Math.round(panel.width)).toBe(600);
@@ -132,9 +139,11 @@ test.describe('the command palette on a phone', () => {
 test.describe('the global keys', () => {
   test('"?" opens the shortcut help with Ctrl caps, Escape closes it', async ({ page }) => {
     await openApp(page, '/inbox');
-    await page.keyboard.press('Shift+?');
     const help = page.getByRole('dialog', { name: 'Keyboard shortcuts' });
-    await expect(help).toBeVisible();
+    await expect(async () => {
+      if ((await help.count()) === 0) await page.keyboard.press('Shift+?');
+      await expect(help).toBeVisible({ timeout: 1_000 });
+    }).toPass();
     await expect(help.locator('kbd').filter({ hasText: 'Ctrl' }).first()).toBeVisible();
     await expect(help.locator('kbd').filter({ hasText: '⌘' })).toHaveCount(0);
     await page.keyboard.press('Escape');
@@ -147,7 +156,7 @@ test.describe('the global keys', () => {
     await page.evaluate(() => window.__cvnTest!.updateItem('item-2', { title: 'Buy tulip bulbs' }));
     const title = () => page.evaluate(async () => (await window.__cvnTest!.item('item-2'))?.title);
     await expect.poll(title).toBe('Buy tulip bulbs');
-    await page.keyboard.press('Control+k');
+    await openPalette(page);
     await field(page).fill('x');
     await field(page).press('Control+z');
     await page.keyboard.press('Escape');

@@ -329,6 +329,7 @@ describe('ItemPage layout', () => {
       scroller.scrollTop = 400;
       await waitFor(() => expect(scroller.scrollTop).toBeGreaterThan(300));
       expect(box('.cvn-item-page__properties-inner').top).toBeCloseTo(12, 0);
+      await screenshot(`item-page-1280-${theme}-scrolled`);
     },
   );
 });

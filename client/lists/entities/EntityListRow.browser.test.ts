@@ -153,15 +153,16 @@ describe('ProjectMenu and the project dialog', () => {
       );
       const trigger = screen.getByRole('button', { name: 'menu' });
       await userEvent.click(trigger);
+      // The first menu of a run waits for its code to load.
       if (width < 768) {
-        const sheet = await screen.findByRole('dialog');
+        const sheet = await screen.findByRole('dialog', {}, { timeout: 15_000 });
         const box = sheet.getBoundingClientRect();
         expect(box.bottom).toBeLessThanOrEqual(844 + 0.5);
         expect(box.width).toBeGreaterThan(300);
         await listScreenshot(`project-menu-${theme}-${width}`);
         await userEvent.click(within(sheet).getByRole('button', { name: t('common.delete') }));
       } else {
-        const menu = await screen.findByRole('menu');
+        const menu = await screen.findByRole('menu', {}, { timeout: 15_000 });
         expect(within(menu).getAllByRole('menuitem')[0]?.textContent).toContain(t('project.complete'));
         await listScreenshot(`project-menu-${theme}-${width}`);
         await userEvent.keyboard('{Escape}');
@@ -182,6 +183,7 @@ describe('ProjectMenu and the project dialog', () => {
       expect(box.right).toBeLessThanOrEqual(width + 0.5);
       await listScreenshot(`project-delete-${theme}-${width}`);
     },
+    60_000,
   );
 
   it.each(LIST_THEMES.flatMap((theme) => [1280, 390].map((width) => [theme, width] as const)))(

@@ -1,7 +1,9 @@
 import { afterEach, describe, expect, it } from 'vitest';
+import { userEvent } from 'vitest/browser';
 import { cleanup, screen, waitFor } from '@testing-library/vue';
 import { makeItem, useTestEngines } from '@core/testing';
 import { useI18n } from '@i18n';
+import { useOverlays } from '@shell';
 import { useListView } from '../listView/useListView';
 import { ANYTIME_BY_PLACE_FLAG } from '../listView/migrations';
 import { mountScreen } from '../testing/mountScreen';
@@ -13,6 +15,7 @@ const engines = useTestEngines();
 afterEach(() => {
   cleanup();
   useListView('anytime').reset();
+  useOverlays().focus = { open: false, queue: [] };
   localStorage.clear();
 });
 
@@ -55,5 +58,18 @@ describe('AnytimeScreen', () => {
     await mountScreen(engines, AnytimeScreen, { items: ROWS, path: '/anytime' });
     await screen.findByRole('heading', { name: t('anytime.title') });
     expect(view.state.groupBy).toBe('type');
+  });
+
+  it("starts focus mode from a row's menu over the shown items, at that row", async () => {
+    await mountScreen(engines, AnytimeScreen, { items: ROWS, path: '/anytime' });
+    const row = await screen.findByRole('listitem', { name: 'A plain task' });
+    await userEvent.click(row, { button: 'right' });
+    await userEvent.click(await screen.findByRole('menuitem', { name: t('common.focus') }));
+    const focus = useOverlays().focus;
+    expect([focus.open, focus.queue.map((item) => item.id), focus.startId]).toEqual([
+      true,
+      ['task', 'idea'],
+      'task',
+    ]);
   });
 });

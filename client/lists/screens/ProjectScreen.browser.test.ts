@@ -112,7 +112,7 @@ describe('ProjectScreen', () => {
       const title = await screen.findByRole('heading', { level: 1, name: 'Garden' });
       const banner = screen.getByTestId('project-parked-banner');
       expect(within(banner).getByRole('button', { name: t('someday.activate') })).toBeTruthy();
-      const more = await screen.findByTestId('project-notes-more', {}, { timeout: 5000 });
+      const more = await screen.findByTestId('project-notes-more', {}, { timeout: 15_000 });
       expect(more.textContent?.trim()).toBe(t('itemDetail.noteMore'));
       const rows = screen.getAllByTestId('heading-row');
       expect(rows.map((row) => within(row).getByTestId('heading-title').textContent?.trim())).toEqual([

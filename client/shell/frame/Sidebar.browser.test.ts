@@ -32,10 +32,12 @@ async function showSidebar() {
   render(Sidebar, { global: { plugins: [router] } });
   await waitFor(() => expect(document.querySelector('[data-project-id="beds"]')).not.toBeNull());
   // Each tree row's menu button comes with its menu, which loads on first use.
-  await waitFor(() =>
-    expect(document.querySelectorAll('.sidebar-tree-row__menu')).toHaveLength(
-      document.querySelectorAll('.sidebar-tree-row').length,
-    ),
+  await waitFor(
+    () =>
+      expect(document.querySelectorAll('.sidebar-tree-row__menu')).toHaveLength(
+        document.querySelectorAll('.sidebar-tree-row').length,
+      ),
+    { timeout: 15_000 },
   );
   return router;
 }

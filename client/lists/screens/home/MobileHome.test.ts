@@ -5,7 +5,7 @@ import { useAreasStore, useItemsStore, useProjectsStore } from '@core';
 import { makeArea, makeItem, makeProject, useStoreEngines } from '@core/testing';
 import { useI18n } from '@i18n';
 import { createAppRouter, useNavSections } from '@shell';
-import { useSession } from '@sync';
+import { useFavorites, useSession } from '@sync';
 import MobileHome from './MobileHome.vue';
 
 const { t } = useI18n();
@@ -123,5 +123,22 @@ describe('MobileHome', () => {
       .map((row) => row.attributes('data-nav-id'));
     expect(ids).toEqual(['inbox', 'assignments']);
     expect(wrapper.get('[data-nav-id="assignments"] .mobile-nav-row__count').text()).toBe('3');
+  });
+
+  it('lists the favourites that exist in their pinned order and opens them by kind', async () => {
+    const favorites = useFavorites();
+    favorites.toggle({ kind: 'area', id: 'home' });
+    favorites.toggle({ kind: 'project', id: 'done' });
+    favorites.toggle({ kind: 'project', id: 'trip' });
+    try {
+      const { wrapper, router } = await mountHome();
+      expect(labelsIn(wrapper, t('favorites.title'))).toEqual(['Home', 'Trip']);
+      const row = sectionOf(wrapper, t('favorites.title'))!.findAll('button')[0]!;
+      await row.trigger('click');
+      await flushPromises();
+      expect(router.currentRoute.value.path).toBe('/area/home');
+    } finally {
+      for (const ref of [...favorites.favorites.value]) favorites.toggle(ref);
+    }
   });
 });
