@@ -39,12 +39,17 @@ const dumpLines = (): DumpLine[] => Array.from({ length: LINES }, (_, i) => ({ i
 
 const nextFrame = () => new Promise<number>((resolve) => requestAnimationFrame((time) => resolve(time)));
 
+/**
+ * Long animation frames from now on. The observer is also handed frames that ended just before it
+ * started watching, so only frames that began after the call count.
+ */
 function longFrameWatch(): { stop: () => number[] } {
   const frames: number[] = [];
+  const since = performance.now();
   const observer =
     'PerformanceObserver' in window && PerformanceObserver.supportedEntryTypes.includes('long-animation-frame')
       ? new PerformanceObserver((list) => {
-          for (const entry of list.getEntries()) frames.push(entry.duration);
+          for (const entry of list.getEntries()) if (entry.startTime >= since) frames.push(entry.duration);
         })
       : null;
   observer?.observe({ type: 'long-animation-frame', buffered: false });
@@ -181,6 +186,9 @@ async function quickAddTyping(): Promise<Measurement[]> {
   check(editor.state.doc.textContent.length >= 10_000, 'the note holds 10,000 characters');
   const title = document.querySelector<HTMLInputElement>('.quick-add__title')!;
   title.focus();
+  // The note's first layout and paint belong to loading it, not to typing.
+  await nextFrame();
+  await nextFrame();
   const watchFrames = longFrameWatch();
   const samples: number[] = [];
   for (let i = 0; i < KEYSTROKES; i++) {

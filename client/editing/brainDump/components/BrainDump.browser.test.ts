@@ -166,6 +166,29 @@ describe('BrainDump menus', () => {
   });
 });
 
+describe('BrainDump rows after an edit elsewhere in a long dump', () => {
+  const longDump = Array.from({ length: 60 }, (_, i) => `Thought ${i + 1}`);
+  const rowOf = (input: HTMLInputElement) => input.closest('[role="listitem"]') as HTMLElement;
+  const openRowMenu = async (input: HTMLInputElement) => {
+    rowOf(input).dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, clientX: 200, clientY: 120 }));
+    return screen.findByRole('menu');
+  };
+
+  it('shows a place chosen for a line far down the list on that line only', async () => {
+    await paintPage('light');
+    const { inputs } = await mountDump(longDump);
+    const far = inputs()[45]!;
+    far.focus();
+    const menu = await openRowMenu(far);
+    await userEvent.hover(within(menu).getByRole('menuitem', { name: t('brainDump.place') }));
+    await userEvent.click(await screen.findByRole('menuitem', { name: t('planning.standalone') }));
+    await waitFor(() =>
+      expect(within(rowOf(inputs()[45]!)).getByText(t('planning.standalone'))).toBeTruthy(),
+    );
+    expect(within(rowOf(inputs()[44]!)).queryByText(t('planning.standalone'))).toBeNull();
+  });
+});
+
 describe.each(THEMES)('BrainDump in the %s theme', (theme) => {
   it.each([
     [1280, 800],
