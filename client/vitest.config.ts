@@ -22,6 +22,9 @@ export default defineConfig({
   define: buildDefines(),
   // The page's public files (the app icon, the wordmarks) at the addresses the app uses.
   publicDir: fileURLToPath(new URL('./assets/public', import.meta.url)),
+  // The editor's toolkit subpaths are reached only through lazily loaded chunks; optimised late,
+  // they reload the browser page in the middle of a test file.
+  optimizeDeps: { include: ['@tiptap/pm/model', '@tiptap/pm/state', '@tiptap/pm/view'] },
   test: {
     // CI machines may have two cores and run the native suites beside these:
     // give tests room before calling them hung.

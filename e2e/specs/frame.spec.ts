@@ -257,3 +257,26 @@ test.describe('favourites', () => {
     await expect.poll(order).toEqual(['area:area-home', 'project:proj-trip', 'project:proj-garden']);
   });
 });
+
+test.describe('drops on the sidebar', () => {
+  test('a list row dragged onto a project row is filed there, and onto the Inbox row comes back', async ({ page }) => {
+    await openApp(page, '/');
+    await seedPlaces(page);
+    await openApp(page, '/inbox');
+    const row = main(page).getByRole('listitem').filter({ hasText: 'Call the plumber' });
+    await expect(row).toBeVisible();
+    await row.dragTo(sidebar(page).getByRole('button', { name: 'Summer trip' }));
+    await expect.poll(() => page.evaluate(() => window.__cvnTest!.item('item-1').then((item) => item?.projectId))).toBe('proj-trip');
+    await expect(row).toHaveCount(0);
+
+    await openApp(page, '/project/proj-trip');
+    const filed = main(page).getByRole('listitem').filter({ hasText: 'Call the plumber' });
+    await expect(filed).toBeVisible();
+    await filed.dragTo(sidebar(page).getByRole('button', { name: /^Inbox/ }));
+    await expect
+      .poll(() => page.evaluate(() => window.__cvnTest!.item('item-1').then((item) => [item?.projectId ?? null, item?.inbox])))
+      .toEqual([null, true]);
+    await openApp(page, '/inbox');
+    await expect(main(page).getByRole('listitem').filter({ hasText: 'Call the plumber' })).toBeVisible();
+  });
+});

@@ -4,7 +4,7 @@
  * A failed write is never shown; it goes to the debug log with the drop's data. Each mounted row
  * binds them through its drag source and drop target.
  */
-import { computed, onBeforeUnmount, onMounted, shallowRef, type Ref } from 'vue';
+import { computed, shallowRef, watch, type Ref } from 'vue';
 import { combine } from '@atlaskit/pragmatic-drag-and-drop/combine';
 import { draggable, dropTargetForElements } from '@atlaskit/pragmatic-drag-and-drop/element/adapter';
 import {
@@ -217,7 +217,6 @@ export function useEntityRowDrag(
   const dragging = shallowRef(false);
   const zone = shallowRef<DropZone | null>(null);
   const overKind = shallowRef<string | null>(null);
-  let stop: (() => void) | null = null;
   const clear = () => {
     zone.value = null;
     overKind.value = null;
@@ -229,42 +228,44 @@ export function useEntityRowDrag(
     overKind.value = data.kind;
     zone.value = zoneAt(element.value, clientY, nestFor(data));
   };
-  onMounted(() => {
-    const row = element.value;
-    if (!row) return;
-    const parts = [
-      dropTargetForElements({
-        element: row,
-        canDrop: ({ source }) => {
-          const data = itemDragDataOf(source.data);
-          return data !== null && options.canDrop(data);
-        },
-        onDragEnter: ({ source, location }) => track(source.data, location.current.input.clientY),
-        onDrag: ({ source, location }) => track(source.data, location.current.input.clientY),
-        onDragLeave: clear,
-        onDrop: ({ source, location }) => {
-          clear();
-          const data = itemDragDataOf(source.data);
-          if (!data) return;
-          void options.onDrop(data, zoneAt(row, location.current.input.clientY, nestFor(data)));
-        },
-      }),
-    ];
-    if (!isCoarsePointer)
-      parts.push(
-        draggable({
+  // The row may render later than its owner mounts (inside a lazily loaded menu), and may be
+  // replaced: register on whichever element is there, and drop the old registration first.
+  watch(
+    element,
+    (row, _previous, onCleanup) => {
+      if (!row) return;
+      const parts = [
+        dropTargetForElements({
           element: row,
-          getInitialData: () => ({ ...options.data() }),
-          onDragStart: () => (dragging.value = true),
-          onDrop: () => (dragging.value = false),
+          canDrop: ({ source }) => {
+            const data = itemDragDataOf(source.data);
+            return data !== null && options.canDrop(data);
+          },
+          onDragEnter: ({ source, location }) => track(source.data, location.current.input.clientY),
+          onDrag: ({ source, location }) => track(source.data, location.current.input.clientY),
+          onDragLeave: clear,
+          onDrop: ({ source, location }) => {
+            clear();
+            const data = itemDragDataOf(source.data);
+            if (!data) return;
+            void options.onDrop(data, zoneAt(row, location.current.input.clientY, nestFor(data)));
+          },
         }),
-      );
-    stop = combine(...parts);
-  });
-  onBeforeUnmount(() => {
-    stop?.();
-    stop = null;
-  });
+      ];
+      if (!isCoarsePointer)
+        parts.push(
+          draggable({
+            element: row,
+            getInitialData: () => ({ ...options.data() }),
+            onDragStart: () => (dragging.value = true),
+            onDrop: () => (dragging.value = false),
+          }),
+        );
+      const stop = combine(...parts);
+      onCleanup(stop);
+    },
+    { immediate: true, flush: 'post' },
+  );
   return { dragging, zone, overKind };
 }
 
