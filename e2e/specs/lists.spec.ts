@@ -77,6 +77,9 @@ test.describe('Today', () => {
     await done.getByRole('button', { name: 'Done today · 1' }).click();
     const completed = done.getByRole('listitem', { name: 'Water the plants' });
     await expect(completed).toBeVisible();
+    // The grace is measured; the reopening is not, and the row wrappers' pointer handling runs
+    // on timers that a paused clock would hold.
+    await page.clock.resume();
     await completed.getByRole('button', { name: 'Reopen “Water the plants”' }).click();
     await expect(region(page, 'Today').getByRole('listitem', { name: 'Water the plants' })).toBeVisible();
   });

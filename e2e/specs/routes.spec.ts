@@ -1,8 +1,10 @@
 // Typed addresses resolve through the route table's redirects, and history stays the browser's own.
 import { expect, openApp, test } from '../support/fixtures';
 
+// "/ideas" redirects to "/anytime?type=idea"; the Anytime screen takes the type into its filter
+// and drops it from the address.
 const ADDRESSES = [
-  ['/ideas', '/anytime?type=idea'],
+  ['/ideas', '/anytime'],
   ['/workspace#audit', '/settings#workspace-audit'],
   ['/foo?x=1', '/?x=1'],
 ] as const;
@@ -19,6 +21,13 @@ test.describe('typed addresses', () => {
       await expect.poll(() => addressOf(page.url())).toBe(target);
     });
   }
+
+  test('/ideas narrows Anytime to ideas', async ({ page }) => {
+    await openApp(page, '/ideas');
+    const storedFilter = () =>
+      page.evaluate(() => JSON.parse(localStorage.getItem('corvane.listview.v1') ?? '{}')?.anytime?.filterType ?? null);
+    await expect.poll(storedFilter).toBe('idea');
+  });
 
   test('Back and Forward step through one entry per typed address', async ({ page }) => {
     for (const [typed, target] of ADDRESSES) {

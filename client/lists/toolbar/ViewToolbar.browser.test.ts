@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { userEvent } from 'vitest/browser';
 import { cleanup, render, screen, waitFor, within } from '@testing-library/vue';
 import { reactive } from 'vue';
@@ -14,7 +14,10 @@ vi.mock('@sync', async (original) => ({
 }));
 const { default: ViewToolbar } = await import('./ViewToolbar.vue');
 
-const { t } = useI18n();
+const { t, setLocale } = useI18n();
+
+// Typed queries below match the English names; other files may leave another language stored.
+beforeEach(() => setLocale('en'));
 
 afterEach(() => {
   cleanup();
