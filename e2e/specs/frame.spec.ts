@@ -115,7 +115,7 @@ test.describe('the desktop frame', () => {
   }) => {
     await openApp(page, '/');
     await seedPlaces(page);
-    const fold = page.locator('[data-area-id="area-home"] button');
+    const fold = page.locator('[data-area-id="area-home"] button.sidebar-area__fold');
     await expect(fold).toHaveAccessibleName('Collapse');
     await fold.focus();
     await page.keyboard.press('Enter');
