@@ -24,6 +24,8 @@ export interface PaletteCommand {
   hint?: string;
   context?: string;
   icon: Component;
+  /** Props of the icon beyond its size and weight. */
+  iconProps?: Readonly<Record<string, unknown>>;
   tint?: string;
   searchText?: string;
   keywords?: string;
