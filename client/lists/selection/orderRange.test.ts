@@ -14,7 +14,8 @@ describe('a picked range of a list', () => {
     const range = new OrderRange(order, low, high, new Set(earlier));
     expect([...range]).toEqual(expected);
     expect(range.size).toBe(expected.length);
-    for (const id of [...order, 'gone']) expect(range.has(id)).toBe(expected.includes(id));
+    for (const id of [...order, 'gone'])
+      expect(range.has(id)).toBe((expected as readonly string[]).includes(id));
     expect([...range.entries()]).toEqual(expected.map((id) => [id, id]));
     const seen: string[] = [];
     range.forEach((id) => seen.push(id));
