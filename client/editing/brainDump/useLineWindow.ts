@@ -1,12 +1,12 @@
 /**
  * Mounts only the rows of a long list that are in view (plus a margin and the rows it must keep),
  * following the scrolling of the list's scroll container. Row heights are measured as rows render
- * and estimated from those measured for the rest.
+ * and taken as the least a row needs for the rest.
  */
 import { computed, onBeforeUnmount, shallowRef, triggerRef, type Ref } from 'vue';
 import { lineOffset, lineWindow, type LineWindowEntry } from './lineWindow';
 
-/** The height of a row that was never rendered when none has been measured yet. */
+/** The height of a row that was never rendered: the least a row takes. */
 export const ESTIMATED_ROW_HEIGHT = 36;
 /** How far beyond the visible band rows are kept mounted, at the least. */
 const MIN_MARGIN_PX = 300;
@@ -40,16 +40,11 @@ export function useLineWindow(options: LineWindowOptions) {
   let pendingTop: number | null = null;
   const rowIds = new WeakMap<Element, string>();
 
-  const estimate = computed(() => {
-    let sum = 0;
-    for (const height of heights.value.values()) sum += height;
-    return heights.value.size > 0 ? sum / heights.value.size : ESTIMATED_ROW_HEIGHT;
-  });
-
+  // A row never rendered counts as one line high. A guess that followed the measured rows would
+  // resize the spaces above the view with every measurement, and the window would never settle.
   function heightOf(ids: readonly string[]): (index: number) => number {
     const known = heights.value;
-    const guess = estimate.value;
-    return (index) => known.get(ids[index] ?? '') ?? guess;
+    return (index) => known.get(ids[index] ?? '') ?? ESTIMATED_ROW_HEIGHT;
   }
 
   const entries = computed<LineWindowEntry[]>(() => {
@@ -85,19 +80,27 @@ export function useLineWindow(options: LineWindowOptions) {
     band.value = { top: scroller.scrollTop - listTop(), height: scroller.clientHeight };
   }
 
+  // New heights re-render the window in the next frame: rows mounted in answer to a measurement
+  // would otherwise be measured again inside the same frame's observer loop.
+  let heightsFrame = 0;
+  function heightsChanged(): void {
+    if (heightsFrame !== 0) return;
+    heightsFrame = requestAnimationFrame(() => {
+      heightsFrame = 0;
+      triggerRef(heights);
+    });
+  }
   const rowObserver =
     typeof ResizeObserver === 'undefined'
       ? null
       : new ResizeObserver((observed) => {
-          let changed = false;
           for (const entry of observed) {
             const id = rowIds.get(entry.target);
             const size = entry.borderBoxSize[0]?.blockSize ?? entry.contentRect.height;
             if (id === undefined || size === 0 || heights.value.get(id) === size) continue;
             heights.value.set(id, size);
-            changed = true;
+            heightsChanged();
           }
-          if (changed) triggerRef(heights);
         });
   const scrollerObserver = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(follow);
 
@@ -172,6 +175,7 @@ export function useLineWindow(options: LineWindowOptions) {
   onBeforeUnmount(() => {
     detach();
     rowObserver?.disconnect();
+    cancelAnimationFrame(heightsFrame);
   });
 
   return { entries, attach, detach, measure, reveal, settle };

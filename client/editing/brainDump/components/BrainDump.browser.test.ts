@@ -300,6 +300,35 @@ describe.each(THEMES)('BrainDump in the %s theme', (theme) => {
     [1280, 800],
     [390, 844],
   ])(
+    'at %ix%i, scrolled into the middle of a long dump, rows cover the view without a hole',
+    async (width, height) => {
+      await paintPage(theme, width, height);
+      const lines = Array.from({ length: 240 }, (_, i) =>
+        i % 3 === 0 ? `Позвонить ${i + 1} завтра в 9 #семья` : `Thought ${i + 1}`,
+      );
+      const { list } = await mountDump(lines);
+      const scroller = scrollerOf(list);
+      await settled(screen.getByRole('dialog', { name: t('brainDump.title') }));
+      scroller.scrollTop = scroller.scrollHeight / 2;
+      await waitFor(() => {
+        const view = scroller.getBoundingClientRect();
+        const shown = screen
+          .getAllByRole('listitem')
+          .map((row) => row.getBoundingClientRect())
+          .filter((box) => box.bottom > view.top && box.top < view.bottom);
+        expect(shown.length).toBeGreaterThan(3);
+        expect(shown[0]!.top).toBeLessThanOrEqual(view.top);
+        expect(shown.at(-1)!.bottom).toBeGreaterThanOrEqual(view.bottom);
+        for (let i = 1; i < shown.length; i++) expect(shown[i]!.top - shown[i - 1]!.bottom).toBeLessThan(3);
+      });
+      await screenshot(`brain-dump-long-${width}-${theme}`);
+    },
+  );
+
+  it.each([
+    [1280, 800],
+    [390, 844],
+  ])(
     'at %ix%i stays inside the window; on the phone the add button has a line of its own',
     async (width, height) => {
       await paintPage(theme, width, height);
