@@ -129,16 +129,26 @@ function scrollParentOf(element: Element): HTMLElement {
   throw new Error('the dump list has no scroll container');
 }
 
-/** Scrolls the dump, as a user would, until the line at that position is rendered. */
+/** Scrolls the dump, as a user would, until the line at that position is in view. */
 async function scrollToLine(position: number): Promise<HTMLInputElement> {
+  const scroller = scrollParentOf(document.querySelector('[role="listitem"]')!);
   for (let step = 0; step < 300; step++) {
+    const view = scroller.getBoundingClientRect();
     const found = lineInput(position);
-    if (found) return found;
-    const shown = [...document.querySelectorAll('[role="listitem"][aria-posinset]')].map((row) =>
-      Number(row.getAttribute('aria-posinset')),
-    );
-    const scroller = scrollParentOf(document.querySelector('[role="listitem"]')!);
-    scroller.scrollTop += (Math.min(...shown) > position ? -1 : 1) * scroller.clientHeight;
+    const box = found?.getBoundingClientRect();
+    if (found && box && box.top >= view.top && box.bottom <= view.bottom) {
+      // The rows around the line follow the scroll in the next frames.
+      await nextFrame();
+      await nextFrame();
+      return found;
+    }
+    if (box) scroller.scrollTop += box.top - (view.top + view.height / 2);
+    else {
+      const shown = [...document.querySelectorAll('[role="listitem"][aria-posinset]')].map((row) =>
+        Number(row.getAttribute('aria-posinset')),
+      );
+      scroller.scrollTop += (Math.min(...shown) > position ? -1 : 1) * scroller.clientHeight;
+    }
     await nextFrame();
   }
   throw new Error(`line ${position} never came into view`);
