@@ -1,7 +1,7 @@
 // The Inbox list over the built client: the completion grace on its own clock, the Logbook after
 // it, the keys that take a row out of the Inbox, and the order kept over a reload.
 import type { Page } from "@playwright/test";
-import { expect, openApp, PHONE, test } from "../support/fixtures";
+import { expect, openApp, PHONE, test, waitForStart } from "../support/fixtures";
 
 const TITLES = ["Call the plumber", "Buy seeds", "Write the report"];
 
@@ -39,7 +39,7 @@ async function openInbox(page: Page) {
   await openApp(page, "/");
   await seedInbox(page);
   await page.goto("/inbox");
-  await page.evaluate(() => window.__cvnTest!.ready());
+  await waitForStart(page);
   await expect(row(page, TITLES[0])).toBeVisible();
   // From here the page's time moves only when the test moves it.
   await page.clock.pauseAt(new Date("2026-12-16T10:05:00+01:00"));
@@ -162,7 +162,7 @@ test.describe("keys on a focused row", () => {
     await page.clock.runFor(100);
     await expect(row(page, TITLES[0])).toBeFocused();
     await page.reload();
-    await page.evaluate(() => window.__cvnTest!.ready());
+    await waitForStart(page);
     await expect.poll(() => shownTitles(page)).toEqual([TITLES[1], TITLES[0], TITLES[2]]);
   });
 });
@@ -196,7 +196,7 @@ test("a tag chip opens the tag's list, its name encoded in the path", async ({ p
 test.describe("on a phone", () => {
   test.use(PHONE);
 
-  test("rows wrap their titles, keep their chips inside, and the check box answers taps above and below it", async ({
+  test("rows wrap their titles, keep their chips inside, and the check box answers taps above, below and before it", async ({
     page,
   }) => {
     await openApp(page, "/");
@@ -222,11 +222,12 @@ test.describe("on a phone", () => {
       } as never);
     });
     await page.goto("/inbox");
-    await page.evaluate(() => window.__cvnTest!.ready());
+    await waitForStart(page);
     const item = page.locator('[data-item-id="item-long"]');
     await expect(item).toBeVisible();
     const facts = await item.evaluate((element) => {
-      const title = element.querySelector<HTMLElement>(".item-row__title")!;
+      // The title's line holds the title and the marks after it, clamped to two lines.
+      const title = element.querySelector<HTMLElement>(".item-row__title-line")!;
       const strip = element.querySelector<HTMLElement>(".item-row__strip");
       const lineHeight = parseFloat(getComputedStyle(title).lineHeight);
       const rowBox = element.getBoundingClientRect();
@@ -250,19 +251,32 @@ test.describe("on a phone", () => {
     expect(facts.chipsInside).toBe(true);
     expect(facts.overflow).toBeLessThanOrEqual(0);
 
-    // What a tap 12.5 px outside a control's drawn box lands on.
+    // What a tap 12.5 px outside the check box's drawn box lands on, above, below and before it
+    // (before it lies outside the row, in the list's side space).
     const hits = await item.evaluate((element) => {
-      const landsOn = (control: Element, x: number, y: number) =>
-        document.elementFromPoint(x, y)?.closest("button") === control;
-      const around = (control: Element, box: DOMRect, sides: ("top" | "bottom")[]) =>
-        sides.map((side) => {
-          const middleX = box.left + box.width / 2;
-          return landsOn(control, middleX, side === "top" ? box.top - 12.5 : box.bottom + 12.5);
-        });
       const check = element.querySelector(".check-control")!;
       const box = element.querySelector(".check-control__box")!.getBoundingClientRect();
-      return around(check, box, ["top", "bottom"]);
+      const middleX = box.left + box.width / 2;
+      const middleY = box.top + box.height / 2;
+      const points = {
+        above: [middleX, box.top - 12.5],
+        below: [middleX, box.bottom + 12.5],
+        before: [box.left - 12.5, middleY],
+      } as const;
+      return Object.fromEntries(
+        Object.entries(points).map(([side, [x, y]]) => [
+          side,
+          document.elementFromPoint(x, y)?.closest("button") === check,
+        ]),
+      );
     });
-    expect(hits).toEqual([true, true]);
+    expect(hits).toEqual({ above: true, below: true, before: true });
+    const before = await item.evaluate((element) => {
+      const box = element.querySelector(".check-control__box")!.getBoundingClientRect();
+      return { x: box.left - 12.5, y: box.top + box.height / 2, outsideRow: box.left - 12.5 < element.getBoundingClientRect().left };
+    });
+    expect(before.outsideRow).toBe(true);
+    await page.touchscreen.tap(before.x, before.y);
+    await expect(item.locator(".check-control")).toHaveAttribute("aria-pressed", "true");
   });
 });

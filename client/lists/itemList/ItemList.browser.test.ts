@@ -1,57 +1,307 @@
 import { afterEach, describe, expect, it } from 'vitest';
+import { commands, userEvent } from 'vitest/browser';
 import { cleanup, render, screen, waitFor } from '@testing-library/vue';
 import { createPinia, setActivePinia } from 'pinia';
 import { createMemoryHistory, createRouter } from 'vue-router';
-import { defineComponent, h } from 'vue';
-import { setEngine, useItemsStore, useProjectsStore } from '@core';
+import { computed, defineComponent, h, onBeforeUnmount, onMounted, shallowRef, type VNodeChild } from 'vue';
+import { draggable } from '@atlaskit/pragmatic-drag-and-drop/element/adapter';
+import { setEngine, useItemsStore, useProjectsStore, type Item } from '@core';
 import { makeItem, makeProject, useTestEngines } from '@core/testing';
+import { openRegisteredComposer } from '@editing';
+import { useOverlays } from '@shell';
+import type { ItemDragPayload } from '../dnd/itemDragData';
 import ItemList from './ItemList.vue';
+import { paintListPage, resetListPage } from '../testing/listPage';
+import SectionDrop from './SectionDrop.vue';
 
 const engines = useTestEngines();
+const overlays = useOverlays();
 
 afterEach(() => {
   cleanup();
   localStorage.clear();
+  overlays.quickAddOpen = false;
+  overlays.quickAddContext = {};
+  resetListPage();
 });
+
+type RowSlot = (props: { item: { id: string; title: string } }) => VNodeChild;
+
+/** Renders the inbox's rows in an ItemList inside a frame of the given style. */
+function renderInbox(row: RowSlot, frameStyle = ''): void {
+  const pinia = createPinia();
+  setActivePinia(pinia);
+  const items = useItemsStore();
+  const router = createRouter({
+    history: createMemoryHistory(),
+    routes: [{ path: '/:rest(.*)*', component: { render: () => null } }],
+  });
+  const Host = defineComponent({
+    setup: () => () =>
+      h('div', { style: frameStyle }, [
+        h(ItemList, { items: items.inbox, viewId: 'list', title: 'Rows' }, { row }),
+      ]),
+  });
+  render(Host, { global: { plugins: [pinia, router] } });
+}
+
+async function loadStores(): Promise<void> {
+  await Promise.all([useItemsStore().reload(), useProjectsStore().reload()]);
+}
 
 describe('ItemList render isolation', () => {
   it('re-renders only the cell of the item that changed, and none for an unrelated table', async () => {
     const engine = setEngine(engines());
-    const pinia = createPinia();
-    setActivePinia(pinia);
     const ids = ['a', 'b', 'c', 'd', 'e'];
     await engine.ctx.items.putMany(ids.map((id) => makeItem(id, { title: `Row ${id}`, order: id })));
-    const items = useItemsStore();
-    const projects = useProjectsStore();
-    await Promise.all([items.reload(), projects.reload()]);
-    const router = createRouter({
-      history: createMemoryHistory(),
-      routes: [{ path: '/:rest(.*)*', component: { render: () => null } }],
-    });
     const renders = new Map<string, number>();
-    const Host = defineComponent({
-      setup: () => () =>
-        h(
-          ItemList,
-          { items: items.inbox, viewId: 'isolation', title: 'Rows' },
-          {
-            row: ({ item }: { item: { id: string; title: string } }) => {
-              renders.set(item.id, (renders.get(item.id) ?? 0) + 1);
-              return h('div', { role: 'listitem', 'aria-label': item.title }, item.title);
-            },
-          },
-        ),
+    renderInbox(({ item }) => {
+      renders.set(item.id, (renders.get(item.id) ?? 0) + 1);
+      return h('div', { role: 'listitem', 'aria-label': item.title }, item.title);
     });
-    render(Host, { global: { plugins: [pinia, router] } });
+    await loadStores();
     await screen.findByRole('listitem', { name: 'Row e' });
     renders.clear();
-    await items.update('c', { title: 'Row c changed' });
+    await useItemsStore().update('c', { title: 'Row c changed' });
     await screen.findByRole('listitem', { name: 'Row c changed' });
     expect(Object.fromEntries(renders)).toEqual({ c: 1 });
     renders.clear();
+    const projects = useProjectsStore();
     await engine.ctx.projects.putMany([makeProject('p1', { name: 'Elsewhere' })]);
     await projects.reload();
     await waitFor(() => expect(projects.byId.has('p1')).toBe(true));
     expect(renders.size).toBe(0);
+  });
+});
+
+describe('ItemList layout of a long list', () => {
+  it('keeps the same height from frame to frame once scrolled to its end, every row at its full height', async () => {
+    const engine = setEngine(engines());
+    const ids = Array.from({ length: 200 }, (_, index) => `r${String(index).padStart(3, '0')}`);
+    await engine.ctx.items.putMany(ids.map((id) => makeItem(id, { title: `Row ${id}`, order: id })));
+    renderInbox(
+      ({ item }) => h('div', { role: 'listitem', style: 'height: 40px' }, item.title),
+      'display: flex; flex-direction: column; height: 600px',
+    );
+    await loadStores();
+    await screen.findByText('Row r199');
+    const body = document.querySelector<HTMLElement>('[data-scroll-root]')!;
+    const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    // Rows drawn for the first time settle from the estimate to their own height, then stay.
+    for (let frame = 0; frame < 10; frame += 1) {
+      body.scrollTop = body.scrollHeight;
+      await nextFrame();
+    }
+    const heights: number[] = [];
+    for (let frame = 0; frame < 6; frame += 1) {
+      await nextFrame();
+      heights.push(body.scrollHeight);
+    }
+    expect(new Set(heights).size).toBe(1);
+    const cells = Array.from(document.querySelectorAll<HTMLElement>('.list-row-cell'));
+    expect(cells).toHaveLength(200);
+    expect(Math.min(...cells.map((cell) => cell.getBoundingClientRect().height))).toBeGreaterThanOrEqual(40);
+  });
+});
+
+interface SectionFixture {
+  loose?: boolean;
+  sections?: boolean;
+}
+
+/** A project's list over the real stores, with two heading sections unless told otherwise. */
+async function mountProjectList({ loose = false, sections = true }: SectionFixture = {}) {
+  const engine = setEngine(engines());
+  const pinia = createPinia();
+  setActivePinia(pinia);
+  await engine.ctx.projects.putMany([makeProject('p1', { name: 'Garden' })]);
+  await engine.ctx.items.putMany([
+    makeItem('a', { title: 'Dig the bed', projectId: 'p1', headingId: 'h1', order: 'a' }),
+    makeItem('b', { title: 'Buy seeds', projectId: 'p1', headingId: 'h2', order: 'b' }),
+    ...(loose ? [makeItem('c', { title: 'Loose task', projectId: 'p1', order: 'c' })] : []),
+  ]);
+  const items = useItemsStore();
+  const projects = useProjectsStore();
+  await Promise.all([items.reload(), projects.reload()]);
+  const router = createRouter({
+    history: createMemoryHistory(),
+    routes: [{ path: '/:rest(.*)*', component: { render: () => null } }],
+  });
+  const shown = computed(() =>
+    [...items.byId.values()].filter((item) => item.projectId === 'p1' && !item.completedAt),
+  );
+  const Host = defineComponent({
+    setup: () => () =>
+      h(
+        ItemList,
+        {
+          items: shown.value,
+          viewId: 'project:p1',
+          title: 'Garden',
+          initialView: { groupBy: 'heading' },
+          addContext: { projectId: 'p1' },
+          sections: sections ? SECTIONS : undefined,
+          moveToSection: () => undefined,
+        },
+        {
+          row: ({ item }: { item: Item }) =>
+            h('div', { role: 'listitem', 'aria-label': item.title }, item.title),
+          section: ({ headingId, add }: { headingId: string; add: () => void }) =>
+            h('div', { class: 'test-section', 'data-heading': headingId }, [
+              h('button', { type: 'button', onClick: add }, `Add to ${headingId}`),
+            ]),
+        },
+      ),
+  });
+  render(Host, { global: { plugins: [pinia, router] } });
+  await screen.findByRole('listitem', { name: 'Buy seeds' });
+  return { engine, items };
+}
+
+const SECTIONS = [
+  { id: 'h1', title: 'Prepare' },
+  { id: 'h2', title: 'Plant' },
+];
+
+/** The shown rows, section headers and the composer, in document order, by a short name each. */
+function bodyOrder(): string[] {
+  const body = screen.getByRole('list', { name: 'Garden' });
+  return [
+    ...body.querySelectorAll<HTMLElement>(
+      '[role="listitem"][aria-label], .test-section, [data-testid="item-composer-input"]',
+    ),
+  ].map((element) =>
+    element.matches('.test-section')
+      ? `section ${element.dataset.heading}`
+      : element.matches('[role="listitem"]')
+        ? element.getAttribute('aria-label')!
+        : 'composer',
+  );
+}
+
+describe('ItemList composer', () => {
+  it.each([
+    {
+      name: 'a section header opens it at the end of its section, and its item lands there',
+      fixture: {},
+      open: () => userEvent.click(screen.getByRole('button', { name: 'Add to h1' })),
+      order: ['section h1', 'Dig the bed', 'composer', 'section h2', 'Buy seeds'],
+      headingId: 'h1',
+    },
+    {
+      name: 'the list opens it at the top while no item is outside a section',
+      fixture: {},
+      open: async () => expect(openRegisteredComposer()).toBe(true),
+      order: ['composer', 'section h1', 'Dig the bed', 'section h2', 'Buy seeds'],
+      headingId: undefined,
+    },
+    {
+      name: 'the list opens it after the items outside any section',
+      fixture: { loose: true },
+      open: async () => expect(openRegisteredComposer()).toBe(true),
+      order: ['Loose task', 'composer', 'section h1', 'Dig the bed', 'section h2', 'Buy seeds'],
+      headingId: undefined,
+    },
+    {
+      name: 'without sections it opens after every row',
+      fixture: { sections: false },
+      open: async () => expect(openRegisteredComposer()).toBe(true),
+      order: ['Dig the bed', 'Buy seeds', 'composer'],
+      headingId: undefined,
+    },
+  ])('$name', async ({ fixture, open, order, headingId }) => {
+    const { engine } = await mountProjectList(fixture);
+    await open();
+    const input = await screen.findByRole('textbox');
+    expect(bodyOrder()).toEqual(order);
+    await userEvent.type(input, 'Water it{Enter}');
+    await waitFor(async () => {
+      const made = (await engine.ctx.items.all()).find((item) => item.title === 'Water it');
+      expect(made).toMatchObject({ projectId: 'p1' });
+      expect(made?.headingId ?? undefined).toBe(headingId);
+    });
+  });
+
+  it.each([
+    { typed: 'Call the nursery', context: { projectId: 'p1', headingId: 'h2', title: 'Call the nursery' } },
+    { typed: '', context: { projectId: 'p1', headingId: 'h2' } },
+  ])('hands "$typed" to Quick Add with its section', async ({ typed, context }) => {
+    await mountProjectList();
+    await userEvent.click(screen.getByRole('button', { name: 'Add to h2' }));
+    const input = await screen.findByRole('textbox');
+    if (typed) await userEvent.type(input, typed);
+    await userEvent.keyboard('{Control>}{Enter}{/Control}');
+    await waitFor(() => expect(overlays.quickAddOpen).toBe(true));
+    expect(overlays.quickAddContext).toEqual(context);
+    await waitFor(() => expect(screen.queryByRole('textbox')).toBeNull());
+  });
+});
+
+describe('SectionDrop', () => {
+  /** A row-like element the toolkit drags with the given payload, and a section header to drop on. */
+  function mountDrop(payload: ItemDragPayload) {
+    const dropped: string[] = [];
+    const Host = defineComponent({
+      setup() {
+        const source = shallowRef<HTMLElement | null>(null);
+        let stop = () => {};
+        onMounted(() => {
+          stop = draggable({ element: source.value!, getInitialData: () => ({ ...payload }) });
+        });
+        onBeforeUnmount(() => stop());
+        return () =>
+          h('div', { style: 'padding: 20px; width: 400px' }, [
+            h('div', { ref: source, 'data-testid': 'source', style: 'height: 36px' }, 'Dragged row'),
+            h('div', { style: 'height: 80px' }),
+            h(
+              SectionDrop,
+              { group: 'project:p1', sectionKey: 'h1', onDrop: (id: string) => dropped.push(id) },
+              () => h('div', { 'data-testid': 'header', style: 'height: 40px' }, 'Prepare'),
+            ),
+            h('div', { 'data-testid': 'away', style: 'height: 80px' }),
+          ]);
+      },
+    });
+    render(Host);
+    return dropped;
+  }
+  const centre = (testId: string) => {
+    const box = screen.getByTestId(testId).getBoundingClientRect();
+    return [box.left + box.width / 2, box.top + box.height / 2] as const;
+  };
+  const twoFrames = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+  const ringOf = () => getComputedStyle(screen.getByTestId('header').parentElement!).boxShadow;
+
+  afterEach(async () => {
+    await commands.testMouse('up');
+  });
+
+  it.each([
+    { group: 'project:p1', accepted: true },
+    { group: 'project:p2', accepted: false },
+  ])('a row of group $group: ring while over, drop → $accepted', async ({ group, accepted }) => {
+    await paintListPage('light');
+    const dropped = mountDrop({ kind: 'item', id: 'dragged', group });
+    const [sx, sy] = centre('source');
+    await commands.testMouse('down', sx, sy);
+    await commands.testMouse('move', sx + 10, sy + 10, 4);
+    const [hx, hy] = centre('header');
+    await commands.testMouse('move', hx, hy, 8);
+    if (accepted) await waitFor(() => expect(ringOf()).toMatch(/0px 0px 0px 1\.5px inset$/));
+    else {
+      await twoFrames();
+      expect(ringOf()).toBe('none');
+    }
+    const [ax, ay] = centre('away');
+    await commands.testMouse('move', ax, ay, 4);
+    await waitFor(() => expect(ringOf()).toBe('none'));
+    await commands.testMouse('move', hx, hy, 4);
+    await commands.testMouse('up');
+    if (accepted) await waitFor(() => expect(dropped).toEqual(['dragged']));
+    else {
+      // The drag ended on the header: a refused drop has had its chance by now.
+      await twoFrames();
+      expect(dropped).toEqual([]);
+    }
   });
 });

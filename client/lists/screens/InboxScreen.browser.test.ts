@@ -191,6 +191,22 @@ describe('InboxScreen', () => {
           expect(box.bottom).toBeLessThanOrEqual(boxes[index]!.bottom + 0.5);
         }
       expect(document.documentElement.scrollWidth).toBeLessThanOrEqual(width);
+      // On a narrow window the marks follow the title's last word, on its last line.
+      for (const row of rows.slice(0, 2)) {
+        const marks = [...row.querySelectorAll<Element>('.item-row__narrow-mark')];
+        expect(marks).toHaveLength(1);
+        const mark = marks[0]!.getBoundingClientRect();
+        if (width >= 768) {
+          expect(mark.width).toBe(0);
+          continue;
+        }
+        const lines = [...row.querySelector('.item-row__title')!.getClientRects()];
+        const last = lines.at(-1)!;
+        expect(mark.left - last.right).toBeGreaterThanOrEqual(0);
+        expect(mark.left - last.right).toBeLessThanOrEqual(10);
+        expect(mark.top).toBeGreaterThanOrEqual(last.top - 0.5);
+        expect(mark.bottom).toBeLessThanOrEqual(last.bottom + 0.5);
+      }
       await listScreenshot(`inbox-${width}-${theme}`);
     },
   );
