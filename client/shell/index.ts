@@ -89,7 +89,7 @@ export {
 } from './atoms/pointer';
 export type { ShortcutModifier, PointerFacts } from './atoms/pointer';
 export { selectionTick, impactTick } from './atoms/haptics';
-export { useTouchReorder } from './atoms/useTouchReorder';
+export { useTouchReorder, swallowNextClick, LONG_PRESS_MS, PRESS_SLOP_PX } from './atoms/useTouchReorder';
 export type { TouchReorder, TouchReorderOptions, ReorderEdge } from './atoms/useTouchReorder';
 export {
   isSettingsSection,

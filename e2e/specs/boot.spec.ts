@@ -1,5 +1,5 @@
 // A normal start in a plain browser: the web adapter, the token sheet, the stored record.
-import { expect, openApp, test } from '../support/fixtures';
+import { expect, openApp, test, waitForStart } from '../support/fixtures';
 
 test.describe('a start', () => {
   test.use({ storedEntries: { 'corvane.appearance.v1': '{"theme":"dark","taskFont":"large","extra":1}' } });
@@ -63,7 +63,7 @@ test('runs under the page policy, which refuses inline scripts', async ({ page }
   });
   const response = await page.goto('/');
   expect(response!.headers()['content-security-policy']).toContain("script-src 'self'");
-  await page.evaluate(() => window.__cvnTest!.ready());
+  await waitForStart(page);
   expect(violations).toEqual([]);
   const outcome = await page.evaluate(() => {
     const script = document.createElement('script');

@@ -11,6 +11,7 @@ import {
   openApp,
   saveScreenshot,
   test,
+  waitForStart,
 } from '../support/fixtures';
 
 const THEMES = ['light', 'dark'] as const;
@@ -100,7 +101,7 @@ test('the brain dump’s draft survives a reload', async ({ page }) => {
     )
     .toBe(true);
   await page.reload();
-  await page.evaluate(() => window.__cvnTest!.ready());
+  await waitForStart(page);
   await openBrainDumpByKey(page);
   await expect(dumpLines(page).first()).toHaveValue('Remember the milk');
 });

@@ -1,5 +1,5 @@
 // The first frame, before any module of the client runs: the pre-paint theme script alone.
-import { expect, pixelColour, test } from '../support/fixtures';
+import { expect, pixelColour, test, waitForStart } from '../support/fixtures';
 
 const cases = [
   { name: 'dark-system', scheme: 'dark', stored: undefined, theme: 'dark', background: '#18181b' },
@@ -65,7 +65,7 @@ test.describe('dark from the first paint to the frame', () => {
     });
     await page.goto('/');
     await page.waitForFunction(() => window.__cvnTest !== undefined);
-    await page.evaluate(() => window.__cvnTest!.ready());
+    await waitForStart(page);
     await expect(page.locator('#quoma-app-shell-sidebar')).toBeVisible();
     const seen = await page.evaluate(() => (window as unknown as { startBackgrounds: string[] }).startBackgrounds);
     // The first frame already carries the dark background (transparent would show the browser's white).

@@ -7,6 +7,7 @@ import {
   openApp,
   saveScreenshot,
   test,
+  waitForStart,
 } from '../support/fixtures';
 
 test.use({ storagePreset: false });
@@ -46,7 +47,7 @@ test('greets over the frame, opens the starter project, and greets no more that 
 
   await page.reload();
   await page.waitForFunction(() => window.__cvnTest !== undefined);
-  await page.evaluate(() => window.__cvnTest!.ready());
+  await waitForStart(page);
   await expect(page.getByTestId('splash')).toHaveCount(0);
   await expect(page.locator('[data-project-id]')).toHaveCount(1);
 });

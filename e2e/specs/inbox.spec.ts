@@ -1,7 +1,7 @@
 // The Inbox list over the built client: the completion grace on its own clock, the Logbook after
 // it, the keys that take a row out of the Inbox, and the order kept over a reload.
 import type { Page } from "@playwright/test";
-import { expect, openApp, PHONE, test } from "../support/fixtures";
+import { expect, openApp, PHONE, test, waitForStart } from "../support/fixtures";
 
 const TITLES = ["Call the plumber", "Buy seeds", "Write the report"];
 
@@ -39,7 +39,7 @@ async function openInbox(page: Page) {
   await openApp(page, "/");
   await seedInbox(page);
   await page.goto("/inbox");
-  await page.evaluate(() => window.__cvnTest!.ready());
+  await waitForStart(page);
   await expect(row(page, TITLES[0])).toBeVisible();
   // From here the page's time moves only when the test moves it.
   await page.clock.pauseAt(new Date("2026-12-16T10:05:00+01:00"));
@@ -162,7 +162,7 @@ test.describe("keys on a focused row", () => {
     await page.clock.runFor(100);
     await expect(row(page, TITLES[0])).toBeFocused();
     await page.reload();
-    await page.evaluate(() => window.__cvnTest!.ready());
+    await waitForStart(page);
     await expect.poll(() => shownTitles(page)).toEqual([TITLES[1], TITLES[0], TITLES[2]]);
   });
 });
@@ -222,7 +222,7 @@ test.describe("on a phone", () => {
       } as never);
     });
     await page.goto("/inbox");
-    await page.evaluate(() => window.__cvnTest!.ready());
+    await waitForStart(page);
     const item = page.locator('[data-item-id="item-long"]');
     await expect(item).toBeVisible();
     const facts = await item.evaluate((element) => {

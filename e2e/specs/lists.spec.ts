@@ -10,6 +10,7 @@ import {
   openApp,
   saveScreenshot,
   test,
+  waitForStart,
 } from '../support/fixtures';
 
 const THEMES = ['light', 'dark'] as const;
@@ -245,7 +246,7 @@ test('"/ideas" lists only ideas, at "/anytime"', async ({ page }) => {
   ]);
   await expect(row(page, 'Plain task')).toBeVisible();
   await page.goto('/ideas');
-  await page.evaluate(() => window.__cvnTest!.ready());
+  await waitForStart(page);
   await expect(page).toHaveURL(/\/anytime$/);
   await expect(row(page, 'A bright idea')).toBeVisible();
   await expect(row(page, 'Plain task')).toHaveCount(0);
@@ -267,7 +268,7 @@ test.describe('phone', () => {
     await expect(row(page, 'Read a chapter')).toBeVisible();
     await expectNoHorizontalOverflow(page);
     await page.goto('/upcoming');
-    await page.evaluate(() => window.__cvnTest!.ready());
+    await waitForStart(page);
     const heads = page.locator('.upcoming-day__head');
     await expect(heads).toHaveCount(7);
     for (let index = 1; index < 7; index += 1) {

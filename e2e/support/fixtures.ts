@@ -64,6 +64,11 @@ export { expect };
 /** Opens the start page and waits until start-up has finished. */
 export async function openApp(page: Page, path = '/'): Promise<void> {
   await page.goto(path);
+  await waitForStart(page);
+}
+
+/** Waits for the page's test hooks, which load a moment after the page, then for start-up. */
+export async function waitForStart(page: Page): Promise<void> {
   await page.waitForFunction(() => window.__cvnTest !== undefined);
   await page.evaluate(() => window.__cvnTest!.ready());
 }

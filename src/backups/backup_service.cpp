@@ -68,9 +68,9 @@ Result<std::optional<std::string>> FileBackupService::open_chosen(
   return std::optional<std::string>(std::move(id));
 }
 
-Result<void> FileBackupService::write(const std::string& id, const std::string& data) {
-  if (data.size() > kMaxChunkText) return ErrorCode::backup_chunk_too_large;
-  const auto bytes = util::base64_decode(data);
+Result<void> FileBackupService::write(const std::string& id, util::Base64Text data) {
+  if (data.text_size() > kMaxChunkText) return ErrorCode::backup_chunk_too_large;
+  const auto bytes = data.bytes();
   if (!bytes) return ErrorCode::invalid_backup_chunk;
   const auto status = table_.write(id, *bytes);
   if (status != BackupTable::Status::ok) return table_error(status);

@@ -33,7 +33,7 @@ class FileBackupService final : public BackupService {
 
   void begin(std::string name, framework::TaskRuntime& runtime,
              Done<std::optional<std::string>> done) override;
-  Result<void> write(const std::string& id, const std::string& data) override;
+  Result<void> write(const std::string& id, util::Base64Text data) override;
   Result<void> finish(const std::string& id) override;
   Result<void> abort(const std::string& id) override;
 

@@ -126,6 +126,9 @@ std::optional<BackupIoError> BackupWriter::write_chunk(std::span<const std::byte
     if (n == 0) return BackupIoError{EIO, {}};
     done += static_cast<std::size_t>(n);
   }
+  // The device takes the piece while the next one comes, instead of all at the commit.
+  // (A size of zero would mean the whole rest of the file.)
+  if (done > 0) ops_->start_writeback(fd_, static_cast<off_t>(written_), static_cast<off_t>(done));
   written_ += done;
   return std::nullopt;
 }

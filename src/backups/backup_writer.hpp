@@ -49,8 +49,9 @@ class BackupWriter {
   BackupWriter& operator=(const BackupWriter&) = delete;
   ~BackupWriter();
 
-  // Writes the bytes after everything written so far. A failed write leaves `written` unchanged,
-  // and the next write starts at the same offset, over whatever the failed one left.
+  // Writes the bytes after everything written so far and starts them on their way to the device.
+  // A failed write leaves `written` unchanged, and the next write starts at the same offset, over
+  // whatever the failed one left.
   std::optional<BackupIoError> write_chunk(std::span<const std::byte> bytes);
 
   // Cuts the file to what was written, flushes it to the device, closes it and renames it onto the

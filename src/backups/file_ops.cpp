@@ -18,6 +18,10 @@ int FileOps::truncate(int fd, off_t size) { return ::ftruncate(fd, size); }
 
 int FileOps::sync(int fd) { return ::fsync(fd); }
 
+int FileOps::start_writeback(int fd, off_t offset, off_t size) {
+  return ::sync_file_range(fd, offset, size, SYNC_FILE_RANGE_WRITE);
+}
+
 int FileOps::close(int fd) { return ::close(fd); }
 
 int FileOps::rename(const std::string& from, const std::string& to) {

@@ -19,6 +19,9 @@ class FileOps {
   virtual ssize_t write_at(int fd, const std::byte* data, size_t size, off_t offset);
   virtual int truncate(int fd, off_t size);
   virtual int sync(int fd);
+  // Starts writing a range of the file to the device without waiting for it, so that the last
+  // sync has little left to do; the result is only advisory.
+  virtual int start_writeback(int fd, off_t offset, off_t size);
   virtual int close(int fd);
   virtual int rename(const std::string& from, const std::string& to);
   virtual int remove(const std::string& path);

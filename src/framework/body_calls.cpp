@@ -12,7 +12,6 @@
 
 #include "src/framework/router.hpp"
 #include "src/platform/glib_ptr.hpp"
-#include "src/util/base64.hpp"
 #include "src/util/owned.hpp"
 #include "src/util/percent.hpp"
 
@@ -46,7 +45,7 @@ enum class BodyForm {
 };
 
 // The request body, read once by the thread that decodes the arguments.
-class RequestBody final : public TextSource {
+class RequestBody final : public BodySource {
  public:
   // `stream` is null for an empty body.
   RequestBody(GInputStream* stream, gsize announced, BodyForm form)
@@ -54,13 +53,28 @@ class RequestBody final : public TextSource {
         announced_(announced),
         form_(form) {}
 
-  std::optional<std::string> read() override {
-    if (!stream_) return std::string();
-    std::string content;
-    content.reserve(std::min(announced_, kMaxReserve));
+  std::optional<BodyContent> read() override {
+    if (form_ == BodyForm::text) {
+      auto text = read_all<std::string>();
+      if (!text) return std::nullopt;
+      return BodyContent(std::move(*text));
+    }
+    auto bytes = read_all<std::vector<std::byte>>();
+    if (!bytes) return std::nullopt;
+    return BodyContent(Base64Bytes{std::move(*bytes)});
+  }
+
+ private:
+  // The whole stream: a body of the announced length is read into a buffer of that size, with
+  // one more read to see its end.
+  template <class Buffer>
+  std::optional<Buffer> read_all() {
+    Buffer content;
+    if (!stream_) return content;
     gsize filled = 0;
+    content.resize(std::min(announced_, kMaxReserve) + 1);
     for (;;) {
-      if (content.size() - filled < kReadStep) content.resize(filled + kReadStep);
+      if (filled == content.size()) content.resize(filled + kReadStep);
       GError* error = nullptr;
       const gssize got = g_input_stream_read(stream_.get(), content.data() + filled,
                                              content.size() - filled, nullptr, &error);
@@ -70,11 +84,9 @@ class RequestBody final : public TextSource {
       filled += static_cast<gsize>(got);
     }
     content.resize(filled);
-    if (form_ == BodyForm::text) return content;
-    return util::base64_encode(std::string_view(content));
+    return content;
   }
 
- private:
   MainThreadRef<GInputStream> stream_;
   gsize announced_;
   BodyForm form_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,19 +23,24 @@ struct JsonText {
 struct Bytes {
   std::vector<std::uint8_t> data;
 };
-// The text of one argument that travelled apart from the others (a request body). Read once, by
-// whichever thread decodes the arguments.
-class TextSource {
- public:
-  virtual ~TextSource() = default;
-  // The whole text; nullopt when it could not be read.
-  virtual std::optional<std::string> read() = 0;
+// The bytes of an argument whose text is their standard base64.
+struct Base64Bytes {
+  std::vector<std::byte> data;
 };
-// JSON text of the arguments but `body_key`, whose text comes from `body`.
+// One argument that travelled apart from the others (a request body): its text, or the bytes that
+// text stands for. Read once, by whichever thread decodes the arguments.
+using BodyContent = std::variant<std::string, Base64Bytes>;
+class BodySource {
+ public:
+  virtual ~BodySource() = default;
+  // The whole content; nullopt when it could not be read.
+  virtual std::optional<BodyContent> read() = 0;
+};
+// JSON text of the arguments but `body_key`, whose content comes from `body`.
 struct JsonWithBody {
   std::string text;
   std::string body_key;
-  std::shared_ptr<TextSource> body;
+  std::shared_ptr<BodySource> body;
 };
 using Payload = std::variant<std::monostate, JsonText, Bytes, JsonWithBody>;
 

@@ -1,11 +1,22 @@
 #include "src/framework/command_args.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <span>
 
 #include "src/framework/json_strings.hpp"
 
 namespace quoma::framework {
+
+namespace {
+
+// The text a body stands for.
+std::string text_of(BodyContent content) {
+  if (auto* bytes = std::get_if<Base64Bytes>(&content)) return util::base64_encode(bytes->data);
+  return std::get<std::string>(std::move(content));
+}
+
+}  // namespace
 
 ArgReader::ArgReader(std::string_view command, const Payload& payload) : command_(command) {
   if (std::holds_alternative<framework::Bytes>(payload)) {
@@ -19,7 +30,7 @@ ArgReader::ArgReader(std::string_view command, const Payload& payload) : command
     // leaves its key missing.
     args_ = nlohmann::json::parse(split->text, nullptr, /*allow_exceptions=*/false);
     if (args_.is_object() && split->body) {
-      if (auto text = split->body->read()) args_[split->body_key] = std::move(*text);
+      if (auto content = split->body->read()) args_[split->body_key] = text_of(std::move(*content));
     }
   }
 }
@@ -31,6 +42,32 @@ ArgReader::ArgReader(std::string_view command, const Payload& payload,
     if (auto values = string_members(json->text, string_keys)) {
       for (std::size_t i = 0; i < string_keys.size(); ++i) {
         strings_.emplace_back(string_keys[i], std::move((*values)[i]));
+      }
+      return;
+    }
+  } else if (const auto* split = std::get_if<JsonWithBody>(&payload); split && split->body) {
+    const auto body_key = std::ranges::find(string_keys, split->body_key);
+    std::vector<std::string_view> others;
+    for (const std::string_view key : string_keys) {
+      if (key != split->body_key) others.push_back(key);
+    }
+    auto values =
+        body_key != string_keys.end() ? string_members(split->text, others) : std::nullopt;
+    if (values) {
+      auto content = split->body->read();
+      if (!content) {
+        // Read as a body that could not be read: its key missing.
+        args_ = nlohmann::json::parse(split->text, nullptr, /*allow_exceptions=*/false);
+        return;
+      }
+      for (std::size_t i = 0; i < others.size(); ++i) {
+        strings_.emplace_back(others[i], std::move((*values)[i]));
+      }
+      if (auto* bytes = std::get_if<Base64Bytes>(&*content)) {
+        bytes_key_ = *body_key;
+        key_bytes_ = std::move(bytes->data);
+      } else {
+        strings_.emplace_back(*body_key, std::get<std::string>(std::move(*content)));
       }
       return;
     }
@@ -66,6 +103,7 @@ nlohmann::json* ArgReader::take(std::string_view key) {
 }
 
 std::string ArgReader::string(std::string_view key) {
+  if (!bytes_key_.empty() && key == bytes_key_) return base64(key).text();
   for (auto& [name, value] : strings_) {
     if (name == key) return std::move(value);
   }
@@ -76,6 +114,14 @@ std::string ArgReader::string(std::string_view key) {
     return {};
   }
   return std::move(value->get_ref<std::string&>());
+}
+
+util::Base64Text ArgReader::base64(std::string_view key) {
+  if (!bytes_key_.empty() && key == bytes_key_) {
+    bytes_key_ = {};
+    return util::Base64Text::of_bytes(std::move(key_bytes_));
+  }
+  return string(key);
 }
 
 std::int64_t ArgReader::integer(std::string_view key) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "src/framework/call.hpp"
+#include "src/util/base64.hpp"
 
 namespace quoma::framework {
 
@@ -26,12 +27,15 @@ class ArgReader {
   ArgReader(std::string_view command, const Payload& payload);
   // For a command whose arguments are all strings, `string_keys` naming every key it reads: when
   // each is present as a string, the values are taken without a general JSON document (a piece
-  // of a backup is about 1.5 MB of text); otherwise the text is read as above. Read no other key.
+  // of a backup is about 1.5 MB of text), and an argument that came as its base64 bytes stays
+  // bytes for base64(); otherwise the text is read as above. Read no other key.
   ArgReader(std::string_view command, const Payload& payload,
             std::span<const std::string_view> string_keys);
 
   // A JSON string, unchanged (moved out of the arguments: read each key once).
   std::string string(std::string_view key);
+  // A JSON string read as base64, unchanged: the bytes themselves when the channel carried them.
+  util::Base64Text base64(std::string_view key);
   // A JSON number written as an integer within the signed 64-bit range.
   std::int64_t integer(std::string_view key);
   // Absent or null: nullopt; otherwise a JSON string.
@@ -54,6 +58,9 @@ class ArgReader {
   nlohmann::json args_;
   // Filled only when every string key was found by the fast reader.
   std::vector<std::pair<std::string_view, std::string>> strings_;
+  // With strings_: the key whose base64 text came as its bytes, and those bytes.
+  std::string_view bytes_key_;
+  std::vector<std::byte> key_bytes_;
   std::string error_;
 };
 

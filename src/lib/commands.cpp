@@ -65,9 +65,9 @@ void backup_finish(CommandCall& call) {
 
 void backup_write(CommandCall& call) {
   std::string id = call.args.string("id");
-  std::string data = call.args.string("data");
+  util::Base64Text data = call.args.base64("data");
   if (!call.args.ok()) return fail_args(call);
-  call.reply.send(to_answer(call.host.backups->write(id, data)));
+  call.reply.send(to_answer(call.host.backups->write(id, std::move(data))));
 }
 
 void notification_cancel(CommandCall& call) {
@@ -139,7 +139,7 @@ void download_bytes(CommandCall& call) {
 
 void upload_bytes(CommandCall& call) {
   std::string url = call.args.string("url");
-  std::string data = call.args.string("data");
+  util::Base64Text data = call.args.base64("data");
   std::string mime = call.args.string("mime");
   if (!call.args.ok()) return fail_args(call);
   call.host.transfers->upload(std::move(url), std::move(data), std::move(mime), *call.runtime,

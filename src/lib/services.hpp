@@ -16,6 +16,7 @@
 
 #include "src/framework/task_runtime.hpp"
 #include "src/platform/result.hpp"
+#include "src/util/base64.hpp"
 
 namespace quoma {
 
@@ -33,7 +34,7 @@ class BackupService {
                      Done<std::optional<std::string>> done) = 0;
 
   // On the backup queue, in call order. `data` is the chunk as standard base64 text.
-  virtual Result<void> write(const std::string& id, const std::string& data) = 0;
+  virtual Result<void> write(const std::string& id, util::Base64Text data) = 0;
   virtual Result<void> finish(const std::string& id) = 0;
   virtual Result<void> abort(const std::string& id) = 0;
 };
@@ -44,7 +45,7 @@ class TransferService {
   virtual ~TransferService() = default;
 
   // Worker. `data` is standard base64 text.
-  virtual void upload(std::string url, std::string data, std::string mime,
+  virtual void upload(std::string url, util::Base64Text data, std::string mime,
                       framework::TaskRuntime& runtime, Done<void> done) = 0;
 
   // Worker. Answers the response body as standard base64 text.

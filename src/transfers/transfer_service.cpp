@@ -19,21 +19,22 @@ Result<CheckedTransfer> check_transfer_url(const std::string& url,
   return CheckedTransfer{std::move(client).value(), std::move(*parsed)};
 }
 
-void HttpsTransferService::upload(std::string url, std::string data, std::string mime,
+void HttpsTransferService::upload(std::string url, util::Base64Text data, std::string mime,
                                   framework::TaskRuntime& runtime, Done<void> done) {
   try {
     auto checked = check_transfer_url(url, settings_);
     if (!checked) return done(checked.error());
-    if (data.size() > kMaxUploadText) return done(ErrorCode::transfer_too_large);
-    auto bytes = util::base64_decode(data);
+    if (data.text_size() > kMaxUploadText) return done(ErrorCode::transfer_too_large);
+    auto body = std::make_shared<util::Base64Text>(std::move(data));
+    const auto bytes = body->bytes();
     if (!bytes) return done(ErrorCode::invalid_transfer_data);
-    std::string().swap(data);
     // The blocking pool takes copyable jobs; the move-only parts travel behind one pointer.
     auto job = std::make_shared<std::pair<CheckedTransfer, std::string>>(std::move(checked).value(),
                                                                          std::move(mime));
-    auto body = std::make_shared<decltype(bytes)::value_type>(std::move(*bytes));
     runtime.spawn_blocking<Result<void>>(
-        [job, body] { return job->first.client.upload(job->first.url, *body, job->second); },
+        [job, body, bytes = *bytes] {
+          return job->first.client.upload(job->first.url, bytes, job->second);
+        },
         [done = std::move(done)](std::optional<Result<void>> outcome) {
           done(outcome ? *outcome : Result<void>(ErrorCode::transfer_failed));
         });

@@ -30,8 +30,8 @@ class HttpsTransferService final : public TransferService {
   explicit HttpsTransferService(net::TransferSettings settings = net::default_transfer_settings())
       : settings_(std::move(settings)) {}
 
-  void upload(std::string url, std::string data, std::string mime, framework::TaskRuntime& runtime,
-              Done<void> done) override;
+  void upload(std::string url, util::Base64Text data, std::string mime,
+              framework::TaskRuntime& runtime, Done<void> done) override;
   void download(std::string url, framework::TaskRuntime& runtime, Done<std::string> done) override;
 
  private:

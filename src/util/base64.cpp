@@ -105,4 +105,26 @@ std::optional<std::vector<std::byte>> base64_decode(std::string_view text) {
   return out;
 }
 
+Base64Text Base64Text::of_bytes(std::vector<std::byte> bytes) {
+  Base64Text value;
+  value.raw_ = std::move(bytes);
+  return value;
+}
+
+std::size_t Base64Text::text_size() const {
+  return raw_ ? base64_length(raw_->size()) : text_.size();
+}
+
+std::string Base64Text::text() const { return raw_ ? base64_encode(*raw_) : text_; }
+
+std::optional<std::span<const std::byte>> Base64Text::bytes() {
+  if (!raw_) {
+    // A text that decodes is the one canonical text of its bytes, so the bytes can stand for it.
+    raw_ = base64_decode(text_);
+    if (!raw_) return std::nullopt;
+    std::string().swap(text_);
+  }
+  return std::span<const std::byte>(*raw_);
+}
+
 }  // namespace quoma::util

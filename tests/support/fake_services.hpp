@@ -48,8 +48,8 @@ class FakeBackupService final : public BackupService, public CallLog {
     record("begin", {name});
     done(begin_result);
   }
-  Result<void> write(const std::string& id, const std::string& data) override {
-    record("write", {id, data});
+  Result<void> write(const std::string& id, util::Base64Text data) override {
+    record("write", {id, data.text()});
     return write_result;
   }
   Result<void> finish(const std::string& id) override {
@@ -67,9 +67,9 @@ class FakeTransferService final : public TransferService, public CallLog {
   Result<void> upload_result = {};
   Result<std::string> download_result = std::string("AAEC");
 
-  void upload(std::string url, std::string data, std::string mime, framework::TaskRuntime&,
+  void upload(std::string url, util::Base64Text data, std::string mime, framework::TaskRuntime&,
               Done<void> done) override {
-    record("upload", {url, data, mime});
+    record("upload", {url, data.text(), mime});
     done(upload_result);
   }
   void download(std::string url, framework::TaskRuntime&, Done<std::string> done) override {

@@ -213,6 +213,24 @@ describe('queries', () => {
     ]);
   });
 
+  it.each([
+    [1, [['i1'], ['i2'], ['i4'], ['i5']]],
+    [2, [['i1', 'i2'], ['i4'], ['i5']]],
+    [5, [['i1', 'i2', 'i4', 'i5']]],
+    [6, [['i1', 'i2', 'i4', 'i5']]],
+  ])('walks the live rows in primary-key order, %i stored rows a read', async (size, pages) => {
+    await db.items.bulkPut([item('i5'), item('i2'), item('i3', { deletedAt: T0 }), item('i1'), item('i4')]);
+    const walked: string[][] = [];
+    for await (const page of repos.items.livePages(size)) walked.push(page.map((row) => row.id));
+    expect(walked).toEqual(pages);
+  });
+
+  it('walks an empty table without a page', async () => {
+    const walked: unknown[] = [];
+    for await (const page of repos.comments.livePages(3)) walked.push(page);
+    expect(walked).toEqual([]);
+  });
+
   it('sorts comments and attachments by creation and finds the first live icon', async () => {
     await db.comments.bulkPut([
       {

@@ -154,6 +154,28 @@ export class Repository<T extends SyncedRow> {
   }
 
   /**
+   * The live rows in primary-key order, `size` stored rows per read, each read its own request:
+   * a long table is taken in pieces, with other work running between them. Rows written during
+   * the walk are seen or not by where their key falls.
+   */
+  async *livePages(size: number): AsyncGenerator<T[], void, undefined> {
+    let after: string | null = null;
+    for (;;) {
+      const page: T[] = await (
+        after === null ? this.table.orderBy(':id') : this.table.where(':id').above(after)
+      )
+        .limit(size)
+        .toArray();
+      const last = page.at(-1);
+      if (last === undefined) return;
+      const live = page.filter(isLive);
+      if (live.length > 0) yield live;
+      if (page.length < size) return;
+      after = last.id;
+    }
+  }
+
+  /**
    * The live rows whose indexed member equals the value, in primary-key
    * order. Null is not an index key, so a query for null scans the table.
    */

@@ -3,13 +3,14 @@
  * the selection with its bulk actions, the row events of swipes, the day dialog of a right swipe,
  * and optionally the long press that opens a row's sheet. These screens never reorder by touch.
  */
-import { computed, shallowRef, type Ref } from 'vue';
-import { getEngine, useItemsStore, type Item } from '@core';
+import { computed, type Ref } from 'vue';
+import { getEngine, useItemsStore } from '@core';
 import { useTouchReorder, type TouchReorder } from '@shell';
 import type { RowCellEvents } from '../itemList/ListRowCell.vue';
 import { storeItemOps } from '../selection/itemListOps';
 import { useSelection, type Selection } from '../selection/useSelection';
 import { useItemActionSheet } from './useItemActionSheet';
+import { useSwipeSchedule, type SwipeSchedulePopup } from './useSwipeSchedule';
 
 export interface ScreenRowsOptions {
   order: () => readonly string[];
@@ -21,7 +22,7 @@ export interface ScreenRows {
   selection: Selection;
   selecting: Readonly<Ref<boolean>>;
   events: RowCellEvents;
-  popup: Readonly<Ref<{ value: string | null; row: HTMLElement | null }>>;
+  popup: Readonly<Ref<SwipeSchedulePopup>>;
   popupOpen: Ref<boolean>;
   scheduleFromPopup(day: string | null): void;
   touch: TouchReorder | null;
@@ -33,21 +34,12 @@ export function useScreenRows(options: ScreenRowsOptions): ScreenRows {
   const sheet = useItemActionSheet();
   const selection = useSelection({ order: options.order, ops: () => ops });
   const selecting = computed(() => selection.active.value);
-  const popup = shallowRef<{ itemId: string; value: string | null; row: HTMLElement | null }>({
-    itemId: '',
-    value: null,
-    row: null,
-  });
-  const popupOpen = shallowRef(false);
+  const daySwipe = useSwipeSchedule(
+    () => ops,
+    () => undefined,
+  );
   const events: RowCellEvents = {
-    schedule: (item: Item, cell) => {
-      popup.value = {
-        itemId: item.id,
-        value: item.scheduledFor ?? null,
-        row: cell?.querySelector<HTMLElement>('.row[tabindex]') ?? null,
-      };
-      popupOpen.value = true;
-    },
+    schedule: (item, cell) => daySwipe.show(item, cell),
     select: (id) => selection.enterWith(id),
     actions: (item) => sheet.open(item),
     reorder: () => undefined,
@@ -68,12 +60,9 @@ export function useScreenRows(options: ScreenRowsOptions): ScreenRows {
     selection,
     selecting,
     events,
-    popup,
-    popupOpen,
-    scheduleFromPopup: (day) => {
-      const id = popup.value.itemId;
-      if (id) void ops.schedule(id, day).catch(() => undefined);
-    },
+    popup: daySwipe.popup,
+    popupOpen: daySwipe.popupOpen,
+    scheduleFromPopup: daySwipe.scheduleFromPopup,
     touch,
   };
 }

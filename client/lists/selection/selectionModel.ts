@@ -4,6 +4,8 @@
  * function takes the rows' ids in screen order and returns a new state.
  */
 
+import { OrderRange } from './orderRange';
+
 export interface SelectionState {
   readonly selected: ReadonlySet<string>;
   readonly anchor: string | null;
@@ -41,8 +43,7 @@ export function rangeTo(state: SelectionState, id: string, order: readonly strin
   const to = order.indexOf(id);
   if (from < 0 || to < 0) return toggle(state, id);
   const [low, high] = from <= to ? [from, to] : [to, from];
-  const selected = new Set(order.slice(low, high + 1));
-  for (const id of state.base) selected.add(id);
+  const selected = new OrderRange(order, low, high, state.base);
   return { selected, anchor: state.anchor, cursor: id, base: state.base };
 }
 
@@ -75,7 +76,7 @@ export function extendStep(
   let start = state;
   if (!active) start = settle([], from);
   else if (state.anchor === null || from !== state.cursor)
-    start = { ...state, anchor: from, cursor: from, base: new Set(state.selected) };
+    start = { ...state, anchor: from, cursor: from, base: state.selected };
   const position = order.indexOf(start.cursor ?? from);
   if (position < 0 || order.length === 0) return { state: start, reached: null };
   const reached = order[Math.min(order.length - 1, Math.max(0, position + direction))]!;
@@ -89,8 +90,8 @@ export function menuFor(state: SelectionState, id: string): SelectionState {
 
 /** Every row of the order, the anchor kept. */
 export function selectAll(state: SelectionState, order: readonly string[]): SelectionState {
-  const selected = new Set(order);
-  return { selected, anchor: state.anchor, cursor: state.cursor, base: new Set(selected) };
+  const selected = new OrderRange(order, 0, order.length - 1);
+  return { selected, anchor: state.anchor, cursor: state.cursor, base: selected };
 }
 
 /**

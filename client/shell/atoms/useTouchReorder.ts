@@ -56,8 +56,11 @@ function reducedMotion(): boolean {
   return typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches;
 }
 
-/** Stops and cancels the first click that comes, for at most the swallow window. */
-function swallowNextClick(): void {
+/**
+ * Stops and cancels the first click that comes, for at most the swallow window: the click a finger
+ * lifted after a long press would otherwise send.
+ */
+export function swallowNextClick(): void {
   const swallow = (event: Event) => {
     event.stopPropagation();
     event.preventDefault();

@@ -173,4 +173,60 @@ describe('CommandPalette', () => {
     await flushPromises();
     expect(wrapper.text()).not.toContain(t('command.partial'));
   });
+
+  it('draws the rows that can show at once and the rest after the frame; the arrows reach every row', async () => {
+    const { wrapper, engine } = await mountPalette();
+    await engine.ctx.items.putMany(
+      Array.from({ length: 60 }, (_, n) => makeItem(`many-${n}`, { title: `Errand ${n}` })),
+    );
+    await useItemsStore().reload();
+    await flushPromises();
+    await type(wrapper, 'errand');
+    const drawnAtOnce = options(wrapper).length;
+    expect(drawnAtOnce).toBeGreaterThan(0);
+    expect(drawnAtOnce).toBeLessThan(40);
+    expect(options(wrapper)[0]!.attributes('aria-setsize')).toBe('40');
+    await vi.waitFor(() => expect(options(wrapper)).toHaveLength(40));
+    expect(options(wrapper)[39]!.attributes('aria-posinset')).toBe('40');
+    await type(wrapper, 'errand 5');
+    await type(wrapper, 'errand');
+    expect(options(wrapper).length).toBeLessThan(40);
+    await field(wrapper).trigger('keydown', { key: 'ArrowUp' });
+    const last = options(wrapper).at(-1)!;
+    expect(last.attributes('id')).toBe('command-result-39');
+    expect(last.attributes('aria-selected')).toBe('true');
+    expect(field(wrapper).attributes('aria-activedescendant')).toBe('command-result-39');
+  });
+
+  it("a row that shows another project after a keystroke shows that project's progress", async () => {
+    const { wrapper, engine } = await mountPalette();
+    await engine.ctx.projects.putMany([
+      makeProject('half', { name: 'Moving half' }),
+      makeProject('none', { name: 'Moving none' }),
+    ]);
+    await engine.ctx.items.putMany([
+      makeItem('h1', { title: 'Box books', projectId: 'half', completedAt: '2025-01-01T08:00:00.000Z' }),
+      makeItem('h2', { title: 'Box plates', projectId: 'half' }),
+    ]);
+    await Promise.all([useProjectsStore().reload(), useItemsStore().reload()]);
+    await flushPromises();
+    const firstRing = () => options(wrapper)[0]!.get('.project-ring').attributes('data-shape');
+    await type(wrapper, 'moving half');
+    expect(options(wrapper)[0]!.attributes('data-command-id')).toBe('project:half');
+    expect(firstRing()).toBe('pie');
+    await type(wrapper, 'moving none');
+    expect(options(wrapper)[0]!.attributes('data-command-id')).toBe('project:none');
+    expect(firstRing()).toBe('empty');
+  });
+
+  it('finds a record added while open once its entry is folded', async () => {
+    const { wrapper, engine } = await mountPalette();
+    await type(wrapper, 'lantern');
+    expect(options(wrapper)).toHaveLength(0);
+    await engine.ctx.items.putMany([makeItem('late', { title: 'Buy a lantern' })]);
+    await useItemsStore().reload();
+    await vi.waitFor(() =>
+      expect(options(wrapper).map((option) => option.attributes('data-command-id'))).toEqual(['item:late']),
+    );
+  });
 });

@@ -51,13 +51,37 @@ describe('itemSearchExtras', () => {
     });
   });
 
+  it('reads a comment table longer than one page whole, in key order', async () => {
+    const engine = engines();
+    const count = 1203;
+    await engine.ctx.comments.putMany(
+      Array.from({ length: count }, (_, n) =>
+        makeComment(`c${String(n).padStart(5, '0')}`, `item-${n % 2}`, { body: richTextDoc(`w${n}`) }),
+      ),
+    );
+    const extras = await itemSearchExtras(engine.ctx);
+    const words = (itemId: string) => extras.get(itemId)!.split(' ');
+    expect(words('item-0')).toHaveLength(602);
+    expect(words('item-1')).toHaveLength(601);
+    expect(words('item-0').slice(0, 3)).toEqual(['w0', 'w2', 'w4']);
+    expect(words('item-1').at(-1)).toBe('w1201');
+  });
+
   it('leaves out deleted comments and rejects when the database cannot be read', async () => {
     const engine = engines();
     await engine.ctx.comments.putMany([
       makeComment('c1', 'item-a', { body: richTextDoc('gone'), deletedAt: '2025-01-02T08:00:00.000Z' }),
     ]);
     expect((await itemSearchExtras(engine.ctx)).size).toBe(0);
-    const failing = { ...engine.ctx, attachments: { all: () => Promise.reject(new Error('closed')) } };
+    const failing = {
+      ...engine.ctx,
+      attachments: {
+        // eslint-disable-next-line require-yield
+        async *livePages(): AsyncGenerator<never> {
+          throw new Error('closed');
+        },
+      },
+    };
     await expect(itemSearchExtras(failing)).rejects.toThrow('closed');
   });
 });

@@ -1,17 +1,19 @@
 /**
  * The extra search text of each item in one database: the plain text of its comments, then the
- * file names of its attachments, joined with single spaces.
+ * file names of its attachments, joined with single spaces. The tables are read a page at a time,
+ * so a long comment table never holds the page in one piece.
  */
 import { richTextToPlain, type Attachment, type Comment } from '@core';
 
 export interface ExtrasSource {
-  comments: { all(): Promise<Comment[]> };
-  attachments: { all(): Promise<Attachment[]> };
+  comments: { livePages(size: number): AsyncIterable<Comment[]> };
+  attachments: { livePages(size: number): AsyncIterable<Attachment[]> };
 }
+
+const PAGE_SIZE = 500;
 
 /** Item id to extra text; rejects when the database cannot be read. */
 export async function itemSearchExtras(ctx: ExtrasSource): Promise<Map<string, string>> {
-  const [comments, attachments] = await Promise.all([ctx.comments.all(), ctx.attachments.all()]);
   const commentTexts = new Map<string, string[]>();
   const fileNames = new Map<string, string[]>();
   const add = (into: Map<string, string[]>, itemId: string, text: string) => {
@@ -20,14 +22,18 @@ export async function itemSearchExtras(ctx: ExtrasSource): Promise<Map<string, s
     else into.set(itemId, [text]);
   };
   const itemOfComment = new Map<string, string>();
-  for (const comment of comments) {
-    itemOfComment.set(comment.id, comment.itemId);
-    add(commentTexts, comment.itemId, richTextToPlain(comment.body));
+  for await (const comments of ctx.comments.livePages(PAGE_SIZE)) {
+    for (const comment of comments) {
+      itemOfComment.set(comment.id, comment.itemId);
+      add(commentTexts, comment.itemId, richTextToPlain(comment.body));
+    }
   }
-  for (const attachment of attachments) {
-    const itemId =
-      attachment.itemId ?? (attachment.commentId ? itemOfComment.get(attachment.commentId) : undefined);
-    if (itemId) add(fileNames, itemId, attachment.filename);
+  for await (const attachments of ctx.attachments.livePages(PAGE_SIZE)) {
+    for (const attachment of attachments) {
+      const itemId =
+        attachment.itemId ?? (attachment.commentId ? itemOfComment.get(attachment.commentId) : undefined);
+      if (itemId) add(fileNames, itemId, attachment.filename);
+    }
   }
   const extras = new Map<string, string>();
   for (const itemId of new Set([...commentTexts.keys(), ...fileNames.keys()])) {

@@ -3,7 +3,7 @@
  * projects, headings, items, settings pages, shared workspaces, shared items). An item's entry is
  * kept per item record and extra text, so unchanged rows keep their folded texts between builds.
  */
-import { h, type Component, type FunctionalComponent } from 'vue';
+import { h, type FunctionalComponent } from 'vue';
 import {
   PhArrowCounterClockwise,
   PhBrain,
@@ -156,11 +156,9 @@ export interface PaletteEntryDeps {
   flashHeading(id: string): void;
 }
 
-function ringIcon(progress: number): Component {
-  const icon: FunctionalComponent<{ size?: number }> = (props) =>
-    h(ProjectRing, { progress, size: props.size ?? 15 });
-  return icon;
-}
+/** Every project's ring is the same icon type, so a row showing another project only patches it. */
+const ProgressRingIcon: FunctionalComponent<{ size?: number; progress?: number }> = (props) =>
+  h(ProjectRing, { progress: props.progress ?? 0, size: props.size ?? 15 });
 
 /** Builds the entries of the sources; one builder per palette keeps its item entries across builds. */
 export function createEntryBuilder(deps: PaletteEntryDeps) {
@@ -241,7 +239,8 @@ export function createEntryBuilder(deps: PaletteEntryDeps) {
         id: `project:${project.id}`,
         label: project.name,
         hint: t('command.hintProject'),
-        icon: ringIcon(progress && progress.total > 0 ? progress.done / progress.total : 0),
+        icon: ProgressRingIcon,
+        iconProps: { progress: progress && progress.total > 0 ? progress.done / progress.total : 0 },
         run: go({ kind: 'project', id: project.id }),
       });
     }

@@ -24,6 +24,8 @@ export interface PaletteCommand {
   hint?: string;
   context?: string;
   icon: Component;
+  /** Props of the icon beyond its size and weight. */
+  iconProps?: Readonly<Record<string, unknown>>;
   tint?: string;
   searchText?: string;
   keywords?: string;
@@ -37,6 +39,8 @@ interface Folded {
   keywords: string | null;
   /** Made on the first excerpt of the entry. */
   excerpt?: ExcerptSource;
+  /** The last row shown for the entry, reused while its excerpt stays the same. */
+  shown?: PaletteCommand;
 }
 
 const folds = new WeakMap<PaletteCommand, Folded>();
@@ -54,9 +58,59 @@ function foldedOf(command: PaletteCommand): Folded {
   return folded;
 }
 
-/** Folds every entry now, so the first keystroke after a change of the sources only scans. */
-export function prepareCommands(entries: readonly PaletteCommand[]): void {
-  for (const command of entries) foldedOf(command);
+/**
+ * The folded texts of one entry list side by side, so a keystroke scans plain arrays. Entries keep
+ * their folds across lists, so the index of a rebuilt list folds only new or changed entries.
+ */
+interface SearchIndex {
+  labels: string[];
+  texts: (string | null)[];
+  keywords: (string | null)[];
+}
+
+const indexes = new WeakMap<readonly PaletteCommand[], SearchIndex>();
+
+function indexFor(entries: readonly PaletteCommand[]): SearchIndex {
+  let index = indexes.get(entries);
+  if (!index) {
+    index = { labels: [], texts: [], keywords: [] };
+    indexes.set(entries, index);
+  }
+  return index;
+}
+
+function fillIndex(
+  index: SearchIndex,
+  entries: readonly PaletteCommand[],
+  shouldStop: () => boolean,
+): boolean {
+  for (let at = index.labels.length; at < entries.length; at += 1) {
+    const folded = foldedOf(entries[at]!);
+    index.labels.push(folded.label);
+    index.texts.push(folded.text);
+    index.keywords.push(folded.keywords);
+    if ((at & 63) === 63 && at + 1 < entries.length && shouldStop()) return false;
+  }
+  return true;
+}
+
+const never = () => false;
+
+function searchIndexOf(entries: readonly PaletteCommand[]): SearchIndex {
+  const index = indexFor(entries);
+  fillIndex(index, entries, never);
+  return index;
+}
+
+/**
+ * Folds the entries ahead of the first keystroke after a change of the sources. With `shouldStop`
+ * it works in slices: it returns false when it stopped early, and the next call goes on from there.
+ */
+export function prepareCommands(
+  entries: readonly PaletteCommand[],
+  shouldStop: () => boolean = never,
+): boolean {
+  return fillIndex(indexFor(entries), entries, shouldStop);
 }
 
 interface Scored {
@@ -83,7 +137,7 @@ function scoreActions(folded: string, actions: readonly PaletteCommand[]): Score
  */
 let lastScan: { entries: readonly PaletteCommand[]; folded: string; matched: number[] } | null = null;
 
-function candidatesFor(folded: string, entries: readonly PaletteCommand[]): Iterable<number> | null {
+function candidatesFor(folded: string, entries: readonly PaletteCommand[]): readonly number[] | null {
   if (lastScan?.entries === entries && folded.startsWith(lastScan.folded)) return lastScan.matched;
   return null;
 }
@@ -98,34 +152,49 @@ function bestEntries(
   entries: readonly PaletteCommand[],
   limit: number,
 ): PaletteCommand[] {
+  const { labels, texts, keywords } = searchIndexOf(entries);
   const scores: number[] = [];
-  const kept: PaletteCommand[] = [];
+  const kept: number[] = [];
   const matched: number[] = [];
   const candidates = candidatesFor(folded, entries);
-  const visit = (index: number) => {
-    const command = entries[index]!;
-    const fold = foldedOf(command);
-    let score = subsequenceScore(folded, command.label, fold.label);
+  const count = candidates ? candidates.length : entries.length;
+  for (let at = 0; at < count; at += 1) {
+    const index = candidates ? candidates[at]! : at;
+    let score = subsequenceScore(folded, entries[index]!.label, labels[index]);
     if (score < 0) {
-      const byText = fold.text !== null && matchesFoldedWords(words, fold.text);
-      if (!byText && !(fold.keywords !== null && matchesFoldedWords(words, fold.keywords))) return;
+      const text = texts[index]!;
+      const keywordText = keywords[index]!;
+      if (
+        !(text !== null && matchesFoldedWords(words, text)) &&
+        !(keywordText !== null && matchesFoldedWords(words, keywordText))
+      ) {
+        continue;
+      }
       score = TEXT_ONLY_SCORE;
     }
     matched.push(index);
-    if (kept.length === limit && score >= scores[limit - 1]!) return;
-    let at = kept.length === limit ? limit - 1 : kept.length;
-    while (at > 0 && scores[at - 1]! > score) {
-      scores[at] = scores[at - 1]!;
-      kept[at] = kept[at - 1]!;
-      at -= 1;
+    if (kept.length === limit && score >= scores[limit - 1]!) continue;
+    let slot = kept.length === limit ? limit - 1 : kept.length;
+    while (slot > 0 && scores[slot - 1]! > score) {
+      scores[slot] = scores[slot - 1]!;
+      kept[slot] = kept[slot - 1]!;
+      slot -= 1;
     }
-    scores[at] = score;
-    kept[at] = command;
-  };
-  if (candidates) for (const index of candidates) visit(index);
-  else for (let index = 0; index < entries.length; index += 1) visit(index);
+    scores[slot] = score;
+    kept[slot] = index;
+  }
   lastScan = { entries, folded, matched };
-  return limit > 0 ? kept : [];
+  return limit > 0 ? kept.map((index) => entries[index]!) : [];
+}
+
+/** The row of an entry with its excerpt for the words; the same object while the excerpt holds. */
+function withExcerpt(command: PaletteCommand, words: readonly string[]): PaletteCommand {
+  if (!command.searchText) return command;
+  const fold = foldedOf(command);
+  fold.excerpt ??= excerptSource(command.searchText);
+  const excerpt = excerptFrom(fold.excerpt, words);
+  if (fold.shown?.excerpt !== excerpt) fold.shown = { ...command, excerpt };
+  return fold.shown;
 }
 
 /**
@@ -144,10 +213,5 @@ export function rankCommands(
     .map(({ command }) => command);
   const rankedEntries =
     folded.length === 0 ? [] : bestEntries(folded, words, entries(), RESULT_LIMIT - rankedActions.length);
-  return [...rankedActions, ...rankedEntries].map((command) => {
-    if (!command.searchText) return command;
-    const fold = foldedOf(command);
-    fold.excerpt ??= excerptSource(command.searchText);
-    return { ...command, excerpt: excerptFrom(fold.excerpt, words) };
-  });
+  return [...rankedActions, ...rankedEntries].map((command) => withExcerpt(command, words));
 }

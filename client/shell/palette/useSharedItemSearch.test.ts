@@ -12,6 +12,11 @@ interface FakeScope {
   listeners: Array<() => void>;
 }
 
+async function* pagesOf<T>(rows: Promise<T[]>): AsyncGenerator<T[]> {
+  const page = await rows;
+  if (page.length > 0) yield page;
+}
+
 function setup(scopes: Record<string, FakeScope>, options: { open?: boolean; completed?: boolean } = {}) {
   const ids = ref(Object.keys(scopes));
   const open = ref(options.open ?? true);
@@ -26,8 +31,8 @@ function setup(scopes: Record<string, FakeScope>, options: { open?: boolean; com
     return {
       ctx: {
         items: { all: () => read(scope.items) },
-        comments: { all: () => read([]) },
-        attachments: { all: () => read([]) },
+        comments: { livePages: () => pagesOf(read([])) },
+        attachments: { livePages: () => pagesOf(read([])) },
       },
       bus: {
         onChange(listener: () => void) {

@@ -4,6 +4,7 @@
  */
 
 import { getEngine, updateItem, type Area, type Heading, type Item, type Project } from '@core';
+import { startedServices } from '../root/startedServices';
 import { canGoBack } from '../router/navigation';
 
 export interface SeedFixture {
@@ -14,7 +15,7 @@ export interface SeedFixture {
 }
 
 export interface TestHooks {
-  /** Resolves once start-up has finished, mounted or failed. */
+  /** Resolves once start-up has finished, mounted or failed, and the mounted root takes keys. */
   ready(): Promise<void>;
   /** Writes the rows through the installed engine's repositories, then tells the stores. */
   seed(fixture: SeedFixture): Promise<void>;
@@ -34,7 +35,7 @@ declare global {
 
 export function installTestHooks(started: Promise<void>): void {
   window.__cvnTest = {
-    ready: () => started,
+    ready: () => started.then(() => startedServices() ?? undefined),
     async seed(fixture) {
       const { ctx, bus } = getEngine();
       if (fixture.areas?.length) await ctx.areas.putMany(fixture.areas);

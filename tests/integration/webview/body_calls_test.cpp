@@ -22,12 +22,12 @@ class SlowWriter final : public BackupService {
   void begin(std::string, framework::TaskRuntime&, Done<std::optional<std::string>> done) override {
     done(std::optional<std::string>("w"));
   }
-  Result<void> write(const std::string& id, const std::string& data) override {
+  Result<void> write(const std::string& id, util::Base64Text data) override {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     std::lock_guard lock(mutex_);
     if (id != "w") return ErrorCode::backup_writer_closed;
     if (++attempts_ == 3) return ErrorCode::backup_write_failed;
-    written_.push_back(data);
+    written_.push_back(data.text());
     return {};
   }
   Result<void> finish(const std::string&) override { return {}; }
@@ -95,12 +95,12 @@ class RecordingTransfers final : public TransferService {
   struct Upload {
     std::string url, data, mime;
   };
-  void upload(std::string url, std::string data, std::string mime, framework::TaskRuntime&,
+  void upload(std::string url, util::Base64Text data, std::string mime, framework::TaskRuntime&,
               Done<void> done) override {
     const bool refused = url.find("refused") != std::string::npos;
     {
       std::lock_guard lock(mutex_);
-      uploads_.push_back({std::move(url), std::move(data), std::move(mime)});
+      uploads_.push_back({std::move(url), data.text(), std::move(mime)});
     }
     if (refused) return done(ErrorCode::transfer_failed);
     done({});

@@ -119,11 +119,16 @@ async function titleTyping(): Promise<Measurement[]> {
     check(field !== null, 'the title field is shown');
     field.focus();
     const longFrames: number[] = [];
+    // Only frames that began once typing had begun: the frame that mounts the page ends after the
+    // observer starts and is reported to it, but the page's opening has its own measurement.
+    await nextFrame();
+    const typingStart = performance.now();
     const observer =
       'PerformanceObserver' in window &&
       PerformanceObserver.supportedEntryTypes.includes('long-animation-frame')
         ? new PerformanceObserver((list) => {
-            for (const entry of list.getEntries()) longFrames.push(entry.duration);
+            for (const entry of list.getEntries())
+              if (entry.startTime >= typingStart) longFrames.push(entry.duration);
           })
         : null;
     observer?.observe({ type: 'long-animation-frame', buffered: false });

@@ -25,6 +25,7 @@ import {
   within,
 } from "../measure";
 import { bulkWrite, withEngine } from "../seed";
+import { projectLists } from "./projectLists";
 
 const ROWS = 500;
 const MOUNT_BUDGET_MS = 250;
@@ -66,7 +67,7 @@ const rowCount = (host: HTMLElement) =>
   host.querySelectorAll(".list-row-cell").length;
 
 export async function lists(report: Report): Promise<Measurement[]> {
-  return withEngine("lists", async (engine) => {
+  const today = await withEngine("lists", async (engine) => {
     await bulkWrite(engine.ctx.db, "items", todayRows());
     setEngine(engine);
 
@@ -137,4 +138,5 @@ export async function lists(report: Report): Promise<Measurement[]> {
       ).map((m) => (m.id.endsWith(".p95") ? within(m, FRAME_MS) : m)),
     ];
   });
+  return [...today, ...(await projectLists(report))];
 }

@@ -1,5 +1,13 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from 'vitest';
+
+const pointer = vi.hoisted(() => ({ coarse: false }));
+vi.mock('../../../shell/atoms/pointer', async (importOriginal) => ({
+  ...(await importOriginal<object>()),
+  get isCoarsePointer() {
+    return pointer.coarse;
+  },
+}));
 import { flushPromises, mount } from '@vue/test-utils';
 import { useAreasStore, useItemsStore, useProjectsStore } from '@core';
 import { makeArea, makeItem, makeProject, useStoreEngines } from '@core/testing';
@@ -12,6 +20,8 @@ const { t } = useI18n();
 const storeEngine = useStoreEngines();
 
 afterEach(() => {
+  pointer.coarse = false;
+  vi.useRealTimers();
   useNavSections().set('areas', true);
   useSession().state.userId = null;
   document.body.innerHTML = '';
@@ -140,5 +150,108 @@ describe('MobileHome', () => {
     } finally {
       for (const ref of [...favorites.favorites.value]) favorites.toggle(ref);
     }
+  });
+});
+
+const ROW_STEP = 48;
+
+/** Lays the reorderable rows out 48 px apart in document order, as a phone would draw them. */
+function layOutRows(wrapper: Wrapper) {
+  wrapper.findAll('[data-rid]').forEach((row, index) => {
+    const top = 100 + index * ROW_STEP;
+    (row.element as HTMLElement).getBoundingClientRect = () =>
+      ({ top, bottom: top + 44, left: 0, right: 390, width: 390, height: 44, x: 0, y: top }) as DOMRect;
+  });
+}
+
+function fingerOn(row: Element, type: 'touchstart' | 'touchmove' | 'touchend', y: number) {
+  const point = { clientX: 60, clientY: y, identifier: 0, target: row };
+  const touches = type === 'touchend' ? [] : [point];
+  row.dispatchEvent(
+    new TouchEvent(type, {
+      bubbles: true,
+      cancelable: true,
+      touches: touches as unknown as Touch[],
+      changedTouches: [point] as unknown as Touch[],
+    }),
+  );
+}
+
+const openMenu = () => document.body.querySelector('[role="menu"]');
+
+describe('MobileHome long press and reordering', () => {
+  it('opens the project menu at the row on a long press, closes it once the drag starts, and reorders', async () => {
+    pointer.coarse = true;
+    const { wrapper } = await mountHome();
+    layOutRows(wrapper);
+    const trip = wrapper.get('[data-rid="trip"]').element;
+    const tripTop = trip.getBoundingClientRect().top + 20;
+    vi.useFakeTimers({
+      toFake: ['setTimeout', 'clearTimeout', 'requestAnimationFrame', 'cancelAnimationFrame'],
+    });
+
+    fingerOn(trip, 'touchstart', tripTop);
+    vi.advanceTimersByTime(500);
+    await flushPromises();
+    expect(trip.querySelector('[data-testid="home-menu-anchor"]')).not.toBeNull();
+    await vi.waitFor(() => expect(openMenu()).not.toBeNull());
+    expect(openMenu()!.textContent).toContain(t('project.complete'));
+
+    fingerOn(trip, 'touchmove', tripTop + 4);
+    await flushPromises();
+    await vi.waitFor(() => expect(openMenu()).toBeNull());
+    vi.advanceTimersToNextFrame();
+    fingerOn(trip, 'touchmove', tripTop + ROW_STEP + 10);
+    vi.advanceTimersToNextFrame();
+    await flushPromises();
+    expect(wrapper.get('[data-rid="trip"]').classes()).toContain('mobile-home__lifted');
+    expect((wrapper.get('[data-rid="later"]').element as HTMLElement).style.translate).toBe(
+      `0 -${ROW_STEP}px`,
+    );
+
+    fingerOn(trip, 'touchend', tripTop + ROW_STEP + 10);
+    vi.advanceTimersByTime(200);
+    vi.useRealTimers();
+    const projects = useProjectsStore();
+    await vi.waitFor(() => expect(projects.loose.map((project) => project.id)).toEqual(['later', 'trip']));
+  });
+
+  it('opens the area menu on a long press and never moves a row across groups', async () => {
+    pointer.coarse = true;
+    const { wrapper } = await mountHome();
+    layOutRows(wrapper);
+    const home = wrapper.get('[data-rid="home"]').element;
+    const homeTop = home.getBoundingClientRect().top + 20;
+    vi.useFakeTimers({
+      toFake: ['setTimeout', 'clearTimeout', 'requestAnimationFrame', 'cancelAnimationFrame'],
+    });
+    fingerOn(home, 'touchstart', homeTop);
+    vi.advanceTimersByTime(500);
+    await flushPromises();
+    await vi.waitFor(() => expect(openMenu()?.textContent).toContain(t('nav.newSubArea')));
+
+    // Its sub-area "garden" and project "beds" sit right below, in other groups: past them the
+    // only sibling is "empty", two rows further.
+    fingerOn(home, 'touchmove', homeTop + 4);
+    vi.advanceTimersToNextFrame();
+    fingerOn(home, 'touchmove', homeTop + 70);
+    vi.advanceTimersToNextFrame();
+    fingerOn(home, 'touchend', homeTop + 70);
+    vi.advanceTimersByTime(200);
+    vi.useRealTimers();
+    await flushPromises();
+    const areas = useAreasStore();
+    expect(areas.children(null).map((area) => area.id)).toEqual(['home', 'empty']);
+    expect(wrapper.find('.mobile-home__lifted').exists()).toBe(false);
+  });
+
+  it('does nothing on a long press with a fine pointer', async () => {
+    const { wrapper } = await mountHome();
+    const trip = wrapper.get('[data-rid="trip"]').element;
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    fingerOn(trip, 'touchstart', 120);
+    vi.advanceTimersByTime(600);
+    await flushPromises();
+    expect(trip.querySelector('[data-testid="home-menu-anchor"]')).toBeNull();
   });
 });
