@@ -6,7 +6,7 @@ import { createMemoryHistory, createRouter } from 'vue-router';
 import { setEngine, useItemsStore } from '@core';
 import { makeItem, useTestEngines } from '@core/testing';
 import { useI18n } from '@i18n';
-import { paintListPage, resetListPage } from '../testing/listPage';
+import { listScreenshot, LIST_THEMES, paintListPage, resetListPage } from '../testing/listPage';
 import InboxScreen from '../screens/InboxScreen.vue';
 import ItemRow from './ItemRow.vue';
 
@@ -130,4 +130,29 @@ describe('ItemRow in a list', () => {
     await waitFor(() => expect(selectButtons()).toHaveLength(2));
     expect(selectButtons().map((button) => button.getAttribute('aria-pressed'))).toEqual(['true', 'false']);
   });
+
+  it.each(LIST_THEMES.flatMap((theme) => [1280, 390].map((width) => [theme, width] as const)))(
+    'draws the row menu with Select, its key and a separator first (%s, %i px)',
+    async (theme, width) => {
+      await paintListPage(theme, width);
+      const row = await mount('inbox');
+      await userEvent.click(row, { button: 'right', position: { x: 60, y: 12 } });
+      const menu = await screen.findByRole('menu');
+      const [first, second] = [...menu.children];
+      expect(first?.getAttribute('role')).toBe('menuitem');
+      expect(first?.querySelector('.menu-nodes__label')?.textContent).toBe(t('common.select'));
+      expect(first?.querySelector('.mi-shortcut')?.textContent).toBe('X');
+      expect(second?.getAttribute('role')).toBe('separator');
+      await Promise.all(menu.getAnimations().map((animation) => animation.finished));
+      const box = menu.getBoundingClientRect();
+      expect(box.left).toBeGreaterThanOrEqual(8 - 0.5);
+      expect(box.right).toBeLessThanOrEqual(innerWidth - 8 + 0.5);
+      for (const entry of within(menu).getAllByRole('menuitem')) {
+        const label = entry.querySelector<HTMLElement>('.menu-nodes__label');
+        if (label) expect(label.scrollWidth).toBeLessThanOrEqual(label.clientWidth + 1);
+      }
+      await listScreenshot(`row-menu-${width}-${theme}`);
+      await userEvent.keyboard('{Escape}');
+    },
+  );
 });
