@@ -196,7 +196,7 @@ test("a tag chip opens the tag's list, its name encoded in the path", async ({ p
 test.describe("on a phone", () => {
   test.use(PHONE);
 
-  test("rows wrap their titles, keep their chips inside, and the check box answers taps above, below and before it", async ({
+  test("rows wrap their titles, keep their chips inside, and the check box and chips answer taps around them", async ({
     page,
   }) => {
     await openApp(page, "/");
