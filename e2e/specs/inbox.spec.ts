@@ -196,7 +196,7 @@ test("a tag chip opens the tag's list, its name encoded in the path", async ({ p
 test.describe("on a phone", () => {
   test.use(PHONE);
 
-  test("rows wrap their titles, keep their chips inside, and the check box answers taps above, below and before it", async ({
+  test("rows wrap their titles, keep their chips inside, and the check box and chips answer taps around them", async ({
     page,
   }) => {
     await openApp(page, "/");
@@ -271,6 +271,15 @@ test.describe("on a phone", () => {
       );
     });
     expect(hits).toEqual({ above: true, below: true, before: true });
+    // A chip's 44 px touch area, centred on the 20 px chip, takes taps up to 12 px above and below it.
+    const chipHits = await item.evaluate((element) => {
+      const chip = element.querySelector<HTMLElement>(".item-row__tag")!;
+      const box = chip.getBoundingClientRect();
+      const middleX = box.left + box.width / 2;
+      const lands = (y: number) => document.elementFromPoint(middleX, y)?.closest("button") === chip;
+      return { height: box.height, above: lands(box.top - 11.5), below: lands(box.bottom + 11.5), beyond: lands(box.bottom + 13) };
+    });
+    expect(chipHits).toEqual({ height: 20, above: true, below: true, beyond: false });
     const before = await item.evaluate((element) => {
       const box = element.querySelector(".check-control__box")!.getBoundingClientRect();
       return { x: box.left - 12.5, y: box.top + box.height / 2, outsideRow: box.left - 12.5 < element.getBoundingClientRect().left };
