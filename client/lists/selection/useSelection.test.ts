@@ -155,15 +155,17 @@ describe('bulk move', () => {
     lastToast()!.action!.run();
     await vi.waitFor(async () => expect((await read(engine, 'c'))?.projectId).toBeNull(), WAIT);
     undo.run();
-    await vi.waitFor(async () => expect((await read(engine, 'a'))?.projectId).toBe('p1'), WAIT);
     const fields = ['projectId', 'headingId', 'parentId', 'areaId', 'scheduledFor', 'order'];
-    for (const [index, id] of ['a', 'b', 'c'].entries()) {
-      const after = await read(engine, id);
-      for (const field of fields)
-        expect(after?.[field] ?? null, `${id}.${field}`).toEqual(before[index]?.[field] ?? null);
-      for (const flag of ['someday', 'evening'])
-        expect(Boolean(after?.[flag]), `${id}.${flag}`).toBe(Boolean(before[index]?.[flag]));
-    }
+    // The undo's rows may land one after another: wait for all of them.
+    await vi.waitFor(async () => {
+      for (const [index, id] of ['a', 'b', 'c'].entries()) {
+        const after = await read(engine, id);
+        for (const field of fields)
+          expect(after?.[field] ?? null, `${id}.${field}`).toEqual(before[index]?.[field] ?? null);
+        for (const flag of ['someday', 'evening'])
+          expect(Boolean(after?.[flag]), `${id}.${flag}`).toBe(Boolean(before[index]?.[flag]));
+      }
+    }, WAIT);
     expect((await read(engine, 'a'))?.inbox).toBe(false);
     expect((await read(engine, 'c'))?.inbox).toBe(true);
   });
