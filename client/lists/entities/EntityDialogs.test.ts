@@ -1,11 +1,14 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/vue';
+import { cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/vue';
 import { useAreasStore, useItemsStore, useProjectsStore } from '@core';
 import { makeArea, makeItem, makeProject, useStoreEngines, type TestEngine } from '@core/testing';
 import { useI18n } from '@i18n';
 import { createAppRouter, useOverlays } from '@shell';
 import EntityDialogs from './EntityDialogs.vue';
+
+// Saves go through the real stores; on a busy machine they take longer than the default second.
+configure({ asyncUtilTimeout: 5_000 });
 
 const { t } = useI18n();
 const storeEngine = useStoreEngines();

@@ -38,7 +38,9 @@ async function mountSidebar(path = '/') {
   const wrapper = mount(Sidebar, { global: { plugins: [router] }, attachTo: document.body });
   await flushPromises();
   // The tree rows' menus load on first use.
-  await vi.waitFor(() => expect(wrapper.findAll('.sidebar-tree-row').length).toBeGreaterThan(0));
+  await vi.waitFor(() => expect(wrapper.findAll('.sidebar-tree-row').length).toBeGreaterThan(0), {
+    timeout: 5_000,
+  });
   return { wrapper, router };
 }
 

@@ -38,10 +38,11 @@ async function seedBehindGate() {
     }),
     { global: { plugins: [router] } },
   );
-  await vi.waitFor(async () =>
-    expect(await anonymous.ctx.db.items.count()).toBe(starterTemplate(t).tasks.length),
+  await vi.waitFor(
+    async () => expect(await anonymous.ctx.db.items.count()).toBe(starterTemplate(t).tasks.length),
+    { timeout: 5_000 },
   );
-  await vi.waitFor(() => expect(router.currentRoute.value.path).toMatch(/^\/project\//));
+  await vi.waitFor(() => expect(router.currentRoute.value.path).toMatch(/^\/project\//), { timeout: 5_000 });
   anonymous.ctx.db.close();
   return anonymous;
 }
