@@ -8,7 +8,8 @@
 // as its bytes ("Quoma-Body-Form: base64"), which the host turns back into the same text. The
 // finished file is compared with the pieces the page sent, in order. While a backup runs, a 1 ms
 // GLib timeout on the main thread records its own lateness: how long the main thread was kept from
-// it.
+// it. The same timeout over a few idle seconds first gives the machine's own lateness, the floor
+// under which no figure of the backup can be read (on a loaded machine, the scheduler's pauses).
 //
 // It also times the steps of reading one piece's arguments from a message: taking the text out
 // of the message value (on the main thread, whatever reads it next), then a general JSON document
@@ -281,6 +282,16 @@ gboolean on_tick(gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
+// The lateness of the 1 ms timeout while the main loop has nothing else to do.
+Percentiles idle_lateness(WebKitWebView* view) {
+  Lateness lateness;
+  lateness.last_tick = Clock::now();
+  const guint tick = g_timeout_add(1, on_tick, &lateness);
+  run_in_page(view, "await new Promise((done) => setTimeout(done, 3000)); return true;");
+  g_source_remove(tick);
+  return percentiles(lateness.samples);
+}
+
 // One backup through `channel`; false when it did not complete.
 bool run_backup(WebKitWebView* view, quoma::backups::FileBackupService& service,
                 const std::filesystem::path& folder, const std::string& channel,
@@ -387,6 +398,9 @@ int main(int argc, char** argv) {
   }
   std::printf("%zu MiB in %zu pieces to %s\n", mib, total_pieces, folder.c_str());
   std::printf("dd conv=fsync                 %9.1f ms\n", dd_ms);
+  const Percentiles idle = idle_lateness(view);
+  std::printf("idle    1 ms timeout lateness  p50 %.3f  p99 %.3f  max %.3f ms (the machine)\n",
+              idle.p50, idle.p99, idle.max);
   bool ok = true;
   for (const std::string channel : {"message", "body"}) {
     if (which != "both" && which != channel) continue;

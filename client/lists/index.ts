@@ -33,6 +33,7 @@ export type { DragSourceOptions } from './dnd/useDragSource';
 export { rowAccepts, rowDragPayload, withNearerEdge, nearerEdgeOf } from './dnd/rowDrag';
 export type { ItemActionSheetState } from './row/useItemActionSheet';
 export { itemDragDataOf } from './dnd/itemDragData';
+export { useElementRegistration } from './dnd/useElementRegistration';
 export type {
   ItemDragData,
   ItemDragPayload,

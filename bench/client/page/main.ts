@@ -13,6 +13,7 @@ import { signIn } from "./suites/signIn";
 import { commandPath } from "./suites/commandPath";
 import { editing } from "./suites/editing";
 import { lists } from "./suites/lists";
+import { listTriage } from "./suites/listTriage";
 import { itemPage } from "./suites/itemPage";
 import { paletteKeystroke } from "./suites/paletteKeystroke";
 import { reminders } from "./suites/reminders";
@@ -34,7 +35,8 @@ const SUITES: Readonly<
   editing,
   itemPage,
   reminders,
-  lists,
+  // Today's rows, then moving and picking rows of the Inbox and a board.
+  lists: async (report) => [...(await lists(report)), ...(await listTriage(report))],
   paletteKeystroke,
   capture,
   sidebarCounts,

@@ -1,3 +1,4 @@
+import { effect, stop } from 'vue';
 import { describe, expect, it, vi } from 'vitest';
 import type { Item } from '../model/records';
 import type { TestEngine } from '../testing/fixtures/engines';
@@ -117,6 +118,47 @@ describe('items store lists', () => {
     expect(items.loaded).toBe(true);
     expect(empty().every((list) => list.length === 0)).toBe(true);
     expect(maps().every((map) => map.size === 0)).toBe(true);
+  });
+});
+
+/** Counts the notifications that reach a reader of `read`: what would queue a component's update. */
+function notificationsOf(read: () => unknown): { count: () => number; stop: () => void } {
+  let count = 0;
+  const runner = effect(read, { scheduler: () => (count += 1) });
+  return { count: () => count, stop: () => stop(runner) };
+}
+
+describe('items store notifications', () => {
+  it.each<[string, number, (items: ReturnType<typeof useItemsStore>) => unknown]>([
+    ['the inbox, which holds the renamed item', 1, (items) => items.inbox],
+    ['today', 0, (items) => items.today],
+    ['the evening', 0, (items) => items.evening],
+    ['overdue', 0, (items) => items.overdue],
+    ['the logbook', 0, (items) => items.logbook],
+    ['the sub-items by parent', 0, (items) => items.byParent],
+    ['the current day', 0, (items) => items.currentDay],
+  ])('renaming an inbox item notifies readers of %s %i time(s)', async (_name, expected, read) => {
+    const { items } = await loadedStores(storeEngine());
+    const reader = notificationsOf(() => read(items));
+    await items.update('inbox', { title: 'Renamed' });
+    await vi.waitFor(() => expect(items.byId.get('inbox')?.title).toBe('Renamed'));
+    expect(reader.count()).toBe(expected);
+    reader.stop();
+  });
+
+  it('moves the current day only when the clock passes midnight', async () => {
+    const made = storeEngine();
+    const { items } = await loadedStores(made);
+    expect(items.currentDay).toBe('2025-03-10');
+    const reader = notificationsOf(() => items.currentDay);
+    made.clock.advance(3_600_000);
+    items.refreshTime();
+    expect(reader.count()).toBe(0);
+    made.clock.advance(12 * 3_600_000);
+    items.refreshTime();
+    expect(items.currentDay).toBe('2025-03-11');
+    expect(reader.count()).toBe(1);
+    reader.stop();
   });
 });
 

@@ -7,7 +7,7 @@
  */
 
 import { defineStore } from 'pinia';
-import { computed, shallowRef, watch } from 'vue';
+import { computed, shallowRef, watch, type ComputedRef, type ShallowRef } from 'vue';
 import { getEngine } from '../engine/engine';
 import type { Item } from '../model/records';
 import {
@@ -27,6 +27,7 @@ import {
 } from '../ops/items';
 import { ItemLists, type ItemListValues, type ListContext } from './itemLists';
 import { isTopLevelIn, momentOf } from '../kernel/predicates';
+import { todayKey } from '../text/dayChoices';
 import { useProjectsStore } from './projects';
 import { NO_ROWS, repositorySource, type RowKeeper, useTableState } from './tableState';
 
@@ -38,9 +39,11 @@ export const useItemsStore = defineStore('items', () => {
   const now = shallowRef<Date>(engine.ctx.clock.now());
   const context = (): ListContext => ({ moment: momentOf(now.value), parked: projectsStore.parkedIds });
   const lists = new ItemLists(context());
-  const derived = shallowRef<ItemListValues>(lists.current);
+  // Each derived value sits in its own ref, set only when a patch gives it a new object, so a
+  // change to one list leaves the readers of the others unnotified.
+  const parts = new Map<keyof ItemListValues, ShallowRef<unknown>>();
   const show = (values: ItemListValues): readonly Item[] => {
-    derived.value = values;
+    for (const [name, value] of parts) value.value = values[name];
     return values.rows;
   };
   const keeper: RowKeeper<Item> = {
@@ -50,6 +53,8 @@ export const useItemsStore = defineStore('items', () => {
   const refreshNow = (): void => {
     now.value = engine.ctx.clock.now();
   };
+  /** Today's local date key, changing only when the day does. */
+  const dayRef = shallowRef(todayKey(now.value));
   const {
     rows: items,
     loaded,
@@ -58,7 +63,14 @@ export const useItemsStore = defineStore('items', () => {
     beforeRead: refreshNow,
     keeper,
   });
-  watch(now, () => show(lists.retime(momentOf(now.value))), { flush: 'sync' });
+  watch(
+    now,
+    () => {
+      dayRef.value = todayKey(now.value);
+      show(lists.retime(momentOf(now.value)));
+    },
+    { flush: 'sync' },
+  );
   watch(
     () => projectsStore.parkedIds,
     (parked) => show(lists.repark(parked)),
@@ -66,7 +78,11 @@ export const useItemsStore = defineStore('items', () => {
   );
 
   /** One derived value, changing only when a patch gives it a new object. */
-  const part = <K extends keyof ItemListValues>(name: K) => computed(() => derived.value[name]);
+  const part = <K extends keyof ItemListValues>(name: K): ComputedRef<ItemListValues[K]> => {
+    const value = shallowRef<ItemListValues[K]>(lists.current[name]);
+    parts.set(name, value as ShallowRef<unknown>);
+    return computed(() => value.value);
+  };
   const byId = part('byId');
   const isTopLevel = computed(() => {
     const rowsById = byId.value;
@@ -95,6 +111,7 @@ export const useItemsStore = defineStore('items', () => {
     items,
     loaded,
     now,
+    currentDay: computed(() => dayRef.value),
     byId,
     isTopLevel,
     today,

@@ -8,8 +8,10 @@ import { RouterView } from 'vue-router';
 import {
   richTextToPlain,
   setEngine,
+  useCommentsStore,
   useItemsStore,
   useProjectsStore,
+  type Comment,
   type Item,
   type Project,
   type RichTextDoc,
@@ -17,6 +19,8 @@ import {
 import { makeItem, makeProject, useTestEngines } from '@core/testing';
 import { useI18n } from '@i18n';
 import { useOverlays, useToast } from '@shell';
+import { useSession } from '@sync';
+import { PRIORITY_COLORS } from '../pickers/priorities';
 import { paintPage, resetPage, screenshot, THEMES } from '../testing/browserPage';
 import ItemPage from './ItemPage.vue';
 
@@ -279,10 +283,90 @@ describe('ItemPage layout', () => {
       expect(head!.bottom).toBeLessThanOrEqual(body!.top);
       expect(body!.bottom).toBeLessThanOrEqual(fields!.top);
       expect(Math.abs(head!.left - body!.left)).toBeLessThanOrEqual(1);
+      // A subtask's caret stays on its title's line, at the row's end.
+      const subtask = screen.getByRole('button', { name: 'Collect the sales figures' });
+      const caret = subtask.querySelector('svg')!.getBoundingClientRect();
+      const text = subtask.querySelector('.cvn-item-page__subtask-text')!.getBoundingClientRect();
+      expect(caret.left).toBeGreaterThanOrEqual(text.right);
+      expect(caret.top).toBeLessThan(text.bottom);
+      expect(caret.bottom).toBeGreaterThan(text.top);
+      expect(caret.right).toBeLessThanOrEqual(box('.cvn-item-page__subtask-list').right);
       await screenshot(`item-page-390-${theme}`);
       content.focus();
       await waitFor(() => expect(content.getBoundingClientRect().height).toBeGreaterThan(280));
       expect(more.textContent?.trim()).toBe(t('itemDetail.noteLess'));
+    },
+  );
+
+  it('at 390 px draws the priority flag in the priority colour', async () => {
+    await mountLaid(390, 'light', true);
+    const row = screen.getByRole('button', { name: new RegExp(`^${t('itemRows.priority')}`) });
+    const glyph = row.querySelector<HTMLElement>('.detail-row__glyph')!;
+    const probe = document.createElement('span');
+    probe.style.color = PRIORITY_COLORS.high;
+    document.body.append(probe);
+    expect(getComputedStyle(glyph).color).toBe(getComputedStyle(probe).color);
+    probe.remove();
+  });
+
+  it.each(THEMES)(
+    'at 390 px (%s) shows the comment thread of a shared workspace below the add rows',
+    async (theme) => {
+      const { state } = useSession();
+      const before = { workspaceId: state.workspaceId, workspaces: state.workspaces };
+      state.workspaceId = 'w1';
+      state.workspaces = [{ id: 'w1', name: 'Team', kind: 'shared', role: 'member' }];
+      try {
+        const { engine } = await mountLaid(390, theme, true);
+        await engine.ctx.comments.put({
+          id: 'c1',
+          itemId: 'i1',
+          parentId: null,
+          authorId: 'u-other',
+          body: {
+            type: 'doc',
+            content: [
+              {
+                type: 'paragraph',
+                content: [{ type: 'text', text: 'The figures for March are in the shared folder now.' }],
+              },
+            ],
+          },
+          createdAt: '2026-03-01T10:00:00.000Z',
+          updatedAt: '2026-03-01T10:00:00.000Z',
+        } as Comment);
+        await useCommentsStore().reload();
+        const entry = (await screen.findByText(/figures for March/)).closest('li')!;
+        const activity = document.querySelector<HTMLElement>('.cvn-item-page__activity')!;
+        await waitFor(() => expect(activity.querySelector('[contenteditable="true"]')).not.toBeNull(), {
+          timeout: 10_000,
+        });
+        activity.scrollIntoView({ block: 'end' });
+        const [head, adds, thread, item] = [
+          box('.cvn-item-page__head'),
+          box('.cvn-item-page__add-list'),
+          activity.getBoundingClientRect(),
+          entry.getBoundingClientRect(),
+        ];
+        expect(thread.top).toBeGreaterThanOrEqual(adds.bottom);
+        expect(Math.abs(thread.left - head.left)).toBeLessThanOrEqual(1);
+        expect(thread.right).toBeLessThanOrEqual(390);
+        expect(item.left).toBeGreaterThanOrEqual(thread.left);
+        expect(item.right).toBeLessThanOrEqual(thread.right);
+        const composer = activity
+          .querySelector<HTMLElement>('[contenteditable="true"]')!
+          .getBoundingClientRect();
+        expect(composer.width).toBeGreaterThan(240);
+        expect(composer.right).toBeLessThanOrEqual(thread.right);
+        const send = within(activity)
+          .getByRole('button', { name: t('comments.send') })
+          .getBoundingClientRect();
+        expect(send.right).toBeLessThanOrEqual(390);
+        expect(document.documentElement.scrollWidth).toBeLessThanOrEqual(390);
+        await screenshot(`item-page-390-comments-${theme}`);
+      } finally {
+        Object.assign(state, before);
+      }
     },
   );
 

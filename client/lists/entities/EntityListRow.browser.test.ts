@@ -134,6 +134,36 @@ describe('EntityListRow', () => {
     await userEvent.keyboard('{Enter}');
     await waitFor(() => expect(router.currentRoute.value.path).toBe('/project/p'));
   });
+  it('a right-click opens the project’s menu at the pointer, again after Escape, never the page’s own', async () => {
+    await paintListPage('light');
+    const { pinia, router } = await seed([makeProject('p', { name: 'Garden' })], []);
+    const projects = useProjectsStore();
+    render(
+      {
+        components: { EntityListRow },
+        template: '<EntityListRow kind="project" :entity="p" color="var(--accent)" />',
+        data: () => ({ p: projects.byId.get('p') }),
+      },
+      { global: { plugins: [pinia, router] } },
+    );
+    const row = await screen.findByTestId('project-row');
+    const box = row.getBoundingClientRect();
+    const at = { clientX: box.left + 40, clientY: box.top + box.height / 2 };
+    for (let round = 0; round < 2; round += 1) {
+      const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true, ...at });
+      row.dispatchEvent(event);
+      expect(event.defaultPrevented).toBe(true);
+      const menu = await screen.findByRole('menu', {}, { timeout: 15_000 });
+      expect(within(menu).getAllByRole('menuitem')[0]?.textContent).toContain(t('project.complete'));
+      await waitFor(() => {
+        const menuBox = menu.getBoundingClientRect();
+        expect(Math.abs(menuBox.left - at.clientX)).toBeLessThan(12);
+        expect(Math.abs(menuBox.top - at.clientY)).toBeLessThan(12);
+      });
+      await userEvent.keyboard('{Escape}');
+      await waitFor(() => expect(screen.queryByRole('menu')).toBeNull());
+    }
+  });
 });
 
 describe('ProjectMenu and the project dialog', () => {

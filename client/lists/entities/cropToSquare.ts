@@ -14,7 +14,7 @@ export interface CroppedImage {
 
 export type CropSource = CanvasImageSource & { width: number; height: number };
 
-/** Whether the canvas can encode WebP; any error counts as no. */
+/** Whether the canvas can encode WebP; any error counts as no. Ask it of a small canvas: it encodes. */
 export function canEncodeWebp(canvas: HTMLCanvasElement): boolean {
   try {
     return canvas.toDataURL('image/webp').startsWith('data:image/webp');
@@ -53,8 +53,25 @@ export async function cropToSquare(
     if (!context) return null;
     context.imageSmoothingEnabled = true;
     context.imageSmoothingQuality = 'high';
-    context.drawImage(image, fitted.x, fitted.y, fitted.size, fitted.size, 0, 0, side, side);
-    const mime = canEncodeWebp(canvas) ? 'image/webp' : 'image/png';
+    // The browser scales the square down itself, with its high-quality filter, off the page's thread
+    // where it can; a large photo drawn straight onto the canvas costs several times as much.
+    const x = Math.round(fitted.x);
+    const y = Math.round(fitted.y);
+    const size = Math.max(1, Math.round(fitted.size));
+    const scaled = await createImageBitmap(image, x, y, size, size, {
+      resizeWidth: side,
+      resizeHeight: side,
+      resizeQuality: 'high',
+    });
+    try {
+      context.drawImage(scaled, 0, 0, side, side);
+    } finally {
+      scaled.close();
+    }
+    const probe = document.createElement('canvas');
+    probe.width = 1;
+    probe.height = 1;
+    const mime = canEncodeWebp(probe) ? 'image/webp' : 'image/png';
     const blob = await encode(canvas, mime);
     if (!blob || blob.size === 0) return null;
     return { blob, mime, size: side };

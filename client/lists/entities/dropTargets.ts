@@ -4,7 +4,7 @@
  * A failed write is never shown; it goes to the debug log with the drop's data. Each mounted row
  * binds them through its drag source and drop target.
  */
-import { computed, shallowRef, watch, type Ref } from 'vue';
+import { computed, shallowRef, type Ref } from 'vue';
 import { combine } from '@atlaskit/pragmatic-drag-and-drop/combine';
 import { draggable, dropTargetForElements } from '@atlaskit/pragmatic-drag-and-drop/element/adapter';
 import {
@@ -19,6 +19,7 @@ import {
 import { isCoarsePointer } from '@shell';
 import { debugLog, type DebugData } from '@sync';
 import { itemDragDataOf, type ItemDragData } from '../dnd/itemDragData';
+import { useElementRegistration } from '../dnd/useElementRegistration';
 
 export type DropZone = 'before' | 'after' | 'nest';
 
@@ -228,44 +229,37 @@ export function useEntityRowDrag(
     overKind.value = data.kind;
     zone.value = zoneAt(element.value, clientY, nestFor(data));
   };
-  // The row may render later than its owner mounts (inside a lazily loaded menu), and may be
-  // replaced: register on whichever element is there, and drop the old registration first.
-  watch(
-    element,
-    (row, _previous, onCleanup) => {
-      if (!row) return;
-      const parts = [
-        dropTargetForElements({
+  // The row may render later than its owner mounts (inside a lazily loaded menu), and may be replaced.
+  useElementRegistration(element, (row) => {
+    const parts = [
+      dropTargetForElements({
+        element: row,
+        canDrop: ({ source }) => {
+          const data = itemDragDataOf(source.data);
+          return data !== null && options.canDrop(data);
+        },
+        onDragEnter: ({ source, location }) => track(source.data, location.current.input.clientY),
+        onDrag: ({ source, location }) => track(source.data, location.current.input.clientY),
+        onDragLeave: clear,
+        onDrop: ({ source, location }) => {
+          clear();
+          const data = itemDragDataOf(source.data);
+          if (!data) return;
+          void options.onDrop(data, zoneAt(row, location.current.input.clientY, nestFor(data)));
+        },
+      }),
+    ];
+    if (!isCoarsePointer)
+      parts.push(
+        draggable({
           element: row,
-          canDrop: ({ source }) => {
-            const data = itemDragDataOf(source.data);
-            return data !== null && options.canDrop(data);
-          },
-          onDragEnter: ({ source, location }) => track(source.data, location.current.input.clientY),
-          onDrag: ({ source, location }) => track(source.data, location.current.input.clientY),
-          onDragLeave: clear,
-          onDrop: ({ source, location }) => {
-            clear();
-            const data = itemDragDataOf(source.data);
-            if (!data) return;
-            void options.onDrop(data, zoneAt(row, location.current.input.clientY, nestFor(data)));
-          },
+          getInitialData: () => ({ ...options.data() }),
+          onDragStart: () => (dragging.value = true),
+          onDrop: () => (dragging.value = false),
         }),
-      ];
-      if (!isCoarsePointer)
-        parts.push(
-          draggable({
-            element: row,
-            getInitialData: () => ({ ...options.data() }),
-            onDragStart: () => (dragging.value = true),
-            onDrop: () => (dragging.value = false),
-          }),
-        );
-      const stop = combine(...parts);
-      onCleanup(stop);
-    },
-    { immediate: true, flush: 'post' },
-  );
+      );
+    return combine(...parts);
+  });
   return { dragging, zone, overKind };
 }
 

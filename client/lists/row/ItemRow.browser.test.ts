@@ -156,3 +156,32 @@ describe('ItemRow in a list', () => {
     },
   );
 });
+
+describe('the priority chip of a row', () => {
+  it('builds its menu when pressed, and the picked priority is written', async () => {
+    await paintListPage('light');
+    const engine = setEngine(engines());
+    const pinia = createPinia();
+    setActivePinia(pinia);
+    await engine.ctx.items.putMany([
+      makeItem('a', { title: 'Call the plumber', order: 'B', priority: 'low', inbox: true }),
+    ]);
+    const items = useItemsStore();
+    await items.reload();
+    const router = createRouter({
+      history: createMemoryHistory(),
+      routes: [{ path: '/:rest(.*)*', component: { render: () => null } }],
+    });
+    await router.push('/inbox');
+    render(InboxScreen, { global: { plugins: [pinia, router] } });
+    const chip = await screen.findByRole('button', { name: t('quickAdd.priority') });
+    expect(screen.queryByRole('menu')).toBeNull();
+    await userEvent.click(chip);
+    const high = await screen.findByRole('menuitem', { name: t('priority.high') });
+    await userEvent.click(high);
+    await waitFor(() => expect(items.byId.get('a')?.priority).toBe('high'));
+    await waitFor(() => expect(screen.queryByRole('menu')).toBeNull());
+    await userEvent.click(screen.getByRole('button', { name: t('quickAdd.priority') }));
+    expect(await screen.findByRole('menuitem', { name: t('priority.urgent') })).toBeTruthy();
+  });
+});

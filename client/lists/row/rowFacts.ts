@@ -3,7 +3,6 @@
  * each fact in its own computed and re-render only when one of them changes.
  */
 import { toDateKey, type Item } from '@core';
-import { isPastDay } from '@editing';
 import type { DisplayProp } from '../listView/types';
 
 export const NOTE_PREVIEW_LIMIT = 160;
@@ -48,7 +47,8 @@ export function dayMarkOf(item: RowItem, context: RowContext): DayMark | null {
 }
 
 export function isOverdueDay(item: RowItem, context: RowContext): boolean {
-  return !shownAsDone(item, context.graceActive) && isPastDay(item.scheduledFor, context.now);
+  const day = toDateKey(item.scheduledFor);
+  return !shownAsDone(item, context.graceActive) && day !== null && day < context.today;
 }
 
 /** The date chip: "evening" for the evening text, else the day value for the schedule label; null for none. */

@@ -43,6 +43,14 @@ describe('LogbookScreen', () => {
     expect(items.logbook.map((item) => item.id)).toEqual(['i000']);
   });
 
+  it("offers no Focus in a row's menu, as every row is completed", async () => {
+    await mountScreen(engines, LogbookScreen, { path: '/logbook', items: completed(2) });
+    await userEvent.click(await screen.findByRole('listitem', { name: 'Done 1' }), { button: 'right' });
+    const entries = (await screen.findAllByRole('menuitem')).map((entry) => entry.textContent ?? '');
+    expect(entries.some((entry) => entry.startsWith(t('common.reopen')))).toBe(true);
+    expect(screen.queryByRole('menuitem', { name: t('common.focus') })).toBeNull();
+  });
+
   it('lists completed projects newest first even when no item is completed', async () => {
     await mountScreen(engines, LogbookScreen, {
       path: '/logbook',

@@ -4,6 +4,7 @@ import { cleanup, screen, waitFor } from '@testing-library/vue';
 import { getEngine } from '@core';
 import { makeItem, useTestEngines } from '@core/testing';
 import { useI18n } from '@i18n';
+import { useOverlays } from '@shell';
 import { mountScreen } from '../testing/mountScreen';
 import TagScreen from './TagScreen.vue';
 
@@ -13,6 +14,7 @@ const engines = useTestEngines();
 afterEach(() => {
   cleanup();
   localStorage.clear();
+  useOverlays().focus = { open: false, queue: [] };
 });
 
 const shownTitles = () =>
@@ -48,5 +50,21 @@ describe('TagScreen', () => {
     await screen.findByRole('listitem', { name: 'Buy stamps' });
     const stored = (await getEngine().ctx.items.all()).find((item) => item.title === 'Buy stamps');
     expect(stored?.tags).toEqual(['errands']);
+  });
+
+  it("starts focus mode from a row's menu over the tag's open items, at that row", async () => {
+    await mountScreen(engines, TagScreen, {
+      route: '/tag/:tag',
+      path: '/tag/work',
+      items: [
+        makeItem('a', { title: 'First', tags: ['work'], order: 'a' }),
+        makeItem('b', { title: 'Second', tags: ['work'], order: 'b' }),
+        makeItem('c', { title: 'Elsewhere', tags: ['home'], order: 'c' }),
+      ],
+    });
+    await userEvent.click(await screen.findByRole('listitem', { name: 'Second' }), { button: 'right' });
+    await userEvent.click(await screen.findByRole('menuitem', { name: t('common.focus') }));
+    const focus = useOverlays().focus;
+    expect([focus.open, focus.queue.map((item) => item.id), focus.startId]).toEqual([true, ['a', 'b'], 'b']);
   });
 });

@@ -108,4 +108,22 @@ describe('Sidebar', () => {
     await flushPromises();
     expect(document.body.querySelectorAll('[role="menuitem"], [role="separator"]').length).toBe(entries);
   });
+
+  it.each([
+    ['a project row', 'Trip', 'project.complete'],
+    ['an area row', 'Home', 'favorites.add'],
+  ] as const)('a right-click on %s opens its menu, and again after it closed', async (_case, name, first) => {
+    const { wrapper } = await mountSidebar();
+    const row = wrapper.findAll('.sidebar-tree-row').find((node) => node.text().includes(name))!;
+    for (let round = 0; round < 2; round += 1) {
+      await row.trigger('contextmenu', { clientX: 40, clientY: 40 });
+      await vi.waitFor(() =>
+        expect(document.body.querySelector('[role="menuitem"]')?.textContent).toContain(t(first)),
+      );
+      document.body
+        .querySelector('[role="menu"]')!
+        .dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+      await vi.waitFor(() => expect(document.body.querySelector('[role="menu"]')).toBeNull());
+    }
+  });
 });

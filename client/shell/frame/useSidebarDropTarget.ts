@@ -1,11 +1,12 @@
 /**
- * Registers an element of the sidebar as a drop target for the client's drag payloads while the
- * component is shown: `canDrop` decides on the payload, `over` is true while an accepted drag is
- * over the element, and `onDrop` receives the payload.
+ * Registers an element of the sidebar as a drop target for the client's drag payloads while it is
+ * shown: `canDrop` decides on the payload, `over` is true while an accepted drag is over the
+ * element, and `onDrop` receives the payload. The registration follows the element, which may
+ * appear after the component mounted or be replaced.
  */
-import { onBeforeUnmount, onMounted, shallowRef, type Ref } from 'vue';
+import { shallowRef, type Ref } from 'vue';
 import { dropTargetForElements } from '@atlaskit/pragmatic-drag-and-drop/element/adapter';
-import { itemDragDataOf, type ItemDragData } from '@lists';
+import { itemDragDataOf, useElementRegistration, type ItemDragData } from '@lists';
 
 export interface SidebarDropTargetOptions {
   canDrop(payload: ItemDragData): boolean;
@@ -17,11 +18,9 @@ export function useSidebarDropTarget(
   options: SidebarDropTargetOptions,
 ): { over: Readonly<Ref<boolean>> } {
   const over = shallowRef(false);
-  let stop: (() => void) | null = null;
-  onMounted(() => {
-    if (!element.value) return;
-    stop = dropTargetForElements({
-      element: element.value,
+  useElementRegistration(element, (target) => {
+    const stop = dropTargetForElements({
+      element: target,
       canDrop: ({ source }) => {
         const payload = itemDragDataOf(source.data);
         return payload !== null && options.canDrop(payload);
@@ -34,10 +33,10 @@ export function useSidebarDropTarget(
         if (payload) options.onDrop(payload);
       },
     });
-  });
-  onBeforeUnmount(() => {
-    stop?.();
-    stop = null;
+    return () => {
+      over.value = false;
+      stop();
+    };
   });
   return { over };
 }

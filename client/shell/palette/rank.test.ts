@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { PhPlus } from '@phosphor-icons/vue';
-import { RESULT_LIMIT, rankCommands, type PaletteCommand } from './rank';
+import { prepareCommands, RESULT_LIMIT, rankCommands, type PaletteCommand } from './rank';
 import * as search from './search';
 
 const entry = (id: string, label: string, extra: Partial<PaletteCommand> = {}): PaletteCommand => ({
@@ -91,5 +91,24 @@ describe('rankCommands', () => {
       expect(ids(rankCommands(query, [], () => list)), query).toEqual(fresh(query));
     }
     expect(ids(rankCommands('re', [], () => list))).toEqual(['4', '1', '3', '5', '2']);
+  });
+
+  it('folds a list in slices when told to stop, goes on where it stopped, and then a keystroke only scans', () => {
+    const list = Array.from({ length: 300 }, (_, index) =>
+      entry(`item:${index}`, `Émile ${index}`, { searchText: `note ${index}` }),
+    );
+    const fold = vi.spyOn(search, 'normalizeSearchText');
+    let slices = 1;
+    while (!prepareCommands(list, () => true)) slices += 1;
+    expect(slices).toBeGreaterThan(1);
+    // Label and text of every entry, each folded once.
+    expect(fold).toHaveBeenCalledTimes(2 * list.length);
+    expect(prepareCommands(list)).toBe(true);
+    fold.mockClear();
+    const ranked = ids(rankCommands('emile 29', [], () => list));
+    expect(fold.mock.calls.length).toBeLessThanOrEqual(2);
+    fold.mockRestore();
+    expect(ranked).toEqual(ids(rankCommands('emile 29', [], () => [...list])));
+    expect(ranked.slice(0, 2)).toEqual(['item:29', 'item:129']);
   });
 });

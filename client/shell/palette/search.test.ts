@@ -9,6 +9,8 @@ describe('normalizeSearchText', () => {
     ['Йогурт', 'иогурт'],
     ['ПРИВЕТ World', 'привет world'],
     ['ﬁle', 'file'],
+    ['Cafe\u0301 NOIR', 'cafe noir'],
+    ['Tab\tLine\nEND', 'tab\tline\nend'],
   ])('%s folds to %s', (text, folded) => {
     expect(normalizeSearchText(text)).toBe(folded);
   });

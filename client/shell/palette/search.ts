@@ -4,16 +4,13 @@
  */
 
 const COMBINING_MARKS = /[\u0300-\u036f]/g;
+const BEYOND_ASCII = /[^\t\n\r -~]/;
 
 /** Compatibility-decomposed, without combining marks, lower-cased, "ё" as "е". */
-function isAscii(text: string): boolean {
-  for (let index = 0; index < text.length; index += 1) if (text.charCodeAt(index) > 127) return false;
-  return true;
-}
-
 export function normalizeSearchText(text: string): string {
-  // Plain ASCII decomposes to itself and has no marks: lower-casing is the whole fold.
-  if (isAscii(text)) return text.toLowerCase();
+  // Printable ASCII and line breaks decompose to themselves and have no marks: lower-casing is the
+  // whole fold. Anything else takes the full path.
+  if (!BEYOND_ASCII.test(text)) return text.toLowerCase();
   return text.normalize('NFKD').replace(COMBINING_MARKS, '').toLowerCase().replace(/ё/g, 'е');
 }
 

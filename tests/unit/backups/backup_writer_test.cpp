@@ -187,6 +187,33 @@ TEST(BackupWriterFaults, FailedFlushKeepsTheOldFileAndDeletesThePartial) {
   EXPECT_EQ(testing::entry_count(tmp.path()), 1u);
 }
 
+// Records the ranges the writer starts on their way to the device.
+class WritebackOps : public TornWriteOps {
+ public:
+  std::vector<std::pair<off_t, off_t>> started;
+  int start_writeback(int fd, off_t offset, off_t size) override {
+    started.emplace_back(offset, size);
+    return FileOps::start_writeback(fd, offset, size);
+  }
+};
+
+// Each piece is handed to the device as it is written, so the commit's flush has little left;
+// an empty piece (whose range would be the whole file) and a failed write start nothing.
+TEST(BackupWriterLifecycle, EachWrittenPieceStartsOnItsWayToTheDevice) {
+  TempFolder tmp;
+  WritebackOps ops;
+  const auto target = tmp / "w.quomabackup";
+  BackupWriter writer = create_ok(target, ops);
+  ASSERT_FALSE(writer.write_chunk(bytes_of("abc")));
+  ASSERT_FALSE(writer.write_chunk({}));
+  ops.torn_writes = 1;
+  ASSERT_TRUE(writer.write_chunk(bytes_of("lost")));
+  ASSERT_FALSE(writer.write_chunk(bytes_of("defgh")));
+  EXPECT_EQ(ops.started, (std::vector<std::pair<off_t, off_t>>{{0, 3}, {3, 5}}));
+  ASSERT_FALSE(writer.commit());
+  EXPECT_EQ(read_file(target), "abcdefgh");
+}
+
 // Accepts every write without storing it, so that the size cap can be reached quickly.
 class DiscardingOps : public FileOps {
  public:

@@ -67,5 +67,34 @@ TEST(Base64, EveryByteValueRoundTrips) {
   }
 }
 
+// A base64 argument reads the same whether its text came or the bytes that text stands for, and
+// keeps its text after its bytes were taken.
+TEST(Base64Text, ReadsAlikeWhetherTheTextOrItsBytesCame) {
+  for (const std::string_view raw :
+       {std::string_view(""), std::string_view("f"), std::string_view("fo"),
+        std::string_view("foo"), std::string_view("\xfb\xff\xbf\x00", 4)}) {
+    const std::string text = base64_encode(raw);
+    const auto* first = reinterpret_cast<const std::byte*>(raw.data());
+    for (Base64Text value : {Base64Text(text), Base64Text::of_bytes({first, first + raw.size()})}) {
+      SCOPED_TRACE(text);
+      EXPECT_EQ(value.text_size(), text.size());
+      const auto bytes = value.bytes();
+      ASSERT_TRUE(bytes.has_value());
+      EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), raw);
+      EXPECT_EQ(value.text(), text);
+      EXPECT_EQ(value.text_size(), text.size());
+    }
+  }
+}
+
+TEST(Base64Text, AStrayTextHasNoBytesAndStaysAsItCame) {
+  for (const char* stray : {"Zg", "Zh==", "Zm9v\n", "-_=="}) {
+    Base64Text value(stray);
+    EXPECT_FALSE(value.bytes().has_value()) << stray;
+    EXPECT_EQ(value.text(), stray);
+    EXPECT_EQ(value.text_size(), std::string_view(stray).size());
+  }
+}
+
 }  // namespace
 }  // namespace quoma::util

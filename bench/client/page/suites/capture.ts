@@ -112,11 +112,54 @@ async function until<T>(find: () => T | null, what: string): Promise<T> {
 
 const lineInputs = () => [...document.querySelectorAll<HTMLInputElement>('[data-testid="dump-line"]')];
 
+/** The number of lines the dump's list holds; rows out of view are not in the document. */
+function dumpLineCount(): number {
+  const row = document.querySelector('[role="listitem"][aria-setsize]');
+  return row ? Number(row.getAttribute('aria-setsize')) : 0;
+}
+
+/** The input of the line at that position (1-based) when its row is rendered. */
+const lineInput = (position: number) =>
+  document.querySelector<HTMLInputElement>(`[role="listitem"][aria-posinset="${position}"] [data-testid="dump-line"]`);
+
+function scrollParentOf(element: Element): HTMLElement {
+  for (let node = element.parentElement; node; node = node.parentElement) {
+    if (['auto', 'scroll'].includes(getComputedStyle(node).overflowY)) return node;
+  }
+  throw new Error('the dump list has no scroll container');
+}
+
+/** Scrolls the dump, as a user would, until the line at that position is in view. */
+async function scrollToLine(position: number): Promise<HTMLInputElement> {
+  const scroller = scrollParentOf(document.querySelector('[role="listitem"]')!);
+  for (let step = 0; step < 300; step++) {
+    const view = scroller.getBoundingClientRect();
+    const found = lineInput(position);
+    const box = found?.getBoundingClientRect();
+    if (found && box && box.top >= view.top && box.bottom <= view.bottom) {
+      // The rows around the line follow the scroll in the next frames.
+      await nextFrame();
+      await nextFrame();
+      return found;
+    }
+    if (box) scroller.scrollTop += box.top - (view.top + view.height / 2);
+    else {
+      const shown = [...document.querySelectorAll('[role="listitem"][aria-posinset]')].map((row) =>
+        Number(row.getAttribute('aria-posinset')),
+      );
+      scroller.scrollTop += (Math.min(...shown) > position ? -1 : 1) * scroller.clientHeight;
+    }
+    await nextFrame();
+  }
+  throw new Error(`line ${position} never came into view`);
+}
+
 async function dumpKeystrokes(): Promise<Measurement[]> {
   useOverlays().brainDumpSeed = { lines: dumpLines().map((line) => line.text) };
   const { app, host } = mount(BrainDump, { open: true });
-  const inputs = await until(() => (lineInputs().length > LINES ? lineInputs() : null), 'the dump rows');
-  const field = inputs[250]!;
+  await until(() => (dumpLineCount() > LINES ? true : null), 'the dump rows');
+  const field = await scrollToLine(251);
+  check(field.value === dumpText(250), 'line 251 holds the 251st seeded line');
   field.focus();
   const samples: number[] = [];
   for (let i = 0; i < KEYSTROKES; i++) {
@@ -129,7 +172,10 @@ async function dumpKeystrokes(): Promise<Measurement[]> {
     field.getBoundingClientRect();
     samples.push(performance.now() - start);
   }
-  check(lineInputs()[250]!.value.length === dumpText(250).length + KEYSTROKES, 'every keystroke landed');
+  check(
+    field.isConnected && lineInput(251) === field && field.value.length === dumpText(250).length + KEYSTROKES,
+    'every keystroke landed in line 251',
+  );
   app.unmount();
   host.remove();
   return percentiles('capture.dumpKeystroke', 'keystroke in line 250 of 500 to its frame', samples).map((m) =>
@@ -138,6 +184,7 @@ async function dumpKeystrokes(): Promise<Measurement[]> {
 }
 
 async function dumpPaste(): Promise<Measurement[]> {
+  const { t } = useI18n();
   const samples: number[] = [];
   const pasted = dumpLines()
     .map((line) => line.text)
@@ -153,8 +200,13 @@ async function dumpPaste(): Promise<Measurement[]> {
     const start = performance.now();
     blank!.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
     await nextTick();
-    check(lineInputs().length === LINES, 'every pasted line has its row');
-    lineInputs().at(-1)!.getBoundingClientRect();
+    const last = document.activeElement;
+    check(dumpLineCount() === LINES && last === lineInput(LINES), 'the dump holds every pasted line, the last one focused');
+    check((last as HTMLInputElement).value === dumpText(LINES - 1), 'the last line holds the last pasted text');
+    check(document.querySelector('[data-testid="dump-add"]')?.textContent?.includes(t('brainDump.add', { count: LINES })) === true, 'every pasted line is read');
+    const box = last!.getBoundingClientRect();
+    const view = scrollParentOf(last!).getBoundingClientRect();
+    check(box.top >= view.top && box.bottom <= view.bottom, 'the focused last line is in view');
     await nextFrame();
     const elapsed = performance.now() - start;
     app.unmount();

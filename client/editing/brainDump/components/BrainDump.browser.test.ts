@@ -154,6 +154,25 @@ describe('BrainDump menus', () => {
     await waitFor(() => expect(within(row).getByTitle(t('priority.urgent'))).toBeTruthy());
   });
 
+  it('opens no menu for a right click beside the rows', async () => {
+    await paintPage('light');
+    const { list } = await mountDump(['Pay rent']);
+    const beside = new MouseEvent('contextmenu', {
+      bubbles: true,
+      cancelable: true,
+      clientX: 200,
+      clientY: 300,
+    });
+    list.dispatchEvent(beside);
+    await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    expect(screen.queryByRole('menu')).toBeNull();
+    const row = screen.getAllByRole('listitem')[0]!;
+    row.dispatchEvent(
+      new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 200, clientY: 120 }),
+    );
+    expect(await screen.findByRole('menu')).toBeTruthy();
+  });
+
   it('leaves a right click on a selection to the browser', async () => {
     await paintPage('light');
     const { inputs } = await mountDump(['Pay rent']);
@@ -166,30 +185,146 @@ describe('BrainDump menus', () => {
   });
 });
 
+/** The row of the line at a position (1-based) in the whole dump, when it is rendered. */
+const rowAt = (position: number) =>
+  document.querySelector<HTMLElement>(`[role="listitem"][aria-posinset="${position}"]`);
+const inputAt = (position: number) =>
+  rowAt(position)?.querySelector<HTMLInputElement>('[data-testid="dump-line"]');
+const positionOf = (element: Element | null) =>
+  Number(element?.closest('[role="listitem"]')?.getAttribute('aria-posinset') ?? 0);
+const longDump = (length: number) => Array.from({ length }, (_, i) => `Thought ${i + 1}`);
+
+function scrollerOf(list: HTMLElement): HTMLElement {
+  for (let node = list.parentElement; node; node = node.parentElement) {
+    if (['auto', 'scroll'].includes(getComputedStyle(node).overflowY)) return node;
+  }
+  throw new Error('the list has no scroll container');
+}
+
+function inView(element: Element, scroller: HTMLElement): boolean {
+  const box = element.getBoundingClientRect();
+  const view = scroller.getBoundingClientRect();
+  return box.top >= view.top - 0.5 && box.bottom <= view.bottom + 0.5;
+}
+
 describe('BrainDump rows after an edit elsewhere in a long dump', () => {
-  const longDump = Array.from({ length: 60 }, (_, i) => `Thought ${i + 1}`);
-  const rowOf = (input: HTMLInputElement) => input.closest('[role="listitem"]') as HTMLElement;
-  const openRowMenu = async (input: HTMLInputElement) => {
-    rowOf(input).dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, clientX: 200, clientY: 120 }));
+  const openRowMenu = async (row: HTMLElement) => {
+    row.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, clientX: 200, clientY: 120 }));
     return screen.findByRole('menu');
   };
 
   it('shows a place chosen for a line far down the list on that line only', async () => {
     await paintPage('light');
-    const { inputs } = await mountDump(longDump);
-    const far = inputs()[45]!;
+    await mountDump(longDump(60));
+    const far = inputAt(46)!;
+    expect(far.value).toBe('Thought 46');
     far.focus();
-    const menu = await openRowMenu(far);
+    const menu = await openRowMenu(rowAt(46)!);
     await userEvent.hover(within(menu).getByRole('menuitem', { name: t('brainDump.place') }));
     await userEvent.click(await screen.findByRole('menuitem', { name: t('planning.standalone') }));
-    await waitFor(() =>
-      expect(within(rowOf(inputs()[45]!)).getByText(t('planning.standalone'))).toBeTruthy(),
+    await waitFor(() => expect(within(rowAt(46)!).getByText(t('planning.standalone'))).toBeTruthy());
+    expect(within(rowAt(45)!).queryByText(t('planning.standalone'))).toBeNull();
+  });
+});
+
+describe('BrainDump with more lines than fit', () => {
+  it('renders the rows around the view, each telling its place, over the full scroll height', async () => {
+    await paintPage('light');
+    const { list, inputs } = await mountDump(longDump(300));
+    const rows = screen.getAllByRole('listitem');
+    expect(rows.length).toBeLessThan(100);
+    for (const row of rows) expect(row.getAttribute('aria-setsize')).toBe('301');
+    const positions = rows.map((row) => positionOf(row));
+    expect(positions).toEqual(positions.map((_, i) => positions[0]! + i));
+    expect(positions.at(-1)).toBe(301);
+    const scroller = scrollerOf(list);
+    const rowHeight = rows[0]!.getBoundingClientRect().height;
+    expect(scroller.scrollHeight).toBeGreaterThanOrEqual(301 * rowHeight);
+    expect(inView(inputs().at(-1)!, scroller)).toBe(true);
+  });
+
+  it('moves the caret with Up past the rendered rows and Tab onward, each line coming into view', async () => {
+    await paintPage('light');
+    const { list } = await mountDump(longDump(150));
+    const scroller = scrollerOf(list);
+    for (let i = 0; i < 120; i++) await userEvent.keyboard('{ArrowUp}');
+    await waitFor(() => expect(positionOf(document.activeElement)).toBe(31));
+    expect((document.activeElement as HTMLInputElement).value).toBe('Thought 31');
+    expect(inView(document.activeElement!, scroller)).toBe(true);
+    for (let i = 0; i < 25; i++) await userEvent.keyboard('{Shift>}{Tab}{/Shift}');
+    await waitFor(() => expect(positionOf(document.activeElement)).toBe(6));
+    expect(inView(document.activeElement!, scroller)).toBe(true);
+    await userEvent.keyboard('{Tab}');
+    expect((document.activeElement as HTMLInputElement).value).toBe('Thought 7');
+  });
+
+  it('keeps the line being typed in when the list scrolls far from it', async () => {
+    await paintPage('light');
+    const { list, inputs } = await mountDump(longDump(200));
+    const last = inputs().at(-1)!;
+    const scroller = scrollerOf(list);
+    scroller.scrollTop = 0;
+    await waitFor(() => expect(inputAt(1)?.value).toBe('Thought 1'));
+    expect(last.isConnected).toBe(true);
+    expect(document.activeElement).toBe(last);
+    await userEvent.keyboard('still here');
+    expect(last.value).toBe('still here');
+    expect(positionOf(last)).toBe(201);
+  });
+
+  it('puts the caret after a long paste at the end of its last line, in view', async () => {
+    await paintPage('light');
+    const { list, inputs } = await mountDump();
+    const blank = inputs()[0]!;
+    blank.value = 'before after';
+    blank.dispatchEvent(new InputEvent('input', { bubbles: true }));
+    blank.setSelectionRange(7, 7);
+    const data = new DataTransfer();
+    data.setData('text/plain', longDump(250).join('\n'));
+    blank.dispatchEvent(
+      new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }),
     );
-    expect(within(rowOf(inputs()[44]!)).queryByText(t('planning.standalone'))).toBeNull();
+    await waitFor(() => expect(positionOf(document.activeElement)).toBe(250));
+    const focused = document.activeElement as HTMLInputElement;
+    expect(focused.value).toBe('Thought 250after');
+    expect(caretOf(focused)).toEqual([11, 11]);
+    expect(rowAt(250)?.getAttribute('aria-setsize')).toBe('250');
+    expect(inView(focused, scrollerOf(list))).toBe(true);
+    scrollerOf(list).scrollTop = 0;
+    await waitFor(() => expect(inputAt(1)?.value).toBe('before Thought 1'));
   });
 });
 
 describe.each(THEMES)('BrainDump in the %s theme', (theme) => {
+  it.each([
+    [1280, 800],
+    [390, 844],
+  ])(
+    'at %ix%i, scrolled into the middle of a long dump, rows cover the view without a hole',
+    async (width, height) => {
+      await paintPage(theme, width, height);
+      const lines = Array.from({ length: 240 }, (_, i) =>
+        i % 3 === 0 ? `Позвонить ${i + 1} завтра в 9 #семья` : `Thought ${i + 1}`,
+      );
+      const { list } = await mountDump(lines);
+      const scroller = scrollerOf(list);
+      await settled(screen.getByRole('dialog', { name: t('brainDump.title') }));
+      scroller.scrollTop = scroller.scrollHeight / 2;
+      await waitFor(() => {
+        const view = scroller.getBoundingClientRect();
+        const shown = screen
+          .getAllByRole('listitem')
+          .map((row) => row.getBoundingClientRect())
+          .filter((box) => box.bottom > view.top && box.top < view.bottom);
+        expect(shown.length).toBeGreaterThan(3);
+        expect(shown[0]!.top).toBeLessThanOrEqual(view.top);
+        expect(shown.at(-1)!.bottom).toBeGreaterThanOrEqual(view.bottom);
+        for (let i = 1; i < shown.length; i++) expect(shown[i]!.top - shown[i - 1]!.bottom).toBeLessThan(3);
+      });
+      await screenshot(`brain-dump-long-${width}-${theme}`);
+    },
+  );
+
   it.each([
     [1280, 800],
     [390, 844],

@@ -6,6 +6,7 @@ import { nextTick } from 'vue';
 import type { RichTextDoc } from '@core';
 import { useI18n } from '@i18n';
 import RichTextEditor from './RichTextEditor.vue';
+import { BUBBLE_FADE_MS, createBubbleFade } from '../bubbleFade';
 import type { RichTextEditorProps } from '../editorTypes';
 import { EVERY_NODE_DOC } from '../testing/everyNode';
 
@@ -376,6 +377,56 @@ describe('menus, colouring and accessibility', () => {
     await waitFor(() => expect(bold()).toBeVisible());
     selectContents(screen.getByText('code'));
     await waitFor(() => expect(bold() === null || !bold()!.checkVisibility()).toBe(true));
+  });
+
+  it('fades the bubble menu in and out in 120 ms, leaving nothing behind', async () => {
+    const { surface } = await mount({ modelValue: docOf(para('fade me'), para('other')) });
+    await userEvent.click(surface());
+    const range = document.createRange();
+    range.selectNodeContents(screen.getByText('fade me'));
+    window.getSelection()!.removeAllRanges();
+    window.getSelection()!.addRange(range);
+    const bold = await screen.findByRole('button', { name: t('editor.bold') });
+    const menu = bold.closest<HTMLElement>('.cvn-rich-text__bubble')!;
+    const fadeOf = (element: Element) =>
+      element.getAnimations().map((animation) => {
+        const effect = animation.effect as KeyframeEffect;
+        return { duration: effect.getTiming().duration, from: effect.getKeyframes()[0]?.opacity };
+      });
+    expect(fadeOf(menu)).toContainEqual({ duration: BUBBLE_FADE_MS, from: '0' });
+    // The copy that fades out is read as it is added, before its fade can end.
+    const leaving: { inert: boolean; fade: ReturnType<typeof fadeOf> }[] = [];
+    const watcher = new MutationObserver((records) => {
+      for (const node of records.flatMap((record) => [...record.addedNodes])) {
+        if (node instanceof HTMLElement && node.matches('.cvn-rich-text__bubble[aria-hidden="true"]'))
+          leaving.push({ inert: node.inert, fade: fadeOf(node) });
+      }
+    });
+    watcher.observe(document.body, { childList: true, subtree: true });
+    window.getSelection()!.collapse(screen.getByText('other').firstChild, 2);
+    await waitFor(() => expect(menu.isConnected).toBe(false));
+    await waitFor(() => expect(leaving).toHaveLength(1));
+    watcher.disconnect();
+    expect(leaving[0]!.inert).toBe(true);
+    expect(leaving[0]!.fade).toContainEqual({ duration: BUBBLE_FADE_MS, from: '1' });
+    await waitFor(() => expect(document.querySelector('.cvn-rich-text__bubble')).toBeNull());
+  });
+
+  it('shows and hides the bubble menu at once under reduced motion', () => {
+    const parent = document.createElement('div');
+    const menu = document.createElement('div');
+    document.body.append(parent);
+    parent.append(menu);
+    const fade = createBubbleFade(
+      () => menu,
+      () => true,
+    );
+    fade.onShow();
+    expect(menu.getAnimations()).toEqual([]);
+    menu.remove();
+    fade.onHide();
+    expect(parent.children.length).toBe(0);
+    parent.remove();
   });
 
   it('offers the table submenu only inside a table', async () => {

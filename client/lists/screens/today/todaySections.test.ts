@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { useItemsStore, type Item } from '@core';
 import { makeItem, useStoreEngines } from '@core/testing';
-import { selectableOrder, todaySections, type TodaySections } from './todaySections';
+import { sameRows, selectableOrder, todaySections, type TodaySections } from './todaySections';
 
 const engines = useStoreEngines();
 // Berlin time: 11:00 on 2025-03-12.
@@ -102,5 +102,19 @@ describe('todaySections', () => {
     const next = read();
     expect(placeOf(next, 'day')).toEqual(['overdue']);
     expect(next.doneToday).toEqual([]);
+  });
+});
+
+describe('sameRows', () => {
+  const a = makeItem('a');
+  const b = makeItem('b');
+  it.each<[string, Item[], Item[], boolean]>([
+    ['the same objects in the same order', [a, b], [a, b], true],
+    ['both empty', [], [], true],
+    ['another order', [a, b], [b, a], false],
+    ['one row fewer', [a, b], [a], false],
+    ['an equal copy of a row', [a, b], [a, { ...b }], false],
+  ])('%s', (_name, first, second, same) => {
+    expect(sameRows(first, second)).toBe(same);
   });
 });

@@ -68,6 +68,11 @@ export function todaySections(lists: TodayLists, now: Date): TodaySections {
   };
 }
 
+/** Whether two row lists hold the same item objects in the same order. */
+export function sameRows(a: readonly Item[], b: readonly Item[]): boolean {
+  return a.length === b.length && a.every((item, index) => item === b[index]);
+}
+
 /** The row ids selection walks: the three open sections, then Done today while it is expanded. */
 export function selectableOrder(sections: TodaySections, doneExpanded: boolean): string[] {
   const rows = [...sections.overdue, ...sections.daytime, ...sections.evening];

@@ -1,0 +1,325 @@
+/**
+ * Lists, moving and picking rows: the Inbox with 2,000 rows, a mouse drag's first frames (the
+ * lifted row at 40 %, the insertion line over a new row), select all and a Shift-range over every
+ * row to their frames, and a board of 500 cards in five priority columns (set-up to its first
+ * painted frame, one card moved to another column from the store's change to its frame).
+ *
+ * A frame's cost is the work that produces it: the event, the store and render work it starts, the
+ * frame's own callbacks, style and layout; the wait for the display's next frame is not counted.
+ */
+
+import { createPinia, setActivePinia } from "pinia";
+import { createApp, nextTick, watch } from "vue";
+import { createMemoryHistory, createRouter } from "vue-router";
+import {
+  setEngine,
+  useItemsStore,
+  type Item,
+  type ItemPriority,
+} from "../../../../client/core/index";
+import { makeItem } from "../../../../client/core/testing/fixtures/rows";
+import { viewOptions } from "../../../../client/lists/listView/defaults";
+import { useListView } from "../../../../client/lists/listView/useListView";
+import InboxScreen from "../../../../client/lists/screens/InboxScreen.vue";
+import {
+  check,
+  type Measurement,
+  ms,
+  percentiles,
+  quantile,
+  type Report,
+  within,
+} from "../measure";
+import { bulkWrite, withEngine } from "../seed";
+
+const INBOX_ROWS = 2_000;
+const BOARD_CARDS = 500;
+const FRAME_MS = 16;
+const SELECT_ALL_MS = 50;
+const BOARD_MOUNT_MS = 400;
+const PRIORITIES: readonly ItemPriority[] = ["urgent", "high", "normal", "low"];
+
+const nextFrame = () =>
+  new Promise<number>((resolve) => requestAnimationFrame(resolve));
+
+function inboxRows(count: number): Item[] {
+  return Array.from({ length: count }, (_, index) => {
+    const fields: Partial<Item> = {
+      title: `Inbox row ${index}`,
+      order: `V${String(index).padStart(5, "0")}`,
+      inbox: true,
+    };
+    if (index % 5 < 4) fields.priority = PRIORITIES[index % 5];
+    if (index % 10 === 2) fields.tags = ["work"];
+    return makeItem(`inbox-${String(index).padStart(5, "0")}`, fields);
+  });
+}
+
+async function mountInbox() {
+  const host = document.createElement("main");
+  host.style.cssText = "display: block; width: 1000px; height: 800px; overflow: auto;";
+  document.body.append(host);
+  const pinia = createPinia();
+  setActivePinia(pinia);
+  const router = createRouter({
+    history: createMemoryHistory(),
+    routes: [{ path: "/:rest(.*)*", component: { render: () => null } }],
+  });
+  await router.push("/inbox");
+  const items = useItemsStore();
+  await items.reload();
+  const app = createApp(InboxScreen).use(pinia).use(router);
+  app.mount(host);
+  await nextTick();
+  await nextFrame();
+  return {
+    items,
+    host,
+    unmount() {
+      app.unmount();
+      host.remove();
+    },
+  };
+}
+
+/**
+ * The cost of the frame an action produces: the action itself with the render work it queues,
+ * then, in the next frame, everything from the frame's first callback to a forced style and layout
+ * after the frame's other callbacks ran. `shown` checks the frame shows the action's outcome.
+ */
+async function frameCost(
+  action: () => void,
+  settle: () => void,
+  shown: () => boolean,
+  what: string,
+): Promise<number> {
+  await nextFrame();
+  let frameStart = 0;
+  requestAnimationFrame(() => (frameStart = performance.now()));
+  const start = performance.now();
+  action();
+  await nextTick();
+  const acted = performance.now() - start;
+  const frameWork = await new Promise<number>((resolve) =>
+    requestAnimationFrame(() => {
+      settle();
+      resolve(performance.now() - frameStart);
+    }),
+  );
+  check(shown(), what);
+  return acted + frameWork;
+}
+
+const dragEvent = (type: string, init: DragEventInit = {}) =>
+  new DragEvent(type, {
+    bubbles: true,
+    cancelable: true,
+    composed: true,
+    dataTransfer: new DataTransfer(),
+    ...init,
+  });
+
+const draggables = (host: HTMLElement) => [
+  ...host.querySelectorAll<HTMLElement>(".draggable-row"),
+];
+
+function endDrag(source: HTMLElement, over: HTMLElement | null) {
+  (over ?? source).dispatchEvent(dragEvent("dragleave"));
+  source.dispatchEvent(dragEvent("dragend"));
+}
+
+async function mouseDrags(host: HTMLElement): Promise<Measurement[]> {
+  const startSamples: number[] = [];
+  const overSamples: number[] = [];
+  const rows = draggables(host);
+  check(rows.length === INBOX_ROWS, "every Inbox row is draggable");
+  for (let run = 0; run < 24; run++) {
+    const source = rows[10 + run]!;
+    startSamples.push(
+      await frameCost(
+        () => source.dispatchEvent(dragEvent("dragstart", { clientX: 40, clientY: 20 })),
+        () => {
+          getComputedStyle(source).opacity;
+          source.getBoundingClientRect();
+        },
+        () => getComputedStyle(source).opacity === "0.4",
+        "the dragged row shows at 40 %",
+      ),
+    );
+    const target = rows[run + 2 * 30]!;
+    const box = target.getBoundingClientRect();
+    const point = { clientX: box.left + 20, clientY: box.top + 4 };
+    overSamples.push(
+      await frameCost(
+        () => {
+          target.dispatchEvent(dragEvent("dragenter", point));
+          target.dispatchEvent(dragEvent("dragover", point));
+        },
+        () => target.querySelector("[data-drop-line]")?.getBoundingClientRect(),
+        () => target.querySelector("[data-drop-line]") !== null,
+        "the row under the pointer shows the insertion line",
+      ),
+    );
+    endDrag(source, target);
+    await nextFrame();
+    await nextFrame();
+  }
+  return [
+    ...percentiles(
+      "lists.inbox.dragStart",
+      "Inbox of 2,000 rows: drag start to the frame showing the row at 40 %",
+      startSamples.slice(4),
+    ).map((m) => (m.id.endsWith(".p95") ? within(m, FRAME_MS) : m)),
+    ...percentiles(
+      "lists.inbox.dragOver",
+      "Inbox of 2,000 rows: dragging over a new row to the frame showing its line",
+      overSamples.slice(4),
+    ).map((m) => (m.id.endsWith(".p95") ? within(m, FRAME_MS) : m)),
+  ];
+}
+
+const pickedRows = (host: HTMLElement) =>
+  host.querySelectorAll(".selectable-row.is-selected").length;
+
+async function picking(host: HTMLElement): Promise<Measurement[]> {
+  const allSamples: number[] = [];
+  const rangeSamples: number[] = [];
+  const rows = [...host.querySelectorAll<HTMLElement>(".selectable-row")];
+  const escape = () =>
+    window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
+  for (let run = 0; run < 12; run++) {
+    const focusable = rows[0]!.querySelector<HTMLElement>(".row[tabindex]")!;
+    focusable.focus();
+    allSamples.push(
+      await frameCost(
+        () =>
+          focusable.dispatchEvent(
+            new KeyboardEvent("keydown", { key: "a", code: "KeyA", ctrlKey: true, bubbles: true, cancelable: true }),
+          ),
+        () => host.getBoundingClientRect(),
+        () => pickedRows(host) === INBOX_ROWS,
+        "select all picks every row",
+      ),
+    );
+    escape();
+    await nextTick();
+    await nextFrame();
+    focusable.focus();
+    const last = rows.at(-1)!.querySelector<HTMLElement>(".row")!;
+    rangeSamples.push(
+      await frameCost(
+        () => last.dispatchEvent(new MouseEvent("click", { shiftKey: true, bubbles: true, cancelable: true })),
+        () => host.getBoundingClientRect(),
+        () => pickedRows(host) === INBOX_ROWS,
+        "a Shift-click on the last row picks the range from the first",
+      ),
+    );
+    escape();
+    await nextTick();
+    await nextFrame();
+  }
+  return [
+    within(
+      ms(
+        "lists.inbox.selectAll.p50",
+        "Inbox of 2,000 rows: select all to its frame p50",
+        quantile(allSamples.slice(2), 0.5),
+      ),
+      SELECT_ALL_MS,
+    ),
+    ...percentiles(
+      "lists.inbox.shiftRange",
+      "Inbox of 2,000 rows: a Shift-click range over every row to its frame",
+      rangeSamples.slice(2),
+    ).map((m) => (m.id.endsWith(".p95") ? within(m, FRAME_MS) : m)),
+  ];
+}
+
+const cards = (host: HTMLElement) => host.querySelectorAll("[data-card-id]").length;
+
+async function board(engine: Parameters<Parameters<typeof withEngine>[1]>[0]): Promise<Measurement[]> {
+  await engine.ctx.db.table("items").clear();
+  await bulkWrite(engine.ctx.db, "items", inboxRows(BOARD_CARDS));
+  const { state, reset } = useListView("inbox", viewOptions("inbox").initial);
+  Object.assign(state, { layout: "board", groupBy: "priority", showEmpty: true });
+  const mountSamples: number[] = [];
+  for (let run = 0; run < 8; run++) {
+    const start = performance.now();
+    const inbox = await mountInbox();
+    const elapsed = performance.now() - start;
+    check(cards(inbox.host) === BOARD_CARDS, "every card is on the board");
+    check(inbox.host.querySelectorAll("[data-col-key]").length === 5, "five priority columns");
+    inbox.unmount();
+    if (run >= 2) mountSamples.push(elapsed);
+  }
+
+  const inbox = await mountInbox();
+  const moveSamples: number[] = [];
+  for (let run = 0; run < 30; run++) {
+    const id = `inbox-${String(run * 5).padStart(5, "0")}`;
+    const changed = new Promise<number>((resolve) => {
+      const stop = watch(
+        () => inbox.items.byId.get(id)?.priority,
+        () => {
+          stop();
+          resolve(performance.now());
+        },
+        { flush: "sync" },
+      );
+    });
+    await inbox.items.update(id, { priority: "low" });
+    const start = await changed;
+    await nextTick();
+    inbox.host.getBoundingClientRect();
+    const rendered = performance.now() - start;
+    let frameStart = 0;
+    requestAnimationFrame(() => (frameStart = performance.now()));
+    const frameWork = await new Promise<number>((resolve) =>
+      requestAnimationFrame(() => {
+        inbox.host.getBoundingClientRect();
+        resolve(performance.now() - frameStart);
+      }),
+    );
+    moveSamples.push(rendered + frameWork);
+    check(
+      inbox.host.querySelector(`[data-col-key="low"] [data-card-id="${id}"]`) !== null,
+      "the moved card shows in its new column",
+    );
+  }
+  inbox.unmount();
+  reset();
+  return [
+    within(
+      ms(
+        "lists.board.mount.p50",
+        "board of 500 cards in 5 columns, set-up to first painted frame p50",
+        quantile(mountSamples, 0.5),
+      ),
+      BOARD_MOUNT_MS,
+    ),
+    ...percentiles(
+      "lists.board.move",
+      "board of 500 cards: one card to another column, store change to its frame",
+      moveSamples,
+    ).map((m) => (m.id.endsWith(".p95") ? within(m, FRAME_MS) : m)),
+  ];
+}
+
+export async function listTriage(report: Report): Promise<Measurement[]> {
+  return withEngine("list-triage", async (engine) => {
+    await bulkWrite(engine.ctx.db, "items", inboxRows(INBOX_ROWS));
+    setEngine(engine);
+    const { reset } = useListView("inbox", viewOptions("inbox").initial);
+    reset();
+    const inbox = await mountInbox();
+    check(inbox.host.querySelectorAll(".list-row-cell").length === INBOX_ROWS, "every Inbox row is shown");
+    report("dragging Inbox rows with the mouse");
+    const drags = await mouseDrags(inbox.host);
+    report("select all and a Shift-range over the Inbox");
+    const picks = await picking(inbox.host);
+    inbox.unmount();
+    report("a board of 500 cards");
+    const boards = await board(engine);
+    return [...drags, ...picks, ...boards];
+  });
+}
