@@ -8,14 +8,19 @@ import { draggable } from '@atlaskit/pragmatic-drag-and-drop/element/adapter';
 import { setEngine, useItemsStore, useProjectsStore, type Item } from '@core';
 import { makeItem, makeProject, useTestEngines } from '@core/testing';
 import { openRegisteredComposer } from '@editing';
-import { useOverlays } from '@shell';
+import { useI18n } from '@i18n';
+import { useOverlays, useToast } from '@shell';
 import type { ItemDragPayload } from '../dnd/itemDragData';
+import { viewOptions } from '../listView/defaults';
+import { useListView } from '../listView/useListView';
 import ItemList from './ItemList.vue';
 import { paintListPage, resetListPage } from '../testing/listPage';
 import SectionDrop from './SectionDrop.vue';
 
 const engines = useTestEngines();
 const overlays = useOverlays();
+const toasts = useToast();
+const { t, setLocale } = useI18n();
 
 afterEach(() => {
   cleanup();
@@ -23,6 +28,8 @@ afterEach(() => {
   overlays.quickAddOpen = false;
   overlays.quickAddContext = {};
   resetListPage();
+  for (const toast of [...toasts.toasts]) toasts.dismiss(toast.id);
+  useListView('inbox', viewOptions('inbox').initial).reset();
 });
 
 type RowSlot = (props: { item: { id: string; title: string } }) => VNodeChild;
@@ -303,5 +310,92 @@ describe('SectionDrop', () => {
       await twoFrames();
       expect(dropped).toEqual([]);
     }
+  });
+});
+
+/** The Inbox's list over the real stores, its options those of the Inbox. */
+async function mountInboxList() {
+  const engine = setEngine(engines());
+  const pinia = createPinia();
+  setActivePinia(pinia);
+  await engine.ctx.items.putMany([
+    makeItem('a', { title: 'Call the plumber', order: 'a' }),
+    makeItem('b', { title: 'Buy seeds', order: 'b' }),
+  ]);
+  const items = useItemsStore();
+  await items.reload();
+  const router = createRouter({
+    history: createMemoryHistory(),
+    routes: [{ path: '/:rest(.*)*', component: { render: () => null } }],
+  });
+  const { caps, initial } = viewOptions('inbox');
+  const Host = defineComponent({
+    setup: () => () =>
+      h(
+        ItemList,
+        {
+          items: items.inbox,
+          viewId: 'inbox',
+          title: 'Inbox',
+          caps,
+          initialView: initial,
+          addContext: {},
+          reorder: (id: string, before: string | null, after: string | null) =>
+            items.reorder(id, before, after),
+        },
+        {
+          row: ({ item }: { item: Item }) =>
+            h('div', { role: 'listitem', 'aria-label': item.title }, item.title),
+        },
+      ),
+  });
+  const view = render(Host, { global: { plugins: [pinia, router] } });
+  await screen.findByRole('listitem', { name: 'Buy seeds' });
+  return { engine, router, view, state: useListView('inbox', initial).state };
+}
+
+describe('ItemList', () => {
+  it('an item the composer files outside the list gets the "saved elsewhere" toast, whose action opens it', async () => {
+    setLocale('en');
+    const { engine, router } = await mountInboxList();
+    expect(openRegisteredComposer()).toBe(true);
+    await userEvent.type(await screen.findByRole('textbox'), 'Call mum tomorrow{Enter}');
+    await waitFor(() => expect(toasts.toasts.at(-1)?.message).toBe(t('composer.savedElsewhere')), {
+      timeout: 3_000,
+    });
+    const made = (await engine.ctx.items.all()).find((item) => item.title === 'Call mum');
+    expect(made?.scheduledFor).toBeTruthy();
+    const toast = toasts.toasts.at(-1)!;
+    expect(toast.action?.label).toBe(t('composer.show'));
+    toasts.choose(toast.id);
+    await waitFor(() => expect(router.currentRoute.value.path).toContain(made!.id));
+  });
+
+  it('the no-match reset clears the filters and keeps the sort', async () => {
+    const { state } = await mountInboxList();
+    Object.assign(state, { sort: 'title', filterType: 'idea', filterPriority: 'high' });
+    const reset = await screen.findByRole('button', { name: t('listView.reset') });
+    expect(screen.getByText(t('listView.noMatches'))).toBeTruthy();
+    expect(screen.queryAllByRole('listitem', { name: /./ })).toHaveLength(0);
+    await userEvent.click(reset);
+    await screen.findByRole('listitem', { name: 'Buy seeds' });
+    expect(state).toMatchObject({ sort: 'title', filterType: null, filterPriority: null });
+    // Sorted by title: the reset kept the sort.
+    expect(
+      screen.getAllByRole('listitem', { name: /./ }).map((row) => row.getAttribute('aria-label')),
+    ).toEqual(['Buy seeds', 'Call the plumber']);
+  });
+
+  it('its composer handle answers false on the board, opens in the list, and is released on unmount', async () => {
+    const { state, view } = await mountInboxList();
+    state.layout = 'board';
+    await waitFor(() => expect(screen.queryByRole('list', { name: 'Inbox' })).toBeNull());
+    expect(openRegisteredComposer()).toBe(false);
+    state.layout = 'list';
+    await screen.findByRole('list', { name: 'Inbox' });
+    expect(openRegisteredComposer()).toBe(true);
+    await screen.findByRole('textbox');
+    view.unmount();
+    expect(openRegisteredComposer()).toBe(false);
   });
 });
