@@ -178,6 +178,11 @@ describe('the phone bar', () => {
     expect(844 - box.bottom).toBeCloseTo(12, -1);
     for (const name of [t('triage.complete'), t('triage.schedule'), t('triage.someday'), t('triage.delete')])
       expect(within(bar).getByRole('button', { name }).hasAttribute('disabled')).toBe(false);
+    for (const name of [t('triage.complete'), t('triage.someday'), t('triage.delete'), t('triage.selectAll')])
+      expect(
+        within(bar).getByRole('button', { name }).querySelector('svg'),
+        `${name} has its icon`,
+      ).not.toBeNull();
     await listScreenshot(`dark-bar-390-${theme}`);
     await userEvent.click(within(bar).getByRole('button', { name: t('triage.schedule') }));
     const dialog = await screen.findByRole('dialog', { name: t('itemDetail.when') });
