@@ -87,11 +87,16 @@ test.describe('the phone frame', () => {
     page,
   }) => {
     await openApp(page, '/');
-    await addButton(page).focus();
-    await addButton(page).press('Enter');
+    // Only the home's add button opens the card (elsewhere it opens Quick Add): press it once the
+    // home is shown and the button is the card's trigger, and wait for the card to take the focus.
+    await expect(page.getByTestId('mobile-home')).toBeVisible();
+    const trigger = addButton(page);
+    await expect(trigger).toHaveAttribute('aria-haspopup', 'dialog');
+    await trigger.press('Enter');
     const card = page.getByRole('dialog', { name: 'New task' });
     await expect(card).toBeVisible();
     await expect(card.getByRole('button')).toHaveCount(4);
+    await expect(card.getByRole('button').first()).toBeFocused();
     await expect(page.locator('#app')).toHaveAttribute('aria-hidden', 'true');
     await page.keyboard.press('Escape');
     await expect(card).toHaveCount(0);

@@ -154,9 +154,13 @@ describe('CommandPalette', () => {
     engine.bus.notifyChange();
     await flushPromises();
     expect(resolvers).toHaveLength(2);
+    const busy = () => wrapper.get('#command-results').attributes('aria-busy');
+    expect(busy()).toBe('true');
     resolvers[1]!(new Map([['i2', 'newer words']]));
     resolvers[0]!(new Map([['i2', 'older words']]));
     await flushPromises();
+    // Busy until the entries that hold the new extras are folded.
+    await vi.waitFor(() => expect(busy()).toBe('false'));
     await type(wrapper, 'newer');
     expect(options(wrapper).map((option) => option.attributes('data-command-id'))).toEqual(['item:i2']);
     await type(wrapper, 'older');

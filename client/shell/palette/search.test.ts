@@ -66,6 +66,16 @@ describe('searchExcerpt', () => {
     expect(excerpt).toBe(`…${long.slice(start)}`);
   });
 
+  it.each([
+    ['plain ASCII', long],
+    ['an accent', long.replace('nothing', 'nöthing')],
+    ['a ligature that folds to two letters', long.replace('first', 'ﬁrst')],
+  ])('with %s before the hit, the excerpt starts at the same original space', (_name, text) => {
+    const hit = text.indexOf('invoice');
+    const start = text.indexOf(' ', hit - 35) + 1;
+    expect(searchExcerpt('invoice', text)).toBe(`…${text.slice(start)}`);
+  });
+
   it('a hit near the start has no leading "…" and a cut end gets a trailing one', () => {
     const excerpt = searchExcerpt('first', long);
     expect(excerpt.startsWith('The first')).toBe(true);

@@ -57,15 +57,19 @@ export function matchesAllWords(query: string, text: string): boolean {
 
 const EXCERPT_LEAD = 35;
 
-/** A text prepared for excerpts: white space collapsed, folded, and where each folded unit came from. */
+/**
+ * A text prepared for excerpts: white space collapsed, folded, and where each folded unit came
+ * from; no origins when every unit folds to one unit in its place (plain ASCII).
+ */
 export interface ExcerptSource {
   collapsed: string;
   folded: string;
-  origins: Int32Array;
+  origins: Int32Array | null;
 }
 
 export function excerptSource(text: string): ExcerptSource {
   const collapsed = text.replace(/\s+/g, ' ').trim();
+  if (!BEYOND_ASCII.test(collapsed)) return { collapsed, folded: collapsed.toLowerCase(), origins: null };
   const pieces: string[] = [];
   const origins: number[] = [];
   let offset = 0;
@@ -89,7 +93,7 @@ export function excerptFrom(source: ExcerptSource, words: readonly string[], max
     if (hit >= 0 && (earliest < 0 || hit < earliest)) earliest = hit;
   }
   if (earliest < 0) return '';
-  const position = origins[earliest] ?? 0;
+  const position = origins ? (origins[earliest] ?? 0) : earliest;
   let start = Math.max(0, position - EXCERPT_LEAD);
   if (start > 0) {
     const space = collapsed.indexOf(' ', start);

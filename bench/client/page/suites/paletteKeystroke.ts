@@ -102,14 +102,19 @@ export async function paletteKeystroke(report: Report): Promise<Measurement[]> {
       'input[role="combobox"]',
     );
     check(field !== null, "the palette opened");
+    // Typing starts once the extras are in and the sources that hold them are folded: the list is
+    // busy until then.
+    const results = document.getElementById("command-results");
     for (
       let i = 0;
-      i < 200 && document.querySelector(".command-palette__status");
+      i < 3000 && results?.getAttribute("aria-busy") !== "false";
       i++
     )
       await nextFrame();
-    // The sources are folded in a task after the opening's render; let it run before typing.
-    for (let i = 0; i < 10; i++) await nextFrame();
+    check(
+      results?.getAttribute("aria-busy") === "false",
+      "the extras loaded and the sources were folded",
+    );
 
     report(`typing "${TYPED}"`);
     const longTasks: number[] = [];
