@@ -12,6 +12,7 @@ import {
 } from '../support/fixtures';
 
 const THEMES = ['light', 'dark'] as const;
+type Theme = 'light' | 'paper' | 'dark';
 
 async function seedPlaces(page: Page) {
   await page.evaluate(async () => {
@@ -47,7 +48,7 @@ async function seedPlaces(page: Page) {
   });
 }
 
-async function setTheme(page: Page, theme: 'light' | 'dark') {
+async function setTheme(page: Page, theme: Theme) {
   await page.evaluate((value) => {
     localStorage.setItem('corvane.appearance.v1', JSON.stringify({ theme: value }));
   }, theme);
@@ -57,9 +58,23 @@ const sidebar = (page: Page) => page.locator('#quoma-app-shell-sidebar');
 const main = (page: Page) => page.locator('main[data-scroll-root]');
 const navRow = (page: Page, id: string) => page.locator(`[data-nav-id="${id}"]`);
 
+/** Counts the right-clicks that reach the window with the view's own menu still allowed. */
+async function countNativeMenus(page: Page): Promise<() => Promise<number>> {
+  await page.evaluate(() => {
+    const counter = window as unknown as { nativeMenus: number };
+    counter.nativeMenus = 0;
+    window.addEventListener('contextmenu', (event) => {
+      if (!event.defaultPrevented) counter.nativeMenus += 1;
+    });
+  });
+  return () => page.evaluate(() => (window as unknown as { nativeMenus: number }).nativeMenus);
+}
+
 test.describe('the desktop frame', () => {
-  for (const theme of THEMES) {
+  for (const theme of ['light', 'paper', 'dark'] as const) {
     test(`sidebar and main area at 1280×800, ${theme}`, async ({ page }, testInfo) => {
+      // Two starts, the seeding and a screenshot: on a busy machine this takes more than the default time.
+      test.slow();
       await openApp(page, '/');
       await setTheme(page, theme);
       await seedPlaces(page);
@@ -88,10 +103,12 @@ test.describe('the desktop frame', () => {
 
   test('a right-click on the Inbox row offers its menu; customize opens the sections page', async ({ page }) => {
     await openApp(page, '/inbox');
+    const nativeMenus = await countNativeMenus(page);
     await navRow(page, 'inbox').click({ button: 'right' });
     const menu = page.getByRole('menu');
-    await expect(menu.getByRole('menuitem')).toHaveCount(3);
+    await expect(menu.getByRole('menuitem')).toHaveText([/^New task/, /^Brain dump/, /^Customise sections/]);
     await expect(menu.getByRole('separator')).toHaveCount(1);
+    expect(await nativeMenus()).toBe(0);
     await menu.getByRole('menuitem').last().click();
     await expect(page).toHaveURL(/\/settings\/sections$/);
   });
@@ -100,10 +117,12 @@ test.describe('the desktop frame', () => {
     page,
   }) => {
     await openApp(page, '/');
+    const nativeMenus = await countNativeMenus(page);
     const nav = sidebar(page).locator('nav');
     const box = (await nav.boundingBox())!;
     await page.mouse.click(box.x + box.width / 2, box.y + box.height - 20, { button: 'right' });
     await expect(page.getByRole('menu').getByRole('menuitem')).toHaveCount(3);
+    expect(await nativeMenus()).toBe(0);
     await page.keyboard.press('Escape');
     await expect(page.getByRole('menu')).toHaveCount(0);
     await sidebar(page).getByRole('button').first().click({ button: 'right' });

@@ -86,6 +86,8 @@ test.describe('the phone frame', () => {
   test('the add button opens the card of four entries; Escape closes it and gives the focus back', async ({
     page,
   }) => {
+    // A cold start on a busy machine can take most of the default time before the card is reached.
+    test.slow();
     await openApp(page, '/');
     // Only the home's add button opens the card (elsewhere it opens Quick Add): press it once the
     // home is shown and the button is the card's trigger, and wait for the card to take the focus.

@@ -7,6 +7,7 @@ import { useI18n } from '@i18n';
 import { loadMobileHome } from '@lists';
 import type { MenuNode } from '@ui';
 import Sidebar from '../frame/Sidebar.vue';
+import CommandPalette from '../palette/CommandPalette.vue';
 import { useNavSections } from '../nav/useNavSections';
 import { createAppRouter } from '../router/createAppRouter';
 import { homeMenuNodes } from './homeMenu';
@@ -55,7 +56,7 @@ describe('the home menu', () => {
     expect(openSettings).toHaveBeenCalledOnce();
   });
 
-  it('a switch shows or hides the section in the sidebar and the phone home at once', async () => {
+  it('a switch shows or hides the section in the sidebar, the phone home and the palette at once', async () => {
     const engine = storeEngine();
     await engine.ctx.areas.putMany([makeArea('home', { name: 'Home' })]);
     await engine.ctx.projects.putMany([makeProject('beds', { name: 'Beds', areaId: 'home' })]);
@@ -64,17 +65,21 @@ describe('the home menu', () => {
     await router.push('/home');
     const home = mount((await loadMobileHome()).default, { global: { plugins: [router] } });
     const sidebar = mount(Sidebar, { global: { plugins: [router] } });
+    const palette = mount(CommandPalette, { props: { open: true }, global: { plugins: [router] } });
+    await palette.get('input[role="combobox"]').setValue(t('nav.logbook'));
     await flushPromises();
     const shown = (wrapper: typeof home, id: string) => wrapper.find(`[data-nav-id="${id}"]`).exists();
-    expect(shown(home, 'logbook') && shown(sidebar, 'logbook')).toBe(true);
+    const offered = () => palette.find('[data-command-id="a:logbook"]').exists();
+    expect(shown(home, 'logbook') && shown(sidebar, 'logbook') && offered()).toBe(true);
     void find(nodes().list, 'feature-logbook')!.run!();
     await flushPromises();
-    expect(shown(home, 'logbook') || shown(sidebar, 'logbook')).toBe(false);
+    expect(shown(home, 'logbook') || shown(sidebar, 'logbook') || offered()).toBe(false);
     expect(find(nodes().list, 'feature-logbook')!.checked).toBe(false);
     expect(home.text()).toContain('Beds');
     void find(nodes().list, 'feature-areas')!.run!();
     await flushPromises();
     expect(home.text()).not.toContain(t('nav.areas'));
     expect(sidebar.text()).not.toContain(t('nav.areas'));
+    palette.unmount();
   });
 });
