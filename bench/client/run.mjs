@@ -157,7 +157,14 @@ async function runSuites(url, only) {
     const suites = (await page.evaluate(() => window.benchSuites)).filter(
       (name) => !only || only.includes(name),
     );
+    const touchSuites = await page.evaluate(() => window.benchTouchSuites);
+    const cdp = await context.newCDPSession(page);
     for (const name of suites) {
+      // Touch suites get a touch screen; the pointer facts are read when the page loads.
+      await cdp.send("Emulation.setTouchEmulationEnabled", {
+        enabled: touchSuites.includes(name),
+        maxTouchPoints: 1,
+      });
       // A fresh page per suite, so one suite's heap does not weigh on the next.
       await page.goto(url);
       console.log(`suite ${name}`);

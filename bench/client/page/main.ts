@@ -13,7 +13,7 @@ import { signIn } from "./suites/signIn";
 import { commandPath } from "./suites/commandPath";
 import { editing } from "./suites/editing";
 import { lists } from "./suites/lists";
-import { listTriage } from "./suites/listTriage";
+import { listTouch, listTriage } from "./suites/listTriage";
 import { itemPage } from "./suites/itemPage";
 import { paletteKeystroke } from "./suites/paletteKeystroke";
 import { reminders } from "./suites/reminders";
@@ -37,6 +37,8 @@ const SUITES: Readonly<
   reminders,
   // Today's rows, then moving and picking rows of the Inbox and a board.
   lists: async (report) => [...(await lists(report)), ...(await listTriage(report))],
+  // Rows dragged with a finger: the driver gives this suite's page a touch screen.
+  listTouch,
   paletteKeystroke,
   capture,
   sidebarCounts,
@@ -45,11 +47,14 @@ const SUITES: Readonly<
 declare global {
   interface Window {
     benchSuites: string[];
+    /** The suites whose page the driver opens with a touch screen (a coarse primary pointer). */
+    benchTouchSuites: string[];
     runBenchSuite(name: string): Promise<Measurement[]>;
   }
 }
 
 window.benchSuites = Object.keys(SUITES);
+window.benchTouchSuites = ["listTouch"];
 window.runBenchSuite = async (name) => {
   const suite = SUITES[name];
   if (suite === undefined) throw new Error(`no suite ${name}`);

@@ -137,9 +137,13 @@ describe('holding a board card', () => {
     expect(style.transform).toBe('translate(5px, 7px) scale(1.03)');
   });
 
-  it('swallows the click that lifting the finger after the hold sends', () => {
+  it.each([
+    ['at once', 0],
+    ['two seconds after the hold', 2_000],
+  ])('swallows the click that lifting the finger %s sends', (_, heldOn) => {
     const { card, fire, hold } = mountBoard();
     const start = hold('a', 0);
+    vi.advanceTimersByTime(heldOn);
     fire('touchend', card('a'), start.x, start.y);
     const click = new MouseEvent('click', { bubbles: true, cancelable: true });
     card('a').dispatchEvent(click);

@@ -52,8 +52,11 @@ export function useBoardTouch(options: BoardTouchOptions): BoardTouch {
   let press: Press | null = null;
   let longPressed = false;
   let timer: ReturnType<typeof setTimeout> | undefined;
+  let releaseSwallow: (() => void) | null = null;
 
   function reset() {
+    releaseSwallow?.();
+    releaseSwallow = null;
     clearTimeout(timer);
     press = null;
     longPressed = false;
@@ -127,7 +130,7 @@ export function useBoardTouch(options: BoardTouchOptions): BoardTouch {
     timer = setTimeout(() => {
       longPressed = true;
       impactTick('medium');
-      swallowNextClick();
+      releaseSwallow = swallowNextClick();
       options.onLongPress(id);
     }, LONG_PRESS_MS);
   }

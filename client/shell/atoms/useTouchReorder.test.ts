@@ -160,7 +160,7 @@ describe('a long press', () => {
     expect(opened).toHaveBeenCalledOnce();
   });
 
-  it('stops swallowing clicks after 700 ms', () => {
+  it('stops swallowing clicks 700 ms after the finger lifts', () => {
     const { fire, row } = setUp();
     fire('touchstart', row(1), 50, 170);
     vi.advanceTimersByTime(500);
@@ -170,6 +170,18 @@ describe('a long press', () => {
     row(1).addEventListener('click', opened);
     row(1).click();
     expect(opened).toHaveBeenCalledOnce();
+  });
+
+  it('swallows the click of a finger held long after the press completed', () => {
+    const { fire, row } = setUp();
+    fire('touchstart', row(1), 50, 170);
+    vi.advanceTimersByTime(500 + 2_000);
+    fire('touchend', row(1), 50, 170);
+    vi.advanceTimersByTime(100);
+    const opened = vi.fn();
+    row(1).addEventListener('click', opened);
+    row(1).click();
+    expect(opened).not.toHaveBeenCalled();
   });
 
   it('is cancelled by an 11 px move within the hold', () => {

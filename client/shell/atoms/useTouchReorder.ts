@@ -57,21 +57,27 @@ function reducedMotion(): boolean {
 }
 
 /**
- * Stops and cancels the first click that comes, for at most the swallow window: the click a finger
- * lifted after a long press would otherwise send.
+ * Stops and cancels the first click that comes: the click a finger lifted after a long press would
+ * otherwise send. The finger may rest on the row for as long as it likes, so the window runs from
+ * the call of the returned function (the finger's lift), not from the press: a click arriving late
+ * would land on whatever the long press opened under the finger.
  */
-export function swallowNextClick(): void {
+export function swallowNextClick(): () => void {
+  let timer: ReturnType<typeof setTimeout> | undefined;
   const swallow = (event: Event) => {
     event.stopPropagation();
     event.preventDefault();
     stop();
   };
-  const timer = setTimeout(() => stop(), CLICK_SWALLOW_MS);
   function stop() {
     clearTimeout(timer);
     document.removeEventListener('click', swallow, true);
   }
   document.addEventListener('click', swallow, true);
+  return () => {
+    clearTimeout(timer);
+    timer = setTimeout(stop, CLICK_SWALLOW_MS);
+  };
 }
 
 export function useTouchReorder(options: TouchReorderOptions): TouchReorder {
@@ -97,6 +103,7 @@ export function useTouchReorder(options: TouchReorderOptions): TouchReorder {
   let scrollBase = 0;
   let shiftsShown = false;
   let dragged: HTMLElement | null = null;
+  let releaseSwallow: (() => void) | null = null;
 
   const scroller = () => options.scroller?.() ?? null;
   const scrollOf = () => scroller()?.scrollTop ?? window.scrollY;
@@ -107,6 +114,8 @@ export function useTouchReorder(options: TouchReorderOptions): TouchReorder {
   }
 
   function reset() {
+    releaseSwallow?.();
+    releaseSwallow = null;
     clearTimeout(pressTimer);
     clearTimeout(glideTimer);
     clearTimeout(cleanupTimer);
@@ -247,7 +256,7 @@ export function useTouchReorder(options: TouchReorderOptions): TouchReorder {
     pressTimer = setTimeout(() => {
       complete = true;
       impactTick('medium');
-      swallowNextClick();
+      releaseSwallow = swallowNextClick();
       options.onLongPress?.(id);
     }, LONG_PRESS_MS);
   }
@@ -306,6 +315,8 @@ export function useTouchReorder(options: TouchReorderOptions): TouchReorder {
 
   function onTouchEnd() {
     clearTimeout(pressTimer);
+    releaseSwallow?.();
+    releaseSwallow = null;
     if (!dragging || (targetIndex === startIndex && overSection.value === null)) {
       reset();
       return;

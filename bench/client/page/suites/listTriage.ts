@@ -2,7 +2,8 @@
  * Lists, moving and picking rows: the Inbox with 2,000 rows, a mouse drag's first frames (the
  * lifted row at 40 %, the insertion line over a new row), select all and a Shift-range over every
  * row to their frames, and a board of 500 cards in five priority columns (set-up to its first
- * painted frame, one card moved to another column from the store's change to its frame).
+ * painted frame, one card moved to another column from the store's change to its frame). With a touch
+ * screen (its own suite, `listTouch`): the script of each frame of a finger dragging an Inbox row.
  *
  * A frame's cost is the work that produces it: the event, the store and render work it starts, the
  * frame's own callbacks, style and layout; the wait for the display's next frame is not counted.
@@ -36,6 +37,9 @@ const INBOX_ROWS = 2_000;
 const BOARD_CARDS = 500;
 const FRAME_MS = 16;
 const SELECT_ALL_MS = 50;
+const TOUCH_FRAME_SCRIPT_MS = 4;
+const TOUCH_STEP_PX = 6;
+const TOUCH_STEPS = 40;
 const BOARD_MOUNT_MS = 400;
 const PRIORITIES: readonly ItemPriority[] = ["urgent", "high", "normal", "low"];
 
@@ -321,5 +325,124 @@ export async function listTriage(report: Report): Promise<Measurement[]> {
     report("a board of 500 cards");
     const boards = await board(engine);
     return [...drags, ...picks, ...boards];
+  });
+}
+
+function touchEvent(
+  type: string,
+  target: Element,
+  x: number,
+  y: number,
+): TouchEvent {
+  const touch = new Touch({ identifier: 1, target, clientX: x, clientY: y });
+  const lifted = type === "touchend" || type === "touchcancel";
+  return new TouchEvent(type, {
+    bubbles: true,
+    cancelable: true,
+    composed: true,
+    touches: lifted ? [] : [touch],
+    targetTouches: lifted ? [] : [touch],
+    changedTouches: [touch],
+  });
+}
+
+const SHIFTED = '.list-row-cell[style*="translateY"]';
+const LIFTED = '[data-rid][style*="translate"]';
+
+const afterLongPress = () => new Promise((resolve) => setTimeout(resolve, 560));
+
+/**
+ * The script of the frame a finger's move produces: the move's handler, then everything that runs
+ * between a frame callback queued before the move and one queued after it (the drag's own frame and
+ * the render work it starts).
+ */
+async function touchFrameScript(move: () => void): Promise<number> {
+  await nextFrame();
+  let before = 0;
+  requestAnimationFrame(() => (before = performance.now()));
+  const start = performance.now();
+  move();
+  const handler = performance.now() - start;
+  const after = await nextFrame().then(() => performance.now());
+  return handler + (after - before);
+}
+
+async function touchDrags(host: HTMLElement, report: Report): Promise<Measurement[]> {
+  const liftSamples: number[] = [];
+  const frameSamples: number[] = [];
+  for (let run = 0; run < 4; run++) {
+    report(`finger drag ${run + 1} of 4`);
+    const source = host.querySelectorAll<HTMLElement>("[data-rid]")[20 + run]!;
+    const box = source.getBoundingClientRect();
+    const x = box.left + 40;
+    let y = box.top + box.height / 2;
+    source.dispatchEvent(touchEvent("touchstart", source, x, y));
+    await afterLongPress();
+    liftSamples.push(
+      await touchFrameScript(() =>
+        source.dispatchEvent(
+          touchEvent("touchmove", source, x, (y += TOUCH_STEP_PX)),
+        ),
+      ),
+    );
+    check(source.style.translate !== "", "the lifted row follows the finger");
+    for (let step = 0; step < TOUCH_STEPS; step++) {
+      frameSamples.push(
+        await touchFrameScript(() =>
+          source.dispatchEvent(
+            touchEvent("touchmove", source, x, (y += TOUCH_STEP_PX)),
+          ),
+        ),
+      );
+    }
+    check(
+      host.querySelector(SHIFTED) !== null,
+      "the rows the finger passed slide out of its way",
+    );
+    source.dispatchEvent(touchEvent("touchcancel", source, x, y));
+    await expectSettled(host);
+  }
+  return [
+    ms(
+      "lists.inbox.touchLift.p50",
+      "Inbox of 2,000 rows: the frame lifting a row under a finger (measures the group), script p50",
+      quantile(liftSamples, 0.5),
+    ),
+    ...percentiles(
+      "lists.inbox.touchDragFrame",
+      "Inbox of 2,000 rows: one frame of a finger dragging a row, script",
+      frameSamples,
+    ).map((m) =>
+      m.id.endsWith(".p95") ? within(m, TOUCH_FRAME_SCRIPT_MS) : m,
+    ),
+  ];
+}
+
+/** Waits until the drop has been drawn and every row's inline movement is gone. */
+async function expectSettled(host: HTMLElement) {
+  const deadline = performance.now() + 5_000;
+  while (host.querySelector(`${SHIFTED}, ${LIFTED}`) !== null) {
+    check(performance.now() < deadline, "the rows settle after the drop");
+    await nextFrame();
+  }
+}
+
+/** Dragging Inbox rows with a finger; runs on a page with a touch screen. */
+export async function listTouch(report: Report): Promise<Measurement[]> {
+  check(matchMedia("(pointer: coarse)").matches, "the page has a touch screen");
+  return withEngine("list-touch", async (engine) => {
+    await bulkWrite(engine.ctx.db, "items", inboxRows(INBOX_ROWS));
+    setEngine(engine);
+    const { reset } = useListView("inbox", viewOptions("inbox").initial);
+    reset();
+    const inbox = await mountInbox();
+    check(
+      inbox.host.querySelectorAll("[data-rid]").length === INBOX_ROWS,
+      "every Inbox row is shown",
+    );
+    report("dragging Inbox rows with a finger");
+    const drags = await touchDrags(inbox.host, report);
+    inbox.unmount();
+    return drags;
   });
 }
