@@ -42,6 +42,11 @@ const { default: vuePlugin } = await import(
     join(clientDir, "node_modules", "@vitejs", "plugin-vue", "dist", "index.mjs"),
   ).href
 );
+const { default: tailwindPlugin } = await import(
+  pathToFileURL(
+    join(clientDir, "node_modules", "@tailwindcss", "vite", "dist", "index.mjs"),
+  ).href
+);
 const { chromium } = clientRequire("playwright");
 const chromiumArgs = clientRequire("./chromium-args.json");
 
@@ -88,11 +93,12 @@ async function buildPage() {
     logLevel: "warn",
     root: join(here, "page"),
     base: "/",
-    // Suites that mount the client's components need its import names and single-file components.
+    // Suites that mount the client's components need its import names, single-file components and,
+    // for screens drawn as in the program, its stylesheet.
     resolve: { alias },
     define,
     publicDir: join(clientDir, "assets", "public"),
-    plugins: [resolveFromClient(), vuePlugin()],
+    plugins: [resolveFromClient(), vuePlugin(), tailwindPlugin()],
     build: {
       outDir: buildDir,
       emptyOutDir: true,

@@ -1,7 +1,16 @@
 // The Inbox list over the built client: the completion grace on its own clock, the Logbook after
 // it, the keys that take a row out of the Inbox, and the order kept over a reload.
 import type { Page } from "@playwright/test";
-import { expect, openApp, PHONE, test, waitForStart } from "../support/fixtures";
+import {
+  expect,
+  expectNoHorizontalOverflow,
+  expectNoOverlap,
+  openApp,
+  PHONE,
+  saveScreenshot,
+  test,
+  waitForStart,
+} from "../support/fixtures";
 
 const TITLES = ["Call the plumber", "Buy seeds", "Write the report"];
 
@@ -166,6 +175,128 @@ test.describe("keys on a focused row", () => {
     await expect.poll(() => shownTitles(page)).toEqual([TITLES[1], TITLES[0], TITLES[2]]);
   });
 });
+
+test("a right-click opens the row menu at the pointer, and Escape gives the focus back to the row", async ({ page }) => {
+  await openInbox(page);
+  const target = row(page, TITLES[1]);
+  const box = (await target.boundingBox())!;
+  const pointer = { x: box.x + 120, y: box.y + box.height / 2 };
+  await page.mouse.click(pointer.x, pointer.y, { button: "right" });
+  const menu = page.getByRole("menu");
+  await expect(menu).toBeVisible();
+  const menuBox = (await menu.boundingBox())!;
+  expect(Math.abs(menuBox.x - pointer.x)).toBeLessThanOrEqual(4);
+  expect(Math.abs(menuBox.y - pointer.y)).toBeLessThanOrEqual(4);
+  await page.keyboard.press("Escape");
+  await expect(menu).toHaveCount(0);
+  // The focus comes back on the next frame, which runs on the page's paused clock.
+  await page.clock.runFor(100);
+  await expect(target).toBeFocused();
+});
+
+test("in the empty Inbox the empty state's button opens the composer, Enter adds rows at the end and Escape closes it", async ({
+  page,
+}) => {
+  await openApp(page, "/inbox");
+  const inboxCount = page.locator('[data-nav-id="inbox"]');
+  await expect(inboxCount).not.toContainText(/\d/);
+  await page.getByRole("main").getByRole("button", { name: "Add task" }).click();
+  const composer = page.getByTestId("item-composer-input");
+  await expect(composer).toBeFocused();
+  for (const [index, title] of ["Pick up the parcel", "Return the library books"].entries()) {
+    await composer.fill(title);
+    await composer.press("Enter");
+    await expect(row(page, title)).toBeVisible();
+    await expect(composer).toHaveValue("");
+    await expect(inboxCount).toContainText(String(index + 1));
+  }
+  expect(await shownTitles(page)).toEqual(["Pick up the parcel", "Return the library books"]);
+  await composer.press("Escape");
+  await expect(composer).toHaveCount(0);
+  expect(await shownTitles(page)).toEqual(["Pick up the parcel", "Return the library books"]);
+});
+
+/** Rows with every mark and chip a row draws: a past deadline, tags past three, a priority, the evening, a long note, sub-tasks. */
+async function seedRichRows(page: Page) {
+  await page.evaluate(async () => {
+    const now = new Date();
+    const iso = now.toISOString();
+    const day = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}-${String(now.getDate()).padStart(2, "0")}`;
+    const base = { type: "task", tags: [], evening: false, someday: false, createdAt: iso, updatedAt: iso };
+    const note = (text: string) => ({ type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text }] }] });
+    await window.__cvnTest!.seed({
+      items: [
+        { ...base, id: "rich-late", title: "Send the signed lease back", order: "V1", inbox: true, dueAt: new Date(now.getTime() - 86_400_000).toISOString() },
+        { ...base, id: "rich-tags", title: "Plan the garden beds", order: "V2", inbox: true, tags: ["garden", "spring", "home", "weekend", "seeds"] },
+        { ...base, id: "rich-flag", title: "Renew the passport before the trip", order: "V3", inbox: true, priority: "urgent" },
+        { ...base, id: "rich-evening", title: "Call grandma", order: "V4", inbox: true, scheduledFor: day, evening: true },
+        { ...base, id: "rich-note", title: "Read the contract", order: "V5", inbox: true, body: note("Check the notice period, the deposit and who pays for repairs. ".repeat(4)) },
+        { ...base, id: "rich-parent", title: "Pack for the weekend", order: "V6", inbox: true },
+        { ...base, id: "rich-child-1", title: "Socks", order: "V7", inbox: false, parentId: "rich-parent", completedAt: iso },
+        { ...base, id: "rich-child-2", title: "Charger", order: "V8", inbox: false, parentId: "rich-parent" },
+      ],
+    } as never);
+  });
+}
+
+const RICH_TITLES = [
+  "Send the signed lease back",
+  "Plan the garden beds",
+  "Renew the passport before the trip",
+  "Call grandma",
+  "Read the contract",
+  "Pack for the weekend",
+];
+
+async function expectRowsInShape(page: Page) {
+  const rows = page.locator(".item-list__body [data-item-id]");
+  await expect(rows).toHaveCount(RICH_TITLES.length);
+  expect(await shownTitles(page)).toEqual(RICH_TITLES);
+  await expectNoOverlap(Object.fromEntries(RICH_TITLES.map((title) => [title, row(page, title)])));
+  const outside = await rows.evaluateAll((elements) =>
+    elements.flatMap((element) => {
+      const box = element.getBoundingClientRect();
+      return [...element.querySelectorAll<HTMLElement>(".item-row__chip")]
+        .map((chip) => chip.getBoundingClientRect())
+        .filter((chip) => chip.width > 0)
+        .filter(
+          (chip) =>
+            chip.left < box.left - 0.5 || chip.right > box.right + 0.5 || chip.top < box.top - 0.5 || chip.bottom > box.bottom + 0.5,
+        )
+        .map(() => element.textContent);
+    }),
+  );
+  expect(outside).toEqual([]);
+  const header = await page.locator("main header.page-head").evaluate((element) => {
+    const box = element.getBoundingClientRect();
+    const main = element.closest("main")!.getBoundingClientRect();
+    return { overflow: element.scrollWidth - element.clientWidth, inside: box.left >= main.left - 0.5 && box.right <= main.right + 0.5 };
+  });
+  expect(header).toEqual({ overflow: 0, inside: true });
+  await expect(row(page, "Plan the garden beds")).toContainText("+2");
+  await expect(row(page, "Pack for the weekend")).toContainText("1/2");
+  await expect(row(page, "Call grandma").locator(".item-row__mark")).toHaveAttribute("aria-label", "This Evening");
+  await expect(row(page, "Send the signed lease back").locator(".item-row__chip.is-late")).toBeVisible();
+  await expectNoHorizontalOverflow(page);
+}
+
+for (const theme of ["light", "dark"] as const) {
+  for (const phone of [false, true]) {
+    test.describe(`rows with every mark, ${theme}, ${phone ? "390×844" : "1280×800"}`, () => {
+      if (phone) test.use(PHONE);
+
+      test(`geometry and a screenshot, ${theme}`, async ({ page }, testInfo) => {
+        await openApp(page, "/");
+        await page.evaluate((value) => localStorage.setItem("corvane.appearance.v1", JSON.stringify({ theme: value })), theme);
+        await seedRichRows(page);
+        await page.goto("/inbox");
+        await waitForStart(page);
+        await expectRowsInShape(page);
+        await saveScreenshot(page, testInfo, "rows", theme);
+      });
+    });
+  }
+}
 
 test("a tag chip opens the tag's list, its name encoded in the path", async ({ page }) => {
   await openApp(page, "/");

@@ -9,12 +9,12 @@ import type { ListItem, ListSort } from './types';
 const PRIORITIES = ['urgent', 'high', 'normal', 'low', undefined] as const;
 const WORDS = ['plan', 'Review', 'écrire', 'call', 'Отчёт', 'buy', 'fix', 'draft', 'ship', 'read'];
 
-const items: (ListItem & { id: string })[] = Array.from({ length: 10_000 }, (_, index) => {
+const items = Array.from({ length: 10_000 }, (_, index) => {
   const day =
     index % 3 === 0
       ? null
       : `2026-${String(1 + (index % 12)).padStart(2, '0')}-${String(1 + (index % 28)).padStart(2, '0')}`;
-  return {
+  const item: ListItem & { id: string } = {
     id: `i${index}`,
     type: index % 9 === 0 ? 'idea' : 'task',
     title: `${WORDS[index % WORDS.length]} ${WORDS[(index * 7) % WORDS.length]} ${index}`,
@@ -23,12 +23,12 @@ const items: (ListItem & { id: string })[] = Array.from({ length: 10_000 }, (_, 
     projectId: index % 4 === 0 ? null : `p${index % 40}`,
     areaId: index % 5 === 0 ? `a${index % 6}` : null,
     headingId: null,
-    priority: PRIORITIES[index % PRIORITIES.length],
     createdAt: new Date(Date.UTC(2026, 0, 1) + index * 60_000).toISOString(),
-    completedAt: null,
     scheduledFor: day,
-    deadline: index % 7 === 0 ? '2026-06-30' : null,
-  } as unknown as ListItem & { id: string };
+  };
+  const priority = PRIORITIES[index % PRIORITIES.length];
+  if (priority) item.priority = priority;
+  return item;
 });
 
 describe('applyListView, 10,000 items grouped by place', () => {

@@ -70,11 +70,7 @@ function priorityRank(item: ListItem): number {
   return (item.priority === undefined ? undefined : PRIORITY_RANK.get(item.priority)) ?? NO_PRIORITY_RANK;
 }
 
-function comparatorFor(
-  sort: string,
-  locale: string,
-  items: readonly ListItem[],
-): (a: ListItem, b: ListItem) => number {
+function comparatorFor(sort: string, locale: string): (a: ListItem, b: ListItem) => number {
   switch (sort) {
     case 'title': {
       const collator = collatorFor(locale);
@@ -84,27 +80,37 @@ function comparatorFor(
       return (a, b) => descendingText(a.createdAt ?? '', b.createdAt ?? '');
     case 'completed':
       return (a, b) => descendingText(a.completedAt ?? '', b.completedAt ?? '');
-    case 'priority':
-      return (a, b) => priorityRank(a) - priorityRank(b) || byOrder(a, b);
-    case 'due':
-      return byScheduledDay(items);
     default:
       return byOrder;
   }
 }
 
-/** Planned days first, earliest first, then the undated; each item's day is read once, not per comparison. */
-function byScheduledDay(items: readonly ListItem[]): (a: ListItem, b: ListItem) => number {
-  const days = new Map<ListItem, string | null>();
-  for (const item of items) days.set(item, toDateKey(item.scheduledFor));
-  return (a, b) => {
-    const left = days.get(a);
-    const right = days.get(b);
-    if (left && right) return left < right ? -1 : left > right ? 1 : byOrder(a, b);
-    if (left) return -1;
-    if (right) return 1;
-    return byOrder(a, b);
-  };
+/**
+ * Sorts in place by a key, then by manual order. Each item's key and order are read once into a
+ * record the comparison reads directly, not once per comparison.
+ */
+function sortByKeyThenOrder<T extends ListItem, K>(
+  items: T[],
+  keyOf: (item: T) => K,
+  compareKeys: (a: K, b: K) => number,
+): void {
+  const keyed = items.map((item) => ({ item, key: keyOf(item), order: item.order ?? '' }));
+  keyed.sort((a, b) => compareKeys(a.key, b.key) || (a.order < b.order ? -1 : a.order > b.order ? 1 : 0));
+  keyed.forEach((entry, index) => (items[index] = entry.item));
+}
+
+/** Planned days first, earliest first, then the undated ("" here). */
+function compareDays(a: string, b: string): number {
+  if (a === b) return 0;
+  if (!a) return 1;
+  if (!b) return -1;
+  return a < b ? -1 : 1;
+}
+
+function sortItems<T extends ListItem>(items: T[], sort: string, locale: string): void {
+  if (sort === 'due') sortByKeyThenOrder(items, (item) => toDateKey(item.scheduledFor) ?? '', compareDays);
+  else if (sort === 'priority') sortByKeyThenOrder(items, priorityRank, (a, b) => a - b);
+  else items.sort(comparatorFor(sort, locale));
 }
 
 /**
@@ -125,7 +131,7 @@ export function applyListView<T extends ListItem>(
         state.filterPriority === undefined ||
         item.priority === state.filterPriority),
   );
-  kept.sort(comparatorFor(state.sort, locale, kept));
+  sortItems(kept, state.sort, locale);
   if (state.groupBy === 'none') return [{ key: '', items: kept }];
 
   const groups = new Map<string, T[]>();

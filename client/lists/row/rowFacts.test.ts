@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import {
   dateChipOf,
   dayMarkOf,
+  deadlineLabelOf,
   deadlineOverdue,
   deadlineShown,
   isOverdueDay,
@@ -107,6 +108,28 @@ describe('deadline', () => {
     const rowContext = context(overrides);
     expect(deadlineShown(item, rowContext.displayProps)).toBe(shown);
     expect(deadlineOverdue(item, rowContext)).toBe(red);
+  });
+});
+
+describe('deadline label', () => {
+  it.each([
+    ['en', '2026-06-10T09:30:00'],
+    ['ru', '2026-06-10T09:30:00'],
+    ['en', '2026-01-02T23:05:00'],
+  ])('%s %s reads as a fresh formatter gives it', (locale, dueAt) => {
+    const expected = new Intl.DateTimeFormat(locale, {
+      day: 'numeric',
+      month: 'short',
+      hour: '2-digit',
+      minute: '2-digit',
+    }).format(new Date(dueAt));
+    expect(deadlineLabelOf(dueAt, locale)).toBe(expected);
+    expect(deadlineLabelOf(dueAt, locale)).toBe(expected);
+  });
+
+  it('gives nothing for a missing or unreadable time', () => {
+    expect(deadlineLabelOf(undefined, 'en')).toBe('');
+    expect(deadlineLabelOf('not a time', 'en')).toBe('');
   });
 });
 

@@ -90,6 +90,40 @@ export function deadlineOverdue(item: RowItem, context: RowContext): boolean {
   return Number.isFinite(due) && due < context.now.getTime();
 }
 
+const DEADLINE_FORMAT: Intl.DateTimeFormatOptions = {
+  day: 'numeric',
+  month: 'short',
+  hour: '2-digit',
+  minute: '2-digit',
+};
+const DEADLINE_LABEL_LIMIT = 2048;
+const deadlineFormats = new Map<string, Intl.DateTimeFormat>();
+const deadlineLabels = new Map<string, string>();
+
+/**
+ * The deadline's day and time in the locale's short words, or "" when it does not parse. Making a
+ * formatter costs far more than formatting, and a long list repeats its deadlines, so formatters
+ * and labels are kept per locale and zone offset (a formatter keeps the zone it was made in).
+ */
+export function deadlineLabelOf(dueAt: string | undefined, locale: string): string {
+  if (!dueAt) return '';
+  const at = new Date(dueAt);
+  if (Number.isNaN(at.getTime())) return '';
+  const zone = `${locale}|${at.getTimezoneOffset()}`;
+  const labelKey = `${zone}|${dueAt}`;
+  let label = deadlineLabels.get(labelKey);
+  if (label !== undefined) return label;
+  let formatter = deadlineFormats.get(zone);
+  if (!formatter) {
+    formatter = new Intl.DateTimeFormat(locale, DEADLINE_FORMAT);
+    deadlineFormats.set(zone, formatter);
+  }
+  label = formatter.format(at);
+  if (deadlineLabels.size >= DEADLINE_LABEL_LIMIT) deadlineLabels.clear();
+  deadlineLabels.set(labelKey, label);
+  return label;
+}
+
 export interface MetaFacts {
   longNote: boolean;
   subtasks: boolean;

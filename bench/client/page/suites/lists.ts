@@ -25,6 +25,7 @@ import {
   within,
 } from "../measure";
 import { bulkWrite, withEngine } from "../seed";
+import { listsInbox } from "./listsInbox";
 import { projectLists } from "./projectLists";
 
 const ROWS = 500;
@@ -138,5 +139,9 @@ export async function lists(report: Report): Promise<Measurement[]> {
       ).map((m) => (m.id.endsWith(".p95") ? within(m, FRAME_MS) : m)),
     ];
   });
-  return [...today, ...(await projectLists(report))];
+  return [
+    ...today,
+    ...(await projectLists(report)),
+    ...(await listsInbox(report)),
+  ];
 }
