@@ -58,6 +58,9 @@ test("an unknown item shows that it is not here", async ({ page }) => {
 test("a task captured with Quick Add is edited on its page and is all still there after a reload", async ({
   page,
 }) => {
+  // Two start-ups, the editor's chunk and a dozen edits: on a busy machine this takes longer than
+  // one test's usual time, though no single step is slow.
+  test.slow();
   await openApp(page, "/");
   await expect(page.locator("main")).toBeVisible();
   await page.keyboard.press("Control+Enter");

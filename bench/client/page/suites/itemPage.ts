@@ -63,6 +63,17 @@ async function mountShell() {
   };
 }
 
+/**
+ * The page once its opening has played out: its enter animation has finished and the editor's
+ * deferred re-render after mounting (two frames late) has run. Typing is measured from there.
+ */
+async function settled(): Promise<void> {
+  await Promise.all(document.getAnimations().map((animation) => animation.finished.catch(() => undefined)));
+  await nextFrame();
+  await nextFrame();
+  await nextFrame();
+}
+
 /** The page's editor content, once it is there (frames are waited for only when it is late). */
 async function editorContent(host: HTMLElement): Promise<HTMLElement> {
   for (let i = 0; i < 200; i++) {
@@ -118,6 +129,7 @@ async function titleTyping(): Promise<Measurement[]> {
     const field = shell.host.querySelector<HTMLTextAreaElement>('.cvn-item-page__title');
     check(field !== null, 'the title field is shown');
     field.focus();
+    await settled();
     const longFrames: number[] = [];
     // Only frames that began once typing had begun: the frame that mounts the page ends after the
     // observer starts and is reported to it, but the page's opening has its own measurement.

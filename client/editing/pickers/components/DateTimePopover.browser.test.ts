@@ -83,6 +83,16 @@ describe('DateTimePopover', () => {
     expect(timeInput().getAttribute('aria-invalid')).toBe('false');
   });
 
+  it('moves the focus to its first control once shown, and back to the trigger on Escape', async () => {
+    draw();
+    await openPopover();
+    const first = screen.getByRole('button', { name: t('datePick.previousMonth') });
+    await expect.poll(() => document.activeElement).toBe(first);
+    await userEvent.keyboard('{Escape}');
+    await waitFor(() => expect(screen.queryByRole('textbox')).toBeNull());
+    expect(document.activeElement).toBe(trigger());
+  });
+
   it.each([
     [390, 844, 'light'],
     [390, 844, 'dark'],
