@@ -14,6 +14,8 @@ import {
 } from '../support/fixtures';
 
 const THEMES = ['light', 'dark'] as const;
+/** How long a list of a few hundred rows may take to draw on a busy machine. */
+const LONG_LIST_MS = 30_000;
 
 /** The local calendar key of a day offset from the page's now. */
 async function dayKey(page: Page, offset: number): Promise<string> {
@@ -226,6 +228,9 @@ test('the toolbar groups and sorts the Inbox by keyboard, keeps it after a reloa
 });
 
 test('the Logbook shows 200 of 250 completed items, and the rest on request', async ({ page }) => {
+  // Start-up, one write of 250 rows and 200 full rows drawn at once: on a busy machine that is
+  // more than a plain flow's time, so this one has three times as long.
+  test.slow();
   await openApp(page, '/logbook');
   const rows: Row[] = Array.from({ length: 250 }, (_, index) => ({
     id: `done-${String(index).padStart(3, '0')}`,
@@ -233,9 +238,14 @@ test('the Logbook shows 200 of 250 completed items, and the rest on request', as
     completedAt: new Date(Date.UTC(2025, 0, 1, 9, 0, index)).toISOString(),
   }));
   await seedItems(page, rows);
-  await expect(page.getByRole('listitem')).toHaveCount(200);
-  await page.getByRole('button', { name: 'Show 50 more' }).click();
-  await expect(page.getByRole('listitem')).toHaveCount(250);
+  // The paging button shows once the store holds all 250; only then are the rows counted, so the
+  // count is not polled over a list still being drawn.
+  const more = page.getByRole('button', { name: 'Show 50 more' });
+  await expect(more).toBeVisible({ timeout: LONG_LIST_MS });
+  await expect(page.getByRole('listitem')).toHaveCount(200, { timeout: LONG_LIST_MS });
+  await more.click();
+  await expect(more).toBeHidden({ timeout: LONG_LIST_MS });
+  await expect(page.getByRole('listitem')).toHaveCount(250, { timeout: LONG_LIST_MS });
 });
 
 test('"/ideas" lists only ideas, at "/anytime"', async ({ page }) => {
