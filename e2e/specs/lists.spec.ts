@@ -1,5 +1,5 @@
 // The day lists against the built client: Today's completion grace, midnight and focus mode,
-// Upcoming's days and picker, the list toolbar on the Inbox, Logbook paging, Anytime's type from the
+// Upcoming's days and picker, the list toolbar on the Inbox, the Trash's restore, Logbook paging, Anytime's type from the
 // address, the phone layout, and screenshots in light and dark at both sizes.
 import type { Page } from '@playwright/test';
 import {
@@ -225,6 +225,26 @@ test('the toolbar groups and sorts the Inbox by keyboard, keeps it after a reloa
   await popover.getByRole('button', { name: 'Reset' }).click();
   await expect(popover.getByRole('button', { name: 'Grouping: No grouping' })).toBeVisible();
   await expect(popover.getByRole('button', { name: 'Sort: Manual' })).toBeVisible();
+});
+
+test('a task deleted from Today shows in the Trash under today; Restore offers to open it', async ({ page }) => {
+  await openApp(page, '/today');
+  await seedItems(page, [{ id: 'gone', title: 'Cancel the gym', scheduledFor: await dayKey(page, 0) }]);
+  const task = row(page, 'Cancel the gym');
+  await task.focus();
+  await page.keyboard.press('Delete');
+  await expect(task).toHaveCount(0);
+  await expect
+    .poll(() => page.evaluate(async () => Boolean((await window.__cvnTest!.item('gone'))?.deletedAt)))
+    .toBe(true);
+  await page.goto('/trash');
+  await waitForStart(page);
+  const today = page.getByRole('region', { name: 'Today', exact: true });
+  await expect(today.getByText('Cancel the gym')).toBeVisible();
+  await today.getByRole('button', { name: 'Restore: Cancel the gym' }).click();
+  await expect(page.getByText('Restored: “Cancel the gym”')).toBeVisible();
+  await page.getByRole('button', { name: 'Open', exact: true }).click();
+  await expect(page).toHaveURL(/gone/);
 });
 
 test('the Logbook shows 200 of 250 completed items, and the rest on request', async ({ page }) => {
