@@ -1,5 +1,5 @@
 // The day lists against the built client: Today's completion grace, midnight and focus mode,
-// Upcoming's days and picker, the list toolbar on the Inbox, Logbook paging, Anytime's type from the
+// Upcoming's days and picker, the list toolbar on the Inbox, the Trash's restore, Logbook paging, Anytime's type from the
 // address, the phone layout, and screenshots in light and dark at both sizes.
 import type { Page } from '@playwright/test';
 import {
@@ -14,6 +14,8 @@ import {
 } from '../support/fixtures';
 
 const THEMES = ['light', 'dark'] as const;
+/** How long a list of a few hundred rows may take to draw on a busy machine. */
+const LONG_LIST_MS = 30_000;
 
 /** The local calendar key of a day offset from the page's now. */
 async function dayKey(page: Page, offset: number): Promise<string> {
@@ -225,7 +227,30 @@ test('the toolbar groups and sorts the Inbox by keyboard, keeps it after a reloa
   await expect(popover.getByRole('button', { name: 'Sort: Manual' })).toBeVisible();
 });
 
+test('a task deleted from Today shows in the Trash under today; Restore offers to open it', async ({ page }) => {
+  await openApp(page, '/today');
+  await seedItems(page, [{ id: 'gone', title: 'Cancel the gym', scheduledFor: await dayKey(page, 0) }]);
+  const task = row(page, 'Cancel the gym');
+  await task.focus();
+  await page.keyboard.press('Delete');
+  await expect(task).toHaveCount(0);
+  await expect
+    .poll(() => page.evaluate(async () => Boolean((await window.__cvnTest!.item('gone'))?.deletedAt)))
+    .toBe(true);
+  await page.goto('/trash');
+  await waitForStart(page);
+  const today = page.getByRole('region', { name: 'Today', exact: true });
+  await expect(today.getByText('Cancel the gym')).toBeVisible();
+  await today.getByRole('button', { name: 'Restore: Cancel the gym' }).click();
+  await expect(page.getByText('Restored: “Cancel the gym”')).toBeVisible();
+  await page.getByRole('button', { name: 'Open', exact: true }).click();
+  await expect(page).toHaveURL(/gone/);
+});
+
 test('the Logbook shows 200 of 250 completed items, and the rest on request', async ({ page }) => {
+  // Start-up, one write of 250 rows and 200 full rows drawn at once: on a busy machine that is
+  // more than a plain flow's time, so this one has three times as long.
+  test.slow();
   await openApp(page, '/logbook');
   const rows: Row[] = Array.from({ length: 250 }, (_, index) => ({
     id: `done-${String(index).padStart(3, '0')}`,
@@ -233,9 +258,14 @@ test('the Logbook shows 200 of 250 completed items, and the rest on request', as
     completedAt: new Date(Date.UTC(2025, 0, 1, 9, 0, index)).toISOString(),
   }));
   await seedItems(page, rows);
-  await expect(page.getByRole('listitem')).toHaveCount(200);
-  await page.getByRole('button', { name: 'Show 50 more' }).click();
-  await expect(page.getByRole('listitem')).toHaveCount(250);
+  // The paging button shows once the store holds all 250; only then are the rows counted, so the
+  // count is not polled over a list still being drawn.
+  const more = page.getByRole('button', { name: 'Show 50 more' });
+  await expect(more).toBeVisible({ timeout: LONG_LIST_MS });
+  await expect(page.getByRole('listitem')).toHaveCount(200, { timeout: LONG_LIST_MS });
+  await more.click();
+  await expect(more).toBeHidden({ timeout: LONG_LIST_MS });
+  await expect(page.getByRole('listitem')).toHaveCount(250, { timeout: LONG_LIST_MS });
 });
 
 test('"/ideas" lists only ideas, at "/anytime"', async ({ page }) => {

@@ -38,42 +38,49 @@ export interface DeletedRows {
 /** The deleted rows of every Trash table, at most `limit` per table, with the item counts of their groups. */
 export async function readDeletedRows(engine: AppEngine, limit: number): Promise<DeletedRows> {
   const { db } = engine.ctx;
-  const rows: DeletedRow[] = [];
-  let hasMore = false;
-  await db.transaction('r', [...TRASH_TABLES], async () => {
-    for (const table of TRASH_TABLES) {
-      const found = await db
-        .table<SyncedRow, string>(table)
-        .where('deletedAt')
-        .above('')
-        .reverse()
-        .limit(limit + 1)
-        .toArray();
-      if (found.length > limit) hasMore = true;
-      for (const row of found.slice(0, limit)) rows.push({ table, row });
+  // One read transaction with every request issued at once: the tables and the group counts are
+  // read side by side instead of one round trip after another.
+  return db.transaction('r', [...TRASH_TABLES], async () => {
+    const found = await Promise.all(
+      TRASH_TABLES.map((table) =>
+        db
+          .table<SyncedRow, string>(table)
+          .where('deletedAt')
+          .above('')
+          .reverse()
+          .limit(limit + 1)
+          .toArray(),
+      ),
+    );
+    const rows: DeletedRow[] = [];
+    let hasMore = false;
+    found.forEach((tableRows, index) => {
+      const table = TRASH_TABLES[index]!;
+      if (tableRows.length > limit) hasMore = true;
+      for (const row of tableRows.slice(0, limit)) rows.push({ table, row });
+    });
+    const groupTimes = new Map<string, string>();
+    for (const { row } of rows) {
+      const group = row.deletionGroup;
+      if (
+        typeof group === 'string' &&
+        group !== '' &&
+        !groupTimes.has(group) &&
+        typeof row.deletedAt === 'string'
+      )
+        groupTimes.set(group, row.deletedAt);
     }
+    const counts = await Promise.all(
+      [...groupTimes].map(async ([group, deletedAt]) => {
+        const count = await db
+          .table<SyncedRow, string>('items')
+          .where('deletedAt')
+          .equals(deletedAt)
+          .filter((row) => row.deletionGroup === group)
+          .count();
+        return [group, count] as const;
+      }),
+    );
+    return { rows, hasMore, groupItems: new Map(counts) };
   });
-  const groupTimes = new Map<string, string>();
-  for (const { row } of rows) {
-    const group = row.deletionGroup;
-    if (
-      typeof group === 'string' &&
-      group !== '' &&
-      !groupTimes.has(group) &&
-      typeof row.deletedAt === 'string'
-    )
-      groupTimes.set(group, row.deletedAt);
-  }
-  const counts = await Promise.all(
-    [...groupTimes].map(async ([group, deletedAt]) => {
-      const count = await db
-        .table<SyncedRow, string>('items')
-        .where('deletedAt')
-        .equals(deletedAt)
-        .filter((row) => row.deletionGroup === group)
-        .count();
-      return [group, count] as const;
-    }),
-  );
-  return { rows, hasMore, groupItems: new Map(counts) };
 }

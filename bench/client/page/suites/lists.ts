@@ -1,6 +1,7 @@
 /**
  * Lists: the Today screen over 500 rows across its sections, from set-up to its first painted
- * frame, and one completion from the store's change to the painted frame that drops the row.
+ * frame, and one completion from the store's change to the painted frame that drops the row; the
+ * Trash's load over six tables of deleted rows in twenty deletion groups.
  */
 
 import { createPinia, setActivePinia } from "pinia";
@@ -9,12 +10,24 @@ import { createMemoryHistory, createRouter } from "vue-router";
 import {
   addDaysToKey,
   localDateKey,
+  readDeletedRows,
   setEngine,
+  TRASH_TABLES,
   useItemsStore,
   type Item,
+  type SyncedRow,
 } from "../../../../client/core/index";
-import { makeItem } from "../../../../client/core/testing/fixtures/rows";
+import { makeAttachment } from "../../../../client/core/testing/fixtures/files";
+import {
+  makeArea,
+  makeComment,
+  makeHeading,
+  makeItem,
+  makeProject,
+} from "../../../../client/core/testing/fixtures/rows";
 import TodayScreen from "../../../../client/lists/screens/today/TodayScreen.vue";
+import { buildTrashEntries } from "../../../../client/lists/screens/trash/trashEntries";
+import { TRASH_PAGE } from "../../../../client/lists/screens/trash/useTrashEntries";
 import {
   check,
   type Measurement,
@@ -24,7 +37,7 @@ import {
   type Report,
   within,
 } from "../measure";
-import { bulkWrite, withEngine } from "../seed";
+import { bulkWrite, range, withEngine } from "../seed";
 import { listsInbox } from "./listsInbox";
 import { projectLists } from "./projectLists";
 
@@ -67,8 +80,8 @@ function mountToday() {
 const rowCount = (host: HTMLElement) =>
   host.querySelectorAll(".list-row-cell").length;
 
-export async function lists(report: Report): Promise<Measurement[]> {
-  const today = await withEngine("lists", async (engine) => {
+async function todayScreen(report: Report): Promise<Measurement[]> {
+  return withEngine("lists", async (engine) => {
     await bulkWrite(engine.ctx.db, "items", todayRows());
     setEngine(engine);
 
@@ -139,8 +152,94 @@ export async function lists(report: Report): Promise<Measurement[]> {
       ).map((m) => (m.id.endsWith(".p95") ? within(m, FRAME_MS) : m)),
     ];
   });
+}
+
+const TRASH_DELETED_PER_TABLE = TRASH_PAGE + 1;
+const TRASH_GROUPS = 20;
+const TRASH_LIVE_ITEMS = 2_000;
+const TRASH_BUDGET_MS = 50;
+
+/** Each deletion group was one delete, at its own minute. */
+const deletedAtOf = (group: number) =>
+  new Date(Date.UTC(2025, 2, 10, 9, group)).toISOString();
+
+/** One deleted row of the table, in the deletion group its index gives it. */
+function deletedRow(
+  table: (typeof TRASH_TABLES)[number],
+  index: number,
+): SyncedRow {
+  const group = index % TRASH_GROUPS;
+  const id = `${table}-${String(index).padStart(3, "0")}`;
+  const marks = {
+    deletedAt: deletedAtOf(group),
+    deletionGroup: `group-${group}`,
+  };
+  switch (table) {
+    case "items":
+      return makeItem(id, { title: `Deleted task ${index}`, ...marks });
+    case "projects":
+      return makeProject(id, { name: `Deleted project ${index}`, ...marks });
+    case "headings":
+      return makeHeading(id, "projects-000", marks);
+    case "areas":
+      return makeArea(id, { name: `Deleted area ${index}`, ...marks });
+    case "attachments":
+      return makeAttachment(id, { itemId: "items-000", ...marks });
+    case "comments":
+      return makeComment(id, "items-000", marks);
+  }
+}
+
+/** The Trash's load as its screen runs it: the deleted rows of one page, then their entries. */
+async function trashLoad(report: Report): Promise<Measurement[]> {
+  return withEngine("lists-trash", async (engine) => {
+    for (const table of TRASH_TABLES)
+      await bulkWrite(
+        engine.ctx.db,
+        table,
+        range(TRASH_DELETED_PER_TABLE, (index) => deletedRow(table, index)),
+      );
+    await bulkWrite(
+      engine.ctx.db,
+      "items",
+      range(TRASH_LIVE_ITEMS, (index) =>
+        makeItem(`live-${String(index).padStart(5, "0")}`),
+      ),
+    );
+
+    report("loading the Trash");
+    const samples: number[] = [];
+    for (let run = 0; run < 22; run++) {
+      const start = performance.now();
+      const read = await readDeletedRows(engine, TRASH_PAGE);
+      const entries = buildTrashEntries(read, "Untitled");
+      const elapsed = performance.now() - start;
+      check(read.hasMore, "a table holds more deleted rows than one page");
+      check(
+        read.rows.length === TRASH_TABLES.length * TRASH_PAGE,
+        "one page of every table is read",
+      );
+      check(read.groupItems.size === TRASH_GROUPS, "every group is counted");
+      check(entries.length > 0, "the deletions are listed");
+      if (run >= 2) samples.push(elapsed);
+    }
+    return [
+      within(
+        ms(
+          "lists.trash.load.p50",
+          `Trash load over ${TRASH_TABLES.length} tables of ${TRASH_DELETED_PER_TABLE} deleted rows in ${TRASH_GROUPS} groups p50`,
+          quantile(samples, 0.5),
+        ),
+        TRASH_BUDGET_MS,
+      ),
+    ];
+  });
+}
+
+export async function lists(report: Report): Promise<Measurement[]> {
   return [
-    ...today,
+    ...(await todayScreen(report)),
+    ...(await trashLoad(report)),
     ...(await projectLists(report)),
     ...(await listsInbox(report)),
   ];

@@ -9,6 +9,7 @@ import { openRegisteredComposer } from '@editing';
 import { useI18n } from '@i18n';
 import { useOverlays, useToast } from '@shell';
 import { listScreenshot, LIST_THEMES, paintListPage, resetListPage } from '../../testing/listPage';
+import ItemRow from '../../row/ItemRow.vue';
 import TodayScreen from './TodayScreen.vue';
 
 const { t } = useI18n();
@@ -27,7 +28,32 @@ afterEach(() => {
   localStorage.clear();
 });
 
-async function mountToday(rows: Item[]) {
+/** Counts the item rows' updates, and which section each updated row group is in. */
+function updateCounter() {
+  let rowUpdates = 0;
+  const groupSections: (string | null)[] = [];
+  const mixin = {
+    beforeUpdate(this: { $: { type: { name?: string } }; $el: unknown }) {
+      if (this.$.type === ItemRow) rowUpdates += 1;
+      // The built-in group is named "transition-group" in development builds.
+      if (/^transition-?group$/i.test(this.$.type.name ?? '') && this.$el instanceof Element)
+        groupSections.push(this.$el.closest('section')?.getAttribute('aria-label') ?? null);
+    },
+  };
+  return {
+    mixin,
+    groupSections,
+    rowUpdates: () => rowUpdates,
+    reset() {
+      rowUpdates = 0;
+      groupSections.length = 0;
+    },
+  };
+}
+
+const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+
+async function mountToday(rows: Item[], mixins: object[] = []) {
   const engine = setEngine(engines());
   const pinia = createPinia();
   setActivePinia(pinia);
@@ -39,7 +65,7 @@ async function mountToday(rows: Item[]) {
     routes: [{ path: '/:rest(.*)*', component: { render: () => null } }],
   });
   await router.push('/');
-  render(TodayScreen, { global: { plugins: [pinia, router] } });
+  render(TodayScreen, { global: { plugins: [pinia, router], mixins } });
   return { items, engine };
 }
 
@@ -90,6 +116,24 @@ describe('TodayScreen', () => {
     );
     await waitFor(() => expect(titlesIn(sectionNamed(t('nav.today')))).toContain('Water the plants'));
     expect(items.logbook.some((item) => item.id === 'done')).toBe(false);
+  });
+
+  it('draws each row once, and a completion redraws the row group of its own section only', async () => {
+    const updates = updateCounter();
+    const { items } = await mountToday(
+      [...FIVE_SECTIONS, makeItem('day2', { title: 'Book the tickets', scheduledFor: TODAY, order: 'b2' })],
+      [updates.mixin],
+    );
+    await screen.findByRole('listitem', { name: 'Book the tickets' });
+    await nextFrame();
+    await nextFrame();
+    expect(updates.rowUpdates()).toBe(0);
+    updates.reset();
+    await items.complete('day2');
+    await waitFor(() => expect(titlesIn(sectionNamed(t('nav.today')))).toEqual(['Call the bank']));
+    await nextFrame();
+    expect(updates.groupSections).toEqual([t('nav.today')]);
+    expect(updates.rowUpdates()).toBe(0);
   });
 
   it('without overdue or evening items the Today section has no heading', async () => {
