@@ -63,6 +63,26 @@ describe('useItemReminders', () => {
     await vi.waitFor(() => expect(list.reminders.value[0]?.waitingForDate).toBe(true));
   });
 
+  it('reads again for its item and for reminders, not for writes to other items', async () => {
+    const [mine, other] = [makeItem('i1'), makeItem('i2')];
+    for (const item of [mine, other]) await engine.ctx.items.put(item);
+    const list = listFor('i1', personal.id);
+    await vi.waitFor(() => expect(list.reminders.value).toEqual([]));
+    const reads = vi.spyOn(engine.ctx.reminders, 'all');
+    const retitle = (item: Item, title: string) =>
+      engine.bus.dispatch({
+        kind: 'item.put',
+        payload: { ...item, title },
+        inverse: { kind: 'item.put', payload: item },
+      });
+    await retitle(other, 'Another title');
+    await retitle(mine, 'My new title');
+    await vi.waitFor(() => expect(reads).toHaveBeenCalledTimes(1));
+    await list.add('2025-03-10T17:00:00.000Z');
+    await vi.waitFor(() => expect(list.reminders.value).toHaveLength(1));
+    expect(reads).toHaveBeenCalledTimes(2);
+  });
+
   it('lists only the reminders of the item in its own workspace and removes them', async () => {
     await engine.ctx.items.put(makeItem('i1'));
     await putPersonalReminder(engine, {

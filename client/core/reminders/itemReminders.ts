@@ -14,6 +14,7 @@ import {
   toValue,
   watch,
 } from 'vue';
+import { type ChangeNotice, changedIdsOf } from '../engine/changeNotice';
 import type { AppEngine } from '../engine/engine';
 import type { Item, PersonalReminder, ReminderAnchor } from '../model/records';
 import { accountPort } from '../ports/account';
@@ -88,7 +89,7 @@ export function useItemReminders(
     stopItemEngine?.();
     stopItemEngine = null;
     itemEngine = engine;
-    if (engine !== null && engine !== personal.value) stopItemEngine = engine.bus.onChange(reload);
+    if (engine !== null && engine !== personal.value) stopItemEngine = engine.bus.onChange(reloadOn);
   }
 
   async function load(): Promise<void> {
@@ -113,11 +114,18 @@ export function useItemReminders(
     reloadInBackground(load);
   }
 
+  /** Reads again only for writes that can change what is listed: any reminder, or this item's dates. */
+  function reloadOn(notice: ChangeNotice): void {
+    if (notice.tables.has('reminders')) return reload();
+    const items = changedIdsOf(notice, 'items');
+    if (items === 'all' || items?.has(toValue(itemId))) reload();
+  }
+
   watch(
     personal,
     (engine) => {
       stopPersonal?.();
-      stopPersonal = engine === null ? null : engine.bus.onChange(reload);
+      stopPersonal = engine === null ? null : engine.bus.onChange(reloadOn);
     },
     { immediate: true },
   );
