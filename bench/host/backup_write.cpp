@@ -4,20 +4,22 @@
 // router, the dispatcher, the backup queue and the writer. Both channels of the page are timed the
 // same way: the script message ("message", the arguments as one JSON text) and the request body
 // ("body", the data as the body of a request to the local origin). Each is compared with
-// `dd conv=fsync` of the same size to the same folder. The bridge sends a piece's canonical base64
-// as its bytes ("Quoma-Body-Form: base64"), which the host turns back into the same text. The
-// finished file is compared with the pieces the page sent, in order. While a backup runs, a 1 ms
-// GLib timeout on the main thread records its own lateness: how long the main thread was kept from
-// it. The same timeout over a few idle seconds first gives the machine's own lateness, the floor
-// under which no figure of the backup can be read (on a loaded machine, the scheduler's pauses).
+// `dd conv=fsync` of the same size to the same folder, run just before and just after it. The
+// bridge sends a piece's canonical base64 as its bytes ("Quoma-Body-Form: base64"), which reach
+// the writer as they are. The finished file is compared with the pieces the page sent, in
+// order. While a backup runs, a 1 ms GLib timeout on the main thread records its own lateness, how
+// long the main thread was kept from it, and the main thread's CPU time in each gap, the work that
+// kept it. The same timeout over a few idle seconds first gives the machine's own lateness, the
+// floor under which no lateness of the backup can be read (on a loaded machine, the scheduler's
+// pauses).
 //
-// It also times the steps of reading one piece's arguments from a message: taking the text out
-// of the message value (on the main thread, whatever reads it next), then a general JSON document
-// (nlohmann), the fast string reader (simdjson), or JavaScriptCore's own JSON parser with the
-// member read from the resulting value (which must run on the main thread).
+// With "both" it also times the steps of reading one piece's arguments from a message: taking the
+// text out of the message value (on the main thread, whatever reads it next), then a general JSON
+// document (nlohmann), the fast string reader (simdjson), or JavaScriptCore's own JSON parser with
+// the member read from the resulting value (which must run on the main thread).
 //
 // Needs a display (xvfb-run -a):
-//   bench_host_backup_write [folder] [MiB] [message|body|both]
+//   bench_host_backup_write [folder] [MiB] [message|body|both|body-no-writeback]
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
 
@@ -26,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -59,6 +62,16 @@ class NoDialogs final : public quoma::platform::DialogProvider {
   std::optional<std::vector<quoma::platform::ChosenLocation>> open(
       const quoma::platform::OpenDialogOptions&) override {
     return std::nullopt;
+  }
+};
+
+// The system's file calls, with the writer's early writeback that can be turned off, to see what
+// it gives.
+class SwitchableWriteback final : public quoma::backups::FileOps {
+ public:
+  bool enabled = true;
+  int start_writeback(int fd, off_t offset, off_t size) override {
+    return enabled ? FileOps::start_writeback(fd, offset, size) : 0;
   }
 };
 
@@ -268,34 +281,80 @@ bool holds_pieces_in_order(const std::filesystem::path& path, std::size_t total_
   return same;
 }
 
+double thread_cpu_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// What a 1 ms timeout on the main thread sees between two of its runs: its lateness (wall time
+// beyond the 1 ms), and the main thread's own CPU time in that gap, the work that held it. On a
+// loaded machine the lateness also holds the scheduler's pauses; the CPU time does not.
 struct Lateness {
   std::vector<double> samples;
+  std::vector<double> busy;
   Clock::time_point last_tick;
+  double last_cpu = 0;
+
+  void start() {
+    last_tick = Clock::now();
+    last_cpu = thread_cpu_ms();
+  }
 };
 
 gboolean on_tick(gpointer data) {
   auto& lateness = *static_cast<Lateness*>(data);
   const auto now = Clock::now();
+  const double cpu = thread_cpu_ms();
   lateness.samples.push_back(std::max(
       0.0, std::chrono::duration<double, std::milli>(now - lateness.last_tick).count() - 1.0));
+  lateness.busy.push_back(cpu - lateness.last_cpu);
   lateness.last_tick = now;
+  lateness.last_cpu = cpu;
   return G_SOURCE_CONTINUE;
 }
 
-// The lateness of the 1 ms timeout while the main loop has nothing else to do.
-Percentiles idle_lateness(WebKitWebView* view) {
+void print_lateness(const char* label, const Lateness& lateness, const char* note) {
+  const Percentiles late = percentiles(lateness.samples);
+  const Percentiles busy = percentiles(lateness.busy);
+  const auto over = std::ranges::count_if(lateness.busy, [](double ms) { return ms > 4; });
+  std::printf("%-17s 1 ms timeout lateness  p50 %.3f  p99 %.3f  max %.3f ms%s\n", label, late.p50,
+              late.p99, late.max, note);
+  std::printf(
+      "%-17s main thread busy between ticks  p50 %.3f  p99 %.3f  max %.3f ms CPU, %td of "
+      "%zu over 4 ms%s\n",
+      label, busy.p50, busy.p99, busy.max, over, lateness.busy.size(), note);
+}
+
+// The 1 ms timeout while the main loop has nothing else to do.
+Lateness idle_lateness(WebKitWebView* view) {
   Lateness lateness;
-  lateness.last_tick = Clock::now();
+  lateness.start();
   const guint tick = g_timeout_add(1, on_tick, &lateness);
   run_in_page(view, "await new Promise((done) => setTimeout(done, 3000)); return true;");
   g_source_remove(tick);
-  return percentiles(lateness.samples);
+  return lateness;
 }
 
-// One backup through `channel`; false when it did not complete.
+// dd of `mib` MiB to `folder`, flushed: the reference. Its time in milliseconds, or a negative
+// number when it failed.
+double dd_ms(const std::filesystem::path& folder, std::size_t mib) {
+  const auto out = folder / "bench-dd.bin";
+  const std::string dd = "dd if=/dev/zero of='" + out.string() +
+                         "' bs=1M count=" + std::to_string(mib) + " conv=fsync status=none";
+  const auto start = Clock::now();
+  const bool ok = std::system(dd.c_str()) == 0;
+  const double ms = ms_since(start);
+  std::filesystem::remove(out);
+  return ok ? ms : -1;
+}
+
+// One backup through `channel`, between two runs of dd of the same size, whose mean it is
+// compared with; false when it did not complete.
 bool run_backup(WebKitWebView* view, quoma::backups::FileBackupService& service,
                 const std::filesystem::path& folder, const std::string& channel,
-                std::size_t total_pieces, std::size_t total_bytes, double dd_ms) {
+                const std::string& label, std::size_t total_pieces, std::size_t total_bytes) {
+  const double dd_before = dd_ms(folder, total_bytes >> 20);
   const auto target = folder / ("bench-backup-" + channel + ".quomabackup");
   auto opened = service.open_chosen(quoma::platform::ChosenLocation{target.string(), ""});
   if (!opened || !opened.value()) {
@@ -303,12 +362,14 @@ bool run_backup(WebKitWebView* view, quoma::backups::FileBackupService& service,
     return false;
   }
   Lateness lateness;
-  lateness.last_tick = Clock::now();
+  lateness.start();
+  const double cpu_start = lateness.last_cpu;
   const auto start = Clock::now();
   const guint tick = g_timeout_add(1, on_tick, &lateness);
   const nlohmann::json page_ms = run_in_page(view, backup_script(channel, total_pieces));
   const double backup_ms = ms_since(start);
   g_source_remove(tick);
+  const double dd_after = dd_ms(folder, total_bytes >> 20);
 
   const std::size_t last_bytes = total_bytes - (total_pieces - 1) * kPieceBytes;
   const bool complete = page_ms.is_number() && std::filesystem::exists(target) &&
@@ -320,11 +381,18 @@ bool run_backup(WebKitWebView* view, quoma::backups::FileBackupService& service,
                  page_ms.dump().c_str());
     return false;
   }
-  const Percentiles late = percentiles(lateness.samples);
-  std::printf("%-7s full command path  %9.1f ms  ratio %5.2f (goal <= 2.5)\n", channel.c_str(),
-              backup_ms, backup_ms / dd_ms);
-  std::printf("%-7s 1 ms timeout lateness  p50 %.3f  p99 %.3f  max %.3f ms (goal max <= 4)\n",
-              channel.c_str(), late.p50, late.p99, late.max);
+  if (dd_before < 0 || dd_after < 0) {
+    std::fprintf(stderr, "dd failed\n");
+    return false;
+  }
+  const double dd_mean = (dd_before + dd_after) / 2;
+  std::printf("%-17s dd conv=fsync before %.1f ms, after %.1f ms\n", label.c_str(), dd_before,
+              dd_after);
+  std::printf("%-17s full command path  %9.1f ms  ratio %5.2f to their mean (goal <= 2.5)\n",
+              label.c_str(), backup_ms, backup_ms / dd_mean);
+  print_lateness(label.c_str(), lateness, " (goal max <= 4)");
+  std::printf("%-17s main thread CPU per piece  %.3f ms\n", label.c_str(),
+              (lateness.last_cpu - cpu_start) / static_cast<double>(total_pieces));
   return true;
 }
 
@@ -339,22 +407,11 @@ int main(int argc, char** argv) {
   const std::size_t total = mib * 1024 * 1024;
   std::filesystem::create_directories(folder);
 
-  // The reference: dd of the same size, flushed.
-  const auto dd_out = folder / "bench-dd.bin";
-  const std::string dd = "dd if=/dev/zero of='" + dd_out.string() +
-                         "' bs=1M count=" + std::to_string(mib) + " conv=fsync status=none";
-  auto start = Clock::now();
-  if (std::system(dd.c_str()) != 0) {
-    std::fprintf(stderr, "dd failed\n");
-    return 1;
-  }
-  const double dd_ms = ms_since(start);
-  std::filesystem::remove(dd_out);
-
   quoma::backups::BackupTable table;
   NoDialogs dialogs;
+  SwitchableWriteback ops;
   auto service = std::make_shared<quoma::backups::FileBackupService>(
-      table, dialogs, [] { return std::string(kWriterId); });
+      table, dialogs, [] { return std::string(kWriterId); }, ops);
   quoma::CommandHost commands;
   commands.runtime = std::make_shared<quoma::framework::TaskRuntime>();
   commands.backups = service;
@@ -397,22 +454,23 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%zu MiB in %zu pieces to %s\n", mib, total_pieces, folder.c_str());
-  std::printf("dd conv=fsync                 %9.1f ms\n", dd_ms);
-  const Percentiles idle = idle_lateness(view);
-  std::printf("idle    1 ms timeout lateness  p50 %.3f  p99 %.3f  max %.3f ms (the machine)\n",
-              idle.p50, idle.p99, idle.max);
+  print_lateness("idle", idle_lateness(view), " (the machine)");
   bool ok = true;
-  for (const std::string channel : {"message", "body"}) {
-    if (which != "both" && which != channel) continue;
-    ok = run_backup(view, *service, folder, channel, total_pieces, total, dd_ms) && ok;
+  for (const std::string run : {"message", "body", "body-no-writeback"}) {
+    if (which != run && !(which == "both" && run != "body-no-writeback")) continue;
+    ops.enabled = run != "body-no-writeback";
+    const std::string channel = run == "message" ? "message" : "body";
+    ok = run_backup(view, *service, folder, channel, run, total_pieces, total) && ok;
   }
   app.reset();
   std::filesystem::remove_all(data_dir);
   // After the web views: a JavaScriptCore context made in this process before WebKit's own
   // keeps the web view from loading.
-  JSCContext* context = jsc_context_new();
-  const std::string id_for_timing = "11111111-2222-4333-8444-555555555555";
-  time_argument_readers(context, piece_args(id_for_timing, kPieceBytes, 'x'));
-  g_object_unref(context);
+  if (which == "both") {
+    JSCContext* context = jsc_context_new();
+    const std::string id_for_timing = "11111111-2222-4333-8444-555555555555";
+    time_argument_readers(context, piece_args(id_for_timing, kPieceBytes, 'x'));
+    g_object_unref(context);
+  }
   return ok ? 0 : 1;
 }

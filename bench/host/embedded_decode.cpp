@@ -1,6 +1,6 @@
 // Serving cost of the embedded client: a lookup and decode of every embedded file, through the
 // same call the web view's scheme handler makes, against a raw one-shot BrotliDecoderDecompress
-// of the same stored bytes into a buffer of the known size. Prints both times and the ratio.
+// of the same stored bytes into a buffer of the known size. Prints both medians and the ratio.
 //
 //   bench_host_embedded_decode [rounds]
 #include <brotli/decode.h>
@@ -18,14 +18,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The median time of `rounds` runs of `body`, in milliseconds.
-double median_of(int rounds, const auto& body) {
-  std::vector<double> times;
-  for (int round = 0; round < rounds; ++round) {
-    const auto start = Clock::now();
-    body();
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
+double ms_of(const auto& body) {
+  const auto start = Clock::now();
+  body();
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> times) {
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
 }
@@ -53,10 +52,10 @@ int main(int argc, char** argv) {
   std::vector<std::uint8_t> buffer(*std::max_element(sizes.begin(), sizes.end()) + 1);
 
   std::size_t sink = 0;
-  const double served = median_of(rounds, [&] {
+  const auto serve_all = [&] {
     for (const auto& entry : listing) sink += assets.lookup_embedded_file(entry.first)->size();
-  });
-  const double raw = median_of(rounds, [&] {
+  };
+  const auto decode_all = [&] {
     for (std::size_t i = 0; i < listing.size(); ++i) {
       std::size_t size = buffer.size();
       const auto& stored = listing[i].second;
@@ -69,7 +68,16 @@ int main(int argc, char** argv) {
       }
       sink += size;
     }
-  });
+  };
+  // The two take turns, round by round, so that a change in the machine's load falls on both.
+  std::vector<double> served_times;
+  std::vector<double> raw_times;
+  for (int round = 0; round < rounds; ++round) {
+    served_times.push_back(ms_of(serve_all));
+    raw_times.push_back(ms_of(decode_all));
+  }
+  const double served = median(served_times);
+  const double raw = median(raw_times);
   std::printf("files %zu, stored %zu bytes, decoded %zu bytes (median of %d rounds)\n",
               listing.size(), stored_total, decoded_total, rounds);
   std::printf("lookup + decode   %9.3f ms\n", served);

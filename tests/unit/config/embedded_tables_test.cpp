@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "config/embed-tool/client_set.hpp"
 #include "config/embedded/brotli_read.hpp"
@@ -142,6 +144,53 @@ TEST(Brotli, DamagedTruncatedOrExtendedStreamsReadAsNothing) {
   std::string damaged = stream;
   for (std::size_t i = 0; i < 16; ++i) damaged[i] = static_cast<char>(0xFF);
   EXPECT_FALSE(brotli_decompress(bytes(damaged)).has_value());
+}
+
+// A thread keeps its decoder's memory and output buffer from file to file: files of very
+// different sizes in turn, a damaged one among them, and several threads at once each read
+// every file exactly.
+TEST(Brotli, FilesOfAnySizeInTurnAndOnSeveralThreadsReadExactly) {
+  const auto numbers = [](int count, std::uint32_t seed) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+      text += std::to_string((i + seed) * 2654435761u % 1000003) + ",";
+    return text;
+  };
+  const std::vector<std::string> files = {"",
+                                          "a",
+                                          numbers(100, 1),
+                                          numbers(400000, 2),
+                                          numbers(3000, 3),
+                                          std::string(3 << 20, 'q'),
+                                          numbers(60000, 4)};
+  std::vector<std::string> streams;
+  for (const std::string& file : files) streams.push_back(embed::brotli_compress(file));
+  std::string damaged = streams[3];
+  damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x5A);
+  const auto bytes = [](const std::string& s) { return std::as_bytes(std::span(s)); };
+
+  const auto read_all = [&] {
+    int exact = 0;
+    for (int round = 0; round < 3; ++round) {
+      for (std::size_t i = 0; i < files.size(); ++i) {
+        exact += brotli_decompress(bytes(streams[i])) == files[i] ? 1 : 0;
+        // A damaged stream between two good ones reads as nothing, or as other bytes, never as
+        // the file, and leaves the thread's buffers fit for the next.
+        if (i == 2) exact += brotli_decompress(bytes(damaged)) != files[3] ? 1 : 0;
+      }
+    }
+    return exact;
+  };
+  const int expected = 3 * (static_cast<int>(files.size()) + 1);
+  EXPECT_EQ(read_all(), expected);
+
+  std::vector<int> results(4, 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < results.size(); ++t) {
+    threads.emplace_back([&, t] { results[t] = read_all(); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const int result : results) EXPECT_EQ(result, expected);
 }
 
 }  // namespace
