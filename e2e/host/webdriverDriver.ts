@@ -192,6 +192,14 @@ export async function hostDriver(options: HostOptions, folders = freshFolders())
       }
     },
     url: () => session().getUrl(),
+    async resize(width, height) {
+      await session().setWindowSize(width, height);
+      // The page learns its new size a moment after the window's.
+      return waitFor('the page at the new size', async () => {
+        const inner = await run<{ width: number; height: number }>(`return { width: innerWidth, height: innerHeight };`);
+        return Math.abs(inner.width - width) <= 40 && Math.abs(inner.height - height) <= 80 ? inner : null;
+      });
+    },
     async screenshot(name) {
       mkdirSync(options.artifacts, { recursive: true });
       const file = join(options.artifacts, `${name}-host.png`);

@@ -9,6 +9,8 @@ for (const flow of FLOWS) {
   test.describe(() => {
     if (flow.firstRun) test.use({ storagePreset: false });
     test(flow.name, async ({ page }, testInfo) => {
+      // Whole flows take longer than one spec's case; the host road gives them as long.
+      test.setTimeout(120_000);
       await page.emulateMedia({ reducedMotion: 'reduce' });
       await flow.run(playwrightDriver(page, join(ARTIFACTS, 'flows'), testInfo));
     });
