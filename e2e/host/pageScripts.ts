@@ -19,7 +19,8 @@ export function startUpAndGo(path: string): string {
     const path = ${JSON.stringify(path)};
     // The start-up's own first navigation may still land after ours: go again until it holds.
     let tries = 0;
-    while (path !== '/' && (location.pathname !== path || document.querySelector('main h1') === null)) {
+    // A screen has drawn once its heading is there (the item page's heading is its title field).
+    while (path !== '/' && (location.pathname !== path || document.querySelector('main :is(h1, textarea)') === null)) {
       if (Date.now() > deadline) throw new Error('the app did not show ' + path + ' (at ' + location.pathname + ')');
       if (location.pathname !== path && tries % 10 === 0) {
         history.pushState(history.state, '', path);

@@ -77,9 +77,11 @@ const dialogWith = (driver: FlowDriver, selector: string) =>
 
 const blur = (driver: FlowDriver) => () => driver.run(`document.activeElement?.blur(); return null;`);
 
-function screensFlow(theme: 'light' | 'dark'): Flow {
+type Size = (typeof SIZES)[number];
+
+function screensFlow(theme: 'light' | 'dark', size: Size): Flow {
   return {
-    name: `screens in ${theme} at 1280×800 and 390×844: Today, Inbox, a project, an item, Quick Add and the palette fit the window`,
+    name: `screens in ${theme} at ${size.width}×${size.height}: Today, Inbox, a project, an item, Quick Add and the palette fit the window`,
     async run(driver) {
       await driver.open('/inbox');
       await seedScreens(driver);
@@ -93,48 +95,43 @@ function screensFlow(theme: 'light' | 'dark'): Flow {
         theme,
         'the theme after a restart',
       );
-      for (const size of SIZES) {
-        const inner = await driver.resize(size.width, size.height);
-        const tag = `${theme}-${size.width}`;
-        for (const [name, path, drawn] of PLACES) {
-          await driver.open(path);
-          await waitFor(`${name} drawn`, () =>
-            driver.run<boolean>(
-              `const [drawn] = args; return document.querySelector(drawn) !== null;`,
-              drawn,
-            ),
-          );
-          await settled(driver);
-          await expectSound(driver, `${name} at ${inner.width}×${inner.height}`);
-          await driver.screenshot(`screens-${name}-${tag}`);
-        }
-        await driver.open('/inbox');
-        await pressUntil(
-          driver,
-          'Control+Enter',
-          'Quick Add',
-          () => dialogWith(driver, 'textarea, input'),
-          blur(driver),
+      const inner = await driver.resize(size.width, size.height);
+      const tag = `${theme}-${size.width}`;
+      for (const [name, path, drawn] of PLACES) {
+        await driver.open(path);
+        await waitFor(`${name} drawn`, () =>
+          driver.run<boolean>(`const [drawn] = args; return document.querySelector(drawn) !== null;`, drawn),
         );
         await settled(driver);
-        await expectSound(driver, `Quick Add at ${inner.width}×${inner.height}`);
-        await driver.screenshot(`screens-quick-add-${tag}`);
-        await driver.press('Escape');
-        await waitFor('Quick Add closed', async () => !(await dialogWith(driver, '*')));
-
-        await pressUntil(
-          driver,
-          'Control+k',
-          'the palette',
-          () => dialogWith(driver, '[role="combobox"]'),
-          blur(driver),
-        );
-        await settled(driver);
-        await expectSound(driver, `the palette at ${inner.width}×${inner.height}`);
-        await driver.screenshot(`screens-palette-${tag}`);
-        await driver.press('Escape');
-        await waitFor('the palette closed', async () => !(await dialogWith(driver, '*')));
+        await expectSound(driver, `${name} at ${inner.width}×${inner.height}`);
+        await driver.screenshot(`screens-${name}-${tag}`);
       }
+      await driver.open('/inbox');
+      await pressUntil(
+        driver,
+        'Control+Enter',
+        'Quick Add',
+        () => dialogWith(driver, 'textarea, input'),
+        blur(driver),
+      );
+      await settled(driver);
+      await expectSound(driver, `Quick Add at ${inner.width}×${inner.height}`);
+      await driver.screenshot(`screens-quick-add-${tag}`);
+      await driver.press('Escape');
+      await waitFor('Quick Add closed', async () => !(await dialogWith(driver, '*')));
+
+      await pressUntil(
+        driver,
+        'Control+k',
+        'the palette',
+        () => dialogWith(driver, '[role="combobox"]'),
+        blur(driver),
+      );
+      await settled(driver);
+      await expectSound(driver, `the palette at ${inner.width}×${inner.height}`);
+      await driver.screenshot(`screens-palette-${tag}`);
+      await driver.press('Escape');
+      await waitFor('the palette closed', async () => !(await dialogWith(driver, '*')));
     },
   };
 }
@@ -163,38 +160,72 @@ const wording = (driver: FlowDriver) =>
     document.querySelectorAll('main nav :is(a, button, h2)').forEach((entry, index) => { if (text(entry)) nav['settings-' + index] = text(entry); });
     return { lang: document.documentElement.lang, nav, heading: document.querySelector('main h1')?.textContent.trim() ?? '', rawKeys };`);
 
-async function wordingIn(driver: FlowDriver, locale: 'en' | 'ru', path: string): Promise<Wording> {
+const LOCALE_KEY = 'corvane.locale.v1';
+
+/**
+ * Switches the interface language the way a switch made in another window of the app reaches
+ * this one: the stored choice changes and the page hears of it through a storage event.
+ */
+async function switchLanguage(driver: FlowDriver, locale: 'en' | 'ru'): Promise<void> {
   await driver.run(
-    `const [locale] = args; localStorage.setItem('corvane.locale.v1', locale); return null;`,
+    `const [key, locale] = args;
+     const oldValue = localStorage.getItem(key);
+     localStorage.setItem(key, locale);
+     dispatchEvent(new StorageEvent('storage', { key, oldValue, newValue: locale, storageArea: localStorage }));
+     return null;`,
+    LOCALE_KEY,
     locale,
   );
-  await driver.restart();
-  await driver.open(path);
-  const shown = await wording(driver);
-  expectEqual(
-    [shown.lang, shown.rawKeys],
-    [locale, []],
-    `the page in ${locale}: its language and raw text keys`,
-  );
-  if (Object.keys(shown.nav).length === 0)
-    throw new Error(`no sidebar or section rows in ${locale} on ${path}`);
-  return shown;
+}
+
+/** The wording once the page is in `locale` with no raw key and none of `before`'s texts left. */
+async function wordingAfterSwitch(driver: FlowDriver, locale: 'en' | 'ru', before: Wording, where: string) {
+  let last: Wording | null = null;
+  const left = (shown: Wording) => [
+    ...Object.keys(before.nav).filter((id) => shown.nav[id] === before.nav[id]),
+    ...(shown.heading === before.heading ? [`the heading "${shown.heading}"`] : []),
+  ];
+  try {
+    return await waitFor(`the page in ${locale}`, async () => {
+      last = await wording(driver);
+      return last.lang === locale && last.rawKeys.length === 0 && left(last).length === 0 ? last : null;
+    });
+  } catch {
+    const shown = last ?? (await wording(driver));
+    throw new Error(
+      `${where} in ${locale}: lang ${shown.lang}, raw keys ${JSON.stringify(shown.rawKeys)}, unchanged ${JSON.stringify(left(shown))}`,
+    );
+  }
 }
 
 const languageFlow: Flow = {
-  name: 'Russian and English: switching the language changes every sidebar row and heading, no text key shows raw',
+  name: 'Russian and English: switching the language changes every sidebar row and heading, no text key shows raw; the choice holds on the next start',
   async run(driver) {
-    await driver.open('/inbox');
     for (const path of ['/inbox', '/settings']) {
-      const english = await wordingIn(driver, 'en', path);
-      const russian = await wordingIn(driver, 'ru', path);
-      expectEqual(Object.keys(russian.nav), Object.keys(english.nav), `the sidebar rows on ${path}`);
-      const unchanged = Object.keys(english.nav).filter((id) => english.nav[id] === russian.nav[id]);
-      if (english.heading === russian.heading) unchanged.push(`the heading "${english.heading}"`);
-      expectEqual(unchanged, [], `texts left in English on ${path}`);
+      await driver.open(path);
+      const english = await wording(driver);
+      expectEqual(
+        [english.lang, english.rawKeys],
+        ['en', []],
+        `${path} in English: its language and raw keys`,
+      );
+      if (Object.keys(english.nav).length === 0) throw new Error(`no sidebar or section rows on ${path}`);
+      await switchLanguage(driver, 'ru');
+      const russian = await wordingAfterSwitch(driver, 'ru', english, path);
+      expectEqual(Object.keys(russian.nav), Object.keys(english.nav), `the rows on ${path}`);
       await driver.screenshot(`language-ru${path.replace('/', '-')}`);
+      await switchLanguage(driver, 'en');
+      await wordingAfterSwitch(driver, 'en', russian, path);
     }
+    await switchLanguage(driver, 'ru');
+    await driver.restart();
+    await driver.open('/inbox');
+    const restarted = await wording(driver);
+    expectEqual([restarted.lang, restarted.rawKeys], ['ru', []], 'after a restart: Russian, no raw keys');
   },
 };
 
-export const SCREEN_FLOWS: Flow[] = [screensFlow('light'), screensFlow('dark'), languageFlow];
+export const SCREEN_FLOWS: Flow[] = [
+  ...(['light', 'dark'] as const).flatMap((theme) => SIZES.map((size) => screensFlow(theme, size))),
+  languageFlow,
+];
