@@ -31,3 +31,12 @@ export function startUpAndGo(path: string): string {
     }
     return location.href;`;
 }
+
+/** The stored entries of a device that has been used before (see e2e/support/fixtures.ts). */
+export const USED_DEVICE = `
+  const now = new Date();
+  const day = now.getFullYear() + '-' + String(now.getMonth() + 1).padStart(2, '0') + '-' + String(now.getDate()).padStart(2, '0');
+  localStorage.setItem('corvane.splash-day.v1', day);
+  localStorage.setItem('corvane.capability.v1', JSON.stringify({ level: 'standard', onboardedAt: now.toISOString() }));
+  localStorage.setItem('corvane.locale.v1', 'en');
+  return null;`;

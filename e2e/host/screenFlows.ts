@@ -63,11 +63,18 @@ async function expectSound(driver: FlowDriver, where: string): Promise<void> {
   if (faults.length > 0) throw new Error(`${where}: ${faults.join('; ')}`);
 }
 
-/** Waits until the open dialogs have finished their entrance. */
+/**
+ * Waits until the entrances on screen have finished: every animation with an end (a spinner or a
+ * caret that runs for ever has none), for three seconds at most.
+ */
 const settled = (driver: FlowDriver) =>
-  driver.run(
-    `await Promise.all(document.getAnimations().map((animation) => animation.finished.catch(() => null))); return null;`,
-  );
+  driver.run(`
+    const finite = document.getAnimations().filter((animation) => Number.isFinite(animation.effect?.getComputedTiming().endTime ?? Infinity));
+    await Promise.race([
+      Promise.all(finite.map((animation) => animation.finished.catch(() => null))),
+      new Promise((resolve) => setTimeout(resolve, 3000)),
+    ]);
+    return null;`);
 
 const dialogWith = (driver: FlowDriver, selector: string) =>
   driver.run<boolean>(

@@ -73,6 +73,26 @@ function running(pid: number | null): boolean {
 
 /** The last program a driver started here: the next one starts only once it is gone. */
 let lastProgram: number | null = null;
+/** The WebDriver servers started here and not ended yet. */
+const liveServers = new Set<ChildProcess>();
+
+async function endServer(server: ChildProcess): Promise<void> {
+  if (server.exitCode === null && server.signalCode === null) {
+    const ended = new Promise((resolve) => server.once('exit', resolve));
+    server.kill('SIGTERM');
+    await ended;
+  }
+  liveServers.delete(server);
+}
+
+/**
+ * Ends every WebDriver server still running, with its program: a flow that ran out of time never
+ * reached its own close. Waits until the last program is gone.
+ */
+export async function endLeftPrograms(): Promise<void> {
+  for (const server of [...liveServers]) await endServer(server);
+  await waitFor('the program to end', async () => !running(lastProgram));
+}
 
 const MODIFIERS: Record<string, string> = {
   Control: Key.Ctrl,
@@ -116,6 +136,7 @@ export async function hostDriver(options: HostOptions, folders = freshFolders())
     await waitFor('the previous program to end', async () => !running(lastProgram));
     const port = await freePort();
     server = spawn('WebKitWebDriver', [`--port=${port}`], { env: environment, stdio: 'ignore' });
+    liveServers.add(server);
     await waitFor('WebKitWebDriver', () => portAnswers(port));
     browser = await remote({
       hostname: '127.0.0.1',
@@ -132,11 +153,7 @@ export async function hostDriver(options: HostOptions, folders = freshFolders())
   const stop = async () => {
     if (browser) await browser.deleteSession().catch(() => undefined);
     browser = null;
-    if (server) {
-      const ended = new Promise((resolve) => server!.once('exit', resolve));
-      server.kill('SIGTERM');
-      await ended;
-    }
+    if (server) await endServer(server);
     server = null;
     await waitFor('the program to end', async () => !running(lastProgram));
   };
