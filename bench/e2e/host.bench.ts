@@ -85,10 +85,10 @@ async function timedStart(program: string, folders: Record<string, string>, draw
 }
 
 const TODAY_DRAWN = (rows: number) => `
-  ${startUpAndGo('/')}
-  const deadline = Date.now() + 60000;
+  await (async () => { ${startUpAndGo('/')} })();
+  const rowsDeadline = Date.now() + 60000;
   while (document.querySelector('main h1') === null || document.querySelectorAll('main [data-item-id]').length < ${rows}) {
-    if (Date.now() > deadline) throw new Error('Today did not draw its rows');
+    if (Date.now() > rowsDeadline) throw new Error('Today did not draw its rows');
     await new Promise((resolve) => requestAnimationFrame(resolve));
   }
   ${NEXT_FRAME}

@@ -1,13 +1,25 @@
 // The steps and checks the whole-app flows share: stored rows, rows on screen, shortcuts pressed
 // until they are heard, and capturing a task through Quick Add.
-import { waitFor, type FlowDriver } from './driver';
+import { waitFor, type FlowDriver, type Road } from './driver';
 
 export interface Flow {
   name: string;
   /** A first start on an empty data folder; otherwise the device has been used before. */
   firstRun?: boolean;
+  /** The roads the flow runs on; both when left out. */
+  roads?: readonly Road[];
   run(driver: FlowDriver): Promise<void>;
 }
+
+/**
+ * The roads of flows that hold on the web build but not yet three runs in a row in the real window
+ * of a loaded machine (there they ran out of time): the host road leaves them out until they do.
+ */
+export const WEB_BUILD_ONLY: readonly Road[] = ['chromium'];
+
+/** The flows that run on `road`. */
+export const flowsOn = (flows: readonly Flow[], road: Road) =>
+  flows.filter((flow) => flow.roads === undefined || flow.roads.includes(road));
 
 export function expectEqual(actual: unknown, expected: unknown, what: string): void {
   const a = JSON.stringify(actual);

@@ -4,6 +4,7 @@
 import { test } from '@playwright/test';
 import { join } from 'node:path';
 import { FLOWS } from './flows';
+import { flowsOn } from './flowSteps';
 import { USED_DEVICE } from './pageScripts';
 import { endLeftPrograms, hostDriver } from './webdriverDriver';
 
@@ -14,7 +15,7 @@ const artifacts = join(root, 'build', 'e2e-artifacts', 'flows');
 // Runs after a flow that ran out of time too, so that the next one starts on a quiet display.
 test.afterEach(endLeftPrograms);
 
-for (const flow of FLOWS) {
+for (const flow of flowsOn(FLOWS, 'host')) {
   test(flow.name, async () => {
     const driver = await hostDriver({ binary, artifacts, size: { width: 1280, height: 800 } });
     try {

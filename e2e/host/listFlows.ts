@@ -11,6 +11,7 @@ import {
   storedItem,
   type Flow,
   type StoredItem,
+  WEB_BUILD_ONLY,
 } from './flowSteps';
 
 /** Seeds Inbox rows with these ids and titles, in this order, and waits for all of them on screen. */
@@ -67,6 +68,7 @@ const localInstant = (driver: FlowDriver, offset: number, hours: number) =>
 
 export const LIST_FLOWS: Flow[] = [
   {
+    roads: WEB_BUILD_ONLY,
     name: 'keyboard on the rows: arrows, T, E, S, D, Space; "?" shows the shortcuts and Escape closes them',
     async run(driver) {
       await driver.open('/inbox');
@@ -127,6 +129,7 @@ export const LIST_FLOWS: Flow[] = [
     },
   },
   {
+    roads: WEB_BUILD_ONLY,
     name: 'bulk: two rows selected with Shift+ArrowDown, Complete in the dock, one Control+Z reopens both',
     async run(driver) {
       await driver.open('/inbox');
@@ -169,6 +172,7 @@ export const LIST_FLOWS: Flow[] = [
     },
   },
   {
+    roads: WEB_BUILD_ONLY,
     name: 'Quick Add reads a day, a time, a tag and a repeat, in Russian and in English',
     async run(driver) {
       await driver.open('/upcoming');

@@ -2,7 +2,7 @@
 // desktop and phone sizes, light and dark, saved as screenshots and checked for geometry; and the
 // interface language, every visible text changing with it and no text key shown raw.
 import { waitFor, type FlowDriver } from './driver';
-import { expectEqual, pressUntil, type Flow } from './flowSteps';
+import { expectEqual, pressUntil, WEB_BUILD_ONLY, type Flow } from './flowSteps';
 
 const SIZES = [
   { width: 1280, height: 800 },
@@ -88,6 +88,7 @@ type Size = (typeof SIZES)[number];
 
 function screensFlow(theme: 'light' | 'dark', size: Size): Flow {
   return {
+    roads: WEB_BUILD_ONLY,
     name: `screens in ${theme} at ${size.width}×${size.height}: Today, Inbox, a project, an item, Quick Add and the palette fit the window`,
     async run(driver) {
       await driver.open('/inbox');
@@ -206,6 +207,7 @@ async function wordingAfterSwitch(driver: FlowDriver, locale: 'en' | 'ru', befor
 }
 
 const languageFlow: Flow = {
+  roads: WEB_BUILD_ONLY,
   name: 'Russian and English: switching the language changes every sidebar row and heading, no text key shows raw; the choice holds on the next start',
   async run(driver) {
     for (const path of ['/inbox', '/settings']) {

@@ -1,11 +1,12 @@
 // The whole-app flows of e2e/host/flows.ts on the web build in Chromium; the same flows run in
 // the real program window through WebDriver (e2e/host/flows.host.spec.ts).
 import { FLOWS } from '../host/flows';
+import { flowsOn } from '../host/flowSteps';
 import { playwrightDriver } from '../host/playwrightDriver';
 import { ARTIFACTS, test } from '../support/fixtures';
 import { join } from 'node:path';
 
-for (const flow of FLOWS) {
+for (const flow of flowsOn(FLOWS, 'chromium')) {
   test.describe(() => {
     if (flow.firstRun) test.use({ storagePreset: false });
     test(flow.name, async ({ page }, testInfo) => {
