@@ -95,9 +95,14 @@ export async function captureTask(driver: FlowDriver, text: string, storedTitle 
   expectEqual(typed, text, 'the typed title');
   await driver.press('Enter');
   try {
-    return await waitFor(`the stored task "${storedTitle}"`, async () =>
+    const stored = await waitFor(`the stored task "${storedTitle}"`, async () =>
       (await storedItems(driver)).find((item) => item.title === storedTitle && live(item)),
     );
+    // Until Quick Add has gone, its layer covers the rows: a click on one would not reach it.
+    await waitFor('Quick Add closed', () =>
+      driver.run<boolean>(`return document.querySelector('[role="dialog"]') === null;`),
+    );
+    return stored;
   } catch (error) {
     const titles = (await storedItems(driver)).map((item) => item.title);
     throw new Error(`${String(error)}; stored: ${JSON.stringify(titles)}; at ${await driver.url()}`);

@@ -184,14 +184,22 @@ export async function hostDriver(options: HostOptions, folders = freshFolders())
     },
     run,
     async click(body, ...args) {
-      const reference = await session().executeAsync(
-        `const done = arguments[arguments.length - 1];
-         ${asyncCall(body, args)}.then(done, () => done(null));`,
-      );
-      if (reference === null) throw new Error('the page answered no element to click');
-      await session()
-        .$(reference as unknown as WebdriverIO.Element)
-        .click();
+      // A row drawn anew between the page's answer and the click leaves a stale reference: ask again.
+      for (let attempt = 1; ; attempt += 1) {
+        const reference = await session().executeAsync(
+          `const done = arguments[arguments.length - 1];
+           ${asyncCall(body, args)}.then(done, () => done(null));`,
+        );
+        if (reference === null) throw new Error('the page answered no element to click');
+        try {
+          await session()
+            .$(reference as unknown as WebdriverIO.Element)
+            .click();
+          return;
+        } catch (error) {
+          if (attempt === 3 || !String(error).includes('stale element')) throw error;
+        }
+      }
     },
     async type(text) {
       // Element Send Keys to the focused element: WebKit's key actions lose spaces and the
