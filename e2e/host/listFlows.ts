@@ -68,6 +68,7 @@ const localInstant = (driver: FlowDriver, offset: number, hours: number) =>
 
 export const LIST_FLOWS: Flow[] = [
   {
+    // In the real window, D on a focused row does not always open the date picker yet.
     roads: WEB_BUILD_ONLY,
     name: 'keyboard on the rows: arrows, T, E, S, D, Space; "?" shows the shortcuts and Escape closes them',
     async run(driver) {
@@ -129,7 +130,6 @@ export const LIST_FLOWS: Flow[] = [
     },
   },
   {
-    roads: WEB_BUILD_ONLY,
     name: 'bulk: two rows selected with Shift+ArrowDown, Complete in the dock, one Control+Z reopens both',
     async run(driver) {
       await driver.open('/inbox');
@@ -172,7 +172,6 @@ export const LIST_FLOWS: Flow[] = [
     },
   },
   {
-    roads: WEB_BUILD_ONLY,
     name: 'Quick Add reads a day, a time, a tag and a repeat, in Russian and in English',
     async run(driver) {
       await driver.open('/upcoming');
