@@ -27,6 +27,8 @@ export interface FlowDriver {
   openLink(link: string): Promise<void>;
   /** The page's current URL. */
   url(): Promise<string>;
+  /** Sets the size of the window (of the page, on the web); answers the page's inner size. */
+  resize(width: number, height: number): Promise<{ width: number; height: number }>;
   /** Saves a screenshot of the window as <name>.png among the artefacts; answers its path. */
   screenshot(name: string): Promise<string>;
 }
@@ -78,6 +80,18 @@ export const PAGE_HELPERS = `
       db.close();
     }
     return rows;
+  };
+  const dayKey = (offset = 0) => {
+    const date = new Date();
+    date.setDate(date.getDate() + offset);
+    return date.getFullYear() + '-' + String(date.getMonth() + 1).padStart(2, '0') + '-' + String(date.getDate()).padStart(2, '0');
+  };
+  const seedItems = async (items) => {
+    const iso = new Date().toISOString();
+    await window.__cvnTest.seed({ items: items.map((item, index) => ({
+      type: 'task', state: 'todo', order: 'V' + String(index).padStart(4, '0'), projectId: null, areaId: null,
+      parentId: null, source: 'manual', createdBy: 'user', tags: [], createdAt: iso, updatedAt: iso, ...item,
+    })) });
   };
   const rowsOnScreen = () => [...document.querySelectorAll('main [role="listitem"][data-item-id]')]
     .map((row) => ({ id: row.dataset.itemId, title: document.getElementById('item-title-' + row.dataset.itemId)?.textContent?.trim() ?? '', done: row.classList.contains('is-done') }));

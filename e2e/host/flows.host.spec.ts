@@ -4,22 +4,18 @@
 import { test } from '@playwright/test';
 import { join } from 'node:path';
 import { FLOWS } from './flows';
-import { hostDriver } from './webdriverDriver';
+import { flowsOn } from './flowSteps';
+import { USED_DEVICE } from './pageScripts';
+import { endLeftPrograms, hostDriver } from './webdriverDriver';
 
 const root = join(__dirname, '..', '..');
 const binary = process.env.QUOMA_E2E_PROGRAM ?? join(root, 'build', 'src', 'corvane-quoma-e2e');
 const artifacts = join(root, 'build', 'e2e-artifacts', 'flows');
 
-/** The stored entries of a device that has been used before (see e2e/support/fixtures.ts). */
-const USED_DEVICE = `
-  const now = new Date();
-  const day = now.getFullYear() + '-' + String(now.getMonth() + 1).padStart(2, '0') + '-' + String(now.getDate()).padStart(2, '0');
-  localStorage.setItem('corvane.splash-day.v1', day);
-  localStorage.setItem('corvane.capability.v1', JSON.stringify({ level: 'standard', onboardedAt: now.toISOString() }));
-  localStorage.setItem('corvane.locale.v1', 'en');
-  return null;`;
+// Runs after a flow that ran out of time too, so that the next one starts on a quiet display.
+test.afterEach(endLeftPrograms);
 
-for (const flow of FLOWS) {
+for (const flow of flowsOn(FLOWS, 'host')) {
   test(flow.name, async () => {
     const driver = await hostDriver({ binary, artifacts, size: { width: 1280, height: 800 } });
     try {

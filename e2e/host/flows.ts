@@ -2,90 +2,10 @@
 // program window and the web build in Chromium). Each asserts what the screen shows and what the
 // app stored. Add a flow here as its screens land; flows.host.spec.ts and
 // e2e/specs/flows.spec.ts pick up every entry.
-import { waitFor, type FlowDriver } from './driver';
-
-export interface Flow {
-  name: string;
-  /** A first start on an empty data folder; otherwise the device has been used before. */
-  firstRun?: boolean;
-  run(driver: FlowDriver): Promise<void>;
-}
-
-function expectEqual(actual: unknown, expected: unknown, what: string): void {
-  const a = JSON.stringify(actual);
-  const e = JSON.stringify(expected);
-  if (a !== e) throw new Error(`${what}: expected ${e}, got ${a}`);
-}
-
-interface StoredItem {
-  id: string;
-  title: string;
-  order: string;
-  projectId: string | null;
-  completedAt?: string | null;
-  deletedAt?: string | null;
-}
-
-interface ScreenRow {
-  id: string;
-  title: string;
-  done: boolean;
-}
-
-const storedItems = (driver: FlowDriver) => driver.run<StoredItem[]>(`return await storedRows('items');`);
-const rows = (driver: FlowDriver) => driver.run<ScreenRow[]>(`return rowsOnScreen();`);
-const live = (item: StoredItem) => !item.deletedAt;
-
-/**
- * Presses a shortcut until `done` holds, three times at most: a press while the screen is still
- * settling can go unheard, and a person presses again.
- */
-async function pressUntil(
-  driver: FlowDriver,
-  key: string,
-  what: string,
-  done: () => Promise<boolean>,
-  before: () => Promise<unknown> = async () => undefined,
-): Promise<void> {
-  for (let attempt = 1; ; attempt += 1) {
-    await before();
-    await driver.press(key);
-    try {
-      await waitFor(what, done, 3_000);
-      return;
-    } catch (error) {
-      if (attempt === 3) throw error;
-    }
-  }
-}
-
-/** Opens Quick Add with the app's shortcut (Control+Enter), types the title and adds it. */
-async function captureTask(driver: FlowDriver, title: string): Promise<StoredItem> {
-  await waitFor('the screen', () =>
-    driver.run<boolean>(`return document.querySelector('main h1') !== null;`),
-  );
-  const titleFocused = () =>
-    driver.run<boolean>(
-      `const field = document.activeElement; return field !== null && (field.tagName === 'TEXTAREA' || field.tagName === 'INPUT' || field.isContentEditable);`,
-    );
-  await pressUntil(driver, 'Control+Enter', 'the title field of the new task', titleFocused, () =>
-    driver.run(`document.activeElement?.blur(); return null;`),
-  );
-  await driver.type(title);
-  const typed = await driver.run<string>(`return document.activeElement?.value ?? '';`);
-  expectEqual(typed, title, 'the typed title');
-  await driver.press('Enter');
-  try {
-    return await waitFor(`the stored task "${title}"`, async () =>
-      (await storedItems(driver)).find((item) => item.title === title && live(item)),
-    );
-  } catch (error) {
-    const titles = (await storedItems(driver)).map((item) => item.title);
-    throw new Error(`${String(error)}; stored: ${JSON.stringify(titles)}; at ${await driver.url()}`);
-  }
-}
-
-const rowCheck = `const [id] = args; return document.querySelector('[data-item-id="' + id + '"] .check-control, [data-item-id="' + id + '"] button[aria-pressed]');`;
+import { waitFor } from './driver';
+import { captureTask, expectEqual, live, pressUntil, rowCheck, rows, storedItems, type Flow } from './flowSteps';
+import { LIST_FLOWS } from './listFlows';
+import { SCREEN_FLOWS } from './screenFlows';
 
 export const FLOWS: Flow[] = [
   {
@@ -220,4 +140,6 @@ export const FLOWS: Flow[] = [
       );
     },
   },
+  ...LIST_FLOWS,
+  ...SCREEN_FLOWS,
 ];

@@ -19,7 +19,8 @@ export function startUpAndGo(path: string): string {
     const path = ${JSON.stringify(path)};
     // The start-up's own first navigation may still land after ours: go again until it holds.
     let tries = 0;
-    while (path !== '/' && (location.pathname !== path || document.querySelector('main h1') === null)) {
+    // A screen has drawn once its heading is there (the item page's heading is its title field).
+    while (path !== '/' && (location.pathname !== path || document.querySelector('main :is(h1, textarea)') === null)) {
       if (Date.now() > deadline) throw new Error('the app did not show ' + path + ' (at ' + location.pathname + ')');
       if (location.pathname !== path && tries % 10 === 0) {
         history.pushState(history.state, '', path);
@@ -30,3 +31,12 @@ export function startUpAndGo(path: string): string {
     }
     return location.href;`;
 }
+
+/** The stored entries of a device that has been used before (see e2e/support/fixtures.ts). */
+export const USED_DEVICE = `
+  const now = new Date();
+  const day = now.getFullYear() + '-' + String(now.getMonth() + 1).padStart(2, '0') + '-' + String(now.getDate()).padStart(2, '0');
+  localStorage.setItem('corvane.splash-day.v1', day);
+  localStorage.setItem('corvane.capability.v1', JSON.stringify({ level: 'standard', onboardedAt: now.toISOString() }));
+  localStorage.setItem('corvane.locale.v1', 'en');
+  return null;`;

@@ -14,6 +14,7 @@ export default defineConfig({
   workers: 1,
   forbidOnly: true,
   retries: 0,
-  timeout: 120_000,
+  // Each flow starts the program once or twice; a busy machine makes that slow.
+  timeout: 300_000,
   reporter: [['list'], ['junit', { outputFile: process.env.E2E_HOST_JUNIT ?? join(artifacts, 'e2e-host.xml') }]],
 });

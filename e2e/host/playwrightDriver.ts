@@ -34,6 +34,10 @@ export function playwrightDriver(page: Page, artifacts: string, testInfo?: TestI
       await started('/');
     },
     url: async () => page.url(),
+    async resize(width, height) {
+      await page.setViewportSize({ width, height });
+      return page.evaluate(() => ({ width: innerWidth, height: innerHeight }));
+    },
     async screenshot(name) {
       mkdirSync(artifacts, { recursive: true });
       const file = join(artifacts, `${name}-chromium.png`);

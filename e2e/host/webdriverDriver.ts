@@ -73,6 +73,26 @@ function running(pid: number | null): boolean {
 
 /** The last program a driver started here: the next one starts only once it is gone. */
 let lastProgram: number | null = null;
+/** The WebDriver servers started here and not ended yet. */
+const liveServers = new Set<ChildProcess>();
+
+async function endServer(server: ChildProcess): Promise<void> {
+  if (server.exitCode === null && server.signalCode === null) {
+    const ended = new Promise((resolve) => server.once('exit', resolve));
+    server.kill('SIGTERM');
+    await ended;
+  }
+  liveServers.delete(server);
+}
+
+/**
+ * Ends every WebDriver server still running, with its program: a flow that ran out of time never
+ * reached its own close. Waits until the last program is gone.
+ */
+export async function endLeftPrograms(): Promise<void> {
+  for (const server of [...liveServers]) await endServer(server);
+  await waitFor('the program to end', async () => !running(lastProgram));
+}
 
 const MODIFIERS: Record<string, string> = {
   Control: Key.Ctrl,
@@ -116,6 +136,7 @@ export async function hostDriver(options: HostOptions, folders = freshFolders())
     await waitFor('the previous program to end', async () => !running(lastProgram));
     const port = await freePort();
     server = spawn('WebKitWebDriver', [`--port=${port}`], { env: environment, stdio: 'ignore' });
+    liveServers.add(server);
     await waitFor('WebKitWebDriver', () => portAnswers(port));
     browser = await remote({
       hostname: '127.0.0.1',
@@ -132,11 +153,7 @@ export async function hostDriver(options: HostOptions, folders = freshFolders())
   const stop = async () => {
     if (browser) await browser.deleteSession().catch(() => undefined);
     browser = null;
-    if (server) {
-      const ended = new Promise((resolve) => server!.once('exit', resolve));
-      server.kill('SIGTERM');
-      await ended;
-    }
+    if (server) await endServer(server);
     server = null;
     await waitFor('the program to end', async () => !running(lastProgram));
   };
@@ -167,14 +184,22 @@ export async function hostDriver(options: HostOptions, folders = freshFolders())
     },
     run,
     async click(body, ...args) {
-      const reference = await session().executeAsync(
-        `const done = arguments[arguments.length - 1];
-         ${asyncCall(body, args)}.then(done, () => done(null));`,
-      );
-      if (reference === null) throw new Error('the page answered no element to click');
-      await session()
-        .$(reference as unknown as WebdriverIO.Element)
-        .click();
+      // A row drawn anew between the page's answer and the click leaves a stale reference: ask again.
+      for (let attempt = 1; ; attempt += 1) {
+        const reference = await session().executeAsync(
+          `const done = arguments[arguments.length - 1];
+           ${asyncCall(body, args)}.then(done, () => done(null));`,
+        );
+        if (reference === null) throw new Error('the page answered no element to click');
+        try {
+          await session()
+            .$(reference as unknown as WebdriverIO.Element)
+            .click();
+          return;
+        } catch (error) {
+          if (attempt === 3 || !String(error).includes('stale element')) throw error;
+        }
+      }
     },
     async type(text) {
       // Element Send Keys to the focused element: WebKit's key actions lose spaces and the
@@ -192,6 +217,14 @@ export async function hostDriver(options: HostOptions, folders = freshFolders())
       }
     },
     url: () => session().getUrl(),
+    async resize(width, height) {
+      await session().setWindowSize(width, height);
+      // The page learns its new size a moment after the window's.
+      return waitFor('the page at the new size', async () => {
+        const inner = await run<{ width: number; height: number }>(`return { width: innerWidth, height: innerHeight };`);
+        return Math.abs(inner.width - width) <= 40 && Math.abs(inner.height - height) <= 80 ? inner : null;
+      });
+    },
     async screenshot(name) {
       mkdirSync(options.artifacts, { recursive: true });
       const file = join(options.artifacts, `${name}-host.png`);

@@ -1,14 +1,17 @@
 // The whole-app flows of e2e/host/flows.ts on the web build in Chromium; the same flows run in
 // the real program window through WebDriver (e2e/host/flows.host.spec.ts).
 import { FLOWS } from '../host/flows';
+import { flowsOn } from '../host/flowSteps';
 import { playwrightDriver } from '../host/playwrightDriver';
 import { ARTIFACTS, test } from '../support/fixtures';
 import { join } from 'node:path';
 
-for (const flow of FLOWS) {
+for (const flow of flowsOn(FLOWS, 'chromium')) {
   test.describe(() => {
     if (flow.firstRun) test.use({ storagePreset: false });
     test(flow.name, async ({ page }, testInfo) => {
+      // Whole flows take longer than one spec's case; the host road gives them as long.
+      test.setTimeout(120_000);
       await page.emulateMedia({ reducedMotion: 'reduce' });
       await flow.run(playwrightDriver(page, join(ARTIFACTS, 'flows'), testInfo));
     });

@@ -1,0 +1,239 @@
+// Benchmarks of the real program window (WebKitGTK through WebDriver), run by hand with
+// bench/e2e/run.sh, never by the test command:
+// - start: from the WebDriver session's request (which starts the program) to the first frame of
+//   the Today screen with 0, 1,000 and 10,000 items, against a bare WebKitGTK window (MiniBrowser)
+//   started by the same session and timed to its first frame of an empty page;
+// - latency with 10,000 items: completing a row, opening the item page, typing a character in
+//   Quick Add, each from the input event to the frame after the change is on screen.
+// Prints a table and writes bench/e2e/results/latest.json.
+import { test } from '@playwright/test';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { waitFor, type FlowDriver } from '../../e2e/host/driver';
+import { pressUntil } from '../../e2e/host/flowSteps';
+import { startUpAndGo, USED_DEVICE } from '../../e2e/host/pageScripts';
+import { freshFolders, hostDriver, type HostDriver } from '../../e2e/host/webdriverDriver';
+
+const root = join(__dirname, '..', '..');
+const binary = process.env.QUOMA_E2E_PROGRAM ?? join(root, 'build', 'src', 'corvane-quoma-e2e');
+const bareBinary = process.env.QUOMA_BARE_WINDOW ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+const artifacts = join(root, 'build', 'e2e-artifacts', 'bench');
+const RUNS = Number(process.env.BENCH_RUNS ?? 5);
+const SIZES = [0, 1_000, 10_000] as const;
+/** Rows scheduled for today among the seeded ones; the rest sit in a project. */
+const TODAY_ROWS = 40;
+const FRAME_MS = 16;
+
+const figures: Record<string, { p50: number; p95: number; max: number; runs: number }> = {};
+
+function summary(samples: number[]) {
+  const sorted = [...samples].sort((a, b) => a - b);
+  const at = (q: number) => sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)]!;
+  return { p50: at(0.5), p95: at(0.95), max: sorted[sorted.length - 1]!, runs: sorted.length };
+}
+
+function record(id: string, samples: number[]): void {
+  figures[id] = summary(samples);
+}
+
+test.describe.configure({ mode: 'serial' });
+test.setTimeout(30 * 60_000);
+
+/** A data folder of a used device holding `count` items, TODAY_ROWS of them (at most) on Today. */
+async function seededFolders(count: number): Promise<Record<string, string>> {
+  const folders = freshFolders();
+  const driver = await hostDriver({ binary, artifacts }, folders);
+  try {
+    await driver.run(USED_DEVICE);
+    await driver.restart();
+    await driver.run(
+      `const [count, todayRows] = args;
+       const iso = new Date().toISOString();
+       await window.__cvnTest.seed({ projects: [{ id: 'bench-project', name: 'Bench', areaId: null, order: 'V1', workflow: 'list', createdAt: iso, updatedAt: iso }] });
+       for (let from = 0; from < count; from += 1000) {
+         const page = [];
+         for (let index = from; index < Math.min(count, from + 1000); index += 1)
+           page.push(index < todayRows
+             ? { id: 'b-' + index, title: 'Bench task ' + index, scheduledFor: dayKey(0) }
+             : { id: 'b-' + index, title: 'Bench task ' + index, projectId: 'bench-project' });
+         await seedItems(page);
+       }
+       return null;`,
+      count,
+      TODAY_ROWS,
+    );
+    const stored = await driver.run<number>(`return (await storedRows('items')).length;`);
+    if (stored !== count) throw new Error(`seeded ${stored} items of ${count}`);
+  } finally {
+    await driver.close();
+  }
+  return folders;
+}
+
+const NEXT_FRAME = `await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));`;
+
+/** Starts the program on `folders`, times it to the frame after `drawn`; answers the milliseconds. */
+async function timedStart(program: string, folders: Record<string, string>, drawn: string) {
+  const started = performance.now();
+  const driver = await hostDriver({ binary: program, artifacts }, folders);
+  try {
+    await driver.run(drawn);
+    return performance.now() - started;
+  } finally {
+    await driver.close();
+  }
+}
+
+const TODAY_DRAWN = (rows: number) => `
+  await (async () => { ${startUpAndGo('/')} })();
+  const rowsDeadline = Date.now() + 60000;
+  while (document.querySelector('main h1') === null || document.querySelectorAll('main [data-item-id]').length < ${rows}) {
+    if (Date.now() > rowsDeadline) throw new Error('Today did not draw its rows');
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+  }
+  ${NEXT_FRAME}
+  return null;`;
+
+test('start: the program to the first frame of Today, against a bare window', async () => {
+  const bare: number[] = [];
+  for (let run = 0; run < RUNS; run += 1)
+    bare.push(await timedStart(bareBinary, freshFolders(), `${NEXT_FRAME} return null;`));
+  record('start.bareWindow', bare);
+  for (const count of SIZES) {
+    const folders = await seededFolders(count);
+    const samples: number[] = [];
+    for (let run = 0; run < RUNS; run += 1)
+      samples.push(await timedStart(binary, folders, TODAY_DRAWN(Math.min(count, TODAY_ROWS))));
+    record(`start.today.${count}`, samples);
+  }
+});
+
+/**
+ * Arms a one-time listener for the next `type` event; the promise window.__latency then answers
+ * the milliseconds from that event to the frame after the change is on screen: an element matching
+ * `selector`, or the focused field holding `value`.
+ */
+const ARM = `
+  const [type, probe] = args;
+  const shown = () => probe.selector !== undefined ? document.querySelector(probe.selector) !== null : document.activeElement?.value === probe.value;
+  window.__latency = new Promise((resolve) => {
+    addEventListener(type, (event) => {
+      const start = event.timeStamp;
+      const check = () => {
+        if (shown()) setTimeout(() => resolve(performance.now() - start), 0);
+        else requestAnimationFrame(check);
+      };
+      requestAnimationFrame(check);
+    }, { capture: true, once: true });
+  });
+  return null;`;
+
+async function measured(
+  driver: FlowDriver,
+  type: string,
+  probe: { selector?: string; value?: string },
+  act: () => Promise<void>,
+) {
+  await driver.run(ARM, type, probe);
+  await act();
+  return driver.run<number>(`return await window.__latency;`);
+}
+
+const focusRow = (driver: FlowDriver, id: string) =>
+  driver.run(
+    `const [id] = args; document.querySelector('main [data-item-id="' + id + '"]').focus(); return null;`,
+    id,
+  );
+
+test('latency with 10,000 items: completing a row, opening the item page, typing in Quick Add', async () => {
+  const folders = await seededFolders(10_000);
+  const driver: HostDriver = await hostDriver(
+    { binary, artifacts, size: { width: 1280, height: 800 } },
+    folders,
+  );
+  try {
+    await driver.open('/today');
+    await waitFor('the Today rows', () =>
+      driver.run<boolean>(`return document.querySelectorAll('main [data-item-id]').length >= ${TODAY_ROWS};`),
+    );
+    const complete: number[] = [];
+    for (let index = 0; index < 10; index += 1) {
+      const id = `b-${index}`;
+      const check = `[data-item-id="${id}"] .check-control`;
+      complete.push(
+        await measured(driver, 'click', { selector: `${check}[aria-pressed="true"]` }, () =>
+          driver.click(`const [check] = args; return document.querySelector(check);`, check),
+        ),
+      );
+    }
+    record('latency.completeRow', complete);
+
+    const open: number[] = [];
+    for (let index = 20; index < 30; index += 1) {
+      await driver.open('/today');
+      await waitFor('the row', () =>
+        driver.run<boolean>(`return document.querySelector('main [data-item-id="b-${index}"]') !== null;`),
+      );
+      await focusRow(driver, `b-${index}`);
+      open.push(
+        await measured(driver, 'keydown', { selector: 'main textarea.cvn-item-page__title' }, () =>
+          driver.press('Enter'),
+        ),
+      );
+    }
+    record('latency.openItemPage', open);
+
+    await driver.open('/today');
+    await pressUntil(
+      driver,
+      'Control+Enter',
+      'Quick Add',
+      () =>
+        driver.run<boolean>(
+          `return document.activeElement?.tagName === 'TEXTAREA' || document.activeElement?.tagName === 'INPUT';`,
+        ),
+      () => driver.run(`document.activeElement?.blur(); return null;`),
+    );
+    // Distinct letters: WebKit's key actions lose the second of two equal characters in a row.
+    const letters = 'abcdefghijklmnopqrst';
+    const typing: number[] = [];
+    for (let index = 0; index < letters.length; index += 1)
+      typing.push(
+        await measured(driver, 'keydown', { value: letters.slice(0, index + 1) }, () =>
+          driver.press(letters[index]!),
+        ),
+      );
+    record('latency.quickAddKeystroke', typing);
+  } finally {
+    await driver.close();
+  }
+});
+
+test.afterAll(() => {
+  const rows = Object.entries(figures).map(([id, figure]) => ({
+    id,
+    p50: Math.round(figure.p50),
+    p95: Math.round(figure.p95),
+    max: Math.round(figure.max),
+    runs: figure.runs,
+  }));
+  console.table(rows);
+  const bare = figures['start.bareWindow']?.p50;
+  for (const count of SIZES) {
+    const host = figures[`start.today.${count}`]?.p50;
+    if (bare && host)
+      console.log(`start with ${count} items: ${(host / bare).toFixed(2)}x the bare window (p50)`);
+  }
+  for (const id of ['latency.completeRow', 'latency.openItemPage', 'latency.quickAddKeystroke']) {
+    const figure = figures[id];
+    if (figure)
+      console.log(
+        `${id}: p95 ${Math.round(figure.p95)} ms (${figure.p95 <= FRAME_MS ? 'within' : 'over'} one frame)`,
+      );
+  }
+  mkdirSync(join(__dirname, 'results'), { recursive: true });
+  writeFileSync(
+    join(__dirname, 'results', 'latest.json'),
+    JSON.stringify({ at: new Date().toISOString(), figures }, null, 2),
+  );
+});

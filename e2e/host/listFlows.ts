@@ -1,0 +1,211 @@
+// Whole-app flows over the lists: the keys of a focused row and of the window, a bulk action
+// undone in one step, and Quick Add reading dates, times, tags and repeats out of the words typed.
+import { waitFor, type FlowDriver } from './driver';
+import {
+  captureTask,
+  expectEqual,
+  focusRow,
+  focusedRow,
+  pressUntil,
+  rowShown,
+  storedItem,
+  type Flow,
+  type StoredItem,
+  WEB_BUILD_ONLY,
+} from './flowSteps';
+
+/** Seeds Inbox rows with these ids and titles, in this order, and waits for all of them on screen. */
+async function seedInbox(driver: FlowDriver, rows: Record<string, string>): Promise<void> {
+  await driver.run(
+    `const [rows] = args; await seedItems(Object.entries(rows).map(([id, title]) => ({ id, title, inbox: true }))); return null;`,
+    rows,
+  );
+  await waitFor('the seeded rows', async () => {
+    for (const id of Object.keys(rows)) if (!(await rowShown(driver, id))) return false;
+    return true;
+  });
+}
+
+const dayKey = (driver: FlowDriver, offset: number) =>
+  driver.run<string>(`const [offset] = args; return dayKey(offset);`, offset);
+
+/** Waits until the stored item of `id` passes `check`; answers it. */
+function storedWhen(driver: FlowDriver, id: string, what: string, check: (item: StoredItem) => boolean) {
+  return waitFor(what, async () => {
+    const item = await storedItem(driver, id);
+    return item !== undefined && check(item) ? item : null;
+  });
+}
+
+/** The button of an open dialog whose text holds `label`. */
+const dialogButton = `const [label] = args; return [...document.querySelectorAll('[role="dialog"] button')].find((button) => button.textContent.includes(label)) ?? null;`;
+
+const dialogOpen = (driver: FlowDriver, text: string) =>
+  driver.run<boolean>(
+    `const [text] = args; return [...document.querySelectorAll('[role="dialog"]')].some((dialog) => dialog.textContent.includes(text));`,
+    text,
+  );
+
+interface StoredReminder {
+  itemId: string;
+  at: string;
+  deletedAt?: string | null;
+}
+
+/** The instants of the live reminders stored for `id`. */
+const remindersOf = async (driver: FlowDriver, id: string) =>
+  (await driver.run<StoredReminder[]>(`return await storedRows('reminders');`))
+    .filter((reminder) => reminder.itemId === id && !reminder.deletedAt)
+    .map((reminder) => new Date(reminder.at).toISOString());
+
+/** The instant of `hours` o'clock, local time, on the day `offset` days from today in the page. */
+const localInstant = (driver: FlowDriver, offset: number, hours: number) =>
+  driver.run<string>(
+    `const [offset, hours] = args; const date = new Date(); date.setDate(date.getDate() + offset); date.setHours(hours, 0, 0, 0); return date.toISOString();`,
+    offset,
+    hours,
+  );
+
+export const LIST_FLOWS: Flow[] = [
+  {
+    // In the real window, D on a focused row does not always open the date picker yet.
+    roads: WEB_BUILD_ONLY,
+    name: 'keyboard on the rows: arrows, T, E, S, D, Space; "?" shows the shortcuts and Escape closes them',
+    async run(driver) {
+      await driver.open('/inbox');
+      await seedInbox(driver, {
+        'kb-1': 'Call the plumber',
+        'kb-2': 'Buy seeds',
+        'kb-3': 'Write the report',
+        'kb-4': 'Fix the bike',
+        'kb-5': 'Post the letter',
+      });
+      const [today, tomorrow] = [await dayKey(driver, 0), await dayKey(driver, 1)];
+
+      await focusRow(driver, 'kb-1');
+      await driver.press('ArrowDown');
+      await waitFor('the focus on the second row', async () => (await focusedRow(driver)) === 'kb-2');
+      await driver.press('ArrowUp');
+      await waitFor('the focus back on the first row', async () => (await focusedRow(driver)) === 'kb-1');
+
+      const steps: [string, string, string, (item: StoredItem) => boolean][] = [
+        ['kb-1', 't', 'today', (item) => item.scheduledFor === today && !item.evening],
+        ['kb-2', 'e', 'this evening', (item) => item.scheduledFor === today && item.evening === true],
+        ['kb-3', 's', 'someday', (item) => item.someday === true && !item.scheduledFor],
+      ];
+      for (const [id, key, what, check] of steps) {
+        await focusRow(driver, id);
+        await driver.press(key);
+        await storedWhen(driver, id, `"${key}" storing ${what}`, check);
+        await waitFor(`"${key}" taking the row out of the Inbox`, async () => !(await rowShown(driver, id)));
+      }
+
+      await focusRow(driver, 'kb-4');
+      await driver.press('d');
+      await waitFor('the date picker', () => dialogOpen(driver, 'Tomorrow'));
+      await driver.click(dialogButton, 'Tomorrow');
+      await storedWhen(driver, 'kb-4', '"Tomorrow" stored', (item) => item.scheduledFor === tomorrow);
+      await waitFor('the row out of the Inbox', async () => !(await rowShown(driver, 'kb-4')));
+
+      await focusRow(driver, 'kb-5');
+      await driver.press('Space');
+      await storedWhen(driver, 'kb-5', 'Space storing the completion', (item) => Boolean(item.completedAt));
+      await waitFor('the completed row out of the Inbox', async () => !(await rowShown(driver, 'kb-5')));
+
+      await pressUntil(
+        driver,
+        'Shift+?',
+        'the shortcut help',
+        () => dialogOpen(driver, 'Keyboard shortcuts'),
+        () => driver.run(`document.activeElement?.blur(); return null;`),
+      );
+      const caps = await driver.run<string[]>(
+        `return [...document.querySelectorAll('[role="dialog"] kbd')].map((cap) => cap.textContent.trim());`,
+      );
+      if (!caps.includes('Ctrl') || caps.includes('⌘'))
+        throw new Error(`the help's key caps: ${JSON.stringify(caps)}`);
+      await driver.screenshot('keyboard-help');
+      await driver.press('Escape');
+      await waitFor('the help closed', async () => !(await dialogOpen(driver, 'Keyboard shortcuts')));
+    },
+  },
+  {
+    name: 'bulk: two rows selected with Shift+ArrowDown, Complete in the dock, one Control+Z reopens both',
+    async run(driver) {
+      await driver.open('/inbox');
+      await seedInbox(driver, {
+        'bk-1': 'Sort the mail',
+        'bk-2': 'Pay the gas bill',
+        'bk-3': 'Book a haircut',
+      });
+      await focusRow(driver, 'bk-1');
+      await driver.press('Shift+ArrowDown');
+      await waitFor('the dock for two rows', () =>
+        driver.run<boolean>(
+          `return document.querySelector('[role="toolbar"][aria-label="Selected: 2"]') !== null;`,
+        ),
+      );
+      await driver.screenshot('bulk-dock');
+      await driver.click(
+        `return [...document.querySelectorAll('[role="toolbar"][aria-label="Selected: 2"] button')].find((button) => button.title === 'Complete') ?? null;`,
+      );
+      for (const id of ['bk-1', 'bk-2'])
+        await storedWhen(driver, id, `the completion of ${id}`, (item) => Boolean(item.completedAt));
+      await waitFor(
+        'both rows out of the Inbox',
+        async () => !(await rowShown(driver, 'bk-1')) && !(await rowShown(driver, 'bk-2')),
+      );
+      expectEqual(
+        (await storedItem(driver, 'bk-3'))?.completedAt ?? null,
+        null,
+        'the row left out of the selection',
+      );
+
+      await driver.run(`document.activeElement?.blur(); return null;`);
+      await driver.press('Control+z');
+      for (const id of ['bk-1', 'bk-2'])
+        await storedWhen(driver, id, `${id} open again after one undo`, (item) => !item.completedAt);
+      await waitFor(
+        'both rows back',
+        async () => (await rowShown(driver, 'bk-1')) && (await rowShown(driver, 'bk-2')),
+      );
+    },
+  },
+  {
+    name: 'Quick Add reads a day, a time, a tag and a repeat, in Russian and in English',
+    async run(driver) {
+      await driver.open('/upcoming');
+      const milk = await captureTask(driver, 'купить молоко завтра в 9 #дом', 'купить молоко');
+      const tomorrow = await dayKey(driver, 1);
+      expectEqual([milk.scheduledFor, milk.tags], [tomorrow, ['дом']], 'the Russian task: its day and tag');
+      expectEqual(
+        await waitFor('its reminder', async () => {
+          const found = await remindersOf(driver, milk.id);
+          return found.length > 0 ? found : null;
+        }),
+        [await localInstant(driver, 1, 9)],
+        'the Russian task: a reminder at 9 tomorrow',
+      );
+      await waitFor('its row under its day in Upcoming', () => rowShown(driver, milk.id));
+
+      const { id } = await captureTask(driver, 'call Anna friday 3pm every week', 'call Anna');
+      // The repeat is written a step after the task itself.
+      const call = await storedWhen(driver, id, 'its repeat', (item) => Boolean(item.recurrence));
+      const untilFriday = await driver.run<number>(`return (5 - new Date().getDay() + 7) % 7;`);
+      expectEqual(
+        [call.scheduledFor, call.recurrence?.freq ?? null],
+        [await dayKey(driver, untilFriday), 'weekly'],
+        'the English task: friday, every week',
+      );
+      expectEqual(
+        await waitFor('its reminder', async () => {
+          const found = await remindersOf(driver, call.id);
+          return found.length > 0 ? found : null;
+        }),
+        [await localInstant(driver, untilFriday, 15)],
+        'the English task: a reminder at 3 pm on friday',
+      );
+      await waitFor('its row in Upcoming', () => rowShown(driver, call.id));
+    },
+  },
+];
