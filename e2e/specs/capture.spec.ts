@@ -173,6 +173,15 @@ for (const theme of THEMES) {
       await expectNoOverlap({ title: quickAddTitle(page), chips: page.getByTestId('quick-add-chips') });
       await expectNoHorizontalOverflow(page);
       await saveScreenshot(page, testInfo, 'quick-add', theme);
+      // The chips that do not fit stay on their line, which scrolls sideways to show them.
+      const sideways = await page.getByTestId('quick-add-chips').evaluate((row) => {
+        const hidden = row.scrollWidth - row.clientWidth;
+        row.scrollLeft = hidden;
+        return { hidden, scrolled: row.scrollLeft };
+      });
+      expect(sideways.hidden).toBeGreaterThan(0);
+      expect(sideways.scrolled).toBeGreaterThan(0);
+      await expectNoHorizontalOverflow(page);
       await pasteInto(quickAddTitle(page), 'first\nsecond');
       await expect(brainDump(page)).toBeVisible();
       await settle(brainDump(page));
