@@ -16,6 +16,10 @@ import {
 
 const THEMES = ['light', 'dark'] as const;
 
+// On a busy machine a fresh page and the app's first load take most of a normal test's time
+// before a flow begins, and every flow here loads the app, some twice, then a lazily loaded dialog.
+test.slow(true, 'each flow loads the app and a capture dialog');
+
 const quickAdd = (page: Page) => page.getByRole('dialog', { name: 'New task' });
 const quickAddTitle = (page: Page) => page.getByRole('textbox', { name: 'What needs doing?' });
 const brainDump = (page: Page) => page.getByRole('dialog', { name: 'Brain dump' });
@@ -79,10 +83,11 @@ test('Shift+N, three lines and Ctrl+Enter add them; the toast’s Undo takes all
   await expect(brainDump(page).getByTestId('dump-add')).toHaveText(/Add 3 tasks/);
   await page.keyboard.press('Control+Enter');
   await expect(brainDump(page)).toBeHidden();
-  const toast = page.getByText('3 tasks — to “Inbox”');
-  await expect(toast).toBeVisible();
+  // The rows land before the toast, whose Undo lasts six seconds: it is pressed as soon as it shows.
   await expect(page.getByRole('listitem').filter({ hasText: 'Pay rent' })).toBeVisible();
-  await page.getByRole('button', { name: 'Undo' }).click();
+  await expect(page.getByRole('listitem').filter({ hasText: 'Fix the bike' })).toBeVisible();
+  const toast = page.getByRole('status').filter({ hasText: '3 tasks — to “Inbox”' });
+  await toast.getByRole('button', { name: 'Undo' }).click();
   await expect(page.getByRole('listitem').filter({ hasText: 'Pay rent' })).toHaveCount(0);
   await expect(page.getByRole('listitem').filter({ hasText: 'Fix the bike' })).toHaveCount(0);
 });
@@ -168,6 +173,15 @@ for (const theme of THEMES) {
       await expectNoOverlap({ title: quickAddTitle(page), chips: page.getByTestId('quick-add-chips') });
       await expectNoHorizontalOverflow(page);
       await saveScreenshot(page, testInfo, 'quick-add', theme);
+      // The chips that do not fit stay on their line, which scrolls sideways to show them.
+      const sideways = await page.getByTestId('quick-add-chips').evaluate((row) => {
+        const hidden = row.scrollWidth - row.clientWidth;
+        row.scrollLeft = hidden;
+        return { hidden, scrolled: row.scrollLeft };
+      });
+      expect(sideways.hidden).toBeGreaterThan(0);
+      expect(sideways.scrolled).toBeGreaterThan(0);
+      await expectNoHorizontalOverflow(page);
       await pasteInto(quickAddTitle(page), 'first\nsecond');
       await expect(brainDump(page)).toBeVisible();
       await settle(brainDump(page));

@@ -147,15 +147,25 @@ describe('opening the brain dump', () => {
     expect(localStorage.getItem(KEY)).toBeNull();
   });
 
-  it('re-reads only the line that changed', async () => {
+  it('re-reads only the line that changed, and counts lines without reading them', async () => {
     const { model } = setup();
     model.open();
-    type(model, 'one', 'two tomorrow', 'three');
+    type(model, 'one', 'two tomorrow', '   ', 'three');
     expect(model.count.value).toBe(3);
+    expect(vi.mocked(interpretDumpLine)).not.toHaveBeenCalled();
+    const readAll = () => model.lines.value.map((line) => model.readingOf(line));
+    expect(readAll().map((reading) => reading?.input.title ?? null)).toEqual(['one', 'two', null, 'three']);
     vi.mocked(interpretDumpLine).mockClear();
     model.setText('l1', 'two today');
-    expect(model.readings.value[1]?.when.day).toBe('2026-03-11');
+    expect(readAll()[1]?.when.day).toBe('2026-03-11');
     expect(vi.mocked(interpretDumpLine)).toHaveBeenCalledTimes(1);
+    model.defaultWhen.value = { day: '2026-03-20', evening: false, someday: false };
+    expect(readAll().map((reading) => reading?.when.day ?? null)).toEqual([
+      '2026-03-20',
+      '2026-03-11',
+      null,
+      '2026-03-20',
+    ]);
   });
 });
 

@@ -13,7 +13,7 @@ import {
   type DumpLine,
   type DumpLineReading,
 } from '../capture/captureTypes';
-import { interpretDumpLine, newDumpLine } from '../capture/dumpLines';
+import { interpretDumpLine, isBlankDumpLine, newDumpLine } from '../capture/dumpLines';
 import type { ReminderWriter } from '../capture/reminderWriter';
 import { brainDumpDraftKey, loadBrainDumpDraft, saveBrainDumpDraft } from './brainDumpDraft';
 import type { DumpLineEdit, DumpLineFocus } from './dumpLineOps';
@@ -91,23 +91,26 @@ export function createBrainDump(deps: BrainDumpDeps) {
   const defaults = computed<DumpDefaults>(() => ({ place: defaultPlace.value, when: defaultWhen.value }));
   const memo = new Map<string, Memo>();
 
-  const readings = computed<(DumpLineReading | null)[]>(() => {
+  /**
+   * A line's reading, read again only when the line, a default or the minute changed. Lines are
+   * read when asked for (the rows on screen, adding), so a long paste reads only what it shows.
+   */
+  function readingOf(line: DumpLine): DumpLineReading | null {
     const current = defaults.value;
     const tick = minute.value;
-    const seen = new Set<string>();
-    const result = lines.value.map((line) => {
-      seen.add(line.id);
-      const kept = memo.get(line.id);
-      if (kept && kept.line === line && kept.defaults === current && kept.minute === tick)
-        return kept.reading;
-      const reading = interpretDumpLine(line, current, now());
-      memo.set(line.id, { line, defaults: current, minute: tick, reading });
-      return reading;
-    });
-    for (const id of memo.keys()) if (!seen.has(id)) memo.delete(id);
-    return result;
+    const kept = memo.get(line.id);
+    if (kept && kept.line === line && kept.defaults === current && kept.minute === tick) return kept.reading;
+    const reading = interpretDumpLine(line, current, now());
+    memo.set(line.id, { line, defaults: current, minute: tick, reading });
+    return reading;
+  }
+  const count = computed(() => lines.value.filter((line) => !isBlankDumpLine(line)).length);
+
+  watch(lines, (current) => {
+    if (memo.size === 0) return;
+    const ids = new Set(current.map((line) => line.id));
+    for (const id of memo.keys()) if (!ids.has(id)) memo.delete(id);
   });
-  const count = computed(() => readings.value.filter((reading) => reading !== null).length);
 
   function saveDraftNow(): void {
     if (draftTimer !== null) clearTimeout(draftTimer);
@@ -271,7 +274,7 @@ export function createBrainDump(deps: BrainDumpDeps) {
     defaultWhen,
     adding,
     picking,
-    readings,
+    readingOf,
     count,
     open,
     closed,

@@ -77,7 +77,11 @@ export function useLineWindow(options: LineWindowOptions) {
 
   function follow(): void {
     if (!scroller) return;
-    band.value = { top: scroller.scrollTop - listTop(), height: scroller.clientHeight };
+    const top = scroller.scrollTop - listTop();
+    const height = scroller.clientHeight;
+    // The scroll that settles a reveal lands where the window already is.
+    if (band.value.top === top && band.value.height === height) return;
+    band.value = { top, height };
   }
 
   // New heights re-render the window in the next frame: rows mounted in answer to a measurement

@@ -36,6 +36,11 @@ export function typePhraseOf(text: string, title: string): string | null {
   return text.slice(0, at).trim() || null;
 }
 
+/** Whether a line holds anything to add: a line of spaces reads as nothing. */
+export function isBlankDumpLine(line: DumpLine): boolean {
+  return line.text.trim() === '';
+}
+
 /**
  * How a line reads: its own choices first, then its words, then the defaults. A line with a
  * when of its own is not read for dates, so its date words stay in the title. Null for a blank
@@ -46,8 +51,8 @@ export function interpretDumpLine(
   defaults: DumpDefaults,
   now: Instant = new Date(),
 ): DumpLineReading | null {
+  if (isBlankDumpLine(line)) return null;
   const text = line.text.trim();
-  if (text === '') return null;
   const classified = classifyLine(text);
   const typePhrase = classified.title === text ? null : typePhraseOf(text, classified.title);
   const words = parseCaptureText(classified.title, now, { schedule: line.when === undefined });

@@ -143,6 +143,32 @@ describe('BrainDump menus', () => {
     expect(caretOf(input)).toEqual([13, 13]);
   });
 
+  it.each<[string, () => Promise<void>, string]>([
+    ['closed with Escape', () => userEvent.keyboard('{Escape}'), 'Tomorrow'],
+    [
+      'after a day is picked',
+      async () => userEvent.click(await screen.findByRole('button', { name: t('datePick.today') })),
+      'Today',
+    ],
+  ])(
+    'gives the focus back to the line at its end after its date picker is %s',
+    async (_name, close, chip) => {
+      await paintPage('light');
+      const { inputs } = await mountDump(['Call Ann tomorrow']);
+      const input = inputs()[0]!;
+      input.focus();
+      input.setSelectionRange(0, 0);
+      const row = input.closest('[role="listitem"]') as HTMLElement;
+      await userEvent.click(within(row).getByRole('button', { name: 'Tomorrow' }));
+      await screen.findByRole('dialog', { name: t('itemDetail.when') });
+      await close();
+      await waitFor(() => expect(screen.queryByRole('dialog', { name: t('itemDetail.when') })).toBeNull());
+      await waitFor(() => expect(document.activeElement).toBe(input));
+      expect(caretOf(input)).toEqual([17, 17]);
+      expect(within(row).getByRole('button', { name: chip })).toBeTruthy();
+    },
+  );
+
   it('sets a line’s priority from its right-click menu', async () => {
     await paintPage('light');
     const { inputs } = await mountDump(['Pay rent']);

@@ -48,6 +48,21 @@ async function settled(element: Element): Promise<void> {
   await Promise.all(element.getAnimations({ subtree: true }).map((animation) => animation.finished));
 }
 
+/**
+ * Keeps a write transaction on the items open, so a save waits behind it until released: the
+ * dialog stays busy for as long as the test needs.
+ */
+async function holdItemWrites(engine: ReturnType<typeof setEngine>): Promise<() => void> {
+  await engine.ctx.db.open();
+  const store = engine.ctx.db.backendDB().transaction('items', 'readwrite').objectStore('items');
+  let held = true;
+  const spin = () => {
+    if (held) store.count().onsuccess = spin;
+  };
+  spin();
+  return () => (held = false);
+}
+
 function rectOf(element: Element): DOMRect {
   return element.getBoundingClientRect();
 }
@@ -143,6 +158,24 @@ describe('QuickAdd', () => {
     await userEvent.click(within(question).getByRole('button', { name: t('quickAdd.discard') }));
     await waitFor(() => expect(second.onClose).toHaveBeenCalledTimes(1));
     expect(await second.items()).toEqual([]);
+  });
+
+  it('while saving keeps its body inert and ignores Escape, then closes once the save lands', async () => {
+    await paintPage('light');
+    const { input, engine, items, onClose } = await mountQuickAdd();
+    await userEvent.type(input, 'Slow save');
+    const release = await holdItemWrites(engine);
+    await userEvent.click(screen.getByTestId('quick-add-add'));
+    const body = document.querySelector('.quick-add')!;
+    await waitFor(() => expect(body.hasAttribute('inert')).toBe(true));
+    await userEvent.keyboard('{Escape}');
+    await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+    expect(screen.getByRole('dialog', { name: t('quickAdd.new') })).toBeTruthy();
+    expect(onClose).not.toHaveBeenCalled();
+    release();
+    await waitFor(() => expect(onClose).toHaveBeenCalledTimes(1));
+    expect((await items()).map((item) => item.title)).toEqual(['Slow save']);
   });
 
   it('marks the understood words with transparent text, and under reduced motion without animation', async () => {
