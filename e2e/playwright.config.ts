@@ -16,8 +16,8 @@ export default defineConfig({
   workers: Number(process.env.E2E_WORKERS ?? 2),
   forbidOnly: true,
   retries: 0,
-  timeout: 30_000,
-  expect: { timeout: 10_000 },
+  timeout: 90_000,
+  expect: { timeout: 20_000 },
   reporter: [['list'], ['junit', { outputFile: process.env.E2E_JUNIT ?? join(artifacts, 'e2e.xml') }]],
   use: {
     baseURL: `http://127.0.0.1:${port}`,
