@@ -61,12 +61,24 @@ export const FLOWS: Flow[] = [
           item.id,
         )) === String(want);
 
-      // Checked, the row is tinted; checked again within the grace, it is open again.
+      // Checked, the row is tinted; checked again within the grace, it is open again. The second
+      // click follows the first at once, since the grace is short and each round trip to a busy
+      // window is slow; the page records that the check showed in between.
+      await driver.run(
+        `const [id] = args;
+        const check = document.querySelector('[data-item-id="' + id + '"] .check-control');
+        window.__checkShown = false;
+        new MutationObserver(() => {
+          if (check.getAttribute('aria-pressed') === 'true') window.__checkShown = true;
+        }).observe(check, { attributes: true, attributeFilter: ['aria-pressed'] });
+        return null;`,
+        item.id,
+      );
       await driver.click(rowCheck, item.id);
-      await waitFor('the row checked', pressed(true));
-      await driver.screenshot('capture-checked');
       await driver.click(rowCheck, item.id);
       await waitFor('the row open again', pressed(false));
+      expectEqual(await driver.run<boolean>('return window.__checkShown === true;'), true, 'the row checked in between');
+      await driver.screenshot('capture-checked-again');
       expectEqual(
         (await storedItems(driver)).find((row) => row.id === item.id)?.completedAt ?? null,
         null,
