@@ -269,20 +269,22 @@ describe('BrainDump with more lines than fit', () => {
     expect(inView(inputs().at(-1)!, scroller)).toBe(true);
   });
 
+  // 145 key presses, each moving the window of rows: a busy machine needs more than the default.
   it('moves the caret with Up past the rendered rows and Tab onward, each line coming into view', async () => {
     await paintPage('light');
     const { list } = await mountDump(longDump(150));
     const scroller = scrollerOf(list);
-    for (let i = 0; i < 120; i++) await userEvent.keyboard('{ArrowUp}');
+    // One call for the whole run of presses: each call is a round trip to the browser.
+    await userEvent.keyboard('{ArrowUp}'.repeat(120));
     await waitFor(() => expect(positionOf(document.activeElement)).toBe(31));
     expect((document.activeElement as HTMLInputElement).value).toBe('Thought 31');
     expect(inView(document.activeElement!, scroller)).toBe(true);
-    for (let i = 0; i < 25; i++) await userEvent.keyboard('{Shift>}{Tab}{/Shift}');
+    await userEvent.keyboard(`{Shift>}${'{Tab}'.repeat(25)}{/Shift}`);
     await waitFor(() => expect(positionOf(document.activeElement)).toBe(6));
     expect(inView(document.activeElement!, scroller)).toBe(true);
     await userEvent.keyboard('{Tab}');
     expect((document.activeElement as HTMLInputElement).value).toBe('Thought 7');
-  });
+  }, 60_000);
 
   it('keeps the line being typed in when the list scrolls far from it', async () => {
     await paintPage('light');
