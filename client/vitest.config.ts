@@ -28,8 +28,8 @@ export default defineConfig({
   test: {
     // CI machines may have two cores and run the native suites beside these:
     // give tests room before calling them hung.
-    testTimeout: 20_000,
-    hookTimeout: 20_000,
+    testTimeout: 45_000,
+    hookTimeout: 45_000,
     projects: [
       {
         extends: true,
