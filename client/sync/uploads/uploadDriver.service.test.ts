@@ -121,7 +121,8 @@ describe('the upload driver through the service', () => {
     await expect
       .poll(async () => (await a.engine.ctx.attachments.get(row.id))?.status, { timeout: 20_000 })
       .toBe('stored');
-    expect(a.entries.has(row.id)).toBe(false);
+    // The driver lets go of its entry just after the stored status is written.
+    await expect.poll(() => a.entries.has(row.id), { timeout: 10_000 }).toBe(false);
     expect(await a.sync.finishPendingSync(10_000)).toBe(true);
 
     const b = await device(email, 200);
