@@ -62,3 +62,7 @@ export function percentiles(id: string, label: string, samples: readonly number[
 export function check(condition: boolean, message: string): asserts condition {
   if (!condition) throw new Error(`check failed: ${message}`);
 }
+
+/** Resolves at the next animation frame, with its time. */
+export const nextFrame = (): Promise<number> =>
+  new Promise<number>((resolve) => requestAnimationFrame(resolve));

@@ -15,7 +15,7 @@ import { useI18n } from '../../../../client/i18n/index';
 import BrainDump from '../../../../client/editing/brainDump/components/BrainDump.vue';
 import QuickAdd from '../../../../client/editing/capture/components/QuickAdd.vue';
 import { useOverlays } from '../../../../client/shell/index';
-import { check, count, type Measurement, ms, percentiles, quantile, type Report, within } from '../measure';
+import { check, count, type Measurement, ms, percentiles, quantile, type Report, within, nextFrame } from '../measure';
 import { benchEngine } from '../seed';
 
 const FRAME_MS = 16;
@@ -37,7 +37,6 @@ const PHRASES = [
 const dumpText = (i: number) => `${PHRASES[i % PHRASES.length]} ${i}`;
 const dumpLines = (): DumpLine[] => Array.from({ length: LINES }, (_, i) => ({ id: `b${i}`, text: dumpText(i) }));
 
-const nextFrame = () => new Promise<number>((resolve) => requestAnimationFrame((time) => resolve(time)));
 
 /**
  * Long animation frames from now on. The observer is also handed frames that ended just before it

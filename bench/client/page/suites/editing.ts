@@ -8,16 +8,7 @@ import type { Editor } from "@tiptap/core";
 import type { RichTextDoc } from "../../../../client/core/index";
 import RichTextEditor from "../../../../client/editing/richText/components/RichTextEditor.vue";
 import DateTimePopover from "../../../../client/editing/pickers/components/DateTimePopover.vue";
-import {
-  check,
-  count,
-  type Measurement,
-  ms,
-  percentiles,
-  quantile,
-  type Report,
-  within,
-} from "../measure";
+import { check, count, type Measurement, ms, percentiles, quantile, type Report, within, nextFrame } from "../measure";
 
 const FRAME_MS = 16;
 const LONG_FRAME_MS = 50;
@@ -63,10 +54,6 @@ function longNote(): RichTextDoc {
   } as RichTextDoc;
 }
 
-const nextFrame = () =>
-  new Promise<number>((resolve) =>
-    requestAnimationFrame((time) => resolve(time)),
-  );
 
 function mountEditor(doc: RichTextDoc): { app: App; host: HTMLElement } {
   const host = document.createElement("div");

@@ -11,7 +11,7 @@ import { setEngine, useItemsStore, type RichTextDoc } from '../../../../client/c
 import { makeItem } from '../../../../client/core/testing/fixtures/rows';
 import '../../../../client/editing/richText/components/RichTextEditor.vue';
 import ItemPage from '../../../../client/editing/screens/ItemPage.vue';
-import { check, count, type Measurement, percentiles, quantile, ms, type Report, within } from '../measure';
+import { check, count, type Measurement, percentiles, quantile, ms, type Report, within, nextFrame } from '../measure';
 import { bulkWrite, range, seedMixedItems, withEngine } from '../seed';
 
 const FRAME_MS = 16;
@@ -20,7 +20,6 @@ const OPEN_BUDGET_MS = 100;
 const TYPED = 50;
 const STORE_ITEMS = 2_000;
 
-const nextFrame = () => new Promise<number>((resolve) => requestAnimationFrame((time) => resolve(time)));
 
 /** About 10,000 characters of plain paragraphs. */
 function longNote(): RichTextDoc {

@@ -22,15 +22,7 @@ import { makeItem } from "../../../../client/core/testing/fixtures/rows";
 import { viewOptions } from "../../../../client/lists/listView/defaults";
 import { useListView } from "../../../../client/lists/listView/useListView";
 import InboxScreen from "../../../../client/lists/screens/InboxScreen.vue";
-import {
-  check,
-  type Measurement,
-  ms,
-  percentiles,
-  quantile,
-  type Report,
-  within,
-} from "../measure";
+import { check, type Measurement, ms, percentiles, quantile, type Report, within, nextFrame } from "../measure";
 import { bulkWrite, withEngine } from "../seed";
 
 const INBOX_ROWS = 2_000;
@@ -43,8 +35,6 @@ const TOUCH_STEPS = 40;
 const BOARD_MOUNT_MS = 400;
 const PRIORITIES: readonly ItemPriority[] = ["urgent", "high", "normal", "low"];
 
-const nextFrame = () =>
-  new Promise<number>((resolve) => requestAnimationFrame(resolve));
 
 function inboxRows(count: number): Item[] {
   return Array.from({ length: count }, (_, index) => {

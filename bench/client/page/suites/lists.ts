@@ -28,15 +28,7 @@ import {
 import TodayScreen from "../../../../client/lists/screens/today/TodayScreen.vue";
 import { buildTrashEntries } from "../../../../client/lists/screens/trash/trashEntries";
 import { TRASH_PAGE } from "../../../../client/lists/screens/trash/useTrashEntries";
-import {
-  check,
-  type Measurement,
-  ms,
-  percentiles,
-  quantile,
-  type Report,
-  within,
-} from "../measure";
+import { check, type Measurement, ms, percentiles, quantile, type Report, within, nextFrame } from "../measure";
 import { bulkWrite, range, withEngine } from "../seed";
 import { listsInbox } from "./listsInbox";
 import { projectLists } from "./projectLists";
@@ -45,8 +37,6 @@ const ROWS = 500;
 const MOUNT_BUDGET_MS = 250;
 const FRAME_MS = 16;
 
-const nextFrame = () =>
-  new Promise<number>((resolve) => requestAnimationFrame(resolve));
 
 /** 500 open rows: a fifth overdue, a fifth in the evening, the rest for today. */
 function todayRows(): Item[] {

@@ -33,17 +33,7 @@ import { buildTokenSheet } from "../../../../client/shell/appearance/tokenSheet"
 import { viewOptions } from "../../../../client/lists/listView/defaults";
 import { useListView } from "../../../../client/lists/listView/useListView";
 import InboxScreen from "../../../../client/lists/screens/InboxScreen.vue";
-import {
-  check,
-  count,
-  type Measurement,
-  ms,
-  percentiles,
-  quantile,
-  relativeTo,
-  type Report,
-  within,
-} from "../measure";
+import { check, count, type Measurement, ms, percentiles, quantile, relativeTo, type Report, within, nextFrame } from "../measure";
 import { bulkWrite, withEngine } from "../seed";
 
 const SMALL = 2_000;
@@ -57,8 +47,6 @@ const SCROLL_P95_MS = 20;
 const SCROLL_LONGEST_MS = 50;
 const PRIORITIES: readonly ItemPriority[] = ["urgent", "high", "normal", "low"];
 
-const nextFrame = () =>
-  new Promise<number>((resolve) => requestAnimationFrame(resolve));
 /** Resolves once the frame after the next animation frame callbacks has been painted. */
 const painted = () =>
   new Promise<void>((resolve) =>

@@ -21,26 +21,13 @@ import { itemSearchExtras } from "../../../../client/shell/palette/itemSearchExt
 import CommandPalette from "../../../../client/shell/palette/CommandPalette.vue";
 import { createAppRouter } from "../../../../client/shell/router/createAppRouter";
 import { paletteWorkspace } from "../../../../client/shell/testing/paletteWorkspace";
-import {
-  check,
-  count,
-  type Measurement,
-  ms,
-  percentiles,
-  quantile,
-  type Report,
-  within,
-} from "../measure";
+import { check, count, type Measurement, ms, percentiles, quantile, type Report, within, nextFrame } from "../measure";
 import { bulkWrite, withEngine } from "../seed";
 
 const FRAME_MS = 16;
 const LONG_TASK_MS = 50;
 const TYPED = "review pla";
 
-const nextFrame = () =>
-  new Promise<number>((resolve) =>
-    requestAnimationFrame((time) => resolve(time)),
-  );
 
 export async function paletteKeystroke(report: Report): Promise<Measurement[]> {
   return withEngine("palette", async (engine) => {

@@ -28,15 +28,7 @@ import {
 import { cropToSquare } from "../../../../client/lists/entities/cropToSquare";
 import AreaScreen from "../../../../client/lists/screens/AreaScreen.vue";
 import ProjectScreen from "../../../../client/lists/screens/ProjectScreen.vue";
-import {
-  check,
-  type Measurement,
-  ms,
-  percentiles,
-  quantile,
-  type Report,
-  within,
-} from "../measure";
+import { check, type Measurement, ms, percentiles, quantile, type Report, within, nextFrame } from "../measure";
 import { bulkWrite, range, withEngine } from "../seed";
 
 const HEADINGS = 30;
@@ -47,8 +39,6 @@ const ENTITY_MOUNT_BUDGET_MS = 100;
 const CROP_BUDGET_MS = 150;
 const FRAME_MS = 16;
 
-const nextFrame = () =>
-  new Promise<number>((resolve) => requestAnimationFrame(resolve));
 
 const headingId = (index: number) => `heading-${String(index).padStart(2, "0")}`;
 const key = (index: number) => `V${String(index).padStart(4, "0")}`;
