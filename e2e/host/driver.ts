@@ -5,6 +5,12 @@
 
 export type Road = 'host' | 'chromium';
 
+/** A point of the page in CSS pixels from the window's top left. */
+export interface Point {
+  x: number;
+  y: number;
+}
+
 export interface FlowDriver {
   readonly road: Road;
   /** Goes to `path` of the app and waits until start-up has finished. */
@@ -25,6 +31,8 @@ export interface FlowDriver {
    * or, on the web, the link's own address of the app.
    */
   openLink(link: string): Promise<void>;
+  /** Drags with the mouse from one point to another: press, move in steps, release. */
+  drag(from: Point, to: Point): Promise<void>;
   /** The page's current URL. */
   url(): Promise<string>;
   /** Sets the size of the window (of the page, on the web); answers the page's inner size. */

@@ -3,6 +3,7 @@
 // app stored. Add a flow here as its screens land; flows.host.spec.ts and
 // e2e/specs/flows.spec.ts pick up every entry.
 import { waitFor } from './driver';
+import { DRAG_FLOWS } from './dragFlows';
 import { captureTask, expectEqual, live, pressUntil, rowCheck, rows, storedItems, type Flow } from './flowSteps';
 import { LIST_FLOWS } from './listFlows';
 import { SCREEN_FLOWS } from './screenFlows';
@@ -154,4 +155,5 @@ export const FLOWS: Flow[] = [
   },
   ...LIST_FLOWS,
   ...SCREEN_FLOWS,
+  ...DRAG_FLOWS,
 ];

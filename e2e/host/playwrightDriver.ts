@@ -33,6 +33,15 @@ export function playwrightDriver(page: Page, artifacts: string, testInfo?: TestI
       await page.goto('/' + [url.host, url.pathname.replace(/^\//, '')].filter(Boolean).join('/') + url.search);
       await started('/');
     },
+    async drag(from, to) {
+      await page.mouse.move(from.x, from.y);
+      await page.mouse.down();
+      // The browser sends its drag events from the second move on.
+      await page.mouse.move(from.x, from.y + 8);
+      await page.mouse.move(to.x, to.y + 2, { steps: 4 });
+      await page.mouse.move(to.x, to.y);
+      await page.mouse.up();
+    },
     url: async () => page.url(),
     async resize(width, height) {
       await page.setViewportSize({ width, height });

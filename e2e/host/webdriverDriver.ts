@@ -216,6 +216,23 @@ export async function hostDriver(options: HostOptions, folders = freshFolders())
         throw new Error(`the second start ended with ${second.status}: ${second.stderr}`);
       }
     },
+    async drag(from, to) {
+      const at = (point: { x: number; y: number }, duration = 0) => ({
+        x: Math.round(point.x),
+        y: Math.round(point.y),
+        origin: 'viewport' as const,
+        duration,
+      });
+      await session()
+        .action('pointer', { parameters: { pointerType: 'mouse' } })
+        .move(at(from))
+        .down({ button: 0 })
+        .move(at({ x: from.x, y: from.y + 8 }, 100))
+        .move(at({ x: to.x, y: to.y + 2 }, 300))
+        .move(at(to, 100))
+        .up({ button: 0 })
+        .perform();
+    },
     url: () => session().getUrl(),
     async resize(width, height) {
       await session().setWindowSize(width, height);
