@@ -2,11 +2,14 @@
 // reordered in a list and kept so across a restart, and a card of a project's board dragged into
 // its Done column.
 //
-// They run on the web build only: in the real window WebKitWebDriver's pointer actions move and
-// press the mouse inside the page but never start the engine's native drag and drop (GTK starts a
-// drag only from the display's own pointer grab), so no drag event ever reaches the page.
-import { waitFor, type FlowDriver, type Point } from './driver';
-import { expectEqual, live, rows, storedItem, storedItems, type Flow, WEB_BUILD_ONLY } from './flowSteps';
+// They run on the web build only: in the real window, WebKitWebDriver's pointer actions press the
+// mouse and the page sees dragstart, but the moves that follow arrive as plain mouse moves and the
+// release as a mouseup, never as dragover or drop (the engine's drag runs through the display's own
+// pointer, which the actions do not move), so no drop can land.
+import { waitFor, type FlowDriver, type Point, type Road } from './driver';
+import { expectEqual, live, rows, storedItem, storedItems, type Flow } from './flowSteps';
+
+const CHROMIUM_ONLY: readonly Road[] = ['chromium'];
 
 /**
  * The point at `fx`, `fy` (fractions of its width and height) of the first element `selector`
@@ -67,15 +70,21 @@ async function seedInboxAndProjects(driver: FlowDriver): Promise<void> {
 }
 
 const dragFlow: Flow = {
-  roads: WEB_BUILD_ONLY,
+  roads: CHROMIUM_ONLY,
   name: 'drag: a row onto a project of the sidebar, then a row above another; a restart keeps the order',
   async run(driver) {
     await driver.open('/inbox');
     await seedInboxAndProjects(driver);
     await waitFor('the seeded rows', async () => (await rowIds(driver)).join() === 'dr-1,dr-2,dr-3,dr-4');
 
-    await driver.drag(await pointOf(driver, rowSelector('dr-1')), await pointOf(driver, '[data-project-id="dr-garden"]'));
-    await waitFor('the row filed in Garden', async () => (await storedItem(driver, 'dr-1'))?.projectId === 'dr-garden');
+    await driver.drag(
+      await pointOf(driver, rowSelector('dr-1')),
+      await pointOf(driver, '[data-project-id="dr-garden"]'),
+    );
+    await waitFor(
+      'the row filed in Garden',
+      async () => (await storedItem(driver, 'dr-1'))?.projectId === 'dr-garden',
+    );
     await waitFor('the row gone from the Inbox', async () => !(await rowIds(driver)).includes('dr-1'));
     expectEqual(
       (await storedItem(driver, 'dr-2'))?.projectId ?? null,
@@ -84,17 +93,32 @@ const dragFlow: Flow = {
     );
 
     // Let go over the upper part of a row, the dragged one lands above it.
-    await driver.drag(await pointOf(driver, rowSelector('dr-4')), await pointOf(driver, rowSelector('dr-2'), 0.5, 0.25));
+    await driver.drag(
+      await pointOf(driver, rowSelector('dr-4')),
+      await pointOf(driver, rowSelector('dr-2'), 0.5, 0.25),
+    );
     const reordered = ['dr-4', 'dr-2', 'dr-3'];
-    await waitFor('the stored order', async () => (await storedOrder(driver, (item) => item.projectId === null)).join() === reordered.join());
-    await waitFor('the rows in the new order', async () => (await rowIds(driver)).join() === reordered.join());
+    await waitFor(
+      'the stored order',
+      async () => (await storedOrder(driver, (item) => item.projectId === null)).join() === reordered.join(),
+    );
+    await waitFor(
+      'the rows in the new order',
+      async () => (await rowIds(driver)).join() === reordered.join(),
+    );
     await driver.screenshot('drag-reordered');
 
     await driver.restart();
     await driver.open('/inbox');
-    await waitFor('the order after a restart', async () => (await rowIds(driver)).join() === reordered.join());
+    await waitFor(
+      'the order after a restart',
+      async () => (await rowIds(driver)).join() === reordered.join(),
+    );
     await driver.open('/project/dr-garden');
-    await waitFor('the filed row in Garden after a restart', async () => (await rowIds(driver)).join() === 'dr-1');
+    await waitFor(
+      'the filed row in Garden after a restart',
+      async () => (await rowIds(driver)).join() === 'dr-1',
+    );
   },
 };
 
@@ -132,7 +156,7 @@ const boardColumns = (driver: FlowDriver) =>
   );
 
 const boardFlow: Flow = {
-  roads: WEB_BUILD_ONLY,
+  roads: CHROMIUM_ONLY,
   name: 'board: a project with headings shown as a board, a card dragged into Done is stored done',
   async run(driver) {
     await driver.open('/inbox');
@@ -141,7 +165,11 @@ const boardFlow: Flow = {
     await waitFor('both rows under their headings', async () => {
       const titles = await headingTitles(driver);
       const ids = await rowIds(driver);
-      return titles.some((title) => title.includes('Prepare the beds')) && titles.some((title) => title.includes('Sow')) && ids.join() === 'bd-1,bd-2';
+      return (
+        titles.some((title) => title.includes('Prepare the beds')) &&
+        titles.some((title) => title.includes('Sow')) &&
+        ids.join() === 'bd-1,bd-2'
+      );
     });
 
     await driver.click(`return document.querySelector('main button[aria-label="Display options"]');`);

@@ -21,6 +21,11 @@ export interface FlowDriver {
   run<T>(body: string, ...args: unknown[]): Promise<T>;
   /** Clicks the element the page script `body` answers (an async function returning an element). */
   click(body: string, ...args: unknown[]): Promise<void>;
+  /**
+   * Gives files to the file input the page script `body` answers, as the file chooser does when a
+   * person picks them: WebDriver's file upload in the real window, Playwright's in Chromium.
+   */
+  chooseFiles(paths: readonly string[], body: string, ...args: unknown[]): Promise<void>;
   /** Types text into the focused element, key by key. */
   type(text: string): Promise<void>;
   /** Presses one key with modifiers, in Playwright's notation: "Enter", "Control+z", "Delete". */

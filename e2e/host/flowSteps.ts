@@ -21,9 +21,21 @@ export const WEB_BUILD_ONLY: readonly Road[] = ['chromium'];
 export const flowsOn = (flows: readonly Flow[], road: Road) =>
   flows.filter((flow) => flow.roads === undefined || flow.roads.includes(road));
 
+/**
+ * JSON with the keys of every object in sorted order: the real window answers an object's keys in
+ * an order of its own, so results compare by content, not by the order they were written in.
+ */
+export function canonicalJson(value: unknown): string {
+  return JSON.stringify(value, (_key, inner: unknown) =>
+    inner !== null && typeof inner === 'object' && !Array.isArray(inner)
+      ? Object.fromEntries(Object.entries(inner).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)))
+      : inner,
+  );
+}
+
 export function expectEqual(actual: unknown, expected: unknown, what: string): void {
-  const a = JSON.stringify(actual);
-  const e = JSON.stringify(expected);
+  const a = canonicalJson(actual);
+  const e = canonicalJson(expected);
   if (a !== e) throw new Error(`${what}: expected ${e}, got ${a}`);
 }
 

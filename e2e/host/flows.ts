@@ -5,6 +5,7 @@
 import { waitFor } from './driver';
 import { DRAG_FLOWS } from './dragFlows';
 import { captureTask, expectEqual, live, pressUntil, rowCheck, rows, storedItems, type Flow } from './flowSteps';
+import { ITEM_FLOWS } from './itemFlows';
 import { LIST_FLOWS } from './listFlows';
 import { SCREEN_FLOWS } from './screenFlows';
 
@@ -156,4 +157,5 @@ export const FLOWS: Flow[] = [
   ...LIST_FLOWS,
   ...SCREEN_FLOWS,
   ...DRAG_FLOWS,
+  ...ITEM_FLOWS,
 ];

@@ -9,6 +9,12 @@ export function playwrightDriver(page: Page, artifacts: string, testInfo?: TestI
   const started = async (path: string) => {
     await page.evaluate(asyncCall(startUpAndGo(path), []));
   };
+  /** The element the page script `body` answers; `missing` when it answers none. */
+  const pageElement = async (body: string, args: unknown[], missing: string): Promise<ElementHandle> => {
+    const element = (await page.evaluateHandle<unknown>(asyncCall(body, args))).asElement() as ElementHandle | null;
+    if (element === null) throw new Error(missing);
+    return element;
+  };
   return {
     road: 'chromium',
     async open(path = '/') {
@@ -21,10 +27,10 @@ export function playwrightDriver(page: Page, artifacts: string, testInfo?: TestI
     },
     run: <T>(body: string, ...args: unknown[]) => page.evaluate(asyncCall(body, args)) as Promise<T>,
     async click(body, ...args) {
-      const handle = await page.evaluateHandle<unknown>(asyncCall(body, args));
-      const element = handle.asElement() as ElementHandle | null;
-      if (element === null) throw new Error('the page answered no element to click');
-      await element.click();
+      await (await pageElement(body, args, 'the page answered no element to click')).click();
+    },
+    async chooseFiles(paths, body, ...args) {
+      await (await pageElement(body, args, 'the page answered no file input')).setInputFiles([...paths]);
     },
     type: (text) => page.keyboard.type(text),
     press: (key) => page.keyboard.press(key),

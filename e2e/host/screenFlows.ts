@@ -140,8 +140,47 @@ function screensFlow(theme: 'light' | 'dark', size: Size): Flow {
       await driver.screenshot(`screens-palette-${tag}`);
       await driver.press('Escape');
       await waitFor('the palette closed', async () => !(await dialogWith(driver, '*')));
+      await expectFocusRings(driver, `the Inbox at ${inner.width}×${inner.height}`);
     },
   };
+}
+
+/**
+ * The element that holds the focus, described, once it is another than the last one checked; null
+ * while the page itself or the last one checked holds it.
+ */
+const newlyFocused = (driver: FlowDriver) =>
+  driver.run<string | null>(`
+    const element = document.activeElement;
+    if (!element || element === document.body || element === window.__ringChecked) return null;
+    const name = element.getAttribute('aria-label') ?? element.textContent.trim().slice(0, 30);
+    return element.tagName.toLowerCase() + ' "' + name + '"';`);
+
+/** What is wrong with the focused element's ring: none drawn, or drawn outside the window. */
+const focusRingFaults = (driver: FlowDriver) =>
+  driver.run<string[]>(`
+    const element = document.activeElement;
+    window.__ringChecked = element;
+    const style = getComputedStyle(element);
+    const outlined = style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0;
+    const shadowed = style.boxShadow !== 'none' && style.boxShadow !== '';
+    const faults = [];
+    if (!outlined && !shadowed) faults.push('no focus ring');
+    const box = element.getBoundingClientRect();
+    if (box.width === 0 || box.height === 0 || box.left < 0 || box.top < 0 || box.right > innerWidth || box.bottom > innerHeight)
+      faults.push('outside the window: ' + [box.left, box.top, box.right, box.bottom].map(Math.round).join(','));
+    return faults;`);
+
+/** Tabs through the first controls of the screen: each focused one shows its ring inside the window. */
+async function expectFocusRings(driver: FlowDriver, where: string): Promise<void> {
+  await driver.run(`document.activeElement?.blur(); window.__ringChecked = null; return null;`);
+  for (let step = 1; step <= 4; step += 1) {
+    await driver.press('Tab');
+    const focused = await waitFor(`the focus moved by Tab ${step}`, () => newlyFocused(driver));
+    await settled(driver);
+    const faults = await focusRingFaults(driver);
+    if (faults.length > 0) throw new Error(`${where}, Tab ${step} on ${focused}: ${faults.join('; ')}`);
+  }
 }
 
 /** The sidebar's rows, the settings' sections and the heading, as their texts, and every text key shown raw. */

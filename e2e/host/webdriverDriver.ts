@@ -170,6 +170,16 @@ export async function hostDriver(options: HostOptions, folders = freshFolders())
     return outcome.value as T;
   };
 
+  /** The element the page script `body` answers; `missing` when it answers none. */
+  const pageElement = async (body: string, args: unknown[], missing: string) => {
+    const reference = await session().executeAsync(
+      `const done = arguments[arguments.length - 1];
+       ${asyncCall(body, args)}.then(done, () => done(null));`,
+    );
+    if (reference === null) throw new Error(missing);
+    return session().$(reference as unknown as WebdriverIO.Element);
+  };
+
   await start();
   return {
     road: 'host',
@@ -186,20 +196,19 @@ export async function hostDriver(options: HostOptions, folders = freshFolders())
     async click(body, ...args) {
       // A row drawn anew between the page's answer and the click leaves a stale reference: ask again.
       for (let attempt = 1; ; attempt += 1) {
-        const reference = await session().executeAsync(
-          `const done = arguments[arguments.length - 1];
-           ${asyncCall(body, args)}.then(done, () => done(null));`,
-        );
-        if (reference === null) throw new Error('the page answered no element to click');
+        const element = await pageElement(body, args, 'the page answered no element to click');
         try {
-          await session()
-            .$(reference as unknown as WebdriverIO.Element)
-            .click();
+          await element.click();
           return;
         } catch (error) {
           if (attempt === 3 || !String(error).includes('stale element')) throw error;
         }
       }
+    },
+    async chooseFiles(paths, body, ...args) {
+      const input = await pageElement(body, args, 'the page answered no file input');
+      // Element Send Keys on a file input hands the engine's file chooser these paths, one a line.
+      await input.addValue(paths.join('\n'));
     },
     async type(text) {
       // Element Send Keys to the focused element: WebKit's key actions lose spaces and the
