@@ -141,6 +141,7 @@ function screensFlow(theme: 'light' | 'dark', size: Size): Flow {
       await driver.press('Escape');
       await waitFor('the palette closed', async () => !(await dialogWith(driver, '*')));
       await expectFocusRings(driver, `the Inbox at ${inner.width}×${inner.height}`);
+      await driver.screenshot(`screens-focus-${tag}`);
     },
   };
 }
