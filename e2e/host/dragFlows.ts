@@ -2,10 +2,11 @@
 // reordered in a list and kept so across a restart, and a card of a project's board dragged into
 // its Done column.
 //
-// They run on the web build only: in the real window, WebKitWebDriver's pointer actions press the
+// They run on the web build only. In the real window, WebKitWebDriver's pointer actions press the
 // mouse and the page sees dragstart, but the moves that follow arrive as plain mouse moves and the
-// release as a mouseup, never as dragover or drop (the engine's drag runs through the display's own
-// pointer, which the actions do not move), so no drop can land.
+// release as a mouseup, never as dragover or drop: the engine's drag follows the display's own
+// pointer. Moving that pointer under Xvfb (xdotool) brings dragenter but no dragover, and the drop
+// only now and then, so no drag there would hold three runs in a row.
 import { waitFor, type FlowDriver, type Point, type Road } from './driver';
 import { expectEqual, live, rows, storedItem, storedItems, type Flow } from './flowSteps';
 
