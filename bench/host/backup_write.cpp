@@ -1,6 +1,7 @@
 // A 500 MiB backup through the full command path, as the desktop client sends it, in a real web
-// view: the page sends each piece of 1,125,000 bytes (1.5 MB of base64) with backup_write and
-// awaits its answer before the next, then calls backup_finish; the host runs the bridge, the
+// view: the page sends pieces of 1,125,000 bytes (1.5 MB of base64) with backup_write, keeping up
+// to a window of them on their way (the client's 4 unless told; 1 awaits each answer before the
+// next), then calls backup_finish once all are answered; the host runs the bridge, the
 // router, the dispatcher, the backup queue and the writer. Both channels of the page are timed the
 // same way: the script message ("message", the arguments as one JSON text) and the request body
 // ("body", the data as the body of a request to the local origin). Each is compared with
@@ -19,7 +20,7 @@
 // the member read from the resulting value (which must run on the main thread).
 //
 // Needs a display (xvfb-run -a):
-//   bench_host_backup_write [folder] [MiB] [message|body|both|body-no-writeback]
+//   bench_host_backup_write [folder] [MiB] [message|body|both|body-no-writeback] [window]
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
 
@@ -47,6 +48,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t kPieceBytes = 1125000;
 constexpr int kDistinctPieces = 8;
+// Pieces the client's save writer keeps on their way at once (client/core/platform/constants.ts).
+constexpr int kClientWindow = 4;
 constexpr char kWriterId[] = "0a1b2c3d-4e5f-4a6b-8c7d-8e9f0a1b2c3d";
 
 double ms_since(Clock::time_point start) {
@@ -233,24 +236,32 @@ std::string make_pieces_script(std::size_t last_piece_bytes) {
       return window.pieces.length;)";
 }
 
-std::string backup_script(const std::string& channel, std::size_t total_pieces) {
+// The page's backup: each piece sent as soon as there is room for it on the way, as the
+// client's save writer sends them: up to `in_flight` at once; the first failure stops the sending
+// and fails the run.
+std::string backup_script(const std::string& channel, std::size_t total_pieces, int in_flight) {
   return R"(
       const host = window.__QUOMA_HOST__;
       const id = ')" +
          std::string(kWriterId) + R"(';
       const total = )" +
          std::to_string(total_pieces) + R"(;
+      const inFlight = new Set();
+      let failure = null;
       const started = performance.now();
-      for (let i = 0; i < total; i++) {
+      for (let i = 0; i < total && failure === null; i++) {
         const data = i === total - 1 && window.lastPiece !== null ? window.lastPiece
                                                                  : window.pieces[i % window.pieces.length];
-        if (')" +
-         channel + R"(' === 'body') {
-          await host.invokeWithBody('backup_write', {id, data}, 'data');
-        } else {
-          await host.invoke('backup_write', {id, data});
-        }
+        const call = ')" +
+         channel + R"(' === 'body' ? host.invokeWithBody('backup_write', {id, data}, 'data')
+                                   : host.invoke('backup_write', {id, data});
+        const settled = call.catch((e) => { failure ??= e; }).finally(() => inFlight.delete(settled));
+        inFlight.add(settled);
+        if (inFlight.size >= )" +
+         std::to_string(in_flight) + R"() await Promise.race(inFlight);
       }
+      await Promise.all(inFlight);
+      if (failure !== null) throw failure;
       await host.invoke('backup_finish', {id});
       return performance.now() - started;)";
 }
@@ -353,7 +364,8 @@ double dd_ms(const std::filesystem::path& folder, std::size_t mib) {
 // compared with; false when it did not complete.
 bool run_backup(WebKitWebView* view, quoma::backups::FileBackupService& service,
                 const std::filesystem::path& folder, const std::string& channel,
-                const std::string& label, std::size_t total_pieces, std::size_t total_bytes) {
+                const std::string& label, std::size_t total_pieces, std::size_t total_bytes,
+                int in_flight) {
   const double dd_before = dd_ms(folder, total_bytes >> 20);
   const auto target = folder / ("bench-backup-" + channel + ".quomabackup");
   auto opened = service.open_chosen(quoma::platform::ChosenLocation{target.string(), ""});
@@ -366,7 +378,7 @@ bool run_backup(WebKitWebView* view, quoma::backups::FileBackupService& service,
   const double cpu_start = lateness.last_cpu;
   const auto start = Clock::now();
   const guint tick = g_timeout_add(1, on_tick, &lateness);
-  const nlohmann::json page_ms = run_in_page(view, backup_script(channel, total_pieces));
+  const nlohmann::json page_ms = run_in_page(view, backup_script(channel, total_pieces, in_flight));
   const double backup_ms = ms_since(start);
   g_source_remove(tick);
   const double dd_after = dd_ms(folder, total_bytes >> 20);
@@ -404,6 +416,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = argc > 1 ? argv[1] : ".";
   const std::size_t mib = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 500;
   const std::string which = argc > 3 ? argv[3] : "both";
+  const int in_flight = argc > 4 ? std::max(1, std::atoi(argv[4])) : kClientWindow;
   const std::size_t total = mib * 1024 * 1024;
   std::filesystem::create_directories(folder);
 
@@ -453,14 +466,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the page could not make its pieces\n");
     return 1;
   }
-  std::printf("%zu MiB in %zu pieces to %s\n", mib, total_pieces, folder.c_str());
+  std::printf("%zu MiB in %zu pieces to %s, up to %d on their way at once\n", mib, total_pieces,
+              folder.c_str(), in_flight);
   print_lateness("idle", idle_lateness(view), " (the machine)");
   bool ok = true;
   for (const std::string run : {"message", "body", "body-no-writeback"}) {
     if (which != run && !(which == "both" && run != "body-no-writeback")) continue;
     ops.enabled = run != "body-no-writeback";
     const std::string channel = run == "message" ? "message" : "body";
-    ok = run_backup(view, *service, folder, channel, run, total_pieces, total) && ok;
+    ok = run_backup(view, *service, folder, channel, run, total_pieces, total, in_flight) && ok;
   }
   app.reset();
   std::filesystem::remove_all(data_dir);

@@ -19,6 +19,13 @@ export const SELF_UPDATE_ENABLED = true;
 export const SAVE_PIECE_BYTES = 1_125_000;
 
 /**
+ * Pieces of a backup on their way to the host at once. The engine carries a
+ * request body between its processes one piece at a time; a few queued
+ * behind it keep that carriage and the host's writer busy.
+ */
+export const SAVE_PIECES_IN_FLIGHT = 4;
+
+/**
  * Largest transfer the adapter hands to the command channel. The page engine
  * cannot hold a string much longer than 536,870,888 characters, which base64
  * reaches at 402,653,166 bytes; the adapter stops clearly below that.

@@ -297,26 +297,43 @@ describe('transfers', () => {
 });
 
 describe('save writer', () => {
-  it('sends a 3,000,000-byte chunk as three pieces in order and commits the file', async () => {
+  it('sends a 3,000,000-byte chunk as full pieces, the rest on close, and commits the file', async () => {
     const { host, platform } = await desktop();
     const writer = await platform.files.beginSave({ name: 'b.quomabackup', mimeType: 'application/zip' });
     const [id] = [...host.writers.keys()];
     const chunk = bytes(3_000_000);
     await writer!.write(chunk);
-    expect(host.writers.get(id!)?.pieces).toEqual([1_125_000, 1_125_000, 750_000]);
+    await expect.poll(() => host.writers.get(id!)?.pieces).toEqual([1_125_000, 1_125_000]);
+    await expect(writer!.close()).resolves.toBe(true);
     expect(host.callsOf('backup_write').map((args) => (args.data as string).length)).toEqual([
       1_500_000, 1_500_000, 1_000_000,
     ]);
-    await expect(writer!.close()).resolves.toBe(true);
     expect(Buffer.from(host.files.get('/home/user/b.quomabackup')!).equals(chunk)).toBe(true);
     expect(host.callsOf('backup_begin')).toEqual([{ name: 'b.quomabackup' }]);
   });
 
-  it('sends an empty chunk as one call with empty data', async () => {
+  it("gathers the archive's small chunks into full pieces and sends nothing for empty ones", async () => {
+    const { host, platform } = await desktop();
+    const writer = await platform.files.beginSave({ name: 'b.quomabackup', mimeType: 'application/zip' });
+    const content = bytes(65_536 * 40, 11);
+    for (let start = 0; start < content.length; start += 65_536) {
+      await writer!.write(content.subarray(start, start + 65_536));
+      await writer!.write(new Uint8Array(0));
+    }
+    await writer!.close();
+    expect(host.callsOf('backup_write').map((args) => (args.data as string).length)).toEqual([
+      1_500_000, 1_500_000, 495_256,
+    ]);
+    expect(Buffer.from(host.files.get('/home/user/b.quomabackup')!).equals(content)).toBe(true);
+  });
+
+  it('commits an empty backup without a write', async () => {
     const { host, platform } = await desktop();
     const writer = await platform.files.beginSave({ name: 'b.quomabackup', mimeType: 'application/zip' });
     await writer!.write(new Uint8Array(0));
-    expect(host.callsOf('backup_write')).toEqual([{ id: expect.any(String), data: '' }]);
+    await expect(writer!.close()).resolves.toBe(true);
+    expect(host.callsOf('backup_write')).toEqual([]);
+    expect(host.files.get('/home/user/b.quomabackup')).toEqual(new Uint8Array(0));
   });
 
   it('answers null for a cancelled dialog and leaves no writer open', async () => {

@@ -4,9 +4,9 @@ import {
   MAIN_WINDOW_LABEL,
   MAX_NATIVE_TRANSFER_BYTES,
   NATIVE_TOAST_PLATFORMS,
-  SAVE_PIECE_BYTES,
 } from './constants';
 import { findHostBridge, type HostBridge } from './hostBridge';
+import { createSaveWriter } from './saveWriter';
 import type {
   FilesApi,
   LinksApi,
@@ -16,7 +16,6 @@ import type {
   PlatformAdapter,
   PlatformCapabilities,
   PlatformId,
-  SaveWriter,
   StopFunction,
 } from './types';
 import { createUpdaterClient } from './updater';
@@ -91,26 +90,6 @@ export function fileNameOf(path: string): string {
 
 function extensionOf(name: string): string {
   return name.slice(name.lastIndexOf('.') + 1);
-}
-
-function createSaveWriter(bridge: HostBridge, id: string): SaveWriter {
-  return {
-    async write(bytes) {
-      let start = 0;
-      do {
-        const piece = bytes.subarray(start, start + SAVE_PIECE_BYTES);
-        await bridge.invoke('backup_write', { id, data: toBase64(piece) });
-        start += SAVE_PIECE_BYTES;
-      } while (start < bytes.length);
-    },
-    async close() {
-      await bridge.invoke('backup_finish', { id });
-      return true;
-    },
-    async abort() {
-      await bridge.invoke('backup_abort', { id });
-    },
-  };
 }
 
 function createFiles(bridge: HostBridge): FilesApi {

@@ -16,9 +16,12 @@ namespace {
 
 using nlohmann::json;
 
-// A writer that takes 30 ms a piece and refuses the third.
+// A writer that takes 30 ms a piece and refuses the third. It keeps the first kMark characters of
+// each piece it wrote.
 class SlowWriter final : public BackupService {
  public:
+  static constexpr std::size_t kMark = 8;
+
   void begin(std::string, framework::TaskRuntime&, Done<std::optional<std::string>> done) override {
     done(std::optional<std::string>("w"));
   }
@@ -27,7 +30,7 @@ class SlowWriter final : public BackupService {
     std::lock_guard lock(mutex_);
     if (id != "w") return ErrorCode::backup_writer_closed;
     if (++attempts_ == 3) return ErrorCode::backup_write_failed;
-    written_.push_back(data.text());
+    written_.push_back(data.text().substr(0, kMark));
     return {};
   }
   Result<void> finish(const std::string&) override { return {}; }
@@ -87,6 +90,67 @@ TEST(BodyCalls, EachPieceIsAnsweredOnceWrittenAndTheFailingOneWithItsCode) {
       [null, ["AAAA", "AAEC"]],
       ["backup-write-failed", ["AAAA", "AAEC"]],
       [null, ["AAAA", "AAEC", "AgME"]]])"));
+}
+
+// As the client's save writer sends a backup: up to four pieces of 300,000 bytes on their way at
+// once, no more sent once one has failed. The host writes them in the order sent, answers each once
+// written, and the third with the writer's code.
+TEST(BodyCalls, PiecesInFlightAreWrittenInTheOrderSentAndEachAnsweredOnceWritten) {
+  auto writer = std::make_shared<SlowWriter>();
+  CommandHost commands;
+  commands.runtime = std::make_shared<framework::TaskRuntime>();
+  commands.backups = writer;
+  commands.reminders = std::make_shared<WrittenPieces>(writer);
+  commands.backup_queue = std::make_shared<framework::Strand>(*commands.runtime);
+  TempDir data;
+  WebViewHarness harness({{"/index.html", {"text/html", "<!doctype html><title>t</title>"}}},
+                         "default-src 'self'", data.path(), commands);
+
+  const json outcome = harness.run(R"(
+      const host = window.__QUOMA_HOST__;
+      const piece = (index) => {
+        const bytes = new Uint8Array(300000);
+        for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 13 + index * 101) & 0xff;
+        bytes.set([index, index, index, index, index, index]);
+        return bytes.toBase64();
+      };
+      const pieces = Array.from({length: 12}, (_, index) => piece(index));
+      const marks = pieces.map((text) => text.slice(0, 8));
+      const inFlight = new Set();
+      const answers = [];
+      let failed = false;
+      let sent = 0;
+      while (sent < pieces.length && !failed) {
+        const index = sent++;
+        const call = host.invokeWithBody('backup_write', {id: 'w', data: pieces[index]}, 'data')
+            .catch((e) => { failed = true; return e; })
+            .then(async (answer) => {
+              const written = await host.invoke('notification_pending');
+              answers[index] = [answer, written.includes(marks[index])];
+            })
+            .finally(() => inFlight.delete(call));
+        inFlight.add(call);
+        if (inFlight.size >= 4) await Promise.race(inFlight);
+      }
+      await Promise.all(inFlight);
+      return {marks: marks.slice(0, sent), answers,
+              written: await host.invoke('notification_pending')};)");
+
+  const auto marks = outcome.at("marks").get<std::vector<std::string>>();
+  // The failure is heard before a fourth piece after it can be sent.
+  ASSERT_GE(marks.size(), 4u);
+  ASSERT_LE(marks.size(), 6u);
+  std::vector<std::string> expected_written;
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    const json& answer = outcome.at("answers").at(i);
+    if (i == 2) {
+      EXPECT_EQ(answer, json({"backup-write-failed", false}));
+      continue;
+    }
+    EXPECT_EQ(answer, json({nullptr, true})) << "piece " << i;
+    expected_written.push_back(marks[i]);
+  }
+  EXPECT_EQ(outcome.at("written").get<std::vector<std::string>>(), expected_written);
 }
 
 // Records each upload and answers it; an upload to a URL with "refused" in it fails.
