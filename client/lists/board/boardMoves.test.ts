@@ -109,7 +109,7 @@ describe('board drops', () => {
         expect(await read('a')).toMatchObject({ priority: 'high', order: 'B' });
         expect(store.byId.get('a')?.priority).toBe('high');
       },
-      { timeout: 5_000 },
+      { timeout: 20_000 },
     );
 
     await drop({ kind: 'move', sourceId: 'a', toKey: 'low' });

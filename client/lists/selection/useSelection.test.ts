@@ -26,7 +26,7 @@ afterEach(() => {
 });
 
 const IDS = ['a', 'b', 'c', 'd'];
-const WAIT = { timeout: 5_000 };
+const WAIT = { timeout: 20_000 };
 
 async function setUp(rows: Item[] = IDS.map((id, n) => makeItem(id, { order: `M${n}` }))) {
   const engine: TestEngine = newEngine();

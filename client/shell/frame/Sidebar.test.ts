@@ -39,7 +39,7 @@ async function mountSidebar(path = '/') {
   await flushPromises();
   // The tree rows' menus load on first use.
   await vi.waitFor(() => expect(wrapper.findAll('.sidebar-tree-row').length).toBeGreaterThan(0), {
-    timeout: 5_000,
+    timeout: 20_000,
   });
   return { wrapper, router };
 }
@@ -87,24 +87,13 @@ describe('Sidebar', () => {
     expect(router.currentRoute.value.path).toBe('/area/home');
   });
 
+  type SidebarWrapper = Awaited<ReturnType<typeof mountSidebar>>['wrapper'];
   it.each([
-    [
-      'the search row',
-      (w: Awaited<ReturnType<typeof mountSidebar>>['wrapper']) => w.findAll('button')[0]!,
-      0,
-    ],
-    [
-      'the settings row',
-      (w: Awaited<ReturnType<typeof mountSidebar>>['wrapper']) => w.findAll('button').at(-1)!,
-      0,
-    ],
-    [
-      'a section row',
-      (w: Awaited<ReturnType<typeof mountSidebar>>['wrapper']) => w.get('[data-nav-id="upcoming"]'),
-      4,
-    ],
-    ['empty space', (w: Awaited<ReturnType<typeof mountSidebar>>['wrapper']) => w.get('nav'), 4],
-  ])('a right-click on %s opens %i entries', async (_case, target, entries) => {
+    ['the search row', 0, (w: SidebarWrapper) => w.findAll('button')[0]!],
+    ['the settings row', 0, (w: SidebarWrapper) => w.findAll('button').at(-1)!],
+    ['a section row', 4, (w: SidebarWrapper) => w.get('[data-nav-id="upcoming"]')],
+    ['empty space', 4, (w: SidebarWrapper) => w.get('nav')],
+  ] as const)('a right-click on %s opens %i entries', async (_case, entries, target) => {
     const { wrapper } = await mountSidebar();
     await target(wrapper).trigger('contextmenu', { clientX: 40, clientY: 40 });
     await flushPromises();

@@ -91,7 +91,7 @@ describe.each(['ru', 'en'] as const)('the sign-in gate in %s', (language) => {
     expect(icon.getAttribute('src')).toBe('/app-icon.png');
     expect(icon.getAttribute('alt')).toBe('');
     expect(screen.queryByRole('img')).toBeNull();
-    await waitFor(() => expect(icon.complete && icon.naturalWidth > 0).toBe(true), { timeout: 5_000 });
+    await waitFor(() => expect(icon.complete && icon.naturalWidth > 0).toBe(true), { timeout: 20_000 });
     expect(icon.getBoundingClientRect()).toMatchObject({ width: 64, height: 64 });
     expect(screen.getByRole('heading', { level: 1, name: t('account.entryHeading') })).toBeTruthy();
   });

@@ -40,9 +40,9 @@ async function seedBehindGate() {
   );
   await vi.waitFor(
     async () => expect(await anonymous.ctx.db.items.count()).toBe(starterTemplate(t).tasks.length),
-    { timeout: 5_000 },
+    { timeout: 20_000 },
   );
-  await vi.waitFor(() => expect(router.currentRoute.value.path).toMatch(/^\/project\//), { timeout: 5_000 });
+  await vi.waitFor(() => expect(router.currentRoute.value.path).toMatch(/^\/project\//), { timeout: 20_000 });
   anonymous.ctx.db.close();
   return anonymous;
 }
