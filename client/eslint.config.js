@@ -77,6 +77,14 @@ const REKA_UI = {
 };
 const CORE_TESTING = { name: '@core/testing', message: "The core's fakes and fixtures are for tests only." };
 const TEST_FILES = ['**/*.test.ts', '**/*.bench.ts'];
+const ENTRY_MODULES = [
+  'shell/main.ts',
+  'shell/startup/chunkReload.ts',
+  'shell/startup/loadClient.ts',
+  'shell/startup/startupFailure.ts',
+  'shell/startup/unhandledErrors.ts',
+  'shell/router/chunkReloadStamp.ts',
+];
 
 export default tseslint.config(
   { ignores: ['node_modules/**', '../dist/**', 'assets/public/**'] },
@@ -117,6 +125,25 @@ export default tseslint.config(
       // through a dynamic import never runs at module evaluation, so only static cycles count.
       'import-x/no-cycle': ['error', { ignoreExternal: true, allowUnsafeDynamicCyclicDependency: true }],
       'no-restricted-imports': ['error', { paths: [REKA_UI, CORE_TESTING] }],
+    },
+  },
+  {
+    // What the entry module imports statically loads before the window's first paint: only the
+    // listeners and the failure message, never a library or a feature (they come with startClient).
+    files: ENTRY_MODULES,
+    rules: {
+      'no-restricted-imports': [
+        'error',
+        {
+          patterns: [
+            {
+              regex: '^[^.]',
+              message:
+                "The entry module's static imports load before the first paint: libraries and features belong in startup/startClient.ts.",
+            },
+          ],
+        },
+      ],
     },
   },
   {

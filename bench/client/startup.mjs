@@ -68,6 +68,12 @@ async function paintTimes(page) {
     if (document.documentElement.getAttribute('data-theme') !== 'dark') throw new Error('the page is not dark');
     const paint = performance.getEntriesByName('first-paint')[0];
     if (!paint) throw new Error('no first-paint entry');
+    // What the first paint waited for: the page itself, then the files that block rendering.
+    const page = performance.getEntriesByType('navigation')[0].responseEnd;
+    const blocking = performance
+      .getEntriesByType('resource')
+      .filter((entry) => entry.renderBlockingStatus === 'blocking')
+      .reduce((latest, entry) => Math.max(latest, entry.responseEnd), page);
     const frame = await new Promise((resolve, reject) => {
       const timer = setTimeout(() => reject(new Error('no element timing entry "frame"')), 10_000);
       new PerformanceObserver((list, observer) => {
@@ -78,7 +84,7 @@ async function paintTimes(page) {
         resolve(entry.renderTime || entry.loadTime);
       }).observe({ type: 'element', buffered: true });
     });
-    return { firstPaint: paint.startTime, frame };
+    return { firstPaint: paint.startTime, page, blocking, frame };
   });
 }
 
@@ -124,7 +130,7 @@ async function oneRun(url, itemCount) {
     if (itemCount > 0) await seedItems(page, itemCount);
     await page.reload();
     const again = await paintTimes(page);
-    return { firstPaint: first.firstPaint, frame: again.frame };
+    return { firstPaint: first.firstPaint, page: first.page, blocking: first.blocking, frame: again.frame };
   } finally {
     await context.close();
     await rm(profile, { recursive: true, force: true });
@@ -174,7 +180,7 @@ try {
     seeded.push(await oneRun(url, SEEDED_ITEMS));
     const [a, b] = [empty.at(-1), seeded.at(-1)];
     process.stdout.write(
-      `  run ${run + 1}: first paint ${a.firstPaint.toFixed(1)} ms, frame ${a.frame.toFixed(1)} ms, frame with ${SEEDED_ITEMS} items ${b.frame.toFixed(1)} ms\n`,
+      `  run ${run + 1}: first paint ${a.firstPaint.toFixed(1)} ms (page ${a.page.toFixed(1)} ms, render-blocking files ${a.blocking.toFixed(1)} ms), frame ${a.frame.toFixed(1)} ms, frame with ${SEEDED_ITEMS} items ${b.frame.toFixed(1)} ms\n`,
     );
   }
 } finally {

@@ -1,5 +1,9 @@
 import { describe, expect, it, vi } from 'vitest';
-import { createUnhandledErrorLogger, installUnhandledErrorListeners } from './unhandledErrors';
+import {
+  createDeferredDebugLog,
+  createUnhandledErrorLogger,
+  installUnhandledErrorListeners,
+} from './unhandledErrors';
 
 function logger(debugLog = vi.fn()) {
   const console = { error: vi.fn() };
@@ -67,5 +71,48 @@ describe('the window listeners', () => {
       ['window', withError],
       ['window', 'Script error.'],
     ]);
+  });
+});
+
+describe('the debug log behind the page logger', () => {
+  it('keeps early entries until connected, hands them on in order, then forwards', () => {
+    const deferred = createDeferredDebugLog(2);
+    deferred.log('general', 'error', 'first');
+    deferred.log('general', 'error', 'second');
+    deferred.log('general', 'error', 'over the limit');
+    const target = vi.fn();
+    deferred.connect(target);
+    deferred.log('general', 'warn', 'later', { n: 1 });
+    expect(target.mock.calls).toEqual([
+      ['general', 'error', 'first'],
+      ['general', 'error', 'second'],
+      ['general', 'warn', 'later', { n: 1 }],
+    ]);
+  });
+
+  it('hands on the rest when the debug log throws on an early entry', () => {
+    const deferred = createDeferredDebugLog();
+    deferred.log('general', 'error', 'a');
+    deferred.log('general', 'error', 'b');
+    const seen: string[] = [];
+    deferred.connect((_category, _level, message) => {
+      seen.push(message);
+      if (message === 'a') throw new Error('log broken');
+    });
+    expect(seen).toEqual(['a', 'b']);
+  });
+
+  it('gives an error logged before the connection to the debug log with its context', () => {
+    const deferred = createDeferredDebugLog();
+    const log = createUnhandledErrorLogger(deferred.log, { error: vi.fn() });
+    log('promise', new Error('early'), { phase: 'bootstrap' });
+    const target = vi.fn();
+    deferred.connect(target);
+    expect(target).toHaveBeenCalledExactlyOnceWith(
+      'general',
+      'error',
+      'unhandled promise error: Error',
+      expect.objectContaining({ message: 'early', phase: 'bootstrap' }),
+    );
   });
 });

@@ -4,8 +4,6 @@
  * console as "[unhandled:<source>]". Logging itself never throws.
  */
 
-import { debugLog } from '@sync';
-
 export type UnhandledSource = 'promise' | 'window' | 'component';
 export type ErrorContext = Record<string, unknown>;
 export type DebugLogFunction = (
@@ -64,5 +62,38 @@ export function installUnhandledErrorListeners(target: ErrorEventTarget, log: Lo
   );
 }
 
-/** The page's logger, over the page's debug log. */
-export const logUnhandledError: LogUnhandledError = createUnhandledErrorLogger(debugLog);
+/** Bounds what an early error can queue before the debug log is connected. */
+export const EARLY_ENTRY_LIMIT = 50;
+
+/**
+ * A debug-log function that keeps its calls until the real debug log is connected, then hands them
+ * on in order and forwards every later call. The debug log lives with the application's code,
+ * which loads after the entry module has installed its listeners.
+ */
+export function createDeferredDebugLog(limit = EARLY_ENTRY_LIMIT) {
+  let target: DebugLogFunction | null = null;
+  const early: Parameters<DebugLogFunction>[] = [];
+  const log: DebugLogFunction = (...entry) => {
+    if (target) target(...entry);
+    else if (early.length < limit) early.push(entry);
+  };
+  function connect(debugLog: DebugLogFunction): void {
+    target = debugLog;
+    for (const entry of early.splice(0)) {
+      try {
+        debugLog(...entry);
+      } catch {
+        // The console already has it.
+      }
+    }
+  }
+  return { log, connect };
+}
+
+const pageDebugLog = createDeferredDebugLog();
+
+/** The page's logger: to the console at once, to the debug log from when it is connected. */
+export const logUnhandledError: LogUnhandledError = createUnhandledErrorLogger(pageDebugLog.log);
+
+/** Connects the page's logger to the page's debug log; called once the application's code has loaded. */
+export const connectDebugLog = pageDebugLog.connect;
