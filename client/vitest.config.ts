@@ -65,6 +65,9 @@ export default defineConfig({
           browser: {
             enabled: true,
             headless: true,
+            // On a loaded machine the browser can take over the default minute to connect, and
+            // then every browser file goes unrun.
+            connectTimeout: 180_000,
             provider: playwright({
               launchOptions: { executablePath: '/usr/bin/chromium', args: chromiumArgs },
             }),
