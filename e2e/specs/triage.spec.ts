@@ -311,6 +311,19 @@ test.describe("the Inbox as a board", () => {
     },
   ];
 
+  /**
+   * Presses the mouse on a card and moves it until the board has taken the drag (the card shows at
+   * 40 %). The flows then move on and wait for the drop target under the pointer to show before
+   * they let go, so that the drop lands where they mean it to.
+   */
+  async function liftCard(page: Page, source: Locator) {
+    const start = await centre(source);
+    await page.mouse.move(start.x, start.y);
+    await page.mouse.down();
+    await page.mouse.move(start.x + 10, start.y + 10);
+    await expect(source).toHaveClass(/\bis-dragging\b/);
+  }
+
   async function openBoard(page: Page) {
     await openApp(page, "/");
     await seedItems(page, boardRows);
@@ -352,7 +365,11 @@ test.describe("the Inbox as a board", () => {
     page,
   }) => {
     await openBoard(page);
-    await card(page, "Buy seeds").dragTo(column(page, "high"));
+    await liftCard(page, card(page, "Buy seeds"));
+    const high = await centre(column(page, "high"));
+    await page.mouse.move(high.x, high.y, { steps: 5 });
+    await expect(column(page, "high")).toHaveClass(/\bis-over\b/);
+    await page.mouse.up();
     await expect
       .poll(async () => (await stored(page, "item-2"))?.priority)
       .toBe("high");
@@ -379,9 +396,17 @@ test.describe("the Inbox as a board", () => {
       last.y +
       last.height +
       (columnBox.y + columnBox.height - last.y - last.height) / 2;
-    await card(page, "Call the plumber").dragTo(column(page, "normal"), {
-      targetPosition: { x: columnBox.width / 2, y: below - columnBox.y },
+    await liftCard(page, card(page, "Call the plumber"));
+    // Over the lower half of the last card first, then on into the free space under it.
+    await page.mouse.move(columnBox.x + columnBox.width / 2, last.y + last.height * 0.75, {
+      steps: 5,
     });
+    await expect(
+      card(page, "Buy seeds").locator("[data-drop-line]"),
+    ).toHaveClass(/\bis-bottom\b/);
+    await page.mouse.move(columnBox.x + columnBox.width / 2, below, { steps: 3 });
+    await expect(column(page, "normal").locator("[data-drop-line]")).toHaveCount(0);
+    await page.mouse.up();
     await expect
       .poll(() => cardIds(page, "normal"))
       .toEqual(["item-2", "item-1"]);

@@ -35,8 +35,9 @@ const SUITES: Readonly<
   editing,
   itemPage,
   reminders,
-  // Today's rows, then moving and picking rows of the Inbox and a board.
-  lists: async (report) => [...(await lists(report)), ...(await listTriage(report))],
+  lists,
+  // Moving and picking rows of the Inbox, and a board.
+  listTriage,
   // Rows dragged with a finger: the driver gives this suite's page a touch screen.
   listTouch,
   paletteKeystroke,

@@ -3,6 +3,7 @@ import { commands } from 'vitest/browser';
 import { cleanup, render, screen, waitFor, within } from '@testing-library/vue';
 import { createPinia, setActivePinia } from 'pinia';
 import { createMemoryHistory, createRouter } from 'vue-router';
+import { nextTick, type ComponentOptions, type ComponentPublicInstance } from 'vue';
 import { getEngine, setEngine, useItemsStore } from '@core';
 import { makeItem, useTestEngines } from '@core/testing';
 import { useI18n } from '@i18n';
@@ -26,7 +27,7 @@ afterEach(async () => {
   localStorage.clear();
 });
 
-async function mountBoard() {
+async function mountBoard(mixins: ComponentOptions[] = []) {
   const engine = setEngine(engines());
   const pinia = createPinia();
   setActivePinia(pinia);
@@ -43,7 +44,7 @@ async function mountBoard() {
     routes: [{ path: '/:rest(.*)*', component: { render: () => null } }],
   });
   await router.push('/inbox');
-  render(InboxScreen, { global: { plugins: [pinia, router] } });
+  render(InboxScreen, { global: { plugins: [pinia, router], mixins } });
   await screen.findByText('Sort the photos');
 }
 
@@ -64,6 +65,24 @@ describe('the Inbox as a priority board', () => {
       high.getByRole('button', { name: t('planning.addColumn', { column: t('priority.high') }) }),
     ).toBeTruthy();
     await listScreenshot(`board-1280-${theme}`);
+  });
+
+  it('redraws only the card whose item changed when a card moves or an item is edited', async () => {
+    const updated: string[] = [];
+    const countCards: ComponentOptions = {
+      updated(this: ComponentPublicInstance) {
+        if (this.$options.__name === 'BoardCard') updated.push(this.$el.dataset?.cardId ?? '');
+      },
+    };
+    await mountBoard([countCards]);
+    updated.length = 0;
+    await useItemsStore().update('b', { priority: 'high' });
+    await waitFor(() => expect(columns()[1]!.querySelector('[data-card-id="b"]')).not.toBeNull());
+    await nextTick();
+    expect(updated).toEqual([]);
+    await useItemsStore().update('c', { title: 'Sort the old photos' });
+    await screen.findByText('Sort the old photos');
+    expect(updated).toEqual(['c']);
   });
 
   it('gives a card dragged onto "high" that priority, and Undo brings it back', async () => {

@@ -217,9 +217,9 @@ describe('a finger drag', () => {
   });
 
   it.each([
-    ['two rows down', 1, 2 * ROW_STEP + 4, ['r4', 'top'], { r2: -ROW_STEP, r3: -ROW_STEP, r0: 0, r4: 0 }],
+    ['two rows down', 1, 2 * ROW_STEP + 4, ['r4', 'top'], { r2: -ROW_STEP, r3: -ROW_STEP }],
     ['past the last row', 1, 6 * ROW_STEP, ['r4', 'bottom'], { r2: -ROW_STEP, r3: -ROW_STEP, r4: -ROW_STEP }],
-    ['one row up', 3, -ROW_STEP - 4, ['r2', 'top'], { r2: ROW_STEP, r1: 0, r4: 0 }],
+    ['one row up', 3, -ROW_STEP - 4, ['r2', 'top'], { r2: ROW_STEP }],
     ['to the top', 3, -3 * ROW_STEP - 4, ['r0', 'top'], { r0: ROW_STEP, r1: ROW_STEP, r2: ROW_STEP }],
   ] as const)(
     '%s commits next to the right row',
@@ -229,13 +229,25 @@ describe('a finger drag', () => {
       const y = lift(index);
       fire('touchmove', row(index), 50, y + distance);
       vi.advanceTimersToNextFrame();
-      expect(Object.fromEntries(reorder.shifts.value)).toMatchObject(expectedShifts);
+      expect(Object.fromEntries(reorder.shifts.value)).toEqual(expectedShifts);
       expect(row(index).style.translate).toBe(`0 ${distance}px`);
       fire('touchend', row(index), 50, y + distance);
       vi.advanceTimersByTime(160);
       expect(calls.onReorder).toHaveBeenCalledExactlyOnceWith(`r${index}`, target, edge);
     },
   );
+
+  it('shifts only the rows it passed, and those glide back when it turns', () => {
+    const { fire, row, reorder, lift, scroller } = setUp();
+    scroller.getBoundingClientRect = () => box(-1_000, 3_000);
+    const y = lift(0);
+    fire('touchmove', row(0), 50, y + 3 * ROW_STEP + 4);
+    vi.advanceTimersToNextFrame();
+    expect(Object.fromEntries(reorder.shifts.value)).toEqual({ r1: -ROW_STEP, r2: -ROW_STEP, r3: -ROW_STEP });
+    fire('touchmove', row(0), 50, y + ROW_STEP + 4);
+    vi.advanceTimersToNextFrame();
+    expect(Object.fromEntries(reorder.shifts.value)).toEqual({ r1: -ROW_STEP, r2: 0, r3: 0 });
+  });
 
   it('commits on a cancelled touch as on a lifted finger', () => {
     const { fire, row, calls, lift, scroller } = setUp();
@@ -282,7 +294,7 @@ describe('a finger drag', () => {
     const { fire, row, reorder, lift, scroller } = setUp(['g', 'other', 'g', 'other', 'g']);
     scroller.getBoundingClientRect = () => box(-1_000, 3_000);
     const y = lift(0);
-    fire('touchmove', row(0), 50, y + 4 * ROW_STEP);
+    fire('touchmove', row(0), 50, y + 4 * ROW_STEP + 4);
     vi.advanceTimersToNextFrame();
     expect([...reorder.shifts.value.keys()].sort()).toEqual(['r2', 'r4']);
   });

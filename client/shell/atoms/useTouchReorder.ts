@@ -197,6 +197,22 @@ export function useTouchReorder(options: TouchReorderOptions): TouchReorder {
     return 0;
   }
 
+  /**
+   * Only the rows between the lifted row and its target slide; rows that slid earlier in this drag
+   * keep an entry of 0 so they glide back, and every other row stays out of the map (and so is left
+   * alone by whoever draws the shifts).
+   */
+  function shiftsFor(previous: ReadonlyMap<string, number>): ReadonlyMap<string, number> {
+    const next = new Map<string, number>();
+    for (const id of previous.keys()) next.set(id, 0);
+    const down = targetIndex > startIndex;
+    const low = down ? startIndex + 1 : targetIndex;
+    const high = down ? targetIndex : startIndex - 1;
+    for (let position = low; position <= high; position += 1)
+      next.set(rows[position]!.id, down ? -slot : slot);
+    return next;
+  }
+
   function runFrame() {
     frame = null;
     if (!dragging || settling || !pressed) return;
@@ -212,7 +228,7 @@ export function useTouchReorder(options: TouchReorderOptions): TouchReorder {
 
     if (section !== null) {
       targetIndex = startIndex;
-      if (shifts.value.size > 0) shifts.value = NO_SHIFTS;
+      if (shiftsShown) shifts.value = shiftsFor(shifts.value);
       shiftsShown = false;
     } else {
       const own = rows[startIndex];
@@ -227,15 +243,7 @@ export function useTouchReorder(options: TouchReorderOptions): TouchReorder {
       if (index !== targetIndex || !shiftsShown) {
         targetIndex = index;
         shiftsShown = true;
-        const next = new Map<string, number>();
-        rows.forEach((row, position) => {
-          if (position === startIndex) return;
-          let shift = 0;
-          if (targetIndex > startIndex && position > startIndex && position <= targetIndex) shift = -slot;
-          if (targetIndex < startIndex && position >= targetIndex && position < startIndex) shift = slot;
-          next.set(row.id, shift);
-        });
-        shifts.value = next;
+        shifts.value = shiftsFor(shifts.value);
       }
     }
     if (scrolled !== 0) requestFrame();
