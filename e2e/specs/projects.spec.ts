@@ -2,7 +2,7 @@
 // when another screen is opened at once, deleting through the menu and restoring from the Trash, and a
 // parked project in Someday's lead.
 import type { Page } from '@playwright/test';
-import { expect, openApp, saveScreenshot, test } from '../support/fixtures';
+import { expect, openApp, saveScreenshot, test, waitForStart } from '../support/fixtures';
 
 const THEMES = ['light', 'dark'] as const;
 
@@ -83,16 +83,54 @@ test('the sidebar "+" opens the project dialog with the name focused; Enter save
   await expect(main(page).getByText('Bookings', { exact: true })).toBeVisible();
 });
 
-test('notes typed and another screen opened at once are kept', async ({ page }) => {
-  await openWith(page, '/project/proj-garden', GARDEN);
+/** Opens the empty notes through the project's menu and puts the caret in them. */
+async function startNotes(page: Page) {
   await main(page).getByRole('button', { name: 'Menu' }).click();
   await page.getByRole('menuitem', { name: 'Add notes' }).click();
   await notes(page).click();
+}
+
+test('notes typed and another screen opened at once are kept', async ({ page }) => {
+  await openWith(page, '/project/proj-garden', GARDEN);
+  await startNotes(page);
   await page.keyboard.type('Compost first, then seeds.');
   await sidebar(page).getByRole('button', { name: /^Inbox/ }).click();
   await expect(main(page).getByRole('heading', { name: 'Inbox', level: 1 })).toBeVisible();
   await openApp(page, '/project/proj-garden');
   await expect(notes(page)).toContainText('Compost first, then seeds.');
+});
+
+/** A row as the database holds it, read beside the app through IndexedDB itself. */
+async function storedRow(page: Page, table: string, id: string): Promise<Record<string, unknown> | null> {
+  return page.evaluate(
+    ([table, id]) =>
+      new Promise<Record<string, unknown> | null>((resolve, reject) => {
+        const opened = indexedDB.open('corvane');
+        opened.onerror = () => reject(opened.error);
+        opened.onsuccess = () => {
+          const db = opened.result;
+          const read = db.transaction(table, 'readonly').objectStore(table).get(id);
+          read.onsuccess = () => {
+            db.close();
+            resolve((read.result as Record<string, unknown> | undefined) ?? null);
+          };
+          read.onerror = () => reject(read.error);
+        };
+      }),
+    [table, id] as const,
+  );
+}
+
+test('notes typed and the page reloaded at once are in the database and on the screen', async ({ page }) => {
+  await openWith(page, '/project/proj-garden', GARDEN);
+  await startNotes(page);
+  await page.keyboard.type('Water at dawn.');
+  await page.reload();
+  await waitForStart(page);
+  await expect(notes(page)).toContainText('Water at dawn.');
+  await expect
+    .poll(async () => JSON.stringify((await storedRow(page, 'projects', 'proj-garden'))?.note ?? null))
+    .toContain('Water at dawn.');
 });
 
 for (const theme of THEMES) {
