@@ -1,16 +1,20 @@
-// Projects over the built client: creating one from the sidebar and adding a heading, notes kept
-// when another screen is opened at once, deleting through the menu and restoring from the Trash, and a
-// parked project in Someday's lead.
+// Projects and areas over the built client: creating a project from the sidebar and adding a heading,
+// tasks added and dragged under headings, the status board, notes kept when another screen is opened
+// or the page reloaded at once, deleting and restoring, drops that nest projects and file them into
+// areas, a cropped picture icon, the area screen, Someday's parked lead, and the phone layouts with
+// the long press and touch reorder; screenshots in light and dark at 1280 and 390 px.
 import type { Locator, Page } from '@playwright/test';
 import {
   PHONE,
   expect,
   expectInViewport,
+  expectNoHorizontalOverflow,
   openApp,
   saveScreenshot,
   test,
   waitForStart,
 } from '../support/fixtures';
+import { finger } from '../support/touch';
 
 const THEMES = ['light', 'dark'] as const;
 
@@ -247,25 +251,43 @@ async function dragTo(page: Page, source: Locator, target: () => Promise<Point>)
   await page.mouse.up();
 }
 
+/** The element's box when it has not moved since the last call for it, else null. */
+const lastBoxes = new WeakMap<Locator, string>();
+async function settledBox(locator: Locator) {
+  const box = await locator.boundingBox();
+  const seen = JSON.stringify(box);
+  const still = box !== null && lastBoxes.get(locator) === seen;
+  lastBoxes.set(locator, seen);
+  return still ? box : null;
+}
+
 /** A point on the element at a share of its height, once the element has stopped moving. */
 const pointOn = (locator: Locator, share = 0.5) => async (): Promise<Point> => {
-  let last = '';
-  let box = (await locator.boundingBox())!;
-  await expect
-    .poll(async () => {
-      box = (await locator.boundingBox())!;
-      const seen = JSON.stringify(box);
-      const still = seen === last;
-      last = seen;
-      return still;
-    })
-    .toBe(true);
-  return { x: box.x + box.width / 2, y: box.y + box.height * share };
+  let box: Awaited<ReturnType<typeof settledBox>> = null;
+  await expect.poll(async () => (box = await settledBox(locator))).not.toBeNull();
+  return { x: box!.x + box!.width / 2, y: box!.y + box!.height * share };
 };
 
 const themed = (theme: (typeof THEMES)[number], entries: Record<string, string> = {}) => ({
   storedEntries: { 'corvane.appearance.v1': JSON.stringify({ theme }), ...entries },
 });
+
+const LAYOUTS = [
+  [1280, {}],
+  [390, PHONE],
+] as const;
+
+/** Defines the tests once per theme and viewport (the phone's with its touch screen). */
+function eachLayout(define: (theme: (typeof THEMES)[number], width: number) => void, entries: Record<string, string> = {}) {
+  for (const theme of THEMES) {
+    for (const [width, use] of LAYOUTS) {
+      test.describe(() => {
+        test.use({ ...use, ...themed(theme, entries) });
+        define(theme, width);
+      });
+    }
+  }
+}
 
 const WITH_HEADINGS: Seed = {
   areas: [{ id: 'area-home', name: 'Home', color: 'teal' }],
@@ -322,33 +344,25 @@ const card = (page: Page, title: string) => main(page).locator('[data-card-id]')
 const headerRing = (page: Page) => main(page).locator('.project-screen__head .project-ring');
 
 test.describe('the status board', () => {
-  for (const theme of THEMES) {
-    for (const [width, use] of [
-      [1280, {}],
-      [390, PHONE],
-    ] as const) {
-      test.describe(() => {
-        test.use({ ...use, ...themed(theme, BOARD_VIEW) });
-        test(`groups the project's tasks by status in columns side by side (${theme}, ${width} px)`, async ({
-          page,
-        }, testInfo) => {
-          await openWith(page, '/project/proj-garden', BOARD_SEED);
-          await expect(card(page, 'Dig the beds')).toBeVisible();
-          const todo = (await column(page, 'todo').boundingBox())!;
-          const done = (await column(page, 'done').boundingBox())!;
-          expect(Math.abs(todo.y - done.y)).toBeLessThanOrEqual(1);
-          expect(done.x).toBeGreaterThanOrEqual(todo.x + todo.width);
-          expect(todo.width).toBeGreaterThan(200);
-          await expect(column(page, 'todo').locator('[data-card-id]')).toHaveCount(2);
-          const cardBox = (await card(page, 'Dig the beds').boundingBox())!;
-          expect(cardBox.x).toBeGreaterThanOrEqual(todo.x);
-          expect(cardBox.x + cardBox.width).toBeLessThanOrEqual(todo.x + todo.width + 0.5);
-          await expectInViewport(page, main(page).getByRole('heading', { name: 'Garden', level: 1 }));
-          await saveScreenshot(page, testInfo, 'status-board', theme);
-        });
-      });
-    }
-  }
+  eachLayout((theme, width) => {
+    test(`groups the project's tasks by status in columns side by side (${theme}, ${width} px)`, async ({
+      page,
+    }, testInfo) => {
+      await openWith(page, '/project/proj-garden', BOARD_SEED);
+      await expect(card(page, 'Dig the beds')).toBeVisible();
+      const todo = (await column(page, 'todo').boundingBox())!;
+      const done = (await column(page, 'done').boundingBox())!;
+      expect(Math.abs(todo.y - done.y)).toBeLessThanOrEqual(1);
+      expect(done.x).toBeGreaterThanOrEqual(todo.x + todo.width);
+      expect(todo.width).toBeGreaterThan(200);
+      await expect(column(page, 'todo').locator('[data-card-id]')).toHaveCount(2);
+      const cardBox = (await card(page, 'Dig the beds').boundingBox())!;
+      expect(cardBox.x).toBeGreaterThanOrEqual(todo.x);
+      expect(cardBox.x + cardBox.width).toBeLessThanOrEqual(todo.x + todo.width + 0.5);
+      await expectInViewport(page, main(page).getByRole('heading', { name: 'Garden', level: 1 }));
+      await saveScreenshot(page, testInfo, 'status-board', theme);
+    });
+  }, BOARD_VIEW);
 
   test.describe(() => {
     test.use({ storedEntries: BOARD_VIEW });
@@ -468,4 +482,209 @@ test('a small PNG chosen in the icon field and cropped shows in the header and t
       (await storedRows(page, 'assets')).every((asset) => asset.projectId !== 'proj-garden' || asset.deletedAt),
     )
     .toBe(true);
+});
+
+const AREA: Seed = {
+  areas: [
+    { id: 'area-home', name: 'Home', color: 'teal' },
+    { id: 'area-club', name: 'Garden club', color: 'rose', parentId: 'area-home' },
+  ],
+  projects: [
+    { id: 'proj-garden', name: 'Garden', areaId: 'area-home' },
+    { id: 'proj-boat', name: 'Build a boat', areaId: 'area-home', someday: true },
+    { id: 'proj-old', name: 'Old fence', areaId: 'area-home', completedAt: '2025-01-01T10:00:00.000Z' },
+  ],
+  items: [
+    { id: 'item-1', title: 'Dig the beds', projectId: 'proj-garden', areaId: 'area-home' },
+    { id: 'item-2', title: 'Pay the water bill', areaId: 'area-home' },
+  ],
+};
+const entityRows = (page: Page) => main(page).locator('[data-testid="area-row"], [data-testid="project-row"]');
+
+/** Every box of the list lies inside the viewport's width and no two of them overlap. */
+async function expectStacked(page: Page, rows: Locator) {
+  const width = page.viewportSize()!.width;
+  const boxes = await rows.evaluateAll((nodes) =>
+    nodes.map((node) => {
+      const box = node.getBoundingClientRect();
+      return { left: box.left, right: box.right, top: box.top, bottom: box.bottom };
+    }),
+  );
+  expect(boxes.length).toBeGreaterThan(0);
+  for (const [index, box] of boxes.entries()) {
+    expect(box.left).toBeGreaterThanOrEqual(0);
+    expect(box.right).toBeLessThanOrEqual(width + 0.5);
+    if (index > 0) expect(box.top).toBeGreaterThanOrEqual(boxes[index - 1]!.bottom - 0.5);
+  }
+}
+
+test.describe('the area screen', () => {
+  eachLayout((theme, width) => {
+    test(`shows its sub-areas, open projects and loose tasks, not the projects' tasks (${theme}, ${width} px)`, async ({
+      page,
+    }, testInfo) => {
+      await openWith(page, '/area/area-home', AREA);
+      await expect(entityRows(page)).toHaveText([/Garden club/, /Garden/, /Build a boat/]);
+      await expect(main(page).getByTestId('project-row').filter({ hasText: 'Build a boat' }).getByTestId('project-parked')).toBeVisible();
+      await expect(main(page).getByText('Old fence')).toHaveCount(0);
+      await expect(main(page).getByRole('listitem').filter({ hasText: 'Pay the water bill' })).toBeVisible();
+      await expect(main(page).getByRole('listitem').filter({ hasText: 'Dig the beds' })).toHaveCount(0);
+      const title = await expectInViewport(page, main(page).getByRole('heading', { name: 'Home', level: 1 }));
+      const rows = entityRows(page);
+      expect((await rows.first().boundingBox())!.y).toBeGreaterThanOrEqual(title.y + title.height - 1);
+      await expectStacked(page, rows);
+      const lastRow = (await rows.last().boundingBox())!;
+      const task = (await main(page).getByRole('listitem').filter({ hasText: 'Pay the water bill' }).boundingBox())!;
+      expect(task.y).toBeGreaterThanOrEqual(lastRow.y + lastRow.height - 1);
+      await expectNoHorizontalOverflow(page);
+      await saveScreenshot(page, testInfo, 'area', theme);
+    });
+  });
+
+  test('renames in place, and a right-click beside the list adds a task to the area', async ({ page }) => {
+    await openWith(page, '/area/area-home', AREA);
+    await main(page).getByRole('heading', { name: 'Home', level: 1 }).click();
+    const field = main(page).getByRole('textbox', { name: 'Name' });
+    await expect(field).toBeFocused();
+    await field.fill('Household');
+    await field.press('Enter');
+    await expect(main(page).getByRole('heading', { name: 'Household', level: 1 })).toBeVisible();
+    await expect.poll(() => storedField(page, 'areas', 'area-home', 'name')).toBe('Household');
+    await expect(sidebar(page).locator('[data-area-id="area-home"]')).toContainText('Household');
+
+    // The page column itself, beside the list's column: the first point of its left margin that no row covers.
+    const beside = await main(page)
+      .getByTestId('area-page')
+      .evaluate((column) => {
+        const box = column.getBoundingClientRect();
+        for (let y = box.top + 40; y < box.bottom; y += 10) {
+          if (document.elementFromPoint(box.left + 6, y) === column) return { x: 6, y: y - box.top };
+        }
+        return null;
+      });
+    expect(beside).not.toBeNull();
+    await main(page).getByTestId('area-page').click({ button: 'right', position: beside! });
+    await page.getByRole('menuitem', { name: 'Add task' }).click();
+    const capture = page.getByRole('textbox', { name: 'What needs doing?' });
+    await expect(capture).toBeFocused();
+    await capture.fill('Fix the gate');
+    await capture.press('Enter');
+    await expect(capture).toBeHidden();
+    await expect(main(page).getByRole('listitem').filter({ hasText: 'Fix the gate' })).toBeVisible();
+    await expect
+      .poll(async () => (await storedRows(page, 'items')).find((row) => row.title === 'Fix the gate'))
+      .toMatchObject({ areaId: 'area-home' });
+    expect((await storedRows(page, 'items')).find((row) => row.title === 'Fix the gate')?.projectId ?? null).toBeNull();
+  });
+});
+
+const FULL_PROJECT: Seed = {
+  areas: [{ id: 'area-home', name: 'Home', color: 'teal' }],
+  projects: [
+    {
+      id: 'proj-garden',
+      name: 'Garden',
+      areaId: 'area-home',
+      someday: true,
+      note: {
+        type: 'doc',
+        content: Array.from({ length: 10 }, (_, index) => ({
+          type: 'paragraph',
+          content: [{ type: 'text', text: `Line ${index + 1} of the planting notes` }],
+        })),
+      },
+    },
+    { id: 'proj-shed', name: 'Shed', areaId: 'area-home', parentId: 'proj-garden' },
+  ],
+  headings: WITH_HEADINGS.headings,
+  items: WITH_HEADINGS.items,
+};
+
+test.describe('the project screen', () => {
+  eachLayout((theme, width) => {
+    test(`draws the parked banner, folded notes, a sub-project and its headings in one column (${theme}, ${width} px)`, async ({
+      page,
+    }, testInfo) => {
+      await openWith(page, '/project/proj-garden', FULL_PROJECT);
+      const title = await expectInViewport(page, main(page).getByRole('heading', { name: 'Garden', level: 1 }));
+      const banner = main(page).getByTestId('project-parked-banner');
+      const notesBox = main(page).getByTestId('project-notes');
+      await expect(main(page).getByTestId('project-notes-more')).toBeVisible();
+      const sub = main(page).getByTestId('project-row').filter({ hasText: 'Shed' });
+      const soil = headingRow(page, 'Soil');
+      await expect(soil).toBeVisible();
+      await expectStacked(page, main(page).locator('[data-testid="project-parked-banner"], [data-testid="project-notes"], [data-testid="project-row"]'));
+      expect((await banner.boundingBox())!.y).toBeGreaterThanOrEqual(title.y + title.height - 1);
+      const folded = (await notesBox.boundingBox())!;
+      expect(folded.height).toBeLessThan(220);
+      expect((await sub.boundingBox())!.y).toBeGreaterThanOrEqual(folded.y + folded.height - 1);
+      expect((await soil.boundingBox())!.y).toBeGreaterThan((await sub.boundingBox())!.y);
+      await expectNoHorizontalOverflow(page);
+      if (width === 390) {
+        // The list options and the menu sit in the top bar, above the large title.
+        const filter = await expectInViewport(page, page.getByRole('button', { name: 'Filter' }));
+        expect(filter.y + filter.height).toBeLessThanOrEqual(title.y);
+      }
+      await saveScreenshot(page, testInfo, 'project', theme);
+    });
+  });
+
+  test.describe('on a phone', () => {
+    test.use(PHONE);
+    test('the menu is a sheet and the edit dialog fits the screen', async ({ page }, testInfo) => {
+      await openWith(page, '/project/proj-garden', FULL_PROJECT);
+      await page.getByRole('button', { name: 'Menu' }).click();
+      const sheet = page.getByRole('dialog', { name: 'Garden' });
+      await expect.poll(() => settledBox(sheet)).not.toBeNull();
+      const box = await expectInViewport(page, sheet);
+      expect(box.width).toBeGreaterThan(300);
+      expect(Math.abs(box.x + box.width / 2 - page.viewportSize()!.width / 2)).toBeLessThanOrEqual(1);
+      expect(box.y + box.height).toBeGreaterThan(page.viewportSize()!.height / 2);
+      await saveScreenshot(page, testInfo, 'menu-sheet', 'light');
+      await sheet.getByRole('button', { name: 'Edit project' }).click();
+      const dialog = page.getByRole('dialog', { name: 'Edit project' });
+      await expectInViewport(page, dialog);
+      await expectInViewport(page, dialog.getByRole('button', { name: 'Save' }));
+      await saveScreenshot(page, testInfo, 'project-dialog', 'light');
+    });
+
+    test("a long press on a sub-project opens its menu; pressing and moving a task reorders it", async ({ page }) => {
+      await openWith(page, '/project/proj-garden', {
+        ...WITH_HEADINGS,
+        projects: [...WITH_HEADINGS.projects!, { id: 'proj-shed', name: 'Shed', areaId: 'area-home', parentId: 'proj-garden' }],
+        items: [...WITH_HEADINGS.items!, { id: 'item-4', title: 'Mow the lawn', projectId: 'proj-garden', areaId: 'area-home' }],
+      });
+      const touch = await finger(page);
+      const sub = await centre(main(page).getByTestId('project-row').filter({ hasText: 'Shed' }));
+      await touch.down(sub.x, sub.y);
+      const sheet = page.getByRole('dialog', { name: 'Shed' });
+      await expect(sheet.getByRole('button', { name: 'Edit project' })).toBeVisible();
+      await touch.up();
+      await expectInViewport(page, sheet);
+      // The lift's click neither opened the sub-project nor reached an entry.
+      await expect.poll(() => new URL(page.url()).pathname).toBe('/project/proj-garden');
+      await page.keyboard.press('Escape');
+      await expect(sheet).toHaveCount(0);
+
+      await expect.poll(() => sectionTitles(page, '')).toEqual(['Dig the beds', 'Buy seeds', 'Mow the lawn']);
+      const first = await centre(main(page).getByRole('listitem').filter({ hasText: 'Dig the beds' }));
+      const second = await centre(main(page).getByRole('listitem').filter({ hasText: 'Buy seeds' }));
+      await touch.down(first.x, first.y);
+      await expect(page.getByRole('dialog', { name: 'Dig the beds' })).toBeVisible();
+      await touch.move(first.x, second.y + second.box.height / 4, 12);
+      await expect(page.getByRole('dialog', { name: 'Dig the beds' })).toHaveCount(0);
+      await touch.up();
+      await expect.poll(() => sectionTitles(page, '')).toEqual(['Buy seeds', 'Dig the beds', 'Mow the lawn']);
+      expect(await storedField(page, 'items', 'item-1', 'headingId')).toBeNull();
+      await expect
+        .poll(async () => {
+          const [dig, buy] = await Promise.all([
+            storedField(page, 'items', 'item-1', 'order'),
+            storedField(page, 'items', 'item-2', 'order'),
+          ]);
+          return String(buy) < String(dig);
+        })
+        .toBe(true);
+    });
+  });
 });
