@@ -688,3 +688,47 @@ test.describe('the project screen', () => {
     });
   });
 });
+
+test.describe('the phone home', () => {
+  test.use(PHONE);
+  const homeRow = (page: Page, id: string) => main(page).locator(`[data-rid="${id}"]`);
+  const homeOrder = (page: Page) =>
+    main(page)
+      .locator('[data-rid^="proj-"]')
+      .evaluateAll((rows) => rows.map((row) => row.getAttribute('data-rid')));
+
+  test('a long press on a project row opens its menu at the row; moving on reorders it among the projects', async ({
+    page,
+  }) => {
+    await openWith(page, '/home', {
+      projects: [
+        { id: 'proj-garden', name: 'Garden' },
+        { id: 'proj-shed', name: 'Shed' },
+        { id: 'proj-trip', name: 'Summer trip' },
+      ],
+    });
+    await expect.poll(() => homeOrder(page)).toEqual(['proj-garden', 'proj-shed', 'proj-trip']);
+    const touch = await finger(page);
+    const garden = await centre(homeRow(page, 'proj-garden'));
+    await touch.down(garden.x, garden.y);
+    const edit = page.getByRole('menuitem', { name: 'Edit project' }).or(page.getByRole('button', { name: 'Edit project' }));
+    await expect(edit).toBeVisible();
+    const anchor = (await homeRow(page, 'proj-garden').getByTestId('home-menu-anchor').boundingBox())!;
+    expect(anchor.x - garden.box.x).toBeCloseTo(32, 0);
+    expect(anchor.y - garden.box.y).toBeCloseTo(36, 0);
+
+    const shed = await centre(homeRow(page, 'proj-shed'));
+    await touch.move(garden.x, shed.y + shed.box.height / 4, 12);
+    await expect(edit).toHaveCount(0);
+    await touch.up();
+    await expect.poll(() => homeOrder(page)).toEqual(['proj-shed', 'proj-garden', 'proj-trip']);
+    await expect
+      .poll(async () => {
+        const [gardenOrder, shedOrder, tripOrder] = await Promise.all(
+          ['proj-garden', 'proj-shed', 'proj-trip'].map((id) => storedField(page, 'projects', id, 'order')),
+        );
+        return String(shedOrder) < String(gardenOrder) && String(gardenOrder) < String(tripOrder);
+      })
+      .toBe(true);
+  });
+});
