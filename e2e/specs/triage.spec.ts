@@ -2,6 +2,7 @@
 // sidebar, the selection and its dock, the Inbox as a priority board, touch gestures on a phone and
 // the header's new-task button; screenshots in light and dark.
 import type { Locator, Page } from "@playwright/test";
+import { finger } from "../support/touch";
 import {
   PHONE,
   expect,
@@ -465,39 +466,6 @@ test.describe("the header's new-task button", () => {
     });
   });
 });
-
-/** Touches through the browser's input protocol, one finger. */
-async function finger(page: Page) {
-  const cdp = await page.context().newCDPSession(page);
-  const send = (type: "touchStart" | "touchMove" | "touchEnd", x = 0, y = 0) =>
-    cdp.send("Input.dispatchTouchEvent", {
-      type,
-      touchPoints:
-        type === "touchEnd"
-          ? []
-          : [{ x, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }],
-    });
-  let at = { x: 0, y: 0 };
-  return {
-    down: async (x: number, y: number) => {
-      at = { x, y };
-      await send("touchStart", x, y);
-    },
-    /** Moves in small steps, as a finger does. */
-    move: async (x: number, y: number, steps = 8) => {
-      const from = at;
-      for (let step = 1; step <= steps; step += 1) {
-        await send(
-          "touchMove",
-          from.x + ((x - from.x) * step) / steps,
-          from.y + ((y - from.y) * step) / steps,
-        );
-      }
-      at = { x, y };
-    },
-    up: () => send("touchEnd"),
-  };
-}
 
 test.describe("touch on a phone", () => {
   test.use(PHONE);
