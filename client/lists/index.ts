@@ -27,7 +27,6 @@ export { default as ProjectMark } from './toolbar/ProjectMark.vue';
 export { useItemActionSheet } from './row/useItemActionSheet';
 export { default as SwipeRow } from './row/SwipeRow.vue';
 export { default as DraggableRow } from './row/DraggableRow.vue';
-export { default as InteractiveItemRow } from './row/InteractiveItemRow.vue';
 export { useDragSource } from './dnd/useDragSource';
 export type { DragSourceOptions } from './dnd/useDragSource';
 export { rowAccepts, rowDragPayload, withNearerEdge, nearerEdgeOf } from './dnd/rowDrag';
@@ -81,7 +80,6 @@ export type { ListViewState, ListViewCaps, DisplayProp } from './listView/types'
 export { storeItemOps, scopeItemOps } from './selection/itemListOps';
 export type { Selection, SelectionOptions } from './selection/useSelection';
 export type { BulkDestination } from './selection/bulkActions';
-export const SelectableRow = defineAsyncComponent(() => import('./selection/SelectableRow.vue'));
 export const BulkBar = defineAsyncComponent(() => import('./selection/BulkBar.vue'));
 export const BulkMenuContent = defineAsyncComponent(() => import('./selection/BulkMenuContent.vue'));
 export const SchedulePopup = defineAsyncComponent(() => import('./selection/SchedulePopup.vue'));

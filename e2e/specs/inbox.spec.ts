@@ -79,11 +79,13 @@ test.describe("the completion grace", () => {
       expect(await phaseOf(page, TITLES[0])).toBe("pending");
       await page.clock.runFor(1);
       expect(await phaseOf(page, TITLES[0])).toBe("exiting");
-      const running = await row(page, TITLES[0]).evaluate(
-        (element) => element.getAnimations().filter((a) => a.playState === "running").length,
+      // The exit animation runs on the page's own timeline, which the test clock does not hold: on a
+      // busy machine its 260 ms may be over before it is read, and its fill then keeps it, finished.
+      const exits = await row(page, TITLES[0]).evaluate((element) =>
+        element.getAnimations().map((a) => a.playState),
       );
-      if (motion === "reduce") expect(running).toBe(0);
-      else expect(running).toBeGreaterThan(0);
+      if (motion === "reduce") expect(exits.filter((state) => state === "running")).toEqual([]);
+      else expect(exits.filter((state) => state === "running" || state === "finished")).not.toEqual([]);
       await page.clock.runFor(260);
       await expect(row(page, TITLES[0])).toHaveCount(0);
       expect(await shownTitles(page)).toEqual(TITLES.slice(1));

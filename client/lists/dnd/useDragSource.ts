@@ -7,6 +7,7 @@ import { onBeforeUnmount, onMounted, readonly, shallowRef, type Ref } from 'vue'
 import { combine } from '@atlaskit/pragmatic-drag-and-drop/combine';
 import { draggable } from '@atlaskit/pragmatic-drag-and-drop/element/adapter';
 import { isCoarsePointer } from '@shell';
+import { registerOnFirstUse } from './wakeOnUse';
 
 export interface DragSourceOptions {
   /** The drag data, read when a drag starts. */
@@ -15,6 +16,8 @@ export interface DragSourceOptions {
   disabled?(): boolean;
   /** Further registrations on the same element; their clean-up runs with the source's. */
   also?(element: HTMLElement): () => void;
+  /** Register only once a pointer or a drag first reaches the element (lists of many rows). */
+  whenUsed?: boolean;
 }
 
 export function useDragSource(
@@ -23,9 +26,7 @@ export function useDragSource(
 ): { dragging: Readonly<Ref<boolean>> } {
   const dragging = shallowRef(false);
   let cleanup: (() => void) | null = null;
-  onMounted(() => {
-    const el = element.value;
-    if (!el || isCoarsePointer) return;
+  function register(el: HTMLElement) {
     const source = draggable({
       element: el,
       canDrag: () => !options.disabled?.(),
@@ -34,6 +35,12 @@ export function useDragSource(
       onDrop: () => (dragging.value = false),
     });
     cleanup = options.also ? combine(source, options.also(el)) : source;
+  }
+  onMounted(() => {
+    const el = element.value;
+    if (!el || isCoarsePointer) return;
+    if (options.whenUsed) cleanup = registerOnFirstUse(el, () => register(el));
+    else register(el);
   });
   onBeforeUnmount(() => {
     cleanup?.();
