@@ -5,6 +5,7 @@
 import { waitFor } from './driver';
 import { captureTask, expectEqual, live, pressUntil, rowCheck, rows, storedItems, type Flow } from './flowSteps';
 import { LIST_FLOWS } from './listFlows';
+import { REMINDER_FLOWS } from './reminderFlows';
 import { SCREEN_FLOWS } from './screenFlows';
 
 export const FLOWS: Flow[] = [
@@ -154,4 +155,5 @@ export const FLOWS: Flow[] = [
   },
   ...LIST_FLOWS,
   ...SCREEN_FLOWS,
+  ...REMINDER_FLOWS,
 ];
