@@ -11,7 +11,7 @@ packages=(
   libcurl4-openssl-dev libbrotli-dev nlohmann-json3-dev libsimdjson-dev libssl-dev libicu-dev libx11-dev
   libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils dbus dbus-bin dbus-x11 gnome-keyring
   webkit2gtk-driver
-  ca-certificates openssl libcpp-httplib-dev libsqlite3-dev chromium clang-format nodejs npm python3
+  ca-certificates openssl libcpp-httplib-dev libsqlite3-dev chromium clang-format nodejs npm python3 python3-gi
 )
 
 missing=()

@@ -39,6 +39,8 @@ function record(id: string, samples: number[]): void {
 test.describe.configure({ mode: 'serial' });
 test.setTimeout(30 * 60_000);
 
+const SEED_PAGE = 1_000;
+
 /** A data folder of a used device holding `count` items, TODAY_ROWS of them (at most) on Today. */
 async function seededFolders(count: number): Promise<Record<string, string>> {
   const folders = freshFolders();
@@ -47,21 +49,27 @@ async function seededFolders(count: number): Promise<Record<string, string>> {
     await driver.run(USED_DEVICE);
     await driver.restart();
     await driver.run(
-      `const [count, todayRows] = args;
-       const iso = new Date().toISOString();
+      `const iso = new Date().toISOString();
        await window.__cvnTest.seed({ projects: [{ id: 'bench-project', name: 'Bench', areaId: null, order: 'V1', workflow: 'list', createdAt: iso, updatedAt: iso }] });
-       for (let from = 0; from < count; from += 1000) {
+       return null;`,
+    );
+    // One script per thousand items: a busy machine takes longer than WebDriver's script timeout
+    // (30 s) to store ten thousand in one, and the client then sends the whole script again.
+    for (let from = 0; from < count; from += SEED_PAGE) {
+      await driver.run(
+        `const [from, to, todayRows] = args;
          const page = [];
-         for (let index = from; index < Math.min(count, from + 1000); index += 1)
+         for (let index = from; index < to; index += 1)
            page.push(index < todayRows
              ? { id: 'b-' + index, title: 'Bench task ' + index, scheduledFor: dayKey(0) }
              : { id: 'b-' + index, title: 'Bench task ' + index, projectId: 'bench-project' });
          await seedItems(page);
-       }
-       return null;`,
-      count,
-      TODAY_ROWS,
-    );
+         return null;`,
+        from,
+        Math.min(count, from + SEED_PAGE),
+        TODAY_ROWS,
+      );
+    }
     const stored = await driver.run<number>(`return (await storedRows('items')).length;`);
     if (stored !== count) throw new Error(`seeded ${stored} items of ${count}`);
   } finally {

@@ -7,6 +7,7 @@ import { DRAG_FLOWS } from './dragFlows';
 import { captureTask, expectEqual, live, pressUntil, rowCheck, rows, storedItems, type Flow } from './flowSteps';
 import { ITEM_FLOWS } from './itemFlows';
 import { LIST_FLOWS } from './listFlows';
+import { REMINDER_FLOWS } from './reminderFlows';
 import { SCREEN_FLOWS } from './screenFlows';
 
 export const FLOWS: Flow[] = [
@@ -158,4 +159,5 @@ export const FLOWS: Flow[] = [
   ...SCREEN_FLOWS,
   ...DRAG_FLOWS,
   ...ITEM_FLOWS,
+  ...REMINDER_FLOWS,
 ];
