@@ -59,15 +59,24 @@ test.describe('the greeting on a phone', () => {
       test.use({ storedEntries: { 'corvane.appearance.v1': JSON.stringify({ theme }) } });
 
       test(`shows the greeting and the wordmark inside the window, ${theme}`, async ({ page }, testInfo) => {
-        await page.goto('/');
         const splash = page.getByTestId('splash');
-        await expect(splash).toHaveAttribute('data-phase', '2');
-        const greeting = splash.locator('p');
-        await expect(greeting).not.toHaveText('');
-        await expectInViewport(page, greeting);
-        await expectInViewport(page, splash.locator('img'));
-        await expectNoHorizontalOverflow(page);
-        await saveScreenshot(page, testInfo, 'greeting', theme);
+        // The greeting's last phase stays up for 1.3 s; a busy machine can miss it between the checks
+        // and the screenshot. Each try ends by checking the splash was still up for all of them, and a
+        // new try forgets the day's greeting so the splash shows again.
+        await expect(async () => {
+          if (page.url() !== 'about:blank')
+            await page.evaluate(() => localStorage.removeItem('corvane.splash-day.v1'));
+          await page.goto('/');
+          await expect(splash).toHaveAttribute('data-phase', '2', { timeout: 10_000 });
+          const greeting = splash.locator('p');
+          await expect(greeting).not.toHaveText('', { timeout: 1_000 });
+          await expectInViewport(page, greeting);
+          await expectInViewport(page, splash.locator('img'));
+          await expectNoHorizontalOverflow(page);
+          await saveScreenshot(page, testInfo, 'greeting', theme);
+          await expect(splash).toHaveAttribute('data-phase', '2', { timeout: 100 });
+          await expect(splash).not.toHaveClass(/leaving/, { timeout: 100 });
+        }).toPass({ timeout: 60_000 });
       });
     });
   }
