@@ -61,18 +61,29 @@ class WrittenPieces final : public ReminderService {
   std::shared_ptr<SlowWriter> writer_;
 };
 
-TEST(BodyCalls, EachPieceIsAnsweredOnceWrittenAndTheFailingOneWithItsCode) {
-  auto writer = std::make_shared<SlowWriter>();
-  CommandHost commands;
-  commands.runtime = std::make_shared<framework::TaskRuntime>();
-  commands.backups = writer;
-  commands.reminders = std::make_shared<WrittenPieces>(writer);
-  commands.backup_queue = std::make_shared<framework::Strand>(*commands.runtime);
-  TempDir data;
-  WebViewHarness harness({{"/index.html", {"text/html", "<!doctype html><title>t</title>"}}},
-                         "default-src 'self'", data.path(), commands);
+// A page whose host writes backups through the slow writer, one piece after another in the order
+// the page sends them.
+struct SlowBackupPage {
+  SlowBackupPage() {
+    commands.runtime = std::make_shared<framework::TaskRuntime>();
+    commands.backups = writer;
+    commands.reminders = std::make_shared<WrittenPieces>(writer);
+    commands.backup_queue = std::make_shared<framework::Strand>(*commands.runtime);
+  }
+  json run(const std::string& script) {
+    WebViewHarness harness({{"/index.html", {"text/html", "<!doctype html><title>t</title>"}}},
+                           "default-src 'self'", data.path(), commands);
+    return harness.run(script);
+  }
 
-  const json outcome = harness.run(R"(
+  std::shared_ptr<SlowWriter> writer = std::make_shared<SlowWriter>();
+  CommandHost commands;
+  TempDir data;
+};
+
+TEST(BodyCalls, EachPieceIsAnsweredOnceWrittenAndTheFailingOneWithItsCode) {
+  SlowBackupPage page;
+  const json outcome = page.run(R"(
       const host = window.__QUOMA_HOST__;
       const seen = [];
       for (const piece of ['AAAA', 'AAEC', 'AQID', 'AgME']) {
@@ -96,17 +107,8 @@ TEST(BodyCalls, EachPieceIsAnsweredOnceWrittenAndTheFailingOneWithItsCode) {
 // once, no more sent once one has failed. The host writes them in the order sent, answers each once
 // written, and the third with the writer's code.
 TEST(BodyCalls, PiecesInFlightAreWrittenInTheOrderSentAndEachAnsweredOnceWritten) {
-  auto writer = std::make_shared<SlowWriter>();
-  CommandHost commands;
-  commands.runtime = std::make_shared<framework::TaskRuntime>();
-  commands.backups = writer;
-  commands.reminders = std::make_shared<WrittenPieces>(writer);
-  commands.backup_queue = std::make_shared<framework::Strand>(*commands.runtime);
-  TempDir data;
-  WebViewHarness harness({{"/index.html", {"text/html", "<!doctype html><title>t</title>"}}},
-                         "default-src 'self'", data.path(), commands);
-
-  const json outcome = harness.run(R"(
+  SlowBackupPage page;
+  const json outcome = page.run(R"(
       const host = window.__QUOMA_HOST__;
       const piece = (index) => {
         const bytes = new Uint8Array(300000);
