@@ -3,7 +3,16 @@ import { commands, userEvent } from 'vitest/browser';
 import { cleanup, render, screen, waitFor } from '@testing-library/vue';
 import { createPinia, setActivePinia } from 'pinia';
 import { createMemoryHistory, createRouter } from 'vue-router';
-import { computed, defineComponent, h, onBeforeUnmount, onMounted, shallowRef, type VNodeChild } from 'vue';
+import {
+  computed,
+  defineComponent,
+  h,
+  onBeforeUnmount,
+  onMounted,
+  shallowRef,
+  type ComponentPublicInstance,
+  type VNodeChild,
+} from 'vue';
 import { draggable } from '@atlaskit/pragmatic-drag-and-drop/element/adapter';
 import { setEngine, useItemsStore, useProjectsStore, type Item } from '@core';
 import { makeItem, makeProject, useTestEngines } from '@core/testing';
@@ -35,7 +44,7 @@ afterEach(() => {
 type RowSlot = (props: { item: { id: string; title: string } }) => VNodeChild;
 
 /** Renders the inbox's rows in an ItemList inside a frame of the given style. */
-function renderInbox(row: RowSlot, frameStyle = ''): void {
+function renderInbox(row: RowSlot, frameStyle = '', mixins: object[] = []): void {
   const pinia = createPinia();
   setActivePinia(pinia);
   const items = useItemsStore();
@@ -49,7 +58,7 @@ function renderInbox(row: RowSlot, frameStyle = ''): void {
         h(ItemList, { items: items.inbox, viewId: 'list', title: 'Rows' }, { row }),
       ]),
   });
-  render(Host, { global: { plugins: [pinia, router] } });
+  render(Host, { global: { plugins: [pinia, router], mixins } });
 }
 
 async function loadStores(): Promise<void> {
@@ -78,6 +87,40 @@ describe('ItemList render isolation', () => {
     await projects.reload();
     await waitFor(() => expect(projects.byId.has('p1')).toBe(true));
     expect(renders.size).toBe(0);
+  });
+});
+
+describe('ItemList selection', () => {
+  it('a pick once the selection is on redraws only the picked cell', async () => {
+    const engine = setEngine(engines());
+    const ids = ['a', 'b', 'c', 'd', 'e'];
+    await engine.ctx.items.putMany(ids.map((id) => makeItem(id, { title: `Row ${id}`, order: id })));
+    const updates = new Map<string, number>();
+    const countCells = {
+      updated(this: ComponentPublicInstance) {
+        if (this.$options.name !== 'ListRowCell') return;
+        const id = (this.$props as { item: { id: string } }).item.id;
+        updates.set(id, (updates.get(id) ?? 0) + 1);
+      },
+    };
+    renderInbox(
+      ({ item }) => h('div', { class: 'row', role: 'listitem', 'aria-label': item.title }, item.title),
+      '',
+      [countCells],
+    );
+    await loadStores();
+    await screen.findByRole('listitem', { name: 'Row e' });
+    const pick = (name: string) =>
+      screen
+        .getByRole('listitem', { name })
+        .dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, ctrlKey: true }));
+    pick('Row b');
+    await waitFor(() => expect(document.querySelectorAll('.selectable-row.is-selected')).toHaveLength(1));
+    updates.clear();
+    pick('Row d');
+    await waitFor(() => expect(document.querySelectorAll('.selectable-row.is-selected')).toHaveLength(2));
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+    expect(Object.fromEntries(updates)).toEqual({ d: 1 });
   });
 });
 
