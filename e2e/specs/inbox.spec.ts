@@ -293,7 +293,8 @@ for (const theme of ["light", "dark"] as const) {
         await seedRichRows(page);
         await page.goto("/inbox");
         await waitForStart(page);
-        await expectRowsInShape(page);
+        // Rows still easing in when first measured overlap for a moment; a real overlap stays.
+        await expect(() => expectRowsInShape(page)).toPass();
         await saveScreenshot(page, testInfo, "rows", theme);
       });
     });

@@ -350,15 +350,18 @@ test.describe('the status board', () => {
     }, testInfo) => {
       await openWith(page, '/project/proj-garden', BOARD_SEED);
       await expect(card(page, 'Dig the beds')).toBeVisible();
-      const todo = (await column(page, 'todo').boundingBox())!;
-      const done = (await column(page, 'done').boundingBox())!;
-      expect(Math.abs(todo.y - done.y)).toBeLessThanOrEqual(1);
-      expect(done.x).toBeGreaterThanOrEqual(todo.x + todo.width);
-      expect(todo.width).toBeGreaterThan(200);
       await expect(column(page, 'todo').locator('[data-card-id]')).toHaveCount(2);
-      const cardBox = (await card(page, 'Dig the beds').boundingBox())!;
-      expect(cardBox.x).toBeGreaterThanOrEqual(todo.x);
-      expect(cardBox.x + cardBox.width).toBeLessThanOrEqual(todo.x + todo.width + 0.5);
+      // The columns ease in: measure until they have settled; columns out of line stay so.
+      await expect(async () => {
+        const todo = (await column(page, 'todo').boundingBox())!;
+        const done = (await column(page, 'done').boundingBox())!;
+        expect(Math.abs(todo.y - done.y)).toBeLessThanOrEqual(1);
+        expect(done.x).toBeGreaterThanOrEqual(todo.x + todo.width);
+        expect(todo.width).toBeGreaterThan(200);
+        const cardBox = (await card(page, 'Dig the beds').boundingBox())!;
+        expect(cardBox.x).toBeGreaterThanOrEqual(todo.x);
+        expect(cardBox.x + cardBox.width).toBeLessThanOrEqual(todo.x + todo.width + 0.5);
+      }).toPass();
       await expectInViewport(page, main(page).getByRole('heading', { name: 'Garden', level: 1 }));
       await saveScreenshot(page, testInfo, 'status-board', theme);
     });
@@ -408,6 +411,8 @@ test.describe('nesting by drop in the sidebar', () => {
     await expect.poll(() => storedField(page, 'projects', 'proj-report', 'areaId')).toBe('area-home');
     expect(await storedField(page, 'projects', 'proj-report', 'parentId')).toBeNull();
     await expect(main(page).getByTestId('project-row')).toHaveText([/Report/, /Garden/]);
+    // The row that left the other area fades out before it goes.
+    await expect(treeProject(page, 'proj-report')).toHaveCount(1);
     const report = (await treeProject(page, 'proj-report').boundingBox())!;
     const gardenAgain = (await treeProject(page, 'proj-garden').boundingBox())!;
     expect(report.y).toBeLessThan(gardenAgain.y);

@@ -136,8 +136,10 @@ test.describe("mouse drags", () => {
         await expect
           .poll(async () => {
             const box = await line.boundingBox();
-            return box
-              ? Math.abs(box.y + box.height / 2 - target.box.y)
+            // The row's edge as it is now: rows still easing in when first measured have moved since.
+            const edge = (await first.boundingBox())?.y;
+            return box && edge !== undefined
+              ? Math.abs(box.y + box.height / 2 - edge)
               : Infinity;
           })
           .toBeLessThanOrEqual(2);
