@@ -138,20 +138,18 @@ export const LIST_FLOWS: Flow[] = [
         'bk-2': 'Pay the gas bill',
         'bk-3': 'Book a haircut',
       });
-      // A row drawn again after the seeding loses the focus, and the key with it: focus, then press
-      // until the dock shows.
-      await pressUntil(
-        driver,
-        'Shift+ArrowDown',
+      // A row drawn again after the seeding loses the focus, and the key with it: press once the
+      // focus is seen on the row. A second press would reach past the two rows, so there is one.
+      await focusRow(driver, 'bk-1');
+      await waitFor('the first row focused', async () => (await focusedRow(driver)) === 'bk-1');
+      await driver.press('Shift+ArrowDown');
+      await waitFor(
         'the dock for two rows',
         () =>
           driver.run<boolean>(
             `return document.querySelector('[role="toolbar"][aria-label="Selected: 2"]') !== null;`,
           ),
-        async () => {
-          await focusRow(driver, 'bk-1');
-          await waitFor('the first row focused', async () => (await focusedRow(driver)) === 'bk-1');
-        },
+        30_000,
       );
       await driver.screenshot('bulk-dock');
       await driver.click(
