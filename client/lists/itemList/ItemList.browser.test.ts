@@ -3,16 +3,7 @@ import { commands, userEvent } from 'vitest/browser';
 import { cleanup, render, screen, waitFor } from '@testing-library/vue';
 import { createPinia, setActivePinia } from 'pinia';
 import { createMemoryHistory, createRouter } from 'vue-router';
-import {
-  computed,
-  defineComponent,
-  h,
-  onBeforeUnmount,
-  onMounted,
-  shallowRef,
-  type ComponentPublicInstance,
-  type VNodeChild,
-} from 'vue';
+import { computed, defineComponent, h, onBeforeUnmount, onMounted, shallowRef, type VNodeChild } from 'vue';
 import { draggable } from '@atlaskit/pragmatic-drag-and-drop/element/adapter';
 import { setEngine, useItemsStore, useProjectsStore, type Item } from '@core';
 import { makeItem, makeProject, useTestEngines } from '@core/testing';
@@ -23,6 +14,7 @@ import type { ItemDragPayload } from '../dnd/itemDragData';
 import { viewOptions } from '../listView/defaults';
 import { useListView } from '../listView/useListView';
 import ItemList from './ItemList.vue';
+import { countCellUpdates } from '../testing/cellUpdates';
 import { paintListPage, resetListPage } from '../testing/listPage';
 import SectionDrop from './SectionDrop.vue';
 
@@ -95,14 +87,7 @@ describe('ItemList selection', () => {
     const engine = setEngine(engines());
     const ids = ['a', 'b', 'c', 'd', 'e'];
     await engine.ctx.items.putMany(ids.map((id) => makeItem(id, { title: `Row ${id}`, order: id })));
-    const updates = new Map<string, number>();
-    const countCells = {
-      updated(this: ComponentPublicInstance) {
-        if (this.$options.name !== 'ListRowCell') return;
-        const id = (this.$props as { item: { id: string } }).item.id;
-        updates.set(id, (updates.get(id) ?? 0) + 1);
-      },
-    };
+    const { updates, mixin: countCells } = countCellUpdates();
     renderInbox(
       ({ item }) => h('div', { class: 'row', role: 'listitem', 'aria-label': item.title }, item.title),
       '',

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, render, screen } from '@testing-library/vue';
 import { createPinia, setActivePinia } from 'pinia';
 import { createMemoryHistory, createRouter } from 'vue-router';
-import { defineComponent, h, type ComponentPublicInstance } from 'vue';
+import { defineComponent, h } from 'vue';
 
 // A finger as the primary pointer: rows are lifted by a long press, not dragged with a mouse.
 vi.mock('../../shell/atoms/pointer', async (importOriginal) => ({
@@ -14,6 +14,7 @@ import { setEngine, useItemsStore } from '@core';
 import { makeItem, useTestEngines } from '@core/testing';
 import { viewOptions } from '../listView/defaults';
 import { useListView } from '../listView/useListView';
+import { countCellUpdates } from '../testing/cellUpdates';
 import ItemList from './ItemList.vue';
 
 const engines = useTestEngines();
@@ -58,14 +59,7 @@ async function renderCounted() {
     history: createMemoryHistory(),
     routes: [{ path: '/:rest(.*)*', component: { render: () => null } }],
   });
-  const updates = new Map<string, number>();
-  const countCells = {
-    updated(this: ComponentPublicInstance) {
-      if (this.$options.name !== 'ListRowCell') return;
-      const id = (this.$props as { item: { id: string } }).item.id;
-      updates.set(id, (updates.get(id) ?? 0) + 1);
-    },
-  };
+  const { updates, mixin: countCells } = countCellUpdates();
   const reorder = vi.fn();
   const Host = defineComponent({
     setup: () => () =>
