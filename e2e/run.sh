@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the end-to-end suite: builds the end-to-end client (production code plus its test hooks)
-# into build/e2e-client and the production dist/ for the file checks, and runs
-# Playwright with Debian's Chromium. JUnit goes to "$1/e2e.xml" (default build/test-results);
+# into build/e2e-client, its signed-in twin into build/e2e-sync-client and the production dist/
+# for the file checks, and runs Playwright with Debian's Chromium. JUnit goes to "$1/e2e.xml" (default build/test-results);
 # screenshots and other artefacts to build/e2e-artifacts/. Then the flows of e2e/host run in the
 # real program window (WebKitWebDriver and webdriverio, under Xvfb and a D-Bus session with an
 # unlocked keyring); their JUnit goes to "$1/e2e-host.xml".
@@ -36,6 +36,13 @@ npx vite build --logLevel warn || fail "the production build failed"
 # No server in the end-to-end build: an empty API base keeps the sign-in gate away.
 VITE_QUOMA_API_BASE= npx vite build --mode e2e --outDir "$root/build/e2e-client" --emptyOutDir --logLevel warn ||
   fail "the end-to-end build failed"
+# The flows that sign in run on a second end-to-end client whose API base is the local service
+# they start: over TLS with the loopback certificates, on a port of its own (e2e/sync-service.json),
+# never the 47810 of a developer's running service.
+bash "$root/scripts/dev-certs.sh" >/dev/null || fail "the loopback certificates could not be made"
+sync_port="$(node -p "require('$root/e2e/sync-service.json').port")"
+VITE_QUOMA_API_BASE="https://127.0.0.1:$sync_port" npx vite build --mode e2e --outDir "$root/build/e2e-sync-client" \
+  --emptyOutDir --logLevel warn || fail "the signed-in end-to-end build failed"
 
 node node_modules/@playwright/test/cli.js test -c "$root/e2e/playwright.config.ts"
 status=$?

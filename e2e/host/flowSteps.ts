@@ -1,6 +1,7 @@
 // The steps and checks the whole-app flows share: stored rows, rows on screen, shortcuts pressed
 // until they are heard, and capturing a task through Quick Add.
 import { waitFor, type FlowDriver, type Road } from './driver';
+import type { SyncService } from './syncService';
 
 export interface Flow {
   name: string;
@@ -8,7 +9,22 @@ export interface Flow {
   firstRun?: boolean;
   /** The roads the flow runs on; both when left out. */
   roads?: readonly Road[];
-  run(driver: FlowDriver): Promise<void>;
+  /**
+   * Signs in against the local service: the flow runs on the signed-in end-to-end client and
+   * gets the service and further devices. The service has one fixed port, so such flows must
+   * not overlap.
+   */
+  signsIn?: boolean;
+  run(driver: FlowDriver, devices: Devices | null): Promise<void>;
+}
+
+/** What a flow that signs in has at hand besides its first device. */
+export interface Devices {
+  service: SyncService;
+  /** Another device on the same client, with storage of its own, its data folder empty. */
+  another(): Promise<FlowDriver>;
+  /** Takes the device off the network or puts it back on. */
+  setOffline(driver: FlowDriver, offline: boolean): Promise<void>;
 }
 
 /**

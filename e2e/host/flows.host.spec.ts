@@ -23,7 +23,7 @@ for (const flow of flowsOn(FLOWS, 'host')) {
         await driver.run(USED_DEVICE);
         await driver.restart();
       }
-      await flow.run(driver);
+      await flow.run(driver, null);
     } finally {
       await driver.close();
     }

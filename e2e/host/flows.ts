@@ -9,6 +9,7 @@ import { ITEM_FLOWS } from './itemFlows';
 import { LIST_FLOWS } from './listFlows';
 import { REMINDER_FLOWS } from './reminderFlows';
 import { SCREEN_FLOWS } from './screenFlows';
+import { SYNC_FLOWS } from './syncFlows';
 
 export const FLOWS: Flow[] = [
   {
@@ -160,4 +161,5 @@ export const FLOWS: Flow[] = [
   ...DRAG_FLOWS,
   ...ITEM_FLOWS,
   ...REMINDER_FLOWS,
+  ...SYNC_FLOWS,
 ];

@@ -1,5 +1,6 @@
 // The whole-app flows of e2e/host/flows.ts on the web build in Chromium; the same flows run in
 // the real program window through WebDriver (e2e/host/flows.host.spec.ts).
+import { runSignedIn } from '../host/chromiumDevices';
 import { FLOWS } from '../host/flows';
 import { flowsOn } from '../host/flowSteps';
 import { playwrightDriver } from '../host/playwrightDriver';
@@ -7,13 +8,21 @@ import { ARTIFACTS, test } from '../support/fixtures';
 import { join } from 'node:path';
 
 for (const flow of flowsOn(FLOWS, 'chromium')) {
+  if (flow.signsIn) {
+    // Its devices are contexts of their own on the signed-in client; two sign-ins, two devices.
+    test(flow.name, async ({ browser }, testInfo) => {
+      test.setTimeout(240_000);
+      await runSignedIn(flow, browser, join(ARTIFACTS, 'flows'), testInfo);
+    });
+    continue;
+  }
   test.describe(() => {
     if (flow.firstRun) test.use({ storagePreset: false });
     test(flow.name, async ({ page }, testInfo) => {
       // Whole flows take longer than one spec's case; the host road gives them as long.
       test.setTimeout(120_000);
       await page.emulateMedia({ reducedMotion: 'reduce' });
-      await flow.run(playwrightDriver(page, join(ARTIFACTS, 'flows'), testInfo));
+      await flow.run(playwrightDriver(page, join(ARTIFACTS, 'flows'), testInfo), null);
     });
   });
 }

@@ -31,7 +31,7 @@ export interface E2eOptions {
 }
 
 /** Writes the preset (today's splash day in the context's time zone) and the entries, once per tab. */
-function presetScript(preset: StoragePreset | false, entries: Record<string, string>): string {
+export function presetScript(preset: StoragePreset | false, entries: Record<string, string>): string {
   return `(() => {
     try {
       const preset = ${JSON.stringify(preset)};

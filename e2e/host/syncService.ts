@@ -1,0 +1,151 @@
+// The local account and sync service for the flows that sign in, and the signed-in end-to-end
+// client served beside it. The service runs over HTTPS with the loopback certificate of
+// scripts/dev-certs.sh, on the fixed port of e2e/sync-service.json that the signed-in client was
+// built with (e2e/run.sh), an in-memory database, test control on, sign-in limits off, and prints
+// the sign-in codes it mails; the codes are read from that output.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
+import { request } from 'node:https';
+import { join } from 'node:path';
+import { createInterface } from 'node:readline';
+
+const root = join(__dirname, '..', '..');
+const certs = join(root, '.quoma-dev', 'certs');
+const START_DEADLINE_MS = 30_000;
+const STOP_DEADLINE_MS = 5_000;
+
+/** The port the signed-in end-to-end client talks to. */
+export const SYNC_SERVICE_PORT: number = JSON.parse(readFileSync(join(root, 'e2e', 'sync-service.json'), 'utf8')).port;
+export const SYNC_API_ORIGIN = `https://127.0.0.1:${SYNC_SERVICE_PORT}`;
+export const SYNC_CLIENT_DIR = join(root, 'build', 'e2e-sync-client');
+
+export interface SyncService {
+  readonly origin: string;
+  /** The sign-in codes the service printed for the address, oldest first. */
+  codes(email: string): readonly string[];
+  /** A test-control call (/__test/...); answers the JSON body. */
+  control<T>(method: 'GET' | 'POST', path: string, body?: Record<string, unknown>): Promise<T>;
+  /** The rows the service holds for the workspace, by table and id. */
+  feed(workspaceId: string): Promise<Array<{ table: string; id: string; data: Record<string, unknown> }>>;
+  stop(): Promise<void>;
+}
+
+/** Ends a child process: SIGTERM, then SIGKILL when it has not gone in time. */
+async function stopChild(child: ChildProcess): Promise<void> {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const exited = new Promise<void>((resolve) => child.once('exit', () => resolve()));
+  child.kill('SIGTERM');
+  const deadline = setTimeout(() => child.kill('SIGKILL'), STOP_DEADLINE_MS);
+  await exited;
+  clearTimeout(deadline);
+}
+
+/** Starts `command` and answers the first capture of `ready` on its output; fails with its errors. */
+function startChild(
+  what: string,
+  command: string,
+  args: string[],
+  ready: RegExp,
+  onLine: (line: string) => void = () => undefined,
+): Promise<{ child: ChildProcess; match: RegExpExecArray }> {
+  const child = spawn(command, args, {
+    stdio: ['ignore', 'pipe', 'pipe'],
+    env: { ...process.env, VITE_CONFIG_NATIVE_IGNORE_WARNING: 'true' },
+  });
+  let errors = '';
+  child.stderr!.on('data', (chunk: Buffer) => (errors += chunk.toString()));
+  return new Promise((resolve, reject) => {
+    const fail = (why: string) => {
+      clearTimeout(timer);
+      child.kill('SIGKILL');
+      reject(new Error(`${what} ${why}: ${errors.trim()}`));
+    };
+    const timer = setTimeout(() => fail(`did not start within ${START_DEADLINE_MS} ms`), START_DEADLINE_MS);
+    createInterface({ input: child.stdout! }).on('line', (line) => {
+      onLine(line);
+      const match = ready.exec(line);
+      if (match === null) return;
+      clearTimeout(timer);
+      resolve({ child, match });
+    });
+    child.once('exit', (code) => fail(`ended with ${code}`));
+    child.once('error', (error) => fail(String(error)));
+  });
+}
+
+/**
+ * Starts the service for pages of `pageOrigin`. It refuses to start when its port is taken (a
+ * developer's service left running there, say): nothing else may answer the client's calls.
+ */
+export async function startSyncService(pageOrigin: string): Promise<SyncService> {
+  const binary = join(process.env.QUOMA_BUILD_DIR ?? join(root, 'build'), 'bin', 'quoma-service');
+  if (!existsSync(binary)) throw new Error(`quoma-service is missing at ${binary}: build it first (bash scripts/setup.sh)`);
+  if (!existsSync(join(certs, 'server.pem'))) throw new Error('no loopback certificate: run bash scripts/dev-certs.sh');
+  const codes = new Map<string, string[]>();
+  const { child } = await startChild(
+    `quoma-service on port ${SYNC_SERVICE_PORT} (is the port taken?)`,
+    binary,
+    [
+      ...['--port', String(SYNC_SERVICE_PORT), '--objects-port', '0', '--db', ':memory:'],
+      ...['--tls-cert', join(certs, 'server.pem'), '--tls-key', join(certs, 'server.key')],
+      ...['--allow-origin', pageOrigin, '--test-control', '--print-otp', '--no-sign-in-limits'],
+    ],
+    /^LISTENING (\S+) /,
+    (line) => {
+      const otp = /^OTP (\S+) (\d+)$/.exec(line);
+      if (otp) codes.set(otp[1]!, [...(codes.get(otp[1]!) ?? []), otp[2]!]);
+    },
+  );
+  const ca = readFileSync(join(certs, 'ca.pem'));
+  const control = <T>(method: 'GET' | 'POST', path: string, body?: Record<string, unknown>) =>
+    new Promise<T>((resolve, reject) => {
+      const query = method === 'GET' && body ? '?' + new URLSearchParams(body as Record<string, string>) : '';
+      const payload = method === 'POST' && body ? JSON.stringify(body) : undefined;
+      const call = request(
+        SYNC_API_ORIGIN + path + query,
+        { method, ca, headers: payload ? { 'Content-Type': 'application/json' } : {} },
+        (response) => {
+          let text = '';
+          response.on('data', (chunk: Buffer) => (text += chunk.toString()));
+          response.on('end', () => {
+            if (response.statusCode === 200) resolve(JSON.parse(text) as T);
+            else reject(new Error(`test control ${method} ${path}: ${response.statusCode} ${text}`));
+          });
+        },
+      );
+      call.once('error', reject);
+      call.end(payload);
+    });
+  return {
+    origin: SYNC_API_ORIGIN,
+    codes: (email) => codes.get(email) ?? [],
+    control,
+    feed: async (workspaceId) =>
+      (await control<{ rows: Array<{ table: string; id: string; data: Record<string, unknown> }> }>(
+        'GET',
+        '/__test/feed',
+        { workspaceId },
+      )).rows,
+    stop: () => stopChild(child),
+  };
+}
+
+export interface SyncClientServer {
+  /** The origin the signed-in client is served from. */
+  readonly origin: string;
+  stop(): Promise<void>;
+}
+
+/** Serves the signed-in end-to-end client over HTTPS on a free port (e2e/support/syncPreview.mjs). */
+export async function serveSyncClient(): Promise<SyncClientServer> {
+  if (!existsSync(join(SYNC_CLIENT_DIR, 'index.html'))) {
+    throw new Error(`the signed-in end-to-end client is not built in ${SYNC_CLIENT_DIR} (see e2e/README.md)`);
+  }
+  const { child, match } = await startChild(
+    'the signed-in client preview',
+    process.execPath,
+    [join(root, 'e2e', 'support', 'syncPreview.mjs'), '0', SYNC_API_ORIGIN],
+    /^PREVIEW (\S+)$/,
+  );
+  return { origin: match[1]!, stop: () => stopChild(child) };
+}
