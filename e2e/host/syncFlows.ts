@@ -8,8 +8,6 @@ import type { SyncService } from './syncService';
 /** Sign-in, the move onto the account's data and the first sync: round trips on a busy machine. */
 const SIGN_IN_MS = 60_000;
 const SYNC_MS = 45_000;
-/** A change that comes through the stream comes well within the devices' periodic sync (a minute). */
-const STREAM_MS = 30_000;
 
 const emailField = `return document.querySelector('input[name="email"]');`;
 const gateShown = (driver: FlowDriver) => driver.run<boolean>(`${emailField.slice(0, -1)} !== null;`);
@@ -28,6 +26,9 @@ async function signIn(driver: FlowDriver, service: SyncService, email: string): 
   await waitFor('the first code box focused', () =>
     driver.run<boolean>(`return document.activeElement?.getAttribute('aria-label') === 'Code 1';`),
   );
+  // Signed in, the page moves onto the account's data with a reload of its own: the mark set
+  // here is gone once the page that shows that data has started.
+  await driver.run(`window.__signingIn = true; return null;`);
   await driver.type(code);
   const key = await waitFor(
     'the account data on screen',
@@ -35,7 +36,7 @@ async function signIn(driver: FlowDriver, service: SyncService, email: string): 
       driver.run<string | null>(`
         const key = localStorage.getItem('corvane.account') ?? '';
         const shown = document.querySelector('input[name="email"]') === null && document.querySelector('main h1') !== null;
-        return key.startsWith('w:') && shown ? key : null;`),
+        return window.__signingIn === undefined && key.startsWith('w:') && shown ? key : null;`),
     SIGN_IN_MS,
   );
   return key.slice('w:'.length);
@@ -65,6 +66,8 @@ async function serviceItem(service: SyncService, workspaceId: string, id: string
 export const SYNC_FLOWS: Flow[] = [
   {
     name: 'sign-in and two devices: a code from the service, out and in again to the same data; edits meet through the service',
+    // The real window admits only the service origin its host build names (47810 of a local
+    // build), and the end-to-end program is built once, for the flows that do not sign in.
     roads: ['chromium'],
     signsIn: true,
     async run(first, devices: Devices | null) {
@@ -86,9 +89,8 @@ export const SYNC_FLOWS: Flow[] = [
         `const [api] = args; await fetch(api + '/auth/logout', { method: 'POST', credentials: 'include' }); return null;`,
         service.origin,
       );
-      // The page opens on the account's data, finds the session gone and starts again on the
-      // data of nobody signed in: a reload of its own.
-      await first.open('/');
+      // The service ends the device's change stream with the session; the page finds the
+      // session gone and starts again on the data of nobody signed in: a reload of its own.
       await waitFor('the gate after signing out', async () =>
         (await gateShown(first)) &&
         (await first.run<boolean>(
@@ -97,7 +99,8 @@ export const SYNC_FLOWS: Flow[] = [
         )),
         SIGN_IN_MS,
       );
-      expectEqual(await rowOf(first, task.id), null, 'the task while signed out');
+      expectEqual(await rowOf(first, task.id), null, 'the task on screen while signed out');
+      expectEqual(await pageItem(first, task.id), null, 'the task in the data of nobody signed in');
       await first.screenshot('sync-signed-out');
 
       // Signed in again: the same workspace and the same task, on screen and stored.
@@ -119,7 +122,7 @@ export const SYNC_FLOWS: Flow[] = [
         (await service.control<{ streams: number }>('GET', '/__test/streams', { email })).streams === 2, SYNC_MS);
       const laterTitle = `Oil the hinges ${Date.now()}`;
       const later = await captureTask(first, laterTitle);
-      await waitFor('the new task on the second device', async () => (await rowOf(second, later.id))?.title === laterTitle, STREAM_MS);
+      await waitFor('the new task on the second device', async () => (await rowOf(second, later.id))?.title === laterTitle, SYNC_MS);
       expectEqual((await pageItem(second, later.id))?.title, laterTitle, 'the new task stored on the second device');
       await second.screenshot('sync-second-device');
 

@@ -9,9 +9,10 @@ import { join } from 'node:path';
 
 for (const flow of flowsOn(FLOWS, 'chromium')) {
   if (flow.signsIn) {
-    // Its devices are contexts of their own on the signed-in client; two sign-ins, two devices.
+    // Its devices are browser contexts of its own on the signed-in client; it signs in three
+    // times, so it gets the host road's time.
     test(flow.name, async ({ browser }, testInfo) => {
-      test.setTimeout(240_000);
+      test.setTimeout(300_000);
       await runSignedIn(flow, browser, join(ARTIFACTS, 'flows'), testInfo);
     });
     continue;
