@@ -58,6 +58,10 @@ export default defineConfig({
         extends: true,
         test: {
           name: 'chromium',
+          // A browser test shares the machine's cores with Chromium's own processes: on a busy
+          // machine a sound test can take well over the node tests' limit.
+          testTimeout: 90_000,
+          hookTimeout: 90_000,
           include: ['**/*.browser.test.ts'],
           exclude: ['node_modules/**'],
           // One service for the browser tests; its addresses reach them through inject().

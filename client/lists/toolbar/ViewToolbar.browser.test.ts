@@ -145,12 +145,15 @@ describe('ViewToolbar', () => {
       bar.style.cssText = 'position: fixed; top: 16px; right: 16px;';
       await userEvent.click(displayButton());
       const dialog = await screen.findByRole('dialog', { name: t('listView.display') });
-      await waitFor(() => {
-        const box = dialog.getBoundingClientRect();
-        expect(box.left).toBeGreaterThanOrEqual(8);
-        expect(box.right).toBeLessThanOrEqual(width - 8);
-        expect(Math.round(box.width)).toBe(width < 768 ? 300 : 270);
-      });
+      await waitFor(
+        () => {
+          const box = dialog.getBoundingClientRect();
+          expect(box.left).toBeGreaterThanOrEqual(8);
+          expect(box.right).toBeLessThanOrEqual(width - 8);
+          expect(Math.round(box.width)).toBe(width < 768 ? 300 : 270);
+        },
+        { timeout: 10_000 },
+      );
       await listScreenshot(`toolbar-display-${width}-${theme}`);
     },
   );

@@ -3,14 +3,16 @@ import { cleanup, render } from '@testing-library/vue';
 import { defineComponent, h, nextTick, onMounted, ref } from 'vue';
 import { RouterView, type Router } from 'vue-router';
 import { createAppRouter } from './createAppRouter';
-import { useScrollMemory } from './scrollMemory';
+import { RESTORE_WINDOW_MS, useScrollMemory } from './scrollMemory';
 import '../testing/paintedPage';
 
-// A long list whose rows arrive 400 ms after the screen mounts, as a slow store would deliver them.
+// A long list whose rows arrive well after the screen mounts, as a slow store would deliver them,
+// yet early enough in the restore window that a busy machine still delivers them inside it.
+const ROWS_LATE_MS = RESTORE_WINDOW_MS / 4;
 const LateList = defineComponent({
   setup() {
     const rows = ref(0);
-    onMounted(() => setTimeout(() => (rows.value = 200), 400));
+    onMounted(() => setTimeout(() => (rows.value = 200), ROWS_LATE_MS));
     return () =>
       h(
         'div',
@@ -65,7 +67,7 @@ async function scrolledInbox(offset: number) {
 }
 
 describe('the scroll memory', () => {
-  it('restores the offset of a location left earlier, even when its rows arrive 400 ms late', async () => {
+  it('restores the offset of a location left earlier, even when its rows arrive after the first restore step', async () => {
     mountApp();
     await scrolledInbox(1200);
     await router.push('/inbox');

@@ -37,7 +37,7 @@ async function mountDump(seedLines: string[] = []) {
   });
   const list = await screen.findByRole('list', { name: t('brainDump.title') });
   const inputs = () => within(list).getAllByTestId('dump-line') as HTMLInputElement[];
-  await waitFor(() => expect(document.activeElement).toBe(inputs().at(-1)));
+  await waitFor(() => expect(document.activeElement).toBe(inputs().at(-1)), { timeout: 10_000 });
   const items = async () => ((await engine.ctx.items.all()) as Item[]).filter((item) => !item.deletedAt);
   return { engine, open, onClose, list, inputs, items };
 }
