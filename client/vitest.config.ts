@@ -63,6 +63,7 @@ export default defineConfig({
           testTimeout: 90_000,
           hookTimeout: 90_000,
           include: ['**/*.browser.test.ts'],
+          setupFiles: ['core/testing/setup-browser.ts'],
           exclude: ['node_modules/**'],
           // One service for the browser tests; its addresses reach them through inject().
           globalSetup: ['sync/testing/browserServiceSetup.ts'],
