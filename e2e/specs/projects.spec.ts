@@ -235,19 +235,54 @@ async function centre(locator: Locator) {
 
 type Point = { x: number; y: number };
 
+/** Whether the element or one around it is drawn at 40 %, as the source of a drag under way is. */
+const drawnAsDragged = (source: Locator) =>
+  source.evaluate((element) => {
+    for (let node: Element | null = element; node; node = node.parentElement)
+      if (getComputedStyle(node).opacity === '0.4') return true;
+    return false;
+  });
+
+/**
+ * Waits until no transition or animation with an end runs in the page. A box read twice in a row can
+ * look still while frames are late on a busy machine; a running transition cannot.
+ */
+async function untilAtRest(page: Page) {
+  await expect
+    .poll(() =>
+      page.evaluate(
+        () =>
+          document
+            .getAnimations()
+            .filter(
+              (animation) =>
+                animation.playState === 'running' &&
+                Number.isFinite(Number(animation.effect?.getComputedTiming().endTime)),
+            ).length,
+      ),
+    )
+    .toBe(0);
+}
+
 /**
  * A mouse drag from the source's centre to a point, in the steps the browser needs to send its drag
- * events. The point is measured once the drag has begun: a project drag opens the sidebar's
- * "No area" zone, which moves the tree down.
+ * events, each step waiting on what makes the drop land: the page at rest before the press (at start
+ * the sidebar draws the areas before their projects have loaded, then unfolds them), the source drawn
+ * as dragged before the point is measured (a project drag unfolds the sidebar's "No area" zone, which
+ * moves the tree down), and `live` showing that the target has taken the drag before the release.
  */
-async function dragTo(page: Page, source: Locator, target: () => Promise<Point>) {
-  const from = await centre(source);
+async function dragTo(page: Page, source: Locator, target: () => Promise<Point>, live: Locator) {
+  await untilAtRest(page);
+  const from = await pointOn(source)();
   await page.mouse.move(from.x, from.y);
   await page.mouse.down();
   await page.mouse.move(from.x, from.y + 8);
+  await expect.poll(() => drawnAsDragged(source)).toBe(true);
+  await untilAtRest(page);
   const { x, y } = await target();
-  await page.mouse.move(x, y + 2);
+  await page.mouse.move(x, y + 2, { steps: 4 });
   await page.mouse.move(x, y);
+  await expect(live).toBeVisible();
   await page.mouse.up();
 }
 
@@ -324,7 +359,14 @@ test.describe('headings', () => {
       .toMatchObject({ projectId: 'proj-garden', areaId: 'area-home', headingId: 'heading-soil' });
     await page.keyboard.press('Escape');
 
-    await dragTo(page, main(page).getByRole('listitem').filter({ hasText: 'Buy seeds' }), pointOn(headingRow(page, 'Beds')));
+    await dragTo(
+      page,
+      main(page).getByRole('listitem').filter({ hasText: 'Buy seeds' }),
+      pointOn(headingRow(page, 'Beds')),
+      main(page)
+        .locator('.section-drop.is-over')
+        .filter({ has: page.getByTestId('heading-title').getByText('Beds', { exact: true }) }),
+    );
     await expect.poll(() => storedField(page, 'items', 'item-2', 'headingId')).toBe('heading-beds');
     await expect.poll(() => sectionTitles(page, 'heading-beds')).toEqual(['Buy seeds']);
     expect(await sectionTitles(page, '')).toEqual(['Dig the beds']);
@@ -372,7 +414,7 @@ test.describe('the status board', () => {
     test('a card dragged to "done" is completed and the ring fills', async ({ page }) => {
       await openWith(page, '/project/proj-garden', BOARD_SEED);
       await expect(headerRing(page)).toHaveAttribute('data-shape', 'empty');
-      await dragTo(page, card(page, 'Buy seeds'), pointOn(column(page, 'done')));
+      await dragTo(page, card(page, 'Buy seeds'), pointOn(column(page, 'done')), column(page, 'done').and(page.locator('.is-over')));
       await expect.poll(() => storedField(page, 'items', 'item-2', 'completedAt')).not.toBeNull();
       await expect(column(page, 'done').locator('[data-card-id="item-2"]')).toBeVisible();
       await expect(headerRing(page)).toHaveAttribute('data-shape', 'pie');
@@ -394,13 +436,15 @@ const TREE: Seed = {
 };
 const treeProject = (page: Page, id: string) => sidebar(page).locator(`[data-project-id="${id}"]`);
 const treeArea = (page: Page, id: string) => sidebar(page).locator(`[data-area-id="${id}"]`);
+/** The project's tree row while it shows a drop: ringed to nest or file, or the line before or after it. */
+const treeRowShowing = (page: Page, id: string, shown: 'ringed' | 'line-before' | 'line-after') =>
+  treeProject(page, id).and(page.locator(`.sidebar-tree-row--${shown}`));
 
 test.describe('nesting by drop in the sidebar', () => {
-  // The second drag of this flow was lost once in a clean-clone run; held out until it is made to hold.
-  test.fixme('a project dropped on another\'s middle nests under it; on its top 30 % it goes before it', async ({ page }) => {
+  test('a project dropped on another\'s middle nests under it; on its top 30 % it goes before it', async ({ page }) => {
     await openWith(page, '/area/area-home', TREE);
     await expect(treeProject(page, 'proj-shed')).toBeVisible();
-    await dragTo(page, treeProject(page, 'proj-shed'), pointOn(treeProject(page, 'proj-garden')));
+    await dragTo(page, treeProject(page, 'proj-shed'), pointOn(treeProject(page, 'proj-garden')), treeRowShowing(page, 'proj-garden', 'ringed'));
     await expect.poll(() => storedField(page, 'projects', 'proj-shed', 'parentId')).toBe('proj-garden');
     // The area screen lists its top-level projects only; the sub-project is on its parent's screen.
     await expect(main(page).getByTestId('project-row')).toHaveCount(1);
@@ -408,7 +452,12 @@ test.describe('nesting by drop in the sidebar', () => {
     await expect(main(page).getByTestId('project-row').filter({ hasText: 'Shed' })).toBeVisible();
 
     await openApp(page, '/area/area-home');
-    await dragTo(page, treeProject(page, 'proj-report'), pointOn(treeProject(page, 'proj-garden'), 0.15));
+    await dragTo(
+      page,
+      treeProject(page, 'proj-report'),
+      pointOn(treeProject(page, 'proj-garden'), 0.15),
+      treeRowShowing(page, 'proj-garden', 'line-before'),
+    );
     await expect.poll(() => storedField(page, 'projects', 'proj-report', 'areaId')).toBe('area-home');
     expect(await storedField(page, 'projects', 'proj-report', 'parentId')).toBeNull();
     await expect(main(page).getByTestId('project-row')).toHaveText([/Report/, /Garden/]);
@@ -422,7 +471,7 @@ test.describe('nesting by drop in the sidebar', () => {
   test('a project dropped on an area joins it and shows on its screen', async ({ page }) => {
     await openWith(page, '/area/area-work', TREE);
     await expect(main(page).getByTestId('project-row')).toHaveCount(1);
-    await dragTo(page, treeProject(page, 'proj-garden'), pointOn(treeArea(page, 'area-work')));
+    await dragTo(page, treeProject(page, 'proj-garden'), pointOn(treeArea(page, 'area-work')), treeArea(page, 'area-work').and(page.locator('.sidebar-tree-row--ringed')));
     await expect.poll(() => storedField(page, 'projects', 'proj-garden', 'areaId')).toBe('area-work');
     await expect(main(page).getByTestId('project-row').filter({ hasText: 'Garden' })).toBeVisible();
   });
