@@ -82,30 +82,81 @@ describe('ItemList render isolation', () => {
   });
 });
 
+/** A list of rows a..`last` whose cell updates are counted, with clicks and the picked rows' ids. */
+async function mountCountedList(ids: readonly string[]) {
+  const engine = setEngine(engines());
+  await engine.ctx.items.putMany(ids.map((id) => makeItem(id, { title: `Row ${id}`, order: id })));
+  const { updates, mixin: countCells } = countCellUpdates();
+  renderInbox(
+    ({ item }) => h('div', { class: 'row', role: 'listitem', 'aria-label': item.title }, item.title),
+    '',
+    [countCells],
+  );
+  await loadStores();
+  await screen.findByRole('listitem', { name: `Row ${ids.at(-1)}` });
+  const click = (id: string, init: MouseEventInit) =>
+    screen
+      .getByRole('listitem', { name: `Row ${id}` })
+      .dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, ...init }));
+  const pickedIds = () =>
+    [...document.querySelectorAll<HTMLElement>('.selectable-row.is-selected')].map(
+      (row) => row.dataset.selectId,
+    );
+  const afterFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  return { updates, click, pickedIds, afterFrame };
+}
+
 describe('ItemList selection', () => {
   it('a pick once the selection is on redraws only the picked cell', async () => {
-    const engine = setEngine(engines());
-    const ids = ['a', 'b', 'c', 'd', 'e'];
-    await engine.ctx.items.putMany(ids.map((id) => makeItem(id, { title: `Row ${id}`, order: id })));
-    const { updates, mixin: countCells } = countCellUpdates();
-    renderInbox(
-      ({ item }) => h('div', { class: 'row', role: 'listitem', 'aria-label': item.title }, item.title),
-      '',
-      [countCells],
-    );
-    await loadStores();
-    await screen.findByRole('listitem', { name: 'Row e' });
-    const pick = (name: string) =>
-      screen
-        .getByRole('listitem', { name })
-        .dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, ctrlKey: true }));
-    pick('Row b');
-    await waitFor(() => expect(document.querySelectorAll('.selectable-row.is-selected')).toHaveLength(1));
+    const { updates, click, pickedIds, afterFrame } = await mountCountedList(['a', 'b', 'c', 'd', 'e']);
+    click('b', { ctrlKey: true });
+    await waitFor(() => expect(pickedIds()).toEqual(['b']));
     updates.clear();
-    pick('Row d');
-    await waitFor(() => expect(document.querySelectorAll('.selectable-row.is-selected')).toHaveLength(2));
-    await new Promise((resolve) => requestAnimationFrame(resolve));
+    click('d', { ctrlKey: true });
+    await waitFor(() => expect(pickedIds()).toEqual(['b', 'd']));
+    await afterFrame();
     expect(Object.fromEntries(updates)).toEqual({ d: 1 });
+  });
+
+  it('a Shift-range inside the selection redraws only the cells whose pick flips', async () => {
+    const { updates, click, pickedIds, afterFrame } = await mountCountedList(['a', 'b', 'c', 'd', 'e', 'f']);
+    click('b', { ctrlKey: true });
+    await waitFor(() => expect(pickedIds()).toEqual(['b']));
+    const steps: { to: string; picked: string[]; redrawn: Record<string, number> }[] = [
+      { to: 'e', picked: ['b', 'c', 'd', 'e'], redrawn: { c: 1, d: 1, e: 1 } },
+      { to: 'c', picked: ['b', 'c'], redrawn: { d: 1, e: 1 } },
+      { to: 'a', picked: ['a', 'b'], redrawn: { a: 1, c: 1 } },
+    ];
+    for (const step of steps) {
+      updates.clear();
+      click(step.to, { shiftKey: true });
+      await waitFor(() => expect(pickedIds()).toEqual(step.picked));
+      await afterFrame();
+      expect(Object.fromEntries(updates)).toEqual(step.redrawn);
+    }
+  });
+
+  it('turning the selection on gives the tap layers no listeners, and a tap still picks its row', async () => {
+    const { click, pickedIds } = await mountCountedList(['a', 'b', 'c', 'd']);
+    const added: EventTarget[] = [];
+    const addEventListener = EventTarget.prototype.addEventListener;
+    EventTarget.prototype.addEventListener = function (this: EventTarget, ...args) {
+      added.push(this);
+      return addEventListener.apply(this, args);
+    };
+    try {
+      click('b', { ctrlKey: true });
+      await waitFor(() =>
+        expect(screen.getAllByRole('button', { name: t('common.select') })).toHaveLength(4),
+      );
+    } finally {
+      EventTarget.prototype.addEventListener = addEventListener;
+    }
+    const taps = screen.getAllByRole('button', { name: t('common.select') });
+    expect(added.filter((target) => taps.includes(target as HTMLElement))).toEqual([]);
+    await userEvent.click(taps[3]!);
+    await waitFor(() => expect(pickedIds()).toEqual(['b', 'd']));
+    expect(taps[3]!.getAttribute('aria-pressed')).toBe('true');
   });
 });
 

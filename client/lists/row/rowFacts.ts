@@ -1,6 +1,6 @@
 /**
- * What an item row shows, derived from the item and a few store values. Pure, so the row can keep
- * each fact in its own computed and re-render only when one of them changes.
+ * What an item row shows, derived from the item and a few store values. Pure, so the row works
+ * them out in one computed and re-renders only when its inputs change.
  */
 import { toDateKey, type Item } from '@core';
 import type { DisplayProp } from '../listView/types';

@@ -39,6 +39,11 @@ export function selectIdAround(target: EventTarget | null): string | null {
   return elementOf(target)?.closest<HTMLElement>('[data-select-id]')?.dataset.selectId ?? null;
 }
 
+/** The row whose tap layer (the cover a row wears while the selection is on) holds `target`. */
+export function tapIdAround(target: EventTarget | null): string | null {
+  return elementOf(target)?.closest('.selectable-row__tap') ? selectIdAround(target) : null;
+}
+
 /** Moves the focus to the row of `id` without scrolling, then brings it to the nearest edge. */
 export function focusSelectRow(id: string): void {
   const row = document.querySelector<HTMLElement>(`[data-select-id="${CSS.escape(id)}"] .row`);

@@ -12,11 +12,12 @@ import {
   watch,
   type ComputedRef,
   type Ref,
+  type ShallowRef,
 } from 'vue';
 import { todayKey, type ItemPriority } from '@core';
 import { enterSelectWith, useTriageMode } from '@editing';
 import { useI18n } from '@i18n';
-import { keyMatches } from '@shell';
+import { isCoarsePointer, keyMatches } from '@shell';
 import {
   bulkComplete,
   bulkEvening,
@@ -29,12 +30,14 @@ import {
   type BulkDestination,
 } from './bulkActions';
 import type { ItemListOps } from './itemListOps';
+import { positionsIn } from './orderRange';
 import {
   clickEndsSelection,
   focusSelectRow,
   keyShielded,
   noCommandModifier,
   selectIdAround,
+  tapIdAround,
   WIDE_WINDOW_MIN,
 } from './selectionKeys';
 import * as model from './selectionModel';
@@ -55,6 +58,8 @@ export interface Selection {
   whenOpen: Ref<boolean>;
   canMove: boolean;
   has(id: string): boolean;
+  /** Whether `id` is picked, read so that a render depends on this one row's pick alone. */
+  isPicked(id: string): boolean;
   pick(event: MouseEvent | KeyboardEvent, id: string): void;
   menuFor(id: string): void;
   enter(): void;
@@ -83,6 +88,27 @@ export function useSelection(options: SelectionOptions): Selection {
   const enabled = () => options.enabled?.() ?? true;
   const context = (): BulkContext => ({ ops: options.ops(), t });
   const today = () => options.today?.() ?? todayKey();
+
+  // One flag per row that asked, set only when its own pick flips: a range over thousands of rows
+  // then wakes just the rows it changes, instead of every row reading the whole set again.
+  const flags = new Map<string, ShallowRef<boolean>>();
+  let picks: ReadonlySet<string> = state.value.selected;
+  function isPicked(id: string): boolean {
+    let flag = flags.get(id);
+    if (!flag) {
+      flag = shallowRef(picks.has(id));
+      flags.set(id, flag);
+    }
+    return flag.value;
+  }
+  watch(
+    selected,
+    (next) => {
+      picks = next;
+      for (const [id, flag] of flags) flag.value = next.has(id);
+    },
+    { flush: 'sync' },
+  );
 
   function exit() {
     active.value = false;
@@ -130,6 +156,7 @@ export function useSelection(options: SelectionOptions): Selection {
     whenOpen,
     canMove: options.canMove ?? true,
     has: (id) => state.value.selected.has(id),
+    isPicked,
     pick,
     menuFor: (id) => (state.value = model.menuFor(state.value, id)),
     enter: () => (active.value = true),
@@ -199,9 +226,17 @@ export function useSelection(options: SelectionOptions): Selection {
     if (clickEndsSelection(event.target)) exit();
   }
 
+  // A right-click on a row's tap layer aims the bulk menu at that row, before the menu opens.
+  function onWindowContextMenuCapture(event: MouseEvent) {
+    if (!active.value || isCoarsePointer) return;
+    const id = tapIdAround(event.target);
+    if (id !== null && positionsIn(order.value).has(id)) selection.menuFor(id);
+  }
+
   window.addEventListener('keydown', onWindowKeydown);
   window.addEventListener('keydown', onWindowKeydownCapture, true);
   window.addEventListener('click', onWindowClick);
+  window.addEventListener('contextmenu', onWindowContextMenuCapture, true);
 
   watch(active, (on) => {
     if (!on) {
@@ -219,6 +254,7 @@ export function useSelection(options: SelectionOptions): Selection {
       window.removeEventListener('keydown', onWindowKeydown);
       window.removeEventListener('keydown', onWindowKeydownCapture, true);
       window.removeEventListener('click', onWindowClick);
+      window.removeEventListener('contextmenu', onWindowContextMenuCapture, true);
       exit();
     });
   }

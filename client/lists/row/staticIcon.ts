@@ -1,0 +1,91 @@
+/**
+ * Icons drawn as plain SVG elements instead of icon components. A list of thousands of rows would
+ * otherwise set up an icon component, with its injections and computeds, for every flag and chip
+ * it shows. Each icon's shapes are read once from its component, then drawn as plain elements.
+ */
+import { h, render, type Component, type VNode } from 'vue';
+import {
+  PhCalendarBlank,
+  PhFlag,
+  PhHourglass,
+  PhListChecks,
+  PhMoon,
+  PhNote,
+  PhStar,
+} from '@phosphor-icons/vue';
+
+export type IconWeight = 'regular' | 'bold' | 'fill' | 'duotone';
+
+interface Shape {
+  tag: string;
+  attrs: Record<string, string>;
+}
+
+const drawings = new Map<Component, Map<IconWeight, readonly Shape[]>>();
+
+function drawingOf(icon: Component, weight: IconWeight): readonly Shape[] {
+  let byWeight = drawings.get(icon);
+  if (!byWeight) {
+    byWeight = new Map();
+    drawings.set(icon, byWeight);
+  }
+  let drawing = byWeight.get(weight);
+  if (drawing === undefined) {
+    const host = document.createElement('div');
+    render(h(icon, { weight }), host);
+    drawing = [...host.querySelectorAll('svg > g > *')].map((shape) => ({
+      tag: shape.localName,
+      attrs: Object.fromEntries([...shape.attributes].map((attribute) => [attribute.name, attribute.value])),
+    }));
+    render(null, host);
+    byWeight.set(weight, drawing);
+  }
+  return drawing;
+}
+
+/**
+ * The icon as an `<svg>` of `size` px in the text colour; `attrs` go onto the element. Drawn through
+ * `<component :is>`, which copies the node for each place it shows.
+ */
+export function staticIcon(
+  icon: Component,
+  size: number,
+  weight: IconWeight = 'regular',
+  attrs: Record<string, unknown> = {},
+): VNode {
+  return h(
+    'svg',
+    {
+      xmlns: 'http://www.w3.org/2000/svg',
+      viewBox: '0 0 256 256',
+      width: size,
+      height: size,
+      fill: 'currentColor',
+      ...attrs,
+    },
+    drawingOf(icon, weight).map((shape) => h(shape.tag, shape.attrs)),
+  );
+}
+
+function drawRowIcons() {
+  return {
+    star: staticIcon(PhStar, 14, 'fill'),
+    moon: staticIcon(PhMoon, 14, 'fill'),
+    narrowNote: staticIcon(PhNote, 13),
+    narrowFlag: staticIcon(PhFlag, 13, 'fill'),
+    hourglass: staticIcon(PhHourglass, 12),
+    note: staticIcon(PhNote, 12),
+    subtasks: staticIcon(PhListChecks, 12),
+    flag: staticIcon(PhFlag, 12, 'fill'),
+    evening: staticIcon(PhMoon, 12, 'fill'),
+    calendar: staticIcon(PhCalendarBlank, 12),
+  };
+}
+
+let rowIconSet: ReturnType<typeof drawRowIcons> | null = null;
+
+/** The icons of an item row, made once for every row. */
+export function rowIcons(): ReturnType<typeof drawRowIcons> {
+  rowIconSet ??= drawRowIcons();
+  return rowIconSet;
+}
