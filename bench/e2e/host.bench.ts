@@ -117,25 +117,31 @@ test('start: the program to the first frame of Today, against a bare window', as
 });
 
 /**
- * Arms a one-time listener for the next `type` event; the promise window.__latency then answers
- * the milliseconds from that event to the frame after the change is on screen: an element matching
- * `selector`, or the focused field holding `value`.
+ * Arms a one-time listener for the next `type` event; window.__latency then records the element
+ * it reached and the milliseconds from it to the frame after the change is on screen: an element
+ * matching `selector`, or the focused field holding `value`.
  */
 const ARM = `
   const [type, probe] = args;
   const shown = () => probe.selector !== undefined ? document.querySelector(probe.selector) !== null : document.activeElement?.value === probe.value;
-  window.__latency = new Promise((resolve) => {
-    addEventListener(type, (event) => {
-      const start = event.timeStamp;
-      const check = () => {
-        if (shown()) setTimeout(() => resolve(performance.now() - start), 0);
-        else requestAnimationFrame(check);
-      };
-      requestAnimationFrame(check);
-    }, { capture: true, once: true });
-  });
+  const latency = { target: null, ms: null };
+  window.__latency = latency;
+  addEventListener(type, (event) => {
+    latency.target = event.target.tagName.toLowerCase() + '.' + [...event.target.classList].join('.');
+    const start = event.timeStamp;
+    const check = () => {
+      if (shown()) setTimeout(() => { latency.ms = performance.now() - start; }, 0);
+      else requestAnimationFrame(check);
+    };
+    requestAnimationFrame(check);
+  }, { capture: true, once: true });
   return null;`;
 
+/**
+ * One sample: arms the page, acts, then asks in short scripts until the page has its figure. One
+ * script waiting for the paint outlasts WebDriver's script timeout when the page is busy, and the
+ * client then sends it again.
+ */
 async function measured(
   driver: FlowDriver,
   type: string,
@@ -144,7 +150,16 @@ async function measured(
 ) {
   await driver.run(ARM, type, probe);
   await act();
-  return driver.run<number>(`return await window.__latency;`);
+  try {
+    return await waitFor(
+      `the paint after the ${type}`,
+      () => driver.run<number | null>(`return window.__latency.ms;`),
+      60_000,
+    );
+  } catch (error) {
+    const target = await driver.run<string | null>(`return window.__latency.target ?? null;`);
+    throw new Error(`${String(error)} (${target === null ? `no ${type} heard` : `the ${type} reached ${target}`})`);
+  }
 }
 
 const focusRow = (driver: FlowDriver, id: string) =>
