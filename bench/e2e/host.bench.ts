@@ -3,14 +3,14 @@
 // - start: from the WebDriver session's request (which starts the program) to the first frame of
 //   the Today screen with 0, 1,000 and 10,000 items, against a bare WebKitGTK window (MiniBrowser)
 //   started by the same session and timed to its first frame of an empty page;
-// - latency with 10,000 items: completing a row, opening the item page, typing a character in
-//   Quick Add, each from the input event to the frame after the change is on screen.
+// - latency with 10,000 items: completing a row (Space), opening the item page (Enter), typing a
+//   character in Quick Add, each from the input event to the frame after the change is on screen.
 // Prints a table and writes bench/e2e/results/latest.json.
 import { test } from '@playwright/test';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { waitFor, type FlowDriver } from '../../e2e/host/driver';
-import { pressUntil } from '../../e2e/host/flowSteps';
+import { focusedRow, focusRow, pressUntil } from '../../e2e/host/flowSteps';
 import { startUpAndGo, USED_DEVICE } from '../../e2e/host/pageScripts';
 import { freshFolders, hostDriver, type HostDriver } from '../../e2e/host/webdriverDriver';
 
@@ -117,41 +117,70 @@ test('start: the program to the first frame of Today, against a bare window', as
 });
 
 /**
- * Arms a one-time listener for the next `type` event; the promise window.__latency then answers
- * the milliseconds from that event to the frame after the change is on screen: an element matching
- * `selector`, or the focused field holding `value`.
+ * Arms a listener for the next `type` event that reaches an element matching `probe.on` (any
+ * element when left out); window.__latency then records the milliseconds from that event to the
+ * frame after the change is on screen: an element matching `selector`, or the focused field
+ * holding `value`. An event that lands elsewhere is recorded in `missed`.
  */
 const ARM = `
   const [type, probe] = args;
   const shown = () => probe.selector !== undefined ? document.querySelector(probe.selector) !== null : document.activeElement?.value === probe.value;
-  window.__latency = new Promise((resolve) => {
-    addEventListener(type, (event) => {
-      const start = event.timeStamp;
-      const check = () => {
-        if (shown()) setTimeout(() => resolve(performance.now() - start), 0);
-        else requestAnimationFrame(check);
-      };
-      requestAnimationFrame(check);
-    }, { capture: true, once: true });
-  });
+  const latency = { missed: null, ms: null };
+  window.__latency = latency;
+  const listener = (event) => {
+    if (probe.on !== undefined && !event.target.closest?.(probe.on)) {
+      latency.missed = event.target.tagName.toLowerCase() + [...event.target.classList].map((name) => '.' + name).join('');
+      return;
+    }
+    removeEventListener(type, listener, true);
+    const start = event.timeStamp;
+    const check = () => {
+      if (shown()) setTimeout(() => { latency.ms = performance.now() - start; }, 0);
+      else requestAnimationFrame(check);
+    };
+    requestAnimationFrame(check);
+  };
+  addEventListener(type, listener, true);
   return null;`;
 
-async function measured(
-  driver: FlowDriver,
-  type: string,
-  probe: { selector?: string; value?: string },
-  act: () => Promise<void>,
-) {
-  await driver.run(ARM, type, probe);
-  await act();
-  return driver.run<number>(`return await window.__latency;`);
+interface Probe {
+  on?: string;
+  selector?: string;
+  value?: string;
 }
 
-const focusRow = (driver: FlowDriver, id: string) =>
-  driver.run(
-    `const [id] = args; document.querySelector('main [data-item-id="' + id + '"]').focus(); return null;`,
-    id,
-  );
+/**
+ * One sample: arms the page, acts, then asks in short scripts until the page has its figure (one
+ * script waiting for the paint outlasts WebDriver's script timeout when the page is busy, and the
+ * client then sends it again). An input that lands beside its target (a row drawn anew loses the
+ * focus) is made again, three times at most.
+ */
+async function measured(driver: FlowDriver, type: string, probe: Probe, act: () => Promise<void>) {
+  await driver.run(ARM, type, probe);
+  for (let attempt = 1; ; attempt += 1) {
+    await act();
+    const outcome = await waitFor(
+      `the paint after the ${type}`,
+      () =>
+        driver.run<{ ms: number } | { missed: string } | null>(
+          `const { ms, missed } = window.__latency;
+           if (ms !== null) return { ms };
+           if (missed !== null) { window.__latency.missed = null; return { missed }; }
+           return null;`,
+        ),
+      60_000,
+    );
+    if ('ms' in outcome) return outcome.ms;
+    if (attempt === 3) throw new Error(`the ${type} reached ${outcome.missed}, not ${probe.on}`);
+  }
+}
+
+/** Presses `key` on the row of `id` once the page shows the focus on it. */
+async function pressOnRow(driver: FlowDriver, id: string, key: string): Promise<void> {
+  await focusRow(driver, id);
+  await waitFor(`the focus on ${id}`, async () => (await focusedRow(driver)) === id);
+  await driver.press(key);
+}
 
 test('latency with 10,000 items: completing a row, opening the item page, typing in Quick Add', async () => {
   const folders = await seededFolders(10_000);
@@ -164,13 +193,15 @@ test('latency with 10,000 items: completing a row, opening the item page, typing
     await waitFor('the Today rows', () =>
       driver.run<boolean>(`return document.querySelectorAll('main [data-item-id]').length >= ${TODAY_ROWS};`),
     );
+    // Space on the focused row, as a keyboard user completes it: a driven click is checked for
+    // hit-testing first, which a list still settling after the last completion can fail.
     const complete: number[] = [];
     for (let index = 0; index < 10; index += 1) {
       const id = `b-${index}`;
-      const check = `[data-item-id="${id}"] .check-control`;
+      const row = `[data-item-id="${id}"]`;
       complete.push(
-        await measured(driver, 'click', { selector: `${check}[aria-pressed="true"]` }, () =>
-          driver.click(`const [check] = args; return document.querySelector(check);`, check),
+        await measured(driver, 'keydown', { on: row, selector: `${row} .check-control[aria-pressed="true"]` }, () =>
+          pressOnRow(driver, id, 'Space'),
         ),
       );
     }
@@ -182,10 +213,13 @@ test('latency with 10,000 items: completing a row, opening the item page, typing
       await waitFor('the row', () =>
         driver.run<boolean>(`return document.querySelector('main [data-item-id="b-${index}"]') !== null;`),
       );
-      await focusRow(driver, `b-${index}`);
+      const id = `b-${index}`;
       open.push(
-        await measured(driver, 'keydown', { selector: 'main textarea.cvn-item-page__title' }, () =>
-          driver.press('Enter'),
+        await measured(
+          driver,
+          'keydown',
+          { on: `[data-item-id="${id}"]`, selector: 'main textarea.cvn-item-page__title' },
+          () => pressOnRow(driver, id, 'Enter'),
         ),
       );
     }

@@ -2,9 +2,21 @@
 // program window and the web build in Chromium). Each asserts what the screen shows and what the
 // app stored. Add a flow here as its screens land; flows.host.spec.ts and
 // e2e/specs/flows.spec.ts pick up every entry.
+import { spawnSync } from 'node:child_process';
 import { waitFor } from './driver';
 import { DRAG_FLOWS } from './dragFlows';
-import { captureTask, expectEqual, live, pressUntil, rowCheck, rows, storedItems, type Flow } from './flowSteps';
+import {
+  captureTask,
+  expectEqual,
+  live,
+  pressUntil,
+  rowCheck,
+  rows,
+  rowShown,
+  storedItem,
+  storedItems,
+  type Flow,
+} from './flowSteps';
 import { ITEM_FLOWS } from './itemFlows';
 import { LIST_FLOWS } from './listFlows';
 import { REMINDER_FLOWS } from './reminderFlows';
@@ -100,7 +112,7 @@ export const FLOWS: Flow[] = [
     },
   },
   {
-    name: 'delete and undo: Delete on a focused row removes it, Control+Z restores it',
+    name: 'delete, undo and redo: Delete on a focused row removes it, Control+Z restores it, Control+Shift+Z deletes it again; Restore in the Trash brings it back',
     async run(driver) {
       await driver.open('/inbox');
       const title = `Return the drill ${Date.now()}`;
@@ -109,17 +121,35 @@ export const FLOWS: Flow[] = [
       await driver.press('Escape');
       await driver.run(`const [id] = args; document.querySelector('[data-item-id="' + id + '"]').focus(); return null;`, item.id);
       await driver.press('Delete');
-      await waitFor('the stored deletion', async () =>
-        Boolean((await storedItems(driver)).find((row) => row.id === item.id)?.deletedAt),
-      );
-      await waitFor('its row gone', async () => !(await rows(driver)).some((row) => row.id === item.id));
+      await waitFor('the stored deletion', async () => Boolean((await storedItem(driver, item.id))?.deletedAt));
+      await waitFor('its row gone', async () => !(await rowShown(driver, item.id)));
 
       await driver.press('Control+z');
       await waitFor('the task restored', async () => {
-        const stored = (await storedItems(driver)).find((row) => row.id === item.id);
+        const stored = await storedItem(driver, item.id);
         return stored !== undefined && !stored.deletedAt;
       });
-      await waitFor('its row back', async () => (await rows(driver)).some((row) => row.id === item.id));
+      await waitFor('its row back', () => rowShown(driver, item.id));
+
+      await driver.run(`document.activeElement?.blur(); return null;`);
+      await driver.press('Control+Shift+z');
+      await waitFor('the deletion redone', async () => Boolean((await storedItem(driver, item.id))?.deletedAt));
+      await waitFor('its row gone again', async () => !(await rowShown(driver, item.id)));
+
+      await driver.open('/trash');
+      const restoreButton = `main button[aria-label="Restore: ${title}"]`;
+      const inTrash = () =>
+        driver.run<boolean>(`const [selector] = args; return document.querySelector(selector) !== null;`, restoreButton);
+      await waitFor('the task in the Trash', inTrash);
+      await driver.screenshot('delete-trash');
+      await driver.click(`const [selector] = args; return document.querySelector(selector);`, restoreButton);
+      await waitFor('the task restored from the Trash', async () => {
+        const stored = await storedItem(driver, item.id);
+        return stored !== undefined && !stored.deletedAt;
+      });
+      await waitFor('the Trash without it', async () => !(await inTrash()));
+      await driver.open('/inbox');
+      await waitFor('its row back in the Inbox', () => rowShown(driver, item.id));
     },
   },
   {
@@ -131,6 +161,38 @@ export const FLOWS: Flow[] = [
       await waitFor('its heading', () => driver.run<boolean>(`return document.querySelector('main h1') !== null;`));
       await driver.openLink('corvane-quoma://trash');
       await waitFor('the Trash', async () => new URL(await driver.url()).pathname === '/trash');
+    },
+  },
+  {
+    name: 'capture shortcut: Control+Shift+Space pressed on the display opens Quick Add in the running app',
+    // The shortcut is grabbed on the X display by the program; a web page has none.
+    roads: ['host'],
+    async run(driver) {
+      await driver.open('/inbox');
+      await driver.run(`document.activeElement?.blur(); return null;`);
+      const quickAddFocused = () =>
+        driver.run<boolean>(
+          `const dialog = document.querySelector('[role="dialog"]'); return dialog !== null && dialog.contains(document.activeElement) && document.activeElement.matches('input, textarea');`,
+        );
+      // The program grabs the key on the display, wherever the keyboard focus is: xdotool types it
+      // there as a person would, from outside the window.
+      for (let attempt = 1; ; attempt += 1) {
+        const pressed = spawnSync('xdotool', ['key', '--clearmodifiers', 'ctrl+shift+space'], { encoding: 'utf8' });
+        if (pressed.status !== 0) throw new Error(`xdotool ended with ${pressed.status}: ${pressed.stderr}`);
+        try {
+          await waitFor('Quick Add opened by the shortcut', quickAddFocused, 5_000);
+          break;
+        } catch (error) {
+          if (attempt === 3) throw error;
+        }
+      }
+      await driver.screenshot('capture-shortcut');
+      const title = `Water the ficus ${Date.now()}`;
+      await driver.type(title);
+      await driver.press('Enter');
+      await waitFor(`the stored task "${title}"`, async () =>
+        (await storedItems(driver)).some((item) => item.title === title && live(item)),
+      );
     },
   },
   {

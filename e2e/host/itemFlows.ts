@@ -3,7 +3,7 @@
 // picture attached through the file chooser, shown as a thumbnail and opened in the viewer.
 import { join } from 'node:path';
 import { waitFor, type FlowDriver } from './driver';
-import { canonicalJson, expectEqual, storedItem, WEB_BUILD_ONLY, type Flow } from './flowSteps';
+import { canonicalJson, expectEqual, storedItem, type Flow } from './flowSteps';
 
 const EARLIER_NOTES = 'First draft of the notes';
 
@@ -151,8 +151,6 @@ const remindersOf = async (driver: FlowDriver, id: string) =>
 
 const notesFlow: Flow = {
   name: 'item page: notes with a heading, a task list, a link and code; a date, a repeat, a tag and a reminder; all kept after a restart, the earlier notes in the text history',
-  // In the real window the date field was not found after the notes, in 2 of 3 runs.
-  roads: WEB_BUILD_ONLY,
   async run(driver) {
     await driver.open('/inbox');
     await seedTask(driver, 'ip-1', 'Bake bread for the weekend', EARLIER_NOTES);

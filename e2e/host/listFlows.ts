@@ -11,7 +11,6 @@ import {
   storedItem,
   type Flow,
   type StoredItem,
-  WEB_BUILD_ONLY,
 } from './flowSteps';
 
 /** Seeds Inbox rows with these ids and titles, in this order, and waits for all of them on screen. */
@@ -24,6 +23,12 @@ async function seedInbox(driver: FlowDriver, rows: Record<string, string>): Prom
     for (const id of Object.keys(rows)) if (!(await rowShown(driver, id))) return false;
     return true;
   });
+}
+
+/** Gives the focus to the row of `id` and waits until the page shows it there. */
+async function focusRowAndWait(driver: FlowDriver, id: string): Promise<void> {
+  await focusRow(driver, id);
+  await waitFor(`the focus on ${id}`, async () => (await focusedRow(driver)) === id);
 }
 
 const dayKey = (driver: FlowDriver, offset: number) =>
@@ -68,8 +73,6 @@ const localInstant = (driver: FlowDriver, offset: number, hours: number) =>
 
 export const LIST_FLOWS: Flow[] = [
   {
-    // In the real window, D on a focused row does not always open the date picker yet.
-    roads: WEB_BUILD_ONLY,
     name: 'keyboard on the rows: arrows, T, E, S, D, Space; "?" shows the shortcuts and Escape closes them',
     async run(driver) {
       await driver.open('/inbox');
@@ -94,20 +97,23 @@ export const LIST_FLOWS: Flow[] = [
         ['kb-3', 's', 'someday', (item) => item.someday === true && !item.scheduledFor],
       ];
       for (const [id, key, what, check] of steps) {
-        await focusRow(driver, id);
+        await focusRowAndWait(driver, id);
         await driver.press(key);
         await storedWhen(driver, id, `"${key}" storing ${what}`, check);
         await waitFor(`"${key}" taking the row out of the Inbox`, async () => !(await rowShown(driver, id)));
       }
 
-      await focusRow(driver, 'kb-4');
-      await driver.press('d');
-      await waitFor('the date picker', () => dialogOpen(driver, 'Tomorrow'));
+      // A row drawn again while the list settles after the rows that left loses the focus, and a
+      // key with it: each press waits for the focus on the row, and D is pressed again if unheard.
+      await pressUntil(driver, 'd', 'the date picker', () => dialogOpen(driver, 'Tomorrow'), () =>
+        focusRowAndWait(driver, 'kb-4'),
+      );
       await driver.click(dialogButton, 'Tomorrow');
       await storedWhen(driver, 'kb-4', '"Tomorrow" stored', (item) => item.scheduledFor === tomorrow);
       await waitFor('the row out of the Inbox', async () => !(await rowShown(driver, 'kb-4')));
 
-      await focusRow(driver, 'kb-5');
+      // Space toggles: pressed once only.
+      await focusRowAndWait(driver, 'kb-5');
       await driver.press('Space');
       await storedWhen(driver, 'kb-5', 'Space storing the completion', (item) => Boolean(item.completedAt));
       await waitFor('the completed row out of the Inbox', async () => !(await rowShown(driver, 'kb-5')));
@@ -140,8 +146,7 @@ export const LIST_FLOWS: Flow[] = [
       });
       // A row drawn again after the seeding loses the focus, and the key with it: press once the
       // focus is seen on the row. A second press would reach past the two rows, so there is one.
-      await focusRow(driver, 'bk-1');
-      await waitFor('the first row focused', async () => (await focusedRow(driver)) === 'bk-1');
+      await focusRowAndWait(driver, 'bk-1');
       await driver.press('Shift+ArrowDown');
       await waitFor(
         'the dock for two rows',

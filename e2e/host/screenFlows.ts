@@ -88,7 +88,9 @@ type Size = (typeof SIZES)[number];
 
 function screensFlow(theme: 'light' | 'dark', size: Size): Flow {
   return {
-    roads: WEB_BUILD_ONLY,
+    // At phone width the real window draws no focus ring on a button reached with Tab: the engine
+    // does not count that focus as visible there (it does at desktop width).
+    roads: size.width < 768 ? WEB_BUILD_ONLY : undefined,
     name: `screens in ${theme} at ${size.width}×${size.height}: Today, Inbox, a project, an item, Quick Add and the palette fit the window`,
     async run(driver) {
       await driver.open('/inbox');
@@ -247,7 +249,6 @@ async function wordingAfterSwitch(driver: FlowDriver, locale: 'en' | 'ru', befor
 }
 
 const languageFlow: Flow = {
-  roads: WEB_BUILD_ONLY,
   name: 'Russian and English: switching the language changes every sidebar row and heading, no text key shows raw; the choice holds on the next start',
   async run(driver) {
     for (const path of ['/inbox', '/settings']) {
