@@ -23,8 +23,9 @@ class CallOrder {
   using Run = std::function<void()>;
 
   // Pages whose counts are kept: the least recently heard of goes first. A view shows one
-  // document at a time; the others are pages that went away with calls still on their way.
-  static constexpr std::size_t kMaxPages = 8;
+  // document at a time; the others are documents that went away, or wait in the back-forward
+  // cache to come back with their counts, so a few dozen are remembered at a few bytes each.
+  static constexpr std::size_t kMaxPages = 64;
   // Calls of one page that may wait for an earlier one; the bridge keeps a few on their way.
   static constexpr std::size_t kMaxHeld = 256;
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -94,9 +95,8 @@ TEST(CallOrder, ForgetsTheLeastRecentlyHeardOfPageAndWhatItHeld) {
   int stale_runs = 0;
   EXPECT_TRUE(order.arrive(kPage, 1, [&stale_runs] { ++stale_runs; }));
   for (std::size_t i = 0; i < CallOrder::kMaxPages; ++i) {
-    std::string page(32, '0');
-    page.replace(0, std::to_string(i).size(), std::to_string(i));
-    page[31] = 'e';
+    char page[33];
+    std::snprintf(page, sizeof page, "%031zxe", i);
     EXPECT_TRUE(order.arrive(page, 0, [] {}));
   }
   EXPECT_EQ(order.held(), 0u);
