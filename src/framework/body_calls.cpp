@@ -188,19 +188,16 @@ std::optional<Call> read_call(WebKitURISchemeRequest* request, WebKitWebView* vi
   return call;
 }
 
-void log_failure(const char* what) {
-  std::cerr << "[bridge] a page call failed" << (what != nullptr ? ": " : "")
-            << (what != nullptr ? what : "") << '\n';
-}
-
-// A held call runs while another request is taken: a failure of its own stops no other call.
-void dispatch_logged(const BridgeOptions& options, Call call, const Reply& reply) {
+// Runs `work`, logging what it throws instead of letting it past the engine's callback. A held
+// call runs while another request is taken: a failure of its own stops no other call.
+template <class Work>
+void logging_failures(Work&& work) {
   try {
-    options.dispatch(std::move(call), reply);
+    std::forward<Work>(work)();
   } catch (const std::exception& error) {
-    log_failure(error.what());
+    std::cerr << "[bridge] a page call failed: " << error.what() << '\n';
   } catch (...) {
-    log_failure(nullptr);
+    std::cerr << "[bridge] a page call failed\n";
   }
 }
 
@@ -230,28 +227,24 @@ bool take_body_call(WebKitURISchemeRequest* request) {
     return false;
   }
   auto pending = std::make_shared<PendingRequest>(request);
-  try {
+  logging_failures([&] {
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
     auto* calls = view != nullptr
                       ? static_cast<ViewCalls*>(g_object_get_data(G_OBJECT(view), kCallsKey))
                       : nullptr;
-    if (calls == nullptr) return true;
+    if (calls == nullptr) return;
     auto call = read_call(request, view, calls->options);
     const auto place = place_of(request);
-    if (!call || !place) return true;
+    if (!call || !place) return;
     const BridgeOptions& options = calls->options;
     Reply reply([pending](Answer answer) { pending->answer(answer); }, options.queue);
     // Held behind an earlier call of the page until that one has come; a call that cannot
     // take its place is dropped, and its request fails.
     calls->order.arrive(place->page, place->number,
                         [&options, call = std::move(*call), reply]() mutable {
-                          dispatch_logged(options, std::move(call), reply);
+                          logging_failures([&] { options.dispatch(std::move(call), reply); });
                         });
-  } catch (const std::exception& error) {
-    log_failure(error.what());
-  } catch (...) {
-    log_failure(nullptr);
-  }
+  });
   return true;
 }
 
