@@ -19,8 +19,12 @@
 // document (nlohmann), the fast string reader (simdjson), or JavaScriptCore's own JSON parser with
 // the member read from the resulting value (which must run on the main thread).
 //
+// The page can also hand the bridge each piece's bytes ("bytes", as the client's save writer does),
+// or encode each piece just before sending its text as a body ("body-encoding", as it did before).
+//
 // Needs a display (xvfb-run -a):
-//   bench_host_backup_write [folder] [MiB] [message|body|both|body-no-writeback] [window]
+//   bench_host_backup_write [folder] [MiB]
+//       [message|body|body-encoding|bytes|both|body-no-writeback] [window]
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
 
@@ -211,34 +215,32 @@ nlohmann::json run_in_page(WebKitWebView* view, const std::string& body) {
 }
 
 // Builds the page's pieces: kDistinctPieces full ones and, when the size asks for it, a shorter
-// last one, each as base64 text, the way the client's backup writer makes them.
+// last one, each as its bytes and as their base64 text.
 std::string make_pieces_script(std::size_t last_piece_bytes) {
   return R"(
-      const toBase64 = (bytes) => {
-        let text = '';
-        for (let i = 0; i < bytes.length; i += 0x8000) {
-          text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-        }
-        return btoa(text);
-      };
       const piece = (size, fill) => {
         const bytes = new Uint8Array(size).fill(fill);
         for (let i = 0; i < size; i += 97) bytes[i] = (i * 31) & 0xff;
-        return toBase64(bytes);
+        return bytes;
       };
-      window.pieces = [];
+      window.pieceBytes = [];
       for (let i = 0; i < )" +
-         std::to_string(kDistinctPieces) + R"(; i++) window.pieces.push(piece()" +
+         std::to_string(kDistinctPieces) + R"(; i++) window.pieceBytes.push(piece()" +
          std::to_string(kPieceBytes) + R"(, 97 + i));
-      window.lastPiece = )" +
+      window.lastPieceBytes = )" +
          std::to_string(last_piece_bytes) + R"( > 0 ? piece()" + std::to_string(last_piece_bytes) +
          R"(, 122) : null;
+      window.pieces = window.pieceBytes.map((bytes) => bytes.toBase64());
+      window.lastPiece = window.lastPieceBytes !== null ? window.lastPieceBytes.toBase64() : null;
       return window.pieces.length;)";
 }
 
 // The page's backup: each piece sent as soon as there is room for it on the way, as the
 // client's save writer sends them: up to `in_flight` at once; the first failure stops the sending
-// and fails the run.
+// and fails the run. Through `channel`: "message" and "body" send each piece's base64 text, made
+// beforehand, as a script message or a request body; "body-encoding" encodes each piece's bytes
+// just before sending the text as a body (the save writer's road before it sent bytes); "bytes"
+// hands the bridge the bytes themselves.
 std::string backup_script(const std::string& channel, std::size_t total_pieces, int in_flight) {
   return R"(
       const host = window.__QUOMA_HOST__;
@@ -246,16 +248,25 @@ std::string backup_script(const std::string& channel, std::size_t total_pieces, 
          std::string(kWriterId) + R"(';
       const total = )" +
          std::to_string(total_pieces) + R"(;
+      const channel = ')" +
+         channel + R"(';
+      const last = (i) => i === total - 1 && window.lastPiece !== null;
+      const textOf = (i) => last(i) ? window.lastPiece : window.pieces[i % window.pieces.length];
+      const bytesOf = (i) => last(i) ? window.lastPieceBytes
+                                     : window.pieceBytes[i % window.pieceBytes.length];
+      const send = (i) => {
+        if (channel === 'message') return host.invoke('backup_write', {id, data: textOf(i)});
+        if (channel === 'body') return host.invokeWithBody('backup_write', {id, data: textOf(i)}, 'data');
+        if (channel === 'body-encoding') {
+          return host.invokeWithBody('backup_write', {id, data: bytesOf(i).toBase64()}, 'data');
+        }
+        return host.invokeWithBody('backup_write', {id, data: bytesOf(i)}, 'data');
+      };
       const inFlight = new Set();
       let failure = null;
       const started = performance.now();
       for (let i = 0; i < total && failure === null; i++) {
-        const data = i === total - 1 && window.lastPiece !== null ? window.lastPiece
-                                                                 : window.pieces[i % window.pieces.length];
-        const call = ')" +
-         channel + R"(' === 'body' ? host.invokeWithBody('backup_write', {id, data}, 'data')
-                                   : host.invoke('backup_write', {id, data});
-        const settled = call.catch((e) => { failure ??= e; }).finally(() => inFlight.delete(settled));
+        const settled = send(i).catch((e) => { failure ??= e; }).finally(() => inFlight.delete(settled));
         inFlight.add(settled);
         if (inFlight.size >= )" +
          std::to_string(in_flight) + R"() await Promise.race(inFlight);
@@ -470,10 +481,10 @@ int main(int argc, char** argv) {
               folder.c_str(), in_flight);
   print_lateness("idle", idle_lateness(view), " (the machine)");
   bool ok = true;
-  for (const std::string run : {"message", "body", "body-no-writeback"}) {
-    if (which != run && !(which == "both" && run != "body-no-writeback")) continue;
+  for (const std::string run : {"message", "body", "body-encoding", "bytes", "body-no-writeback"}) {
+    if (which != run && !(which == "both" && (run == "message" || run == "body"))) continue;
     ops.enabled = run != "body-no-writeback";
-    const std::string channel = run == "message" ? "message" : "body";
+    const std::string channel = run == "body-no-writeback" ? "body" : run;
     ok = run_backup(view, *service, folder, channel, run, total_pieces, total, in_flight) && ok;
   }
   app.reset();

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "src/framework/call_order.hpp"
 #include "src/framework/router.hpp"
 #include "src/platform/glib_ptr.hpp"
 #include "src/util/owned.hpp"
@@ -18,7 +19,7 @@
 namespace quoma::framework {
 namespace {
 
-constexpr const char* kOptionsKey = "quoma-body-calls";
+constexpr const char* kCallsKey = "quoma-body-calls";
 // The most a body reserves up front from its announced length; a longer body grows as it comes.
 constexpr gsize kMaxReserve = 64 * 1024 * 1024;
 constexpr gsize kReadStep = 1024 * 1024;
@@ -146,6 +147,12 @@ std::optional<std::string> header(SoupMessageHeaders* headers, const char* name)
   return std::string(value);
 }
 
+// What a view keeps for its body calls, as long as it lives.
+struct ViewCalls {
+  BridgeOptions options;
+  CallOrder order;
+};
+
 std::optional<BodyForm> body_form(const std::optional<std::string>& name) {
   if (!name) return BodyForm::text;
   if (*name == "base64") return BodyForm::base64;
@@ -181,14 +188,35 @@ std::optional<Call> read_call(WebKitURISchemeRequest* request, WebKitWebView* vi
   return call;
 }
 
+// Runs `work`, logging what it throws instead of letting it past the engine's callback. A held
+// call runs while another request is taken: a failure of its own stops no other call.
+template <class Work>
+void logging_failures(Work&& work) {
+  try {
+    std::forward<Work>(work)();
+  } catch (const std::exception& error) {
+    std::cerr << "[bridge] a page call failed: " << error.what() << '\n';
+  } catch (...) {
+    std::cerr << "[bridge] a page call failed\n";
+  }
+}
+
+std::optional<CallPlace> place_of(WebKitURISchemeRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const auto page = header(headers, "Quoma-Page");
+  const auto sequence = header(headers, "Quoma-Sequence");
+  if (!page || !sequence) return std::nullopt;
+  return call_place(*page, *sequence);
+}
+
 }  // namespace
 
 void accept_body_calls(WebKitWebView* view, const BridgeOptions& options) {
   // The origin is read from the view itself when a request comes.
-  auto* kept = new BridgeOptions(options);
-  kept->page_uri = nullptr;
-  g_object_set_data_full(G_OBJECT(view), kOptionsKey, kept,
-                         [](gpointer p) { delete static_cast<BridgeOptions*>(p); });
+  auto* kept = new ViewCalls{options, {}};
+  kept->options.page_uri = nullptr;
+  g_object_set_data_full(G_OBJECT(view), kCallsKey, kept,
+                         [](gpointer p) { delete static_cast<ViewCalls*>(p); });
 }
 
 bool take_body_call(WebKitURISchemeRequest* request) {
@@ -199,22 +227,24 @@ bool take_body_call(WebKitURISchemeRequest* request) {
     return false;
   }
   auto pending = std::make_shared<PendingRequest>(request);
-  try {
+  logging_failures([&] {
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-    const auto* options =
-        view != nullptr
-            ? static_cast<const BridgeOptions*>(g_object_get_data(G_OBJECT(view), kOptionsKey))
-            : nullptr;
-    if (options == nullptr) return true;
-    auto call = read_call(request, view, *options);
-    if (!call) return true;
-    Reply reply([pending](Answer answer) { pending->answer(answer); }, options->queue);
-    options->dispatch(std::move(*call), reply);
-  } catch (const std::exception& error) {
-    std::cerr << "[bridge] a page call failed: " << error.what() << '\n';
-  } catch (...) {
-    std::cerr << "[bridge] a page call failed\n";
-  }
+    auto* calls = view != nullptr
+                      ? static_cast<ViewCalls*>(g_object_get_data(G_OBJECT(view), kCallsKey))
+                      : nullptr;
+    if (calls == nullptr) return;
+    auto call = read_call(request, view, calls->options);
+    const auto place = place_of(request);
+    if (!call || !place) return;
+    const BridgeOptions& options = calls->options;
+    Reply reply([pending](Answer answer) { pending->answer(answer); }, options.queue);
+    // Held behind an earlier call of the page until that one has come; a call that cannot
+    // take its place is dropped, and its request fails.
+    calls->order.arrive(place->page, place->number,
+                        [&options, call = std::move(*call), reply]() mutable {
+                          logging_failures([&] { options.dispatch(std::move(call), reply); });
+                        });
+  });
   return true;
 }
 

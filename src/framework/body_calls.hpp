@@ -12,12 +12,16 @@
 //   Quoma-Args: <the other arguments as JSON text, percent-encoded>
 //   Quoma-Body-Arg: <the name of the argument the body holds>
 //   Quoma-Body-Form: base64 (optional)
+//   Quoma-Page: <a random id of the page's document, 32 lower-case hex characters>
+//   Quoma-Sequence: <the call's number among the page's body calls, from 0>
 //   <body: that argument's text, UTF-8; with Quoma-Body-Form, the bytes whose standard base64 is
 //    that text>
 //
 // The bytes form is for texts that are canonical base64 (the pieces of a backup, an upload): the
 // page's engine hands bytes over several times faster than it encodes a long string as UTF-8,
-// and the host rebuilds exactly the text the page had. A form the host does not know is dropped.
+// and the host rebuilds exactly the text the page had; the page may also hand the bytes
+// themselves. A form the host does not know is dropped. The calls of a page are dispatched in the
+// order of their numbers, whatever order the engine starts the requests in (see CallOrder).
 // The page reads the answer as the JSON text [true, value] or [false, reason]. Such a call goes the
 // way a script message goes, through the same dispatch with the labels of the view that sent it and
 // the origin of the page that view shows: the same key, permission and argument checks, in the

@@ -18,6 +18,11 @@ constexpr std::string_view kBridgeHead = R"JS((function (key) {
   var strictBase64 = Object.freeze({ alphabet: 'base64', lastChunkHandling: 'strict' });
   var callbacks = new Map();
   var nextCallback = 1;
+  // Names this document's body calls, which the host takes in the order of their numbers.
+  var pageId = Array.prototype.map.call(crypto.getRandomValues(new Uint32Array(4)), function (n) {
+    return ('0000000' + n.toString(16)).slice(-8);
+  }).join('');
+  var nextBodyCall = 0;
 
   function toBase64(bytes) {
     var text = '';
@@ -71,25 +76,40 @@ constexpr std::string_view kBridgeHead = R"JS((function (key) {
     return bytes.length === (text.length / 4) * 3 - padding ? bytes : null;
   }
 
-  // The same call with the text of args[bodyArg] as the body of a request, which the host reads
-  // off its main thread. A base64 text goes as its bytes: the engine copies bytes far faster
-  // than it encodes a long string.
+  // The bytes of an ArrayBuffer or a view of one, or null for any other value. A request body
+  // cannot be shared memory: such bytes are copied.
+  function bytesOf(value) {
+    if (value instanceof ArrayBuffer) return new Uint8Array(value);
+    if (!ArrayBuffer.isView(value)) return null;
+    var bytes = new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
+    return value.buffer instanceof ArrayBuffer ? bytes : new Uint8Array(bytes);
+  }
+
+  // The same call with args[bodyArg] as the body of a request, which the host reads off its main
+  // thread. Bytes go as they are, standing for the text of their base64; so does a base64 text,
+  // as its bytes: the engine copies bytes far faster than it encodes a long string. Any other
+  // value goes as its text.
   function invokeWithBody(cmd, args, bodyArg) {
     var rest = {};
     var body;
+    var headers;
     try {
       bodyArg = String(bodyArg);
       Object.keys(args).forEach(function (name) {
         if (name !== bodyArg) rest[name] = args[name];
       });
-      body = String(args[bodyArg]);
-      var headers = {
+      headers = {
         'Quoma-Key': key,
         'Quoma-Command': encode(String(cmd)),
         'Quoma-Args': encode(stringify(rest)),
-        'Quoma-Body-Arg': encode(bodyArg)
+        'Quoma-Body-Arg': encode(bodyArg),
+        'Quoma-Page': pageId
       };
-      var bytes = base64Bytes(body);
+      var bytes = bytesOf(args[bodyArg]);
+      if (bytes === null) {
+        body = String(args[bodyArg]);
+        bytes = base64Bytes(body);
+      }
       if (bytes !== null) {
         body = bytes;
         headers['Quoma-Body-Form'] = 'base64';
@@ -97,6 +117,9 @@ constexpr std::string_view kBridgeHead = R"JS((function (key) {
     } catch (error) {
       return Promise.reject(String(error));
     }
+    // Numbered last, once nothing can keep the request from the host: a number it never saw
+    // would hold back every later call.
+    headers['Quoma-Sequence'] = String(nextBodyCall++);
     return send('quoma-app://localhost/.quoma/call', {
       method: 'POST', headers: headers, body: body, cache: 'no-store'
     }).then(function (response) {

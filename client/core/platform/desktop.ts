@@ -232,7 +232,7 @@ export async function createDesktopPlatform(
       },
       async upload(url, bytes, mime) {
         assertTransferSize(bytes.length);
-        await bridge.invoke('upload_bytes', { url, data: toBase64(bytes), mime });
+        await bridge.invoke('upload_bytes', { url, data: bytes, mime });
       },
     },
     files: createFiles(bridge),

@@ -35,10 +35,26 @@ describe('the host bridge', () => {
     expect(raw.invokeWithBody).not.toHaveBeenCalled();
   });
 
-  it('sends everything as script messages to a host without the body channel', async () => {
+  it('hands bytes to the body channel as they are', async () => {
+    const raw = rawHost(true);
+    const data = new Uint8Array([0, 255, 7]);
+    await expect(createHostBridge(raw).invoke('backup_write', { id: 'w', data })).resolves.toBe('by body');
+    expect(raw.invokeWithBody).toHaveBeenCalledWith('backup_write', { id: 'w', data }, 'data');
+    expect(vi.mocked(raw.invokeWithBody!).mock.calls[0]![1].data).toBe(data);
+  });
+
+  it.each([
+    ['text', 'AP8H', 'AP8H'],
+    ['bytes, as their base64', new Uint8Array([0, 255, 7]), 'AP8H'],
+    ['no bytes, as the empty text', new Uint8Array(0), ''],
+  ])('sends %s as script messages to a host without the body channel', async (_case, data, sent) => {
     const raw = rawHost(false);
-    await createHostBridge(raw).invoke('backup_write', { id: 'w', data: 'AAAA' });
-    expect(raw.invoke).toHaveBeenCalledWith('backup_write', { id: 'w', data: 'AAAA' });
+    await createHostBridge(raw).invoke('upload_bytes', { url: 'https://files.example/a', data, mime: '' });
+    expect(raw.invoke).toHaveBeenCalledWith('upload_bytes', {
+      url: 'https://files.example/a',
+      data: sent,
+      mime: '',
+    });
   });
 
   it('passes the rejection of a body call on unchanged', async () => {

@@ -4,6 +4,7 @@
  * into the small interface the adapters use.
  */
 
+import { toBase64 } from '../util/base64';
 import {
   BODY_ARGUMENTS,
   type NativeArguments,
@@ -17,9 +18,12 @@ export interface RawHost {
   /** Resolves with one JSON value, rejects with one string. */
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
   /**
-   * The same call with the text of `args[bodyArg]` sent as a request body,
-   * which the host reads off its main thread. Answers and rejections are those
-   * of invoke. Hosts without it take every call through invoke.
+   * The same call with `args[bodyArg]` sent as a request body, which the host
+   * reads off its main thread: a text as it is, a Uint8Array as its bytes,
+   * which the host takes as the text of their standard base64. The bytes are
+   * the host's from then on: the caller leaves them as they are. Answers and
+   * rejections are those of invoke. Hosts without it take every call through
+   * invoke.
    */
   invokeWithBody?(cmd: string, args: Record<string, unknown>, bodyArg: string): Promise<unknown>;
   transformCallback(fn: (message: unknown) => void, once?: boolean): number;
@@ -86,8 +90,12 @@ function bodyArgumentOf(cmd: string): string | undefined {
 export function createHostBridge(raw: RawHost): HostBridge {
   const invoke = <T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> => {
     const bodyArg = bodyArgumentOf(cmd);
-    if (bodyArg !== undefined && raw.invokeWithBody !== undefined && typeof args[bodyArg] === 'string') {
-      return raw.invokeWithBody(cmd, args, bodyArg) as Promise<T>;
+    const body = bodyArg !== undefined ? args[bodyArg] : undefined;
+    if (bodyArg !== undefined && (typeof body === 'string' || body instanceof Uint8Array)) {
+      if (raw.invokeWithBody !== undefined) return raw.invokeWithBody(cmd, args, bodyArg) as Promise<T>;
+      // A script message carries text only: the bytes go as their base64.
+      if (body instanceof Uint8Array)
+        return raw.invoke(cmd, { ...args, [bodyArg]: toBase64(body) }) as Promise<T>;
     }
     return raw.invoke(cmd, args) as Promise<T>;
   };

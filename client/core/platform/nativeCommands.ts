@@ -13,8 +13,12 @@ export interface NativeCommands {
   /** Asks for the file to write; answers the writer id, or null when the user cancels. */
   backup_begin: { args: { name: string }; result: string | null };
   backup_finish: { args: { id: string }; result: null };
-  /** `data` is one piece of the file in standard base64. */
-  backup_write: { args: { id: string; data: string }; result: null };
+  /**
+   * `data` is one piece of the file: its standard base64, or its bytes, which
+   * the bridge sends as bytes where the host takes a request body and as
+   * their base64 otherwise.
+   */
+  backup_write: { args: { id: string; data: string | Uint8Array }; result: null };
   credential_get: { args: { key: string }; result: string | null };
   credential_remove: { args: { key: string }; result: null };
   credential_set: { args: { key: string; value: string }; result: null };
@@ -31,8 +35,8 @@ export interface NativeCommands {
     args: { id: string; title: string; atMs: number; target: string | null };
     result: boolean;
   };
-  /** `data` is the body in standard base64. */
-  upload_bytes: { args: { url: string; data: string; mime: string }; result: null };
+  /** `data` is the body: its standard base64 or its bytes, as for backup_write. */
+  upload_bytes: { args: { url: string; data: string | Uint8Array; mime: string }; result: null };
 }
 
 export type NativeCommandName = keyof NativeCommands;
@@ -45,7 +49,7 @@ export type NativeArguments<C extends NativeCommandName> = NativeCommands[C]['ar
 export type NativeResult<C extends NativeCommandName> = NativeCommands[C]['result'];
 
 /**
- * The one long text argument of a command that the desktop host takes as a
+ * The one long argument of a command that the desktop host takes as a
  * request body rather than inside the script message (a piece of a backup,
  * an upload); the other arguments travel as usual.
  */

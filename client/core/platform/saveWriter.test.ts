@@ -11,25 +11,29 @@ interface SentCall {
   refuse(reason: string): void;
 }
 
-/** A host whose every answer the test gives, in whatever order it likes. */
-function manualHost() {
+/**
+ * A host whose every answer the test gives, in whatever order it likes. With
+ * `bodyRoad` it takes body calls, and keeps the bytes it is handed as they
+ * are, the way the engine holds a request body until it is sent.
+ */
+function manualHost(bodyRoad = false) {
   const calls: SentCall[] = [];
-  const raw: RawHost = {
-    invoke(cmd, args = {}) {
-      return new Promise((resolve, reject) => {
-        const data = args.data;
-        calls.push({
-          cmd,
-          bytes: typeof data === 'string' ? fromBase64(data) : null,
-          answer: () => resolve(null),
-          refuse: (reason) => reject(reason),
-        });
+  const call = (cmd: string, data: unknown) =>
+    new Promise((resolve, reject) => {
+      calls.push({
+        cmd,
+        bytes: typeof data === 'string' ? fromBase64(data) : data instanceof Uint8Array ? data : null,
+        answer: () => resolve(null),
+        refuse: (reason) => reject(reason),
       });
-    },
+    });
+  const raw: RawHost = {
+    invoke: (cmd, args = {}) => call(cmd, args.data),
     transformCallback: () => 0,
     unregisterCallback: () => undefined,
   };
-  const writes = () => calls.filter((call) => call.cmd === 'backup_write');
+  if (bodyRoad) raw.invokeWithBody = (cmd, args, bodyArg) => call(cmd, args[bodyArg]);
+  const writes = () => calls.filter((sent) => sent.cmd === 'backup_write');
   return { bridge: createHostBridge(raw), calls, writes };
 }
 
@@ -137,5 +141,28 @@ describe('save writer pieces in flight', () => {
     host.writes().forEach((call) => call.answer());
     await Promise.all(writes);
     expect(taken).toBe(8);
+  });
+
+  it('hands the body road each piece as bytes of its own, which later pieces leave as they were', async () => {
+    const host = manualHost(true);
+    const writer = createSaveWriter(host.bridge, 'w', 4);
+    const content = bytes(SAVE_PIECE_BYTES * 3 + 500);
+    for (let start = 0; start < content.length; start += 65_536) {
+      await writer.write(content.subarray(start, start + 65_536));
+    }
+    const closing = writer.close();
+    await expect.poll(() => host.writes().length).toBe(4);
+    host.writes().forEach((sent) => sent.answer());
+    await expect.poll(() => host.calls.at(-1)?.cmd).toBe('backup_finish');
+    host.calls.at(-1)!.answer();
+    await expect(closing).resolves.toBe(true);
+
+    expect(host.writes().map((sent) => sent.bytes?.length)).toEqual([
+      SAVE_PIECE_BYTES,
+      SAVE_PIECE_BYTES,
+      SAVE_PIECE_BYTES,
+      500,
+    ]);
+    expect(Buffer.from(joined(host.writes().map((sent) => sent.bytes))).equals(content)).toBe(true);
   });
 });

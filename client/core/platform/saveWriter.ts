@@ -1,4 +1,3 @@
-import { toBase64 } from '../util/base64';
 import { SAVE_PIECE_BYTES, SAVE_PIECES_IN_FLIGHT } from './constants';
 import type { HostBridge } from './hostBridge';
 import type { SaveWriter } from './types';
@@ -12,9 +11,10 @@ interface PieceFailure {
 /**
  * The desktop save writer. Bytes are gathered into pieces of
  * SAVE_PIECE_BYTES (the last one shorter) whatever the sizes of the chunks
- * handed in, and each piece goes to the host with backup_write while up to
- * `piecesInFlight` pieces are on their way: the host writes them in the
- * order they were sent and answers each once it is written. `write` resolves
+ * handed in, and each piece goes to the host as its bytes with backup_write
+ * (a request body where the host takes one, so the page never encodes it)
+ * while up to `piecesInFlight` pieces are on their way: the host writes them
+ * in the order they were sent and answers each once it is written. `write` resolves
  * once its bytes are taken, waiting while the window is full, so memory stays
  * within one piece being gathered and the pieces on their way. The first
  * failing piece stops the sending: every later `write` and `close` rejects
@@ -26,7 +26,7 @@ export function createSaveWriter(
   id: string,
   piecesInFlight = SAVE_PIECES_IN_FLIGHT,
 ): SaveWriter {
-  const gathered = new Uint8Array(SAVE_PIECE_BYTES);
+  let gathered = new Uint8Array(SAVE_PIECE_BYTES);
   let filled = 0;
   let sentPieces = 0;
   let closed = false;
@@ -56,7 +56,9 @@ export function createSaveWriter(
     await raiseFailure();
     const index = sentPieces;
     sentPieces += 1;
-    const data = toBase64(gathered.subarray(0, filled));
+    // The piece's bytes are the host's once sent: the next piece is gathered in a buffer of its own.
+    const data = gathered.subarray(0, filled);
+    gathered = new Uint8Array(SAVE_PIECE_BYTES);
     filled = 0;
     const answered: Promise<void> = bridge.invoke('backup_write', { id, data }).then(
       () => {
@@ -75,8 +77,7 @@ export function createSaveWriter(
     if (closed) {
       // Nothing is gathered any more: the host answers for the closed writer.
       for (let start = 0; start === 0 || start < bytes.length; start += SAVE_PIECE_BYTES) {
-        const data = toBase64(bytes.subarray(start, start + SAVE_PIECE_BYTES));
-        await bridge.invoke('backup_write', { id, data });
+        await bridge.invoke('backup_write', { id, data: bytes.subarray(start, start + SAVE_PIECE_BYTES) });
       }
       return;
     }

@@ -70,10 +70,11 @@ struct SlowBackupPage {
     commands.reminders = std::make_shared<WrittenPieces>(writer);
     commands.backup_queue = std::make_shared<framework::Strand>(*commands.runtime);
   }
+  // Runs `script` in the page, where `invokeKey` holds the host's key for requests sent by hand.
   json run(const std::string& script) {
     WebViewHarness harness({{"/index.html", {"text/html", "<!doctype html><title>t</title>"}}},
                            "default-src 'self'", data.path(), commands);
-    return harness.run(script);
+    return harness.run("const invokeKey = '" + harness.app().invoke_key() + "';" + script);
   }
 
   std::shared_ptr<SlowWriter> writer = std::make_shared<SlowWriter>();
@@ -104,8 +105,9 @@ TEST(BodyCalls, EachPieceIsAnsweredOnceWrittenAndTheFailingOneWithItsCode) {
 }
 
 // As the client's save writer sends a backup: up to four pieces of 300,000 bytes on their way at
-// once, no more sent once one has failed. The host writes them in the order sent, answers each once
-// written, and the third with the writer's code.
+// once, no more sent once one has failed; every other piece goes as its bytes, the rest as base64
+// text. The host writes them in the order sent, answers each once written, and the third with the
+// writer's code.
 TEST(BodyCalls, PiecesInFlightAreWrittenInTheOrderSentAndEachAnsweredOnceWritten) {
   SlowBackupPage page;
   const json outcome = page.run(R"(
@@ -114,10 +116,10 @@ TEST(BodyCalls, PiecesInFlightAreWrittenInTheOrderSentAndEachAnsweredOnceWritten
         const bytes = new Uint8Array(300000);
         for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 13 + index * 101) & 0xff;
         bytes.set([index, index, index, index, index, index]);
-        return bytes.toBase64();
+        return index % 2 === 0 ? bytes : bytes.toBase64();
       };
       const pieces = Array.from({length: 12}, (_, index) => piece(index));
-      const marks = pieces.map((text) => text.slice(0, 8));
+      const marks = pieces.map((data) => (typeof data === 'string' ? data : data.toBase64()).slice(0, 8));
       const inFlight = new Set();
       const answers = [];
       let failed = false;
@@ -155,6 +157,35 @@ TEST(BodyCalls, PiecesInFlightAreWrittenInTheOrderSentAndEachAnsweredOnceWritten
   EXPECT_EQ(outcome.at("written").get<std::vector<std::string>>(), expected_written);
 }
 
+// The host takes a page's body calls in the order of their numbers, whatever order their requests
+// come in: a call that comes early waits for the one before it, and a number already taken is
+// refused without running anything.
+TEST(BodyCalls, ACallThatComesEarlyWaitsForTheOneBeforeIt) {
+  SlowBackupPage page;
+  const json outcome = page.run(R"(
+      const host = window.__QUOMA_HOST__;
+      const pageId = 'c0ffee00c0ffee00c0ffee00c0ffee00';
+      // Answers the call's answer and whether its own piece was written by then.
+      const post = (sequence, bytes) => fetch('quoma-app://localhost/.quoma/call', {
+          method: 'POST', body: new Uint8Array(bytes),
+          headers: {'Quoma-Key': invokeKey, 'Quoma-Command': 'backup_write',
+                    'Quoma-Args': '%7B%22id%22%3A%22w%22%7D', 'Quoma-Body-Arg': 'data',
+                    'Quoma-Body-Form': 'base64', 'Quoma-Page': pageId,
+                    'Quoma-Sequence': String(sequence)}})
+        .then(async (response) => [await response.json(),
+                                   (await host.invoke('notification_pending')).includes(
+                                       new Uint8Array(bytes).toBase64())],
+              () => 'refused');
+      const second = post(1, [2, 2, 2, 2, 2, 2]);
+      const first = post(0, [1, 1, 1, 1, 1, 1]);
+      const answers = [await first, await second];
+      answers.push(await post(1, [3, 3, 3, 3, 3, 3]));
+      return {answers, written: await host.invoke('notification_pending')};)");
+  EXPECT_EQ(outcome, json::parse(R"({
+      "answers": [[[true, null], true], [[true, null], true], "refused"],
+      "written": ["AQEBAQEB", "AgICAgIC"]})"));
+}
+
 // Records each upload and answers it; an upload to a URL with "refused" in it fails.
 class RecordingTransfers final : public TransferService {
  public:
@@ -184,8 +215,9 @@ class RecordingTransfers final : public TransferService {
   std::vector<Upload> uploads_;
 };
 
-// An attachment upload as the client sends it: its bytes as base64 in the request body, the URL
-// and media type beside them, answered on a worker with the service's outcome.
+// An attachment upload as the client sends it: its bytes in the request body (handed over as bytes
+// or as their base64), the URL and media type beside them, answered on a worker with the service's
+// outcome.
 TEST(BodyCalls, UploadCarriesItsBytesUrlAndTypeAndFailsWithTheServiceCode) {
   auto transfers = std::make_shared<RecordingTransfers>();
   CommandHost commands;
@@ -203,18 +235,25 @@ TEST(BodyCalls, UploadCarriesItsBytesUrlAndTypeAndFailsWithTheServiceCode) {
           {url, data, mime: 'image/png'}, 'data').catch((e) => e);
       return [await send('https://files.example/a', bytes.toBase64()),
               await send('https://files.example/refused', 'QUJD'),
-              await send('https://files.example/b', 'not base64 at all')];)");
-  EXPECT_EQ(outcome, json({nullptr, "transfer-failed", nullptr}));
+              await send('https://files.example/b', 'not base64 at all'),
+              await send('https://files.example/c', bytes),
+              await send('https://files.example/d', bytes.subarray(1, 4)),
+              await send('https://files.example/e', new Uint8Array(0))];)");
+  EXPECT_EQ(outcome, json({nullptr, "transfer-failed", nullptr, nullptr, nullptr, nullptr}));
 
   std::string bytes(1000001, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 31 + 7) & 0xff);
   const auto uploads = transfers->uploads();
-  ASSERT_EQ(uploads.size(), 3u);
+  ASSERT_EQ(uploads.size(), 6u);
   EXPECT_EQ(uploads[0].url, "https://files.example/a");
   EXPECT_EQ(uploads[0].mime, "image/png");
   EXPECT_EQ(uploads[0].data, util::base64_encode(std::string_view(bytes)));
   EXPECT_EQ(uploads[1].data, "QUJD");
   EXPECT_EQ(uploads[2].data, "not base64 at all");
+  // Bytes handed over as they are reach the service as the same text.
+  EXPECT_EQ(uploads[3].data, uploads[0].data);
+  EXPECT_EQ(uploads[4].data, util::base64_encode(std::string_view(bytes).substr(1, 3)));
+  EXPECT_EQ(uploads[5].data, "");
 }
 
 }  // namespace

@@ -18,6 +18,11 @@ namespace {
 
 using nlohmann::json;
 
+// The order headers of a body call sent by hand: the first call of a page of its own.
+constexpr char kFirstCallOfAPage[] =
+    "'Quoma-Page': Array.from(crypto.getRandomValues(new Uint8Array(16)),"
+    " (b) => b.toString(16).padStart(2, '0')).join(''), 'Quoma-Sequence': '0'";
+
 // A loopback HTTP server on its own thread, answering every GET with a small page.
 class LoopbackServer {
  public:
@@ -233,7 +238,8 @@ TEST_F(WebViewTest, BodyCallWithoutTheKeyRunsNothing) {
           const response = await fetch('quoma-app://localhost/.quoma/call', {method: 'POST',
               headers: {)" +
                key_header + R"('Quoma-Command': 'plugin%3Aopener%7Copen_url',
-                  'Quoma-Args': '%7B%7D', 'Quoma-Body-Arg': 'url'},
+                  'Quoma-Args': '%7B%7D', 'Quoma-Body-Arg': 'url', )" +
+               kFirstCallOfAPage + R"(},
               body: 'https://a.example/'});
           return await response.text();
         } catch (e) { return 'refused'; })");
@@ -288,8 +294,8 @@ TEST_F(WebViewTest, BodyFormIsReadAsAnnounced) {
           const response = await fetch('quoma-app://localhost/.quoma/call', {method: 'POST',
               headers: {'Quoma-Key': ')" +
                key + R"(', 'Quoma-Command': 'notification_cancel', 'Quoma-Args': '%7B%7D',
-                  'Quoma-Body-Arg': 'id', 'Quoma-Body-Form': ')" +
-               form + R"('},
+                  'Quoma-Body-Arg': 'id', )" +
+               kFirstCallOfAPage + R"(, 'Quoma-Body-Form': ')" + form + R"('},
               body: new Uint8Array([0, 1, 2, 251, 255])});
           return await response.json();
         } catch (e) { return 'refused'; })");
@@ -331,7 +337,8 @@ TEST_F(WebViewTest, RemotePageHasNoBridgeAndItsCallsAreRefused) {
         const response = await fetch('quoma-app://localhost/.quoma/call', {method: 'POST',
             headers: {'Quoma-Key': ')" +
                           key + R"(', 'Quoma-Command': 'plugin%3Aopener%7Copen_url',
-                'Quoma-Args': '%7B%7D', 'Quoma-Body-Arg': 'url'},
+                'Quoma-Args': '%7B%7D', 'Quoma-Body-Arg': 'url', )" +
+                          kFirstCallOfAPage + R"(},
             body: 'https://a.example/'});
         return await response.json();
       } catch (e) { return 'refused'; })");
