@@ -16,7 +16,6 @@ import {
   nextTick,
   shallowRef,
   watch,
-  type WatchSource,
 } from "vue";
 import { createMemoryHistory, createRouter } from "vue-router";
 import {
@@ -35,6 +34,7 @@ import { useListView } from "../../../../client/lists/listView/useListView";
 import InboxScreen from "../../../../client/lists/screens/InboxScreen.vue";
 import { check, count, type Measurement, ms, percentiles, quantile, relativeTo, type Report, within, nextFrame } from "../measure";
 import { bulkWrite, withEngine } from "../seed";
+import { forceLayout, frameWork, storeChangeCost, type FrameCost } from "../frameCost";
 
 const SMALL = 2_000;
 const LARGE = 10_000;
@@ -66,8 +66,6 @@ async function frameWhen(
     await nextFrame();
   }
 }
-/** Style and layout now, as the frame would run them. */
-const forceLayout = (element: HTMLElement) => element.getBoundingClientRect();
 
 const paragraph = (text: string): RichTextDoc => ({
   type: "doc",
@@ -173,63 +171,6 @@ async function setUps(inbox: InboxHost, expected: number): Promise<number[]> {
   const samples: number[] = [];
   for (let run = 0; run < 5; run++) samples.push(await setUp(inbox, expected));
   return samples;
-}
-
-interface FrameCost {
-  /** From the change to the patched page. */
-  patch: number;
-  /** The patch plus the next frame's work through its style and layout. */
-  frame: number;
-}
-
-/** The work of the next frame, from its first callback, which `armed` registers, through a forced layout. */
-function frameWork(
-  frameStart: () => number,
-  host: HTMLElement,
-): Promise<number> {
-  return new Promise((resolve) =>
-    requestAnimationFrame(() => {
-      forceLayout(host);
-      resolve(performance.now() - frameStart());
-    }),
-  );
-}
-
-/** A change of the store, from the moment `source` changes until the frame that shows it. */
-async function storeChangeCost(
-  source: WatchSource,
-  change: () => Promise<unknown>,
-  host: HTMLElement,
-): Promise<FrameCost> {
-  await nextFrame();
-  let changedAt = Number.NaN;
-  let frameStart = Number.NaN;
-  const stopSync = watch(
-    source,
-    () => {
-      if (!Number.isNaN(changedAt)) return;
-      changedAt = performance.now();
-      requestAnimationFrame(() => (frameStart = performance.now()));
-    },
-    { flush: "sync" },
-  );
-  const patchedAt = new Promise<number>((resolve) => {
-    const stop = watch(
-      source,
-      () => {
-        stop();
-        resolve(performance.now());
-      },
-      { flush: "post" },
-    );
-  });
-  const done = change();
-  const patched = await patchedAt;
-  stopSync();
-  const work = await frameWork(() => frameStart, host);
-  await done;
-  const patch = patched - changedAt;
-  return { patch, frame: patch + work };
 }
 
 /** An input event, from its dispatch until the frame that shows what it changed. */

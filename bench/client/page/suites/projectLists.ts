@@ -1,12 +1,12 @@
 /**
  * Lists of projects and areas: a project screen with 30 headings and 1,000 items from set-up to its
  * first painted frame, and one item moved into a heading from the store's change to the painted
- * frame; an area screen with 200 project rows, mount to first painted frame; and the icon cropper's
+ * frame (its cost as the Inbox's frames count it, without the wait for the display); an area screen with 200 project rows, mount to first painted frame; and the icon cropper's
  * square drawn and encoded from a decoded 4000 x 3000 picture.
  */
 
 import { createPinia, setActivePinia } from "pinia";
-import { createApp, nextTick, watch, type Component } from "vue";
+import { createApp, nextTick, type Component } from "vue";
 import { createMemoryHistory, createRouter } from "vue-router";
 import {
   setEngine,
@@ -30,6 +30,7 @@ import AreaScreen from "../../../../client/lists/screens/AreaScreen.vue";
 import ProjectScreen from "../../../../client/lists/screens/ProjectScreen.vue";
 import { check, type Measurement, ms, percentiles, quantile, type Report, within, nextFrame } from "../measure";
 import { bulkWrite, range, withEngine } from "../seed";
+import { storeChangeCost } from "../frameCost";
 
 const HEADINGS = 30;
 const PROJECT_ITEMS = 1_000;
@@ -139,21 +140,12 @@ async function projectScreen(report: Report): Promise<Measurement[]> {
       const id = `step-${String(index).padStart(4, "0")}`;
       const target = headingId(((index % HEADINGS) + 7) % HEADINGS);
       check(items.byId.get(id)?.headingId !== target, "the item starts elsewhere");
-      const changed = new Promise<number>((resolve) => {
-        const stop = watch(
-          () => items.byId.get(id)?.headingId,
-          () => {
-            stop();
-            resolve(performance.now());
-          },
-          { flush: "sync" },
-        );
-      });
-      await headingsStore.setItemHeading(id, target);
-      const start = await changed;
-      await nextTick();
-      await nextFrame();
-      moveSamples.push(performance.now() - start);
+      const cost = await storeChangeCost(
+        () => items.byId.get(id)?.headingId,
+        () => headingsStore.setItemHeading(id, target),
+        host,
+      );
+      moveSamples.push(cost.frame);
       check(
         sectionOf(host, id) === target,
         "the moved item is drawn under its new heading",
