@@ -198,7 +198,13 @@ async function picking(host: HTMLElement): Promise<Measurement[]> {
     escape();
     await nextTick();
     await nextFrame();
-    focusable.focus();
+    // The range is drawn inside the selection: the first row is picked first, untimed, so the
+    // figure is the range's own work and not the selection mode's set-up, which select all times.
+    const first = rows[0]!.querySelector<HTMLElement>(".row")!;
+    first.dispatchEvent(new MouseEvent("click", { ctrlKey: true, bubbles: true, cancelable: true }));
+    await nextTick();
+    await nextFrame();
+    check(pickedRows(host) === 1, "a Ctrl-click picks the first row");
     const last = rows.at(-1)!.querySelector<HTMLElement>(".row")!;
     rangeSamples.push(
       await frameCost(
@@ -223,7 +229,7 @@ async function picking(host: HTMLElement): Promise<Measurement[]> {
     ),
     ...percentiles(
       "lists.inbox.shiftRange",
-      "Inbox of 2,000 rows: a Shift-click range over every row to its frame",
+      "Inbox of 2,000 rows: a Shift-click range over every row, inside the selection, to its frame",
       rangeSamples.slice(2),
     ).map((m) => (m.id.endsWith(".p95") ? within(m, FRAME_MS) : m)),
   ];
