@@ -145,17 +145,36 @@ export const LIST_FLOWS: Flow[] = [
         'bk-3': 'Book a haircut',
       });
       // A row drawn again after the seeding loses the focus, and the key with it: press once the
-      // focus is seen on the row. A second press would reach past the two rows, so there is one.
-      await focusRowAndWait(driver, 'bk-1');
-      await driver.press('Shift+ArrowDown');
-      await waitFor(
-        'the dock for two rows',
-        () =>
-          driver.run<boolean>(
-            `return document.querySelector('[role="toolbar"][aria-label="Selected: 2"]') !== null;`,
-          ),
-        30_000,
-      );
+      // focus is seen on the row. A press that did not give the two rows is undone with Escape
+      // before the next try, so a later press starts from no selection, as the first did.
+      const dockForTwo = () =>
+        driver.run<boolean>(
+          `return document.querySelector('[role="toolbar"][aria-label="Selected: 2"]') !== null;`,
+        );
+      const selectionState = () =>
+        driver.run<string>(
+          `const dock = document.querySelector('[role="toolbar"][aria-label^="Selected:"]'); const picked = [...document.querySelectorAll('.selectable-row.is-selected')].map((row) => row.dataset.selectId); return (dock?.getAttribute('aria-label') ?? 'no dock') + ', picked ' + JSON.stringify(picked) + ', focus on ' + String(document.activeElement?.closest('[data-rid]')?.dataset.rid ?? document.activeElement?.tagName);`,
+        );
+      const missed: string[] = [];
+      for (let attempt = 1; ; attempt += 1) {
+        await focusRowAndWait(driver, 'bk-1');
+        await driver.press('Shift+ArrowDown');
+        try {
+          await waitFor('the dock for two rows', dockForTwo, 10_000);
+          break;
+        } catch {
+          missed.push(await selectionState());
+          if (attempt === 3) throw new Error(`Shift+ArrowDown never gave the dock for two rows: ${missed.join('; ')}`);
+          await driver.press('Escape');
+          await waitFor(
+            'no selection before the next try',
+            () =>
+              driver.run<boolean>(
+                `return document.querySelector('[role="toolbar"][aria-label^="Selected:"], .selectable-row.is-selected') === null;`,
+              ),
+          );
+        }
+      }
       await driver.screenshot('bulk-dock');
       await driver.click(
         `return [...document.querySelectorAll('[role="toolbar"][aria-label="Selected: 2"] button')].find((button) => button.title === 'Complete') ?? null;`,
