@@ -108,10 +108,13 @@ test('the sidebar "+" opens the project dialog with the name focused; Enter save
   await expect(main(page).getByText('Bookings', { exact: true })).toBeVisible();
 });
 
-/** Opens the empty notes through the project's menu and puts the caret in them. */
+/** Opens the empty notes through the project's menu, where the caret lands, and clicks into them. */
 async function startNotes(page: Page) {
   await main(page).getByRole('button', { name: 'Menu' }).click();
   await page.getByRole('menuitem', { name: 'Add notes' }).click();
+  // The menu closing must not take the caret back to its button: the empty notes would fold away.
+  await expect(notes(page)).toBeFocused();
+  await expect(main(page).getByRole('button', { name: 'Menu' })).not.toBeFocused();
   await notes(page).click();
 }
 

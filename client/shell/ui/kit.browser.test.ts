@@ -9,6 +9,7 @@ import BaseModal from './BaseModal.vue';
 import ConfirmDialog from './ConfirmDialog.vue';
 import ContextMenu from './ContextMenu.vue';
 import MenuItem from './MenuItem.vue';
+import MenuRow from './MenuRow.vue';
 import Popover from './Popover.vue';
 import Splitter from './Splitter.vue';
 import Switch from './Switch.vue';
@@ -286,6 +287,58 @@ describe('AppMenu', () => {
     await waitFor(() => expect(document.activeElement).toBe(trigger));
   });
 
+  it.each([
+    ['at once', 0],
+    ['a moment later', 40],
+  ])('leaves the focus on a field an entry focused %s, and gives it back otherwise', async (_when, delay) => {
+    const blurs = vi.fn();
+    const Host = defineComponent({
+      setup: () => () => [
+        h(AppMenu, null, {
+          trigger: () => h('button', { type: 'button' }, 'Project'),
+          default: () => [
+            h(
+              MenuItem,
+              {
+                key: 'notes',
+                onSelect: () =>
+                  void nextTick(() =>
+                    setTimeout(
+                      () => document.querySelector<HTMLElement>('[aria-label="Notes"]')?.focus(),
+                      delay,
+                    ),
+                  ),
+              },
+              () => 'Add notes',
+            ),
+            h(MenuItem, { key: 'rename' }, () => 'Rename'),
+          ],
+        }),
+        h('textarea', { 'aria-label': 'Notes', onBlur: blurs }),
+      ],
+    });
+    render(Host);
+    const trigger = screen.getByRole('button', { name: 'Project' });
+    const notes = screen.getByRole('textbox', { name: 'Notes' });
+    trigger.focus();
+    await userEvent.keyboard('{Enter}');
+    await screen.findByRole('menu');
+    await waitFor(() => expect(document.activeElement?.textContent).toBe('Add notes'));
+    await userEvent.keyboard('{Enter}');
+    await waitFor(() => expect(screen.queryByRole('menu')).toBeNull());
+    await waitFor(() => expect(document.activeElement).toBe(notes));
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    expect(document.activeElement).toBe(notes);
+    expect(blurs).not.toHaveBeenCalled();
+
+    trigger.focus();
+    await userEvent.keyboard('{Enter}');
+    await screen.findByRole('menu');
+    await userEvent.keyboard('{ArrowDown}{Enter}');
+    await waitFor(() => expect(screen.queryByRole('menu')).toBeNull());
+    await waitFor(() => expect(document.activeElement).toBe(trigger));
+  });
+
   it('keeps the dropdown 8 px inside the window', async () => {
     await page.viewport(390, 844);
     const Host = defineComponent({
@@ -372,6 +425,43 @@ describe('the thin wrappers', () => {
     await userEvent.keyboard('{Escape}');
     await waitFor(() => expect(screen.queryByRole('menu')).toBeNull());
     await waitFor(() => expect(document.activeElement).toBe(area));
+  });
+
+  it('ContextMenu leaves the focus on a field its entry focused a moment later', async () => {
+    const blurs = vi.fn();
+    const Host = defineComponent({
+      setup: () => () => [
+        h(ContextMenu, null, {
+          trigger: () =>
+            h('div', { style: 'width: 200px; height: 100px', tabindex: 0, 'aria-label': 'Row' }, 'Row'),
+          default: () =>
+            h(
+              MenuRow,
+              {
+                onSelect: () =>
+                  void setTimeout(
+                    () => document.querySelector<HTMLElement>('[aria-label="Notes"]')?.focus(),
+                    40,
+                  ),
+              },
+              () => 'Add notes',
+            ),
+        }),
+        h('textarea', { 'aria-label': 'Notes', onBlur: blurs }),
+      ],
+    });
+    render(Host);
+    const area = screen.getByLabelText('Row');
+    area.focus();
+    await userEvent.click(area, { button: 'right' });
+    await screen.findByRole('menu');
+    await userEvent.click(await screen.findByRole('menuitem', { name: 'Add notes' }));
+    await waitFor(() => expect(screen.queryByRole('menu')).toBeNull());
+    const notes = screen.getByRole('textbox', { name: 'Notes' });
+    await waitFor(() => expect(document.activeElement).toBe(notes));
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    expect(document.activeElement).toBe(notes);
+    expect(blurs).not.toHaveBeenCalled();
   });
 
   it('Splitter’s handle is a separator that moves with the arrow keys', async () => {
