@@ -172,6 +172,27 @@ describe('trash entries over a real engine', () => {
     expect(trash.entries.value.map((entry) => entry.id)).toEqual(['elsewhere']);
   });
 
+  it('shows its entries while changes keep coming faster than a read', async () => {
+    const engine = installed();
+    await engine.ctx.items.put(makeItem('gone', { deletedAt: engine.clock.nowIso() }));
+    const { db } = engine.ctx;
+    const transaction = db.transaction.bind(db) as unknown as (...args: unknown[]) => Promise<unknown>;
+    // Every read waits a little; a change arrives before each one has ended.
+    vi.spyOn(db, 'transaction').mockImplementation((async (...args: unknown[]) => {
+      await new Promise((resolve) => setTimeout(resolve, 20));
+      return transaction(...args);
+    }) as unknown as typeof db.transaction);
+    const { trash } = mountTrash();
+    const stream = setInterval(() => engine.bus.notifyChange(), 5);
+    try {
+      await vi.waitFor(() => expect(trash.entries.value).toEqual([expect.objectContaining({ id: 'gone' })]), {
+        timeout: 10_000,
+      });
+    } finally {
+      clearInterval(stream);
+    }
+  });
+
   it('applies only the newest of overlapping loads', async () => {
     const engine = installed();
     await engine.ctx.items.put(makeItem('old', { deletedAt: engine.clock.nowIso() }));

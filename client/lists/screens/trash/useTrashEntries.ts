@@ -1,7 +1,10 @@
 /**
  * The Trash's loader: reads the installed engine's deleted rows, reloads after
- * every change of that engine, and restores one entry at a time. Only the
- * newest load is applied, and nothing once the caller's scope has ended.
+ * every change of that engine, and restores one entry at a time. Loads apply in
+ * the order they started: one that ends after a later one is dropped, but a
+ * load is never dropped only because a later one has started, so changes that
+ * keep coming faster than a read still show. Nothing applies once the caller's
+ * scope has ended.
  */
 import { onScopeDispose, ref, shallowRef, type Ref } from 'vue';
 import { getEngine, readDeletedRows, restoreDeleted } from '@core';
@@ -29,22 +32,27 @@ export function useTrashEntries(untitled: () => string): TrashEntries {
   const busy = ref(false);
   let limit = TRASH_PAGE;
   let loadNumber = 0;
+  let appliedNumber = 0;
   let removed = false;
 
-  const isCurrent = (number: number) => number === loadNumber && !removed;
+  /** Whether the load numbered `number` may apply its result, and if so marks it applied. */
+  function claim(number: number): boolean {
+    if (removed || number <= appliedNumber) return false;
+    appliedNumber = number;
+    loaded.value = true;
+    return true;
+  }
 
   async function load(): Promise<void> {
     const number = ++loadNumber;
     failed.value = false;
     try {
       const read = await readDeletedRows(engine, limit);
-      if (!isCurrent(number)) return;
+      if (!claim(number)) return;
       entries.value = buildTrashEntries(read, untitled());
       hasMore.value = read.hasMore;
     } catch {
-      if (isCurrent(number)) failed.value = true;
-    } finally {
-      if (isCurrent(number)) loaded.value = true;
+      if (claim(number)) failed.value = true;
     }
   }
 
@@ -72,7 +80,6 @@ export function useTrashEntries(untitled: () => string): TrashEntries {
   onScopeDispose(() => {
     unsubscribe();
     removed = true;
-    loadNumber += 1;
   });
   void load();
 
