@@ -140,7 +140,10 @@ export const FLOWS: Flow[] = [
       const restoreButton = `main button[aria-label="Restore: ${title}"]`;
       const inTrash = () =>
         driver.run<boolean>(`const [selector] = args; return document.querySelector(selector) !== null;`, restoreButton);
-      await waitFor('the task in the Trash', inTrash);
+      await waitFor('the task in the Trash', inTrash).catch(async (error: unknown) => {
+        const shown = await driver.run<string>(`return document.querySelector('main')?.innerText ?? '(no main)';`);
+        throw new Error(`${String(error)}; the Trash showed: ${JSON.stringify(shown.slice(0, 600))}`);
+      });
       await driver.screenshot('delete-trash');
       await driver.click(`const [selector] = args; return document.querySelector(selector);`, restoreButton);
       await waitFor('the task restored from the Trash', async () => {
