@@ -99,9 +99,16 @@ describe('InboxScreen', () => {
   it('Space starts the grace period: the row turns pending, then leaves completed', async () => {
     await mountInbox([makeItem('a', { title: 'Finish me', order: 'a' })]);
     const row = await screen.findByRole('listitem', { name: 'Finish me' });
+    // Recorded as it happens: on a busy machine the key press may return after the grace has run out.
+    let pendingSeen = false;
+    const watch = new MutationObserver(() => {
+      if (row.classList.contains('row-complete-pending')) pendingSeen = true;
+    });
+    watch.observe(row, { attributes: true, attributeFilter: ['class'] });
     row.focus();
     await userEvent.keyboard(' ');
-    await waitFor(() => expect(row.classList.contains('row-complete-pending')).toBe(true));
+    await waitFor(() => expect(pendingSeen).toBe(true));
+    watch.disconnect();
     await waitFor(async () => expect((await stored('a'))?.completedAt).toBeTruthy(), { timeout: 3_000 });
     await waitFor(() => expect(screen.queryByRole('listitem', { name: 'Finish me' })).toBeNull());
   });
