@@ -107,33 +107,86 @@ async function mountCountedList(ids: readonly string[]) {
 }
 
 describe('ItemList selection', () => {
-  it('a pick once the selection is on redraws only the picked cell', async () => {
+  // With a mouse the picks show on the rows' own elements: neither a pick nor a range draws a
+  // cell again, and a cell drawn again for something else shows its pick of that moment.
+  const pressedIds = () =>
+    screen
+      .getAllByRole('button', { name: t('common.select') })
+      .filter((tap) => tap.getAttribute('aria-pressed') === 'true')
+      .map((tap) => tap.closest<HTMLElement>('.selectable-row')!.dataset.selectId);
+
+  it('a pick once the selection is on draws no cell again and shows on its row', async () => {
     const { updates, click, pickedIds, afterFrame } = await mountCountedList(['a', 'b', 'c', 'd', 'e']);
     click('b', { ctrlKey: true });
     await waitFor(() => expect(pickedIds()).toEqual(['b']));
+    expect(pressedIds()).toEqual(['b']);
     updates.clear();
-    click('d', { ctrlKey: true });
-    await waitFor(() => expect(pickedIds()).toEqual(['b', 'd']));
-    await afterFrame();
-    expect(Object.fromEntries(updates)).toEqual({ d: 1 });
+    for (const step of [
+      { id: 'd', picked: ['b', 'd'] },
+      { id: 'b', picked: ['d'] },
+    ]) {
+      click(step.id, { ctrlKey: true });
+      await waitFor(() => expect(pickedIds()).toEqual(step.picked));
+      await afterFrame();
+      expect(Object.fromEntries(updates)).toEqual({});
+      expect(pressedIds()).toEqual(step.picked);
+    }
   });
 
-  it('a Shift-range inside the selection redraws only the cells whose pick flips', async () => {
+  it('a Shift-range inside the selection draws no cell again; the picks and pressed taps follow it', async () => {
     const { updates, click, pickedIds, afterFrame } = await mountCountedList(['a', 'b', 'c', 'd', 'e', 'f']);
     click('b', { ctrlKey: true });
     await waitFor(() => expect(pickedIds()).toEqual(['b']));
-    const steps: { to: string; picked: string[]; redrawn: Record<string, number> }[] = [
-      { to: 'e', picked: ['b', 'c', 'd', 'e'], redrawn: { c: 1, d: 1, e: 1 } },
-      { to: 'c', picked: ['b', 'c'], redrawn: { d: 1, e: 1 } },
-      { to: 'a', picked: ['a', 'b'], redrawn: { a: 1, c: 1 } },
-    ];
-    for (const step of steps) {
+    for (const step of [
+      { to: 'e', picked: ['b', 'c', 'd', 'e'] },
+      { to: 'c', picked: ['b', 'c'] },
+      { to: 'a', picked: ['a', 'b'] },
+    ]) {
       updates.clear();
       click(step.to, { shiftKey: true });
       await waitFor(() => expect(pickedIds()).toEqual(step.picked));
       await afterFrame();
-      expect(Object.fromEntries(updates)).toEqual(step.redrawn);
+      expect(Object.fromEntries(updates)).toEqual({});
+      expect(pressedIds()).toEqual(step.picked);
     }
+  });
+
+  it('a cell drawn again for its item shows the pick it has then, flipped since its last render or not', async () => {
+    const { updates, click, pickedIds, afterFrame } = await mountCountedList(['a', 'b', 'c', 'd']);
+    const items = useItemsStore();
+    click('a', { ctrlKey: true });
+    await waitFor(() => expect(pickedIds()).toEqual(['a']));
+    let edits = 0;
+    for (const step of [
+      // c was last drawn unpicked and is picked by the range; then unpicked after its render picked.
+      { to: 'c', picked: ['a', 'b', 'c'] },
+      { to: 'b', picked: ['a', 'b'] },
+      { to: 'd', picked: ['a', 'b', 'c', 'd'] },
+    ]) {
+      click(step.to, { shiftKey: true });
+      await waitFor(() => expect(pickedIds()).toEqual(step.picked));
+      updates.clear();
+      edits += 1;
+      await items.update('c', { title: `Row c edit ${edits}` });
+      await screen.findByRole('listitem', { name: `Row c edit ${edits}` });
+      await afterFrame();
+      expect(Object.fromEntries(updates)).toEqual({ c: 1 });
+      expect(pickedIds()).toEqual(step.picked);
+      expect(pressedIds()).toEqual(step.picked);
+    }
+  });
+
+  it('leaving the selection and coming back shows only the new pick', async () => {
+    const { click, pickedIds } = await mountCountedList(['a', 'b', 'c']);
+    click('a', { ctrlKey: true });
+    click('b', { shiftKey: true });
+    await waitFor(() => expect(pickedIds()).toEqual(['a', 'b']));
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+    await waitFor(() => expect(document.querySelectorAll('.selectable-row__tap')).toHaveLength(0));
+    expect(pickedIds()).toEqual([]);
+    click('c', { ctrlKey: true });
+    await waitFor(() => expect(pickedIds()).toEqual(['c']));
+    expect(pressedIds()).toEqual(['c']);
   });
 
   it('turning the selection on gives the tap layers no listeners, and a tap still picks its row', async () => {

@@ -275,3 +275,46 @@ describe('the mode', () => {
     expect(useTriageMode().active.value).toBe(false);
   });
 });
+
+describe('the rows that show their own picks', () => {
+  /** A view per row that keeps what it was last told to show, as a row's elements would. */
+  function showViews(selection: Selection) {
+    const shown = new Map(IDS.map((id) => [id, false]));
+    const views = IDS.map((id) => ({ id, show: (on: boolean) => shown.set(id, on) }));
+    for (const view of views) selection.showPicksOn(view, true);
+    const shownIds = () => IDS.filter((id) => shown.get(id));
+    return { views, shownIds };
+  }
+  const click = (init: MouseEventInit = {}) => new MouseEvent('click', { ctrlKey: true, ...init });
+
+  it('follows picks, ranges, a new pick after the mode went off, and another list ending the mode', async () => {
+    const { selection } = await setUp();
+    const { shownIds } = showViews(selection());
+    const steps: { act: (s: Selection) => void; shown: string[] }[] = [
+      { act: (s) => s.pick(click(), 'a'), shown: ['a'] },
+      { act: (s) => s.pick(click({ ctrlKey: false, shiftKey: true }), 'c'), shown: ['a', 'b', 'c'] },
+      { act: (s) => s.pick(click({ ctrlKey: false, shiftKey: true }), 'b'), shown: ['a', 'b'] },
+      { act: (s) => s.pick(click(), 'd'), shown: ['a', 'b', 'd'] },
+      // Off and on again before anything is drawn: only the new pick shows.
+      { act: (s) => (s.exit(), s.pick(click(), 'c')), shown: ['c'] },
+      { act: () => (useTriageMode().active.value = false), shown: [] },
+    ];
+    for (const step of steps) {
+      step.act(selection());
+      await nextTick();
+      await nextTick();
+      expect(shownIds()).toEqual(step.shown);
+    }
+  });
+
+  it('leaves a row alone once it stops showing its pick there', async () => {
+    const { selection } = await setUp();
+    const { views, shownIds } = showViews(selection());
+    selection().showPicksOn(views[1]!, false);
+    selection().selectAll();
+    selection().enter();
+    await nextTick();
+    await nextTick();
+    expect(shownIds()).toEqual(['a', 'c', 'd']);
+  });
+});

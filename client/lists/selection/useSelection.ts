@@ -6,6 +6,7 @@
 import {
   computed,
   getCurrentInstance,
+  nextTick,
   onBeforeUnmount,
   provide,
   shallowRef,
@@ -58,8 +59,13 @@ export interface Selection {
   whenOpen: Ref<boolean>;
   canMove: boolean;
   has(id: string): boolean;
-  /** Whether `id` is picked, read so that a render depends on this one row's pick alone. */
+  /**
+   * Whether `id` is picked. With a finger a render that reads it depends on this one row's pick
+   * alone; with a mouse the read is not tracked, and the row's pick is shown through its view.
+   */
   isPicked(id: string): boolean;
+  /** Starts (`on`) or ends showing the picks on a row's own elements: see `PickView`. */
+  showPicksOn(view: PickView, on: boolean): void;
   pick(event: MouseEvent | KeyboardEvent, id: string): void;
   menuFor(id: string): void;
   enter(): void;
@@ -73,6 +79,17 @@ export interface Selection {
   prioritize(priority: ItemPriority | null): Promise<void>;
   move(destination: BulkDestination): Promise<void>;
   remove(): Promise<void>;
+}
+
+/**
+ * A row that shows its pick on its own elements instead of being drawn again. While it is on
+ * (`showPicksOn`), each change of the picks calls `show` with whether the row shows as picked: the
+ * mode on and the row picked; `show` sets only what differs. A range over thousands of rows then
+ * costs a class for each row whose pick flips, and draws none of them again.
+ */
+export interface PickView {
+  readonly id: string;
+  show(picked: boolean): void;
 }
 
 const wide = () => window.innerWidth >= WIDE_WINDOW_MIN;
@@ -89,11 +106,14 @@ export function useSelection(options: SelectionOptions): Selection {
   const context = (): BulkContext => ({ ops: options.ops(), t });
   const today = () => options.today?.() ?? todayKey();
 
-  // One flag per row that asked, set only when its own pick flips: a range over thousands of rows
-  // then wakes just the rows it changes, instead of every row reading the whole set again.
+  // With a finger a pick also draws the tap layer's check mark, so each row that asked has a flag,
+  // set only when its own pick flips: a range wakes just the rows it changes. With a mouse a pick
+  // changes only a class and a pressed state, which the rows' views set on their elements.
   const flags = new Map<string, ShallowRef<boolean>>();
+  const views = new Set<PickView>();
   let picks: ReadonlySet<string> = state.value.selected;
   function isPicked(id: string): boolean {
+    if (!isCoarsePointer) return picks.has(id);
     let flag = flags.get(id);
     if (!flag) {
       flag = shallowRef(picks.has(id));
@@ -101,14 +121,27 @@ export function useSelection(options: SelectionOptions): Selection {
     }
     return flag.value;
   }
+  function showPicksOn(view: PickView, on: boolean) {
+    if (on) views.add(view);
+    else views.delete(view);
+  }
+  function showPicks() {
+    const on = active.value;
+    for (const view of views) view.show(on && picks.has(view.id));
+  }
   watch(
     selected,
     (next) => {
       picks = next;
       for (const [id, flag] of flags) flag.value = next.has(id);
+      showPicks();
     },
     { flush: 'sync' },
   );
+  // Turning the mode on or off draws every row again with its pick, so the views are looked at once
+  // the rows are drawn: there is something left to show only when the mode went off and on again
+  // before the rows were drawn, and so none of them was.
+  watch(active, () => void nextTick(showPicks), { flush: 'sync' });
 
   function exit() {
     active.value = false;
@@ -157,6 +190,7 @@ export function useSelection(options: SelectionOptions): Selection {
     canMove: options.canMove ?? true,
     has: (id) => state.value.selected.has(id),
     isPicked,
+    showPicksOn,
     pick,
     menuFor: (id) => (state.value = model.menuFor(state.value, id)),
     enter: () => (active.value = true),
