@@ -181,6 +181,15 @@ describe('applyListView grouping', () => {
     ]);
   });
 
+  it('appends unknown keys after the listed ones in the order of their first sorted item', () => {
+    expect(ids(applyListView(mixed, { ...base, sort: 'title', groupBy: 'place' }, ['p:p1'], 'en'))).toEqual([
+      ['p:p1', ['g', 'a']],
+      ['a:r1', ['b', 'f']],
+      ['p:p2', ['e', 'd']],
+      ['', ['c']],
+    ]);
+  });
+
   it('gives one group for "none", also when nothing is left', () => {
     expect(applyListView([], base, ['x'], 'en')).toEqual([{ key: '', items: [] }]);
   });

@@ -151,6 +151,7 @@ export function applyListView<T extends ListItem>(
   // group's items would have in one sort of the whole list, with fewer comparisons.
   const groups = new Map<string, T[]>();
   for (const key of groupKeys ?? []) groups.set(key, []);
+  const listed = groups.size;
   for (const item of kept) {
     const key = listGroupKey(item, state.groupBy);
     const group = groups.get(key);
@@ -159,14 +160,17 @@ export function applyListView<T extends ListItem>(
   }
   for (const group of groups.values()) sortItems(group, state.sort, locale);
   const result = [...groups].map(([key, groupItems]) => ({ key, items: groupItems }));
-  if (groupKeys) return result;
-  // Groups follow their first item in that one sort: the lower first item, or on a tie the one
-  // that came earlier.
+  // Groups past the listed ones follow their first item in that one sort: the lower first item, or
+  // on a tie the one that came earlier.
   const compare = comparatorFor(state.sort, locale);
-  result.sort(
-    (a, b) => compare(a.items[0]!, b.items[0]!) || kept.indexOf(a.items[0]!) - kept.indexOf(b.items[0]!),
-  );
-  const noneIndex = result.findIndex((group) => group.key === '');
-  if (noneIndex >= 0) result.push(...result.splice(noneIndex, 1));
-  return result;
+  const found = result
+    .slice(listed)
+    .sort(
+      (a, b) => compare(a.items[0]!, b.items[0]!) || kept.indexOf(a.items[0]!) - kept.indexOf(b.items[0]!),
+    );
+  if (!groupKeys) {
+    const noneIndex = found.findIndex((group) => group.key === '');
+    if (noneIndex >= 0) found.push(...found.splice(noneIndex, 1));
+  }
+  return [...result.slice(0, listed), ...found];
 }
