@@ -128,6 +128,49 @@ describe('applyListView grouping', () => {
     ]);
   });
 
+  // Titles, days and priorities that tie across groups and inside them, in an input order that
+  // differs from every sort's.
+  const mixed = [
+    item('a', { title: 'Pay', projectId: 'p1', scheduledFor: '2026-03-02', priority: 'low', order: 'e' }),
+    item('b', { title: 'call', areaId: 'r1', scheduledFor: '2026-03-01', order: 'b' }),
+    item('c', { title: 'Pay', scheduledFor: '2026-03-02', priority: 'high', order: 'a' }),
+    item('d', { title: 'écrire', projectId: 'p2', priority: 'low', order: 'd' }),
+    item('e', { title: 'call', projectId: 'p2', scheduledFor: '2026-03-01', priority: 'high', order: 'c' }),
+    item('f', { title: 'Pay', areaId: 'r1', priority: 'high', order: 'f' }),
+    item('g', { title: 'apple', projectId: 'p1', order: 'g' }),
+  ];
+  it.each([
+    [
+      'title',
+      [
+        ['p:p1', ['g', 'a']],
+        ['a:r1', ['b', 'f']],
+        ['p:p2', ['e', 'd']],
+        ['', ['c']],
+      ],
+    ],
+    [
+      'due',
+      [
+        ['a:r1', ['b', 'f']],
+        ['p:p2', ['e', 'd']],
+        ['p:p1', ['a', 'g']],
+        ['', ['c']],
+      ],
+    ],
+    [
+      'priority',
+      [
+        ['p:p2', ['e', 'd']],
+        ['a:r1', ['f', 'b']],
+        ['p:p1', ['a', 'g']],
+        ['', ['c']],
+      ],
+    ],
+  ] as const)('orders the groups of a %s sort by their first item, the earlier on a tie', (sort, groups) => {
+    expect(ids(applyListView(mixed, { ...base, sort, groupBy: 'place' }, undefined, 'en'))).toEqual(groups);
+  });
+
   it('creates listed groups first, empty ones included, and appends unknown keys', () => {
     const items = [item('1', { projectId: 'p9' }), item('2'), item('3', { projectId: 'p1' })];
     expect(ids(applyListView(items, { ...base, groupBy: 'place' }, ['', 'p:p1', 'p:p2'], 'en'))).toEqual([
@@ -135,6 +178,15 @@ describe('applyListView grouping', () => {
       ['p:p1', ['3']],
       ['p:p2', []],
       ['p:p9', ['1']],
+    ]);
+  });
+
+  it('appends unknown keys after the listed ones in the order of their first sorted item', () => {
+    expect(ids(applyListView(mixed, { ...base, sort: 'title', groupBy: 'place' }, ['p:p1'], 'en'))).toEqual([
+      ['p:p1', ['g', 'a']],
+      ['a:r1', ['b', 'f']],
+      ['p:p2', ['e', 'd']],
+      ['', ['c']],
     ]);
   });
 

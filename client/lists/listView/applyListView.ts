@@ -70,16 +70,25 @@ function priorityRank(item: ListItem): number {
   return (item.priority === undefined ? undefined : PRIORITY_RANK.get(item.priority)) ?? NO_PRIORITY_RANK;
 }
 
+/** Manual order, for the sorts that fall back on it. */
+function compareOrders(a: string, b: string): number {
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
 function comparatorFor(sort: string, locale: string): (a: ListItem, b: ListItem) => number {
   switch (sort) {
     case 'title': {
-      const collator = collatorFor(locale);
-      return (a, b) => collator.compare(a.title ?? '', b.title ?? '');
+      const compare = collatorFor(locale).compare;
+      return (a, b) => compare(a.title ?? '', b.title ?? '');
     }
     case 'created':
       return (a, b) => descendingText(a.createdAt ?? '', b.createdAt ?? '');
     case 'completed':
       return (a, b) => descendingText(a.completedAt ?? '', b.completedAt ?? '');
+    case 'due':
+      return (a, b) => compareDays(dueKey(a), dueKey(b)) || compareOrders(a.order ?? '', b.order ?? '');
+    case 'priority':
+      return (a, b) => priorityRank(a) - priorityRank(b) || compareOrders(a.order ?? '', b.order ?? '');
     default:
       return byOrder;
   }
@@ -95,7 +104,7 @@ function sortByKeyThenOrder<T extends ListItem, K>(
   compareKeys: (a: K, b: K) => number,
 ): void {
   const keyed = items.map((item) => ({ item, key: keyOf(item), order: item.order ?? '' }));
-  keyed.sort((a, b) => compareKeys(a.key, b.key) || (a.order < b.order ? -1 : a.order > b.order ? 1 : 0));
+  keyed.sort((a, b) => compareKeys(a.key, b.key) || compareOrders(a.order, b.order));
   keyed.forEach((entry, index) => (items[index] = entry.item));
 }
 
@@ -107,8 +116,10 @@ function compareDays(a: string, b: string): number {
   return a < b ? -1 : 1;
 }
 
+const dueKey = (item: ListItem): string => toDateKey(item.scheduledFor) ?? '';
+
 function sortItems<T extends ListItem>(items: T[], sort: string, locale: string): void {
-  if (sort === 'due') sortByKeyThenOrder(items, (item) => toDateKey(item.scheduledFor) ?? '', compareDays);
+  if (sort === 'due') sortByKeyThenOrder(items, dueKey, compareDays);
   else if (sort === 'priority') sortByKeyThenOrder(items, priorityRank, (a, b) => a - b);
   else items.sort(comparatorFor(sort, locale));
 }
@@ -131,20 +142,35 @@ export function applyListView<T extends ListItem>(
         state.filterPriority === undefined ||
         item.priority === state.filterPriority),
   );
-  sortItems(kept, state.sort, locale);
-  if (state.groupBy === 'none') return [{ key: '', items: kept }];
+  if (state.groupBy === 'none') {
+    sortItems(kept, state.sort, locale);
+    return [{ key: '', items: kept }];
+  }
 
+  // Grouped first and each group sorted on its own: a stable sort of one group keeps the order the
+  // group's items would have in one sort of the whole list, with fewer comparisons.
   const groups = new Map<string, T[]>();
   for (const key of groupKeys ?? []) groups.set(key, []);
+  const listed = groups.size;
   for (const item of kept) {
     const key = listGroupKey(item, state.groupBy);
     const group = groups.get(key);
     if (group) group.push(item);
     else groups.set(key, [item]);
   }
+  for (const group of groups.values()) sortItems(group, state.sort, locale);
   const result = [...groups].map(([key, groupItems]) => ({ key, items: groupItems }));
-  if (groupKeys) return result;
-  const noneIndex = result.findIndex((group) => group.key === '');
-  if (noneIndex >= 0) result.push(...result.splice(noneIndex, 1));
-  return result;
+  // Groups past the listed ones follow their first item in that one sort: the lower first item, or
+  // on a tie the one that came earlier.
+  const compare = comparatorFor(state.sort, locale);
+  const found = result
+    .slice(listed)
+    .sort(
+      (a, b) => compare(a.items[0]!, b.items[0]!) || kept.indexOf(a.items[0]!) - kept.indexOf(b.items[0]!),
+    );
+  if (!groupKeys) {
+    const noneIndex = found.findIndex((group) => group.key === '');
+    if (noneIndex >= 0) found.push(...found.splice(noneIndex, 1));
+  }
+  return [...result.slice(0, listed), ...found];
 }
