@@ -254,6 +254,8 @@ export async function hostDriver(options: HostOptions, folders = freshFolders())
     async screenshot(name) {
       mkdirSync(options.artifacts, { recursive: true });
       const file = join(options.artifacts, `${name}-host.png`);
+      // The window's picture is its last painted frame: let the page paint what it holds now.
+      await run(`await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))); return null;`);
       writeFileSync(file, Buffer.from(await session().takeScreenshot(), 'base64'));
       return file;
     },
