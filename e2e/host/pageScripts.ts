@@ -45,3 +45,7 @@ export const USED_DEVICE = `
   localStorage.setItem('corvane.capability.v1', JSON.stringify({ level: 'standard', onboardedAt: now.toISOString() }));
   localStorage.setItem('corvane.locale.v1', 'en');
   return null;`;
+
+/** Whether the entries of USED_DEVICE are stored. */
+export const USED_DEVICE_KEPT = `
+  return localStorage.getItem('corvane.locale.v1') === 'en' && localStorage.getItem('corvane.capability.v1') !== null;`;
