@@ -104,6 +104,14 @@ const themed = (
 });
 
 async function centre(locator: Locator) {
+  // A screen slides in as it opens: a point read while it moves misses its row.
+  await locator
+    .page()
+    .waitForFunction(() =>
+      document
+        .getAnimations()
+        .every((animation) => animation.playState !== "running" || animation.effect?.getTiming().iterations === Infinity),
+    );
   const box = (await locator.boundingBox())!;
   return { x: box.x + box.width / 2, y: box.y + box.height / 2, box };
 }
