@@ -176,6 +176,55 @@ describe('ItemList selection', () => {
     }
   });
 
+  it('turning the selection on and off draws no cell again: each row gains its tap layer last, then loses it', async () => {
+    const { updates, click, pickedIds, afterFrame } = await mountCountedList(['a', 'b', 'c', 'd']);
+    const wrappers = () => [...document.querySelectorAll<HTMLElement>('.selectable-row')];
+    const taps = () => screen.queryAllByRole('button', { name: t('common.select') });
+    expect(taps()).toHaveLength(0);
+    updates.clear();
+    click('b', { ctrlKey: true });
+    await waitFor(() => expect(pickedIds()).toEqual(['b']));
+    await afterFrame();
+    expect(Object.fromEntries(updates)).toEqual({});
+    expect(taps()).toHaveLength(4);
+    expect(wrappers().map((wrapper) => wrapper.lastElementChild?.getAttribute('aria-label'))).toEqual(
+      Array(4).fill(t('common.select')),
+    );
+    expect(pressedIds()).toEqual(['b']);
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+    await waitFor(() => expect(taps()).toHaveLength(0));
+    await afterFrame();
+    expect(Object.fromEntries(updates)).toEqual({});
+    expect(pickedIds()).toEqual([]);
+  });
+
+  it('a Shift-press focuses its row at once, and its click ranges from the row focused before', async () => {
+    const { click, pickedIds } = await mountCountedList(['a', 'b', 'c', 'd', 'e']);
+    const rowOf = (id: string) => screen.getByRole('listitem', { name: `Row ${id}` });
+    const press = (id: string) =>
+      rowOf(id).dispatchEvent(
+        new MouseEvent('mousedown', { bubbles: true, cancelable: true, shiftKey: true }),
+      );
+    rowOf('b').setAttribute('tabindex', '-1');
+    rowOf('d').setAttribute('tabindex', '-1');
+    rowOf('b').focus();
+    press('d');
+    expect(document.activeElement).toBe(rowOf('d'));
+    click('d', { shiftKey: true });
+    await waitFor(() => expect(pickedIds()).toEqual(['b', 'c', 'd']));
+    expect(document.activeElement).toBe(rowOf('d'));
+  });
+
+  it('a Shift-click that came without its press still moves the focus to its row', async () => {
+    const { click, pickedIds } = await mountCountedList(['a', 'b', 'c']);
+    const rowOf = (id: string) => screen.getByRole('listitem', { name: `Row ${id}` });
+    for (const id of ['a', 'c']) rowOf(id).setAttribute('tabindex', '-1');
+    rowOf('a').focus();
+    click('c', { shiftKey: true });
+    await waitFor(() => expect(pickedIds()).toEqual(['a', 'b', 'c']));
+    await waitFor(() => expect(document.activeElement).toBe(rowOf('c')));
+  });
+
   it('leaving the selection and coming back shows only the new pick', async () => {
     const { click, pickedIds } = await mountCountedList(['a', 'b', 'c']);
     click('a', { ctrlKey: true });

@@ -280,31 +280,54 @@ describe('the rows that show their own picks', () => {
   /** A view per row that keeps what it was last told to show, as a row's elements would. */
   function showViews(selection: Selection) {
     const shown = new Map(IDS.map((id) => [id, false]));
-    const views = IDS.map((id) => ({ id, show: (on: boolean) => shown.set(id, on) }));
+    const tapped = new Map(IDS.map((id) => [id, false]));
+    const views = IDS.map((id) => ({
+      id,
+      mode: (on: boolean) => tapped.set(id, on),
+      show: (on: boolean) => shown.set(id, on),
+    }));
     for (const view of views) selection.showPicksOn(view, true);
     const shownIds = () => IDS.filter((id) => shown.get(id));
-    return { views, shownIds };
+    const tappedIds = () => IDS.filter((id) => tapped.get(id));
+    return { views, shownIds, tappedIds };
   }
   const click = (init: MouseEventInit = {}) => new MouseEvent('click', { ctrlKey: true, ...init });
 
   it('follows picks, ranges, a new pick after the mode went off, and another list ending the mode', async () => {
     const { selection } = await setUp();
-    const { shownIds } = showViews(selection());
-    const steps: { act: (s: Selection) => void; shown: string[] }[] = [
-      { act: (s) => s.pick(click(), 'a'), shown: ['a'] },
-      { act: (s) => s.pick(click({ ctrlKey: false, shiftKey: true }), 'c'), shown: ['a', 'b', 'c'] },
-      { act: (s) => s.pick(click({ ctrlKey: false, shiftKey: true }), 'b'), shown: ['a', 'b'] },
-      { act: (s) => s.pick(click(), 'd'), shown: ['a', 'b', 'd'] },
-      // Off and on again before anything is drawn: only the new pick shows.
-      { act: (s) => (s.exit(), s.pick(click(), 'c')), shown: ['c'] },
-      { act: () => (useTriageMode().active.value = false), shown: [] },
+    const { shownIds, tappedIds } = showViews(selection());
+    expect(tappedIds()).toEqual([]);
+    const steps: { act: (s: Selection) => void; shown: string[]; mode: boolean }[] = [
+      { act: (s) => s.pick(click(), 'a'), shown: ['a'], mode: true },
+      {
+        act: (s) => s.pick(click({ ctrlKey: false, shiftKey: true }), 'c'),
+        shown: ['a', 'b', 'c'],
+        mode: true,
+      },
+      { act: (s) => s.pick(click({ ctrlKey: false, shiftKey: true }), 'b'), shown: ['a', 'b'], mode: true },
+      { act: (s) => s.pick(click(), 'd'), shown: ['a', 'b', 'd'], mode: true },
+      // Off and on again in one go: only the new pick shows.
+      { act: (s) => (s.exit(), s.pick(click(), 'c')), shown: ['c'], mode: true },
+      { act: () => (useTriageMode().active.value = false), shown: [], mode: false },
+      { act: (s) => s.enter(), shown: [], mode: true },
     ];
     for (const step of steps) {
+      // Shown at once, before anything is drawn.
       step.act(selection());
-      await nextTick();
+      expect({ shown: shownIds(), tapped: tappedIds() }).toEqual({
+        shown: step.shown,
+        tapped: step.mode ? IDS : [],
+      });
       await nextTick();
       expect(shownIds()).toEqual(step.shown);
     }
+  });
+
+  it('shows the present mode and picks to a row that starts showing them', async () => {
+    const { selection } = await setUp();
+    selection().pick(click(), 'b');
+    const { shownIds, tappedIds } = showViews(selection());
+    expect({ shown: shownIds(), tapped: tappedIds() }).toEqual({ shown: ['b'], tapped: IDS });
   });
 
   it('leaves a row alone once it stops showing its pick there', async () => {

@@ -6,7 +6,6 @@
 import {
   computed,
   getCurrentInstance,
-  nextTick,
   onBeforeUnmount,
   provide,
   shallowRef,
@@ -61,12 +60,17 @@ export interface Selection {
   has(id: string): boolean;
   /**
    * Whether `id` is picked. With a finger a render that reads it depends on this one row's pick
-   * alone; with a mouse the read is not tracked, and the row's pick is shown through its view.
+   * alone; with a mouse the read is not tracked, answers false while the mode is off, and the row's
+   * pick is shown through its view.
    */
   isPicked(id: string): boolean;
   /** Starts (`on`) or ends showing the picks on a row's own elements: see `PickView`. */
   showPicksOn(view: PickView, on: boolean): void;
-  pick(event: MouseEvent | KeyboardEvent, id: string): void;
+  /**
+   * A click's pick of `id`. A Shift-pick outside the mode ranges from the focused row, or from
+   * `focusedId` when given: the row that held the focus before the press took it.
+   */
+  pick(event: MouseEvent | KeyboardEvent, id: string, focusedId?: string | null): void;
   menuFor(id: string): void;
   enter(): void;
   enterWith(id: string): void;
@@ -82,13 +86,16 @@ export interface Selection {
 }
 
 /**
- * A row that shows its pick on its own elements instead of being drawn again. While it is on
- * (`showPicksOn`), each change of the picks calls `show` with whether the row shows as picked: the
- * mode on and the row picked; `show` sets only what differs. A range over thousands of rows then
- * costs a class for each row whose pick flips, and draws none of them again.
+ * A row that shows the mode and its pick on its own elements instead of being drawn again. While it
+ * is on (`showPicksOn`, which also shows the present state at once), turning the mode on or off
+ * calls `mode`, which adds or takes away the row's tap layer, and each change of the picks calls
+ * `show` with whether the row shows as picked: the mode on and the row picked; both set only what
+ * differs. Select all or a range over thousands of rows then costs a class and a tap layer for each
+ * row, and draws none of them again.
  */
 export interface PickView {
   readonly id: string;
+  mode(on: boolean): void;
   show(picked: boolean): void;
 }
 
@@ -112,8 +119,10 @@ export function useSelection(options: SelectionOptions): Selection {
   const flags = new Map<string, ShallowRef<boolean>>();
   const views = new Set<PickView>();
   let picks: ReadonlySet<string> = state.value.selected;
+  // The mode as the views show it: set as soon as the flag changes, before any row is drawn.
+  let shownOn = active.value;
   function isPicked(id: string): boolean {
-    if (!isCoarsePointer) return picks.has(id);
+    if (!isCoarsePointer) return shownOn && picks.has(id);
     let flag = flags.get(id);
     if (!flag) {
       flag = shallowRef(picks.has(id));
@@ -122,12 +131,16 @@ export function useSelection(options: SelectionOptions): Selection {
     return flag.value;
   }
   function showPicksOn(view: PickView, on: boolean) {
-    if (on) views.add(view);
-    else views.delete(view);
+    if (!on) {
+      views.delete(view);
+      return;
+    }
+    views.add(view);
+    view.mode(shownOn);
+    view.show(shownOn && picks.has(view.id));
   }
   function showPicks() {
-    const on = active.value;
-    for (const view of views) view.show(on && picks.has(view.id));
+    for (const view of views) view.show(shownOn && picks.has(view.id));
   }
   watch(
     selected,
@@ -138,10 +151,15 @@ export function useSelection(options: SelectionOptions): Selection {
     },
     { flush: 'sync' },
   );
-  // Turning the mode on or off draws every row again with its pick, so the views are looked at once
-  // the rows are drawn: there is something left to show only when the mode went off and on again
-  // before the rows were drawn, and so none of them was.
-  watch(active, () => void nextTick(showPicks), { flush: 'sync' });
+  watch(
+    active,
+    (on) => {
+      shownOn = on;
+      for (const view of views) view.mode(on);
+      showPicks();
+    },
+    { flush: 'sync' },
+  );
 
   function exit() {
     active.value = false;
@@ -149,9 +167,9 @@ export function useSelection(options: SelectionOptions): Selection {
     whenOpen.value = false;
   }
 
-  function pick(event: MouseEvent | KeyboardEvent, id: string) {
+  function pick(event: MouseEvent | KeyboardEvent, id: string, focusedId?: string | null) {
     if (event.shiftKey) {
-      const focused = selectIdAround(document.activeElement);
+      const focused = focusedId === undefined ? selectIdAround(document.activeElement) : focusedId;
       state.value = model.shiftPick(state.value, active.value, id, focused, order.value);
     } else {
       state.value = model.toggle(state.value, id);

@@ -1,7 +1,7 @@
 /**
  * Lists, moving and picking rows: the Inbox with 2,000 rows, a mouse drag's first frames (the
  * lifted row at 40 %, the insertion line over a new row), select all and a Shift-range over every
- * row to their frames, and a board of 500 cards in five priority columns (set-up to its first
+ * row to their frames (the range's click after its press, each timed to its own frame), and a board of 500 cards in five priority columns (set-up to its first
  * painted frame, one card moved to another column from the store's change to its frame). With a touch
  * screen (its own suite, `listTouch`): the script of each frame of a finger dragging an Inbox row.
  *
@@ -178,6 +178,7 @@ const pickedRows = (host: HTMLElement) =>
 async function picking(host: HTMLElement): Promise<Measurement[]> {
   const allSamples: number[] = [];
   const rangeSamples: number[] = [];
+  const pressSamples: number[] = [];
   const rows = [...host.querySelectorAll<HTMLElement>(".selectable-row")];
   const escape = () =>
     window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
@@ -206,6 +207,15 @@ async function picking(host: HTMLElement): Promise<Measurement[]> {
     await nextFrame();
     check(pickedRows(host) === 1, "a Ctrl-click picks the first row");
     const last = rows.at(-1)!.querySelector<HTMLElement>(".row")!;
+    // A click comes after its press, a frame or more apart: the press moves the focus.
+    pressSamples.push(
+      await frameCost(
+        () => last.dispatchEvent(new MouseEvent("mousedown", { shiftKey: true, bubbles: true, cancelable: true })),
+        () => host.getBoundingClientRect(),
+        () => last.matches(":focus"),
+        "a Shift-press focuses the pressed row",
+      ),
+    );
     rangeSamples.push(
       await frameCost(
         () => last.dispatchEvent(new MouseEvent("click", { shiftKey: true, bubbles: true, cancelable: true })),
@@ -231,6 +241,11 @@ async function picking(host: HTMLElement): Promise<Measurement[]> {
       "lists.inbox.shiftRange",
       "Inbox of 2,000 rows: a Shift-click range over every row, inside the selection, to its frame",
       rangeSamples.slice(2),
+    ).map((m) => (m.id.endsWith(".p95") ? within(m, FRAME_MS) : m)),
+    ...percentiles(
+      "lists.inbox.shiftPress",
+      "Inbox of 2,000 rows: the Shift-press before that click, to its frame",
+      pressSamples.slice(2),
     ).map((m) => (m.id.endsWith(".p95") ? within(m, FRAME_MS) : m)),
   ];
 }
