@@ -10,7 +10,7 @@
  */
 
 import { createPinia, setActivePinia } from "pinia";
-import { createApp, nextTick, watch } from "vue";
+import { createApp, nextTick } from "vue";
 import { createMemoryHistory, createRouter } from "vue-router";
 import {
   setEngine,
@@ -23,6 +23,7 @@ import { viewOptions } from "../../../../client/lists/listView/defaults";
 import { useListView } from "../../../../client/lists/listView/useListView";
 import InboxScreen from "../../../../client/lists/screens/InboxScreen.vue";
 import { check, type Measurement, ms, percentiles, quantile, type Report, within, nextFrame } from "../measure";
+import { storeChangeCost } from "../frameCost";
 import { bulkWrite, withEngine } from "../seed";
 
 const INBOX_ROWS = 2_000;
@@ -272,30 +273,13 @@ async function board(engine: Parameters<Parameters<typeof withEngine>[1]>[0]): P
   const moveSamples: number[] = [];
   for (let run = 0; run < 30; run++) {
     const id = `inbox-${String(run * 5).padStart(5, "0")}`;
-    const changed = new Promise<number>((resolve) => {
-      const stop = watch(
-        () => inbox.items.byId.get(id)?.priority,
-        () => {
-          stop();
-          resolve(performance.now());
-        },
-        { flush: "sync" },
-      );
-    });
-    await inbox.items.update(id, { priority: "low" });
-    const start = await changed;
-    await nextTick();
-    inbox.host.getBoundingClientRect();
-    const rendered = performance.now() - start;
-    let frameStart = 0;
-    requestAnimationFrame(() => (frameStart = performance.now()));
-    const frameWork = await new Promise<number>((resolve) =>
-      requestAnimationFrame(() => {
-        inbox.host.getBoundingClientRect();
-        resolve(performance.now() - frameStart);
-      }),
+    // From the store's change to the frame that shows it; the write's own end is not on that path.
+    const cost = await storeChangeCost(
+      () => inbox.items.byId.get(id)?.priority,
+      () => inbox.items.update(id, { priority: "low" }),
+      inbox.host,
     );
-    moveSamples.push(rendered + frameWork);
+    moveSamples.push(cost.frame);
     check(
       inbox.host.querySelector(`[data-col-key="low"] [data-card-id="${id}"]`) !== null,
       "the moved card shows in its new column",
