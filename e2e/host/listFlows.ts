@@ -13,6 +13,12 @@ import {
   type StoredItem,
 } from './flowSteps';
 
+/**
+ * Page script that finds the selection's dock, the toolbar named after the count ("Selected: N"),
+ * as `dock` (or null) and its name as `dockName`; the name may come from the element it points to.
+ */
+const FIND_DOCK = `const nameOf = (bar) => { const by = bar.getAttribute('aria-labelledby'); return ((by ? document.getElementById(by)?.textContent : bar.getAttribute('aria-label')) ?? '').trim(); }; const dock = [...document.querySelectorAll('[role="toolbar"]')].find((bar) => nameOf(bar).startsWith('Selected:')) ?? null; const dockName = dock ? nameOf(dock) : '';`;
+
 /** Seeds Inbox rows with these ids and titles, in this order, and waits for all of them on screen. */
 async function seedInbox(driver: FlowDriver, rows: Record<string, string>): Promise<void> {
   await driver.run(
@@ -147,13 +153,10 @@ export const LIST_FLOWS: Flow[] = [
       // A row drawn again after the seeding loses the focus, and the key with it: press once the
       // focus is seen on the row. A press that did not give the two rows is undone with Escape
       // before the next try, so a later press starts from no selection, as the first did.
-      const dockForTwo = () =>
-        driver.run<boolean>(
-          `return document.querySelector('[role="toolbar"][aria-label="Selected: 2"]') !== null;`,
-        );
+      const dockForTwo = () => driver.run<boolean>(`${FIND_DOCK} return dockName === 'Selected: 2';`);
       const selectionState = () =>
         driver.run<string>(
-          `const dock = document.querySelector('[role="toolbar"][aria-label^="Selected:"]'); const picked = [...document.querySelectorAll('.selectable-row.is-selected')].map((row) => row.dataset.selectId); return (dock?.getAttribute('aria-label') ?? 'no dock') + ', picked ' + JSON.stringify(picked) + ', focus on ' + String(document.activeElement?.closest('[data-rid]')?.dataset.rid ?? document.activeElement?.tagName);`,
+          `${FIND_DOCK} const picked = [...document.querySelectorAll('.selectable-row.is-selected')].map((row) => row.dataset.selectId); return (dock ? dockName : 'no dock') + ', picked ' + JSON.stringify(picked) + ', focus on ' + String(document.activeElement?.closest('[data-rid]')?.dataset.rid ?? document.activeElement?.tagName);`,
         );
       const missed: string[] = [];
       for (let attempt = 1; ; attempt += 1) {
@@ -170,14 +173,14 @@ export const LIST_FLOWS: Flow[] = [
             'no selection before the next try',
             () =>
               driver.run<boolean>(
-                `return document.querySelector('[role="toolbar"][aria-label^="Selected:"], .selectable-row.is-selected') === null;`,
+                `${FIND_DOCK} return dock === null && document.querySelector('.selectable-row.is-selected') === null;`,
               ),
           );
         }
       }
       await driver.screenshot('bulk-dock');
       await driver.click(
-        `return [...document.querySelectorAll('[role="toolbar"][aria-label="Selected: 2"] button')].find((button) => button.title === 'Complete') ?? null;`,
+        `${FIND_DOCK} return dockName === 'Selected: 2' ? [...dock.querySelectorAll('button')].find((button) => button.title === 'Complete') ?? null : null;`,
       );
       for (const id of ['bk-1', 'bk-2'])
         await storedWhen(driver, id, `the completion of ${id}`, (item) => Boolean(item.completedAt));
