@@ -4,7 +4,8 @@
 //   the Today screen with 0, 1,000 and 10,000 items, against a bare WebKitGTK window (MiniBrowser)
 //   started by the same session and timed to its first frame of an empty page;
 // - latency with 10,000 items: completing a row (Space), opening the item page (Enter), typing a
-//   character in Quick Add, each from the input event to the frame after the change is on screen.
+//   character in Quick Add, each on a settled page from the input event to the next paint of the
+//   change, and the page's own part of it; against a bare window repainting one row on Space.
 // Prints a table and writes bench/e2e/results/latest.json.
 import { test } from '@playwright/test';
 import { mkdirSync, writeFileSync } from 'node:fs';
@@ -13,6 +14,7 @@ import { waitFor, type FlowDriver } from '../../e2e/host/driver';
 import { focusedRow, focusRow, pressUntil } from '../../e2e/host/flowSteps';
 import { startUpAndGo, USED_DEVICE } from '../../e2e/host/pageScripts';
 import { freshFolders, hostDriver, type HostDriver } from '../../e2e/host/webdriverDriver';
+import { ARM, BARE_ROWS, COLLECT, SETTLE, type LatencySample } from './latencyProbe';
 
 const root = join(__dirname, '..', '..');
 const binary = process.env.QUOMA_E2E_PROGRAM ?? join(root, 'build', 'src', 'corvane-quoma-e2e');
@@ -116,71 +118,86 @@ test('start: the program to the first frame of Today, against a bare window', as
   }
 });
 
-/**
- * Arms a listener for the next `type` event that reaches an element matching `probe.on` (any
- * element when left out); window.__latency then records the milliseconds from that event to the
- * frame after the change is on screen: an element matching `selector`, or the focused field
- * holding `value`. An event that lands elsewhere is recorded in `missed`.
- */
-const ARM = `
-  const [type, probe] = args;
-  const shown = () => probe.selector !== undefined ? document.querySelector(probe.selector) !== null : document.activeElement?.value === probe.value;
-  const latency = { missed: null, ms: null };
-  window.__latency = latency;
-  const listener = (event) => {
-    if (probe.on !== undefined && !event.target.closest?.(probe.on)) {
-      latency.missed = event.target.tagName.toLowerCase() + [...event.target.classList].map((name) => '.' + name).join('');
-      return;
-    }
-    removeEventListener(type, listener, true);
-    const start = event.timeStamp;
-    const check = () => {
-      if (shown()) setTimeout(() => { latency.ms = performance.now() - start; }, 0);
-      else requestAnimationFrame(check);
-    };
-    requestAnimationFrame(check);
-  };
-  addEventListener(type, listener, true);
-  return null;`;
-
 interface Probe {
   on?: string;
   selector?: string;
   value?: string;
 }
 
+/** Anything still playing out of an earlier input: a row in its completion grace. */
+const BUSY = '.row-complete-pending, .row-complete-exiting';
+const QUIET_FRAMES = 5;
+
 /**
- * One sample: arms the page, acts, then asks in short scripts until the page has its figure (one
- * script waiting for the paint outlasts WebDriver's script timeout when the page is busy, and the
- * client then sends it again). An input that lands beside its target (a row drawn anew loses the
- * focus) is made again, three times at most.
+ * One sample: readies the page (`prepare`: the focus on the row), waits until it has settled, arms
+ * it, makes the input, then asks in short scripts until the page has its figures (one script
+ * waiting for the paint outlasts WebDriver's script timeout when the page is busy, and the client
+ * then sends it again). An input that lands beside its target (a row drawn anew loses the focus)
+ * is made again, three times at most.
  */
-async function measured(driver: FlowDriver, type: string, probe: Probe, act: () => Promise<void>) {
+async function measured(
+  driver: FlowDriver,
+  type: string,
+  probe: Probe,
+  steps: { prepare?: () => Promise<void>; act: () => Promise<void> },
+): Promise<LatencySample> {
   await driver.run(ARM, type, probe);
   for (let attempt = 1; ; attempt += 1) {
-    await act();
+    await steps.prepare?.();
+    await driver.run(SETTLE, BUSY, QUIET_FRAMES, 2 * FRAME_MS, 60_000);
+    await steps.act();
     const outcome = await waitFor(
       `the paint after the ${type}`,
-      () =>
-        driver.run<{ ms: number } | { missed: string } | null>(
-          `const { ms, missed } = window.__latency;
-           if (ms !== null) return { ms };
-           if (missed !== null) { window.__latency.missed = null; return { missed }; }
-           return null;`,
-        ),
+      () => driver.run<{ sample: LatencySample } | { missed: string } | null>(COLLECT),
       60_000,
     );
-    if ('ms' in outcome) return outcome.ms;
+    if ('sample' in outcome) return outcome.sample;
     if (attempt === 3) throw new Error(`the ${type} reached ${outcome.missed}, not ${probe.on}`);
   }
 }
 
-/** Presses `key` on the row of `id` once the page shows the focus on it. */
-async function pressOnRow(driver: FlowDriver, id: string, key: string): Promise<void> {
+/** Records the samples of one interaction: input to paint, and the page's own part of it. */
+function recordLatency(id: string, samples: LatencySample[]): void {
+  record(
+    id,
+    samples.map((sample) => sample.painted),
+  );
+  record(
+    `${id}.pageWork`,
+    samples.map((sample) => sample.drawn),
+  );
+}
+
+/** Gives the focus to the row of `id` and waits until the page shows it there. */
+async function focusOn(driver: FlowDriver, id: string): Promise<void> {
   await focusRow(driver, id);
   await waitFor(`the focus on ${id}`, async () => (await focusedRow(driver)) === id);
-  await driver.press(key);
 }
+
+test('latency floor: a bare window repainting one row on Space', async () => {
+  const driver = await hostDriver({ binary: bareBinary, artifacts, size: { width: 1280, height: 800 } });
+  try {
+    await driver.run(BARE_ROWS, TODAY_ROWS);
+    const samples: LatencySample[] = [];
+    for (let index = 0; index < 10; index += 1) {
+      const row = `[data-row-id="r-${index}"]`;
+      samples.push(
+        await measured(
+          driver,
+          'keydown',
+          { on: row, selector: `${row}.done` },
+          {
+            prepare: () => driver.run(`document.querySelector(args[0]).focus(); return null;`, row),
+            act: () => driver.press('Space'),
+          },
+        ),
+      );
+    }
+    recordLatency('latency.bareWindow.rowRepaint', samples);
+  } finally {
+    await driver.close();
+  }
+});
 
 test('latency with 10,000 items: completing a row, opening the item page, typing in Quick Add', async () => {
   const folders = await seededFolders(10_000);
@@ -195,19 +212,22 @@ test('latency with 10,000 items: completing a row, opening the item page, typing
     );
     // Space on the focused row, as a keyboard user completes it: a driven click is checked for
     // hit-testing first, which a list still settling after the last completion can fail.
-    const complete: number[] = [];
+    const complete: LatencySample[] = [];
     for (let index = 0; index < 10; index += 1) {
       const id = `b-${index}`;
       const row = `[data-item-id="${id}"]`;
       complete.push(
-        await measured(driver, 'keydown', { on: row, selector: `${row} .check-control[aria-pressed="true"]` }, () =>
-          pressOnRow(driver, id, 'Space'),
+        await measured(
+          driver,
+          'keydown',
+          { on: row, selector: `${row} .check-control[aria-pressed="true"]` },
+          { prepare: () => focusOn(driver, id), act: () => driver.press('Space') },
         ),
       );
     }
-    record('latency.completeRow', complete);
+    recordLatency('latency.completeRow', complete);
 
-    const open: number[] = [];
+    const open: LatencySample[] = [];
     for (let index = 20; index < 30; index += 1) {
       await driver.open('/today');
       await waitFor('the row', () =>
@@ -219,11 +239,11 @@ test('latency with 10,000 items: completing a row, opening the item page, typing
           driver,
           'keydown',
           { on: `[data-item-id="${id}"]`, selector: 'main textarea.cvn-item-page__title' },
-          () => pressOnRow(driver, id, 'Enter'),
+          { prepare: () => focusOn(driver, id), act: () => driver.press('Enter') },
         ),
       );
     }
-    record('latency.openItemPage', open);
+    recordLatency('latency.openItemPage', open);
 
     await driver.open('/today');
     await pressUntil(
@@ -238,14 +258,17 @@ test('latency with 10,000 items: completing a row, opening the item page, typing
     );
     // Distinct letters: WebKit's key actions lose the second of two equal characters in a row.
     const letters = 'abcdefghijklmnopqrst';
-    const typing: number[] = [];
+    const typing: LatencySample[] = [];
     for (let index = 0; index < letters.length; index += 1)
       typing.push(
-        await measured(driver, 'keydown', { value: letters.slice(0, index + 1) }, () =>
-          driver.press(letters[index]!),
+        await measured(
+          driver,
+          'keydown',
+          { value: letters.slice(0, index + 1) },
+          { act: () => driver.press(letters[index]!) },
         ),
       );
-    record('latency.quickAddKeystroke', typing);
+    recordLatency('latency.quickAddKeystroke', typing);
   } finally {
     await driver.close();
   }
@@ -266,11 +289,15 @@ test.afterAll(() => {
     if (bare && host)
       console.log(`start with ${count} items: ${(host / bare).toFixed(2)}x the bare window (p50)`);
   }
+  const floor = figures['latency.bareWindow.rowRepaint']?.p50;
   for (const id of ['latency.completeRow', 'latency.openItemPage', 'latency.quickAddKeystroke']) {
     const figure = figures[id];
-    if (figure)
+    const pageWork = figures[`${id}.pageWork`];
+    if (figure && pageWork)
       console.log(
-        `${id}: p95 ${Math.round(figure.p95)} ms (${figure.p95 <= FRAME_MS ? 'within' : 'over'} one frame)`,
+        `${id}: p95 ${Math.round(figure.p95)} ms (${figure.p95 <= FRAME_MS ? 'within' : 'over'} one frame), ` +
+          `the page's own work p95 ${Math.round(pageWork.p95)} ms` +
+          (floor ? `, p50 ${(figure.p50 / floor).toFixed(1)}x the bare window's repaint of a row` : ''),
       );
   }
   mkdirSync(join(__dirname, 'results'), { recursive: true });

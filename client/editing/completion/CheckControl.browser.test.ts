@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { commands, userEvent } from 'vitest/browser';
 import { cleanup, render, screen } from '@testing-library/vue';
-import { defineComponent, h, ref } from 'vue';
+import { defineComponent, h, nextTick, ref } from 'vue';
 import { useI18n } from '@i18n';
 import { paintPage, resetPage, screenshot, THEMES } from '../testing/browserPage';
 import CheckControl from './CheckControl.vue';
@@ -67,6 +67,35 @@ describe('CheckControl', () => {
     toggling(true);
     await new Promise(requestAnimationFrame);
     expect(pops(boxOf(screen.getByRole('button')))).toHaveLength(0);
+  });
+
+  const nextFrame = () => new Promise(requestAnimationFrame);
+
+  it('answers with the done box held at the first size of its pop, and pops from the frame after', async () => {
+    await paintPage('light');
+    const done = toggling(false);
+    const box = boxOf(screen.getByRole('button'));
+    done.value = true;
+    await nextTick();
+    await nextFrame();
+    expect(pops(box)).toHaveLength(0);
+    expect(getComputedStyle(box).transform).toBe('matrix(0.7, 0, 0, 0.7, 0, 0)');
+    await vi.waitFor(() => expect(pops(box)).toHaveLength(1));
+    expect(box.style.transform).toBe('');
+  });
+
+  it('reopened before its pop starts, never pops and lets go of the held size', async () => {
+    await paintPage('light');
+    const done = toggling(false);
+    const box = boxOf(screen.getByRole('button'));
+    done.value = true;
+    await nextTick();
+    done.value = false;
+    await nextTick();
+    await nextFrame();
+    await nextFrame();
+    expect(pops(box)).toHaveLength(0);
+    expect(getComputedStyle(box).transform).toBe('none');
   });
 
   it('does not pop under reduced motion', async () => {
