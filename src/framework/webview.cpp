@@ -1,6 +1,7 @@
 #include "src/framework/webview.hpp"
 
 #include <iostream>
+#include <stdexcept>
 
 #include "src/framework/body_calls.hpp"
 #include "src/framework/router.hpp"
@@ -39,8 +40,8 @@ bool is_local_uri(std::string_view uri) {
   return origin_of_page(uri).kind == config::Origin::Kind::local;
 }
 
-WebContext::WebContext(const std::filesystem::path& data_dir, SchemeServer server,
-                       bool automation) {
+WebContext::WebContext(const std::filesystem::path& data_dir, SchemeServer server, bool automation,
+                       std::span<const TrustedCertificate> trusted) {
   const std::string dir = data_dir.string();
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", dir.c_str(), "base-cache-directory", dir.c_str(), nullptr);
@@ -54,6 +55,19 @@ WebContext::WebContext(const std::filesystem::path& data_dir, SchemeServer serve
   webkit_cookie_manager_set_persistent_storage(cookies, cookie_file.c_str(),
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   register_local_scheme(context_, std::move(server));
+  for (const TrustedCertificate& entry : trusted) {
+    GError* error = nullptr;
+    GTlsCertificate* certificate = g_tls_certificate_new_from_pem(entry.pem.c_str(), -1, &error);
+    if (certificate == nullptr) {
+      const std::string why = error ? error->message : "unknown error";
+      g_clear_error(&error);
+      g_object_unref(context_);
+      throw std::runtime_error("the trusted certificate for " + entry.host +
+                               " does not parse: " + why);
+    }
+    webkit_web_context_allow_tls_certificate_for_host(context_, certificate, entry.host.c_str());
+    g_object_unref(certificate);
+  }
 }
 
 WebContext::~WebContext() { g_object_unref(context_); }
