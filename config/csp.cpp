@@ -86,4 +86,13 @@ std::string compose_policy_header(std::string_view policy, std::span<const CspHa
   return write_policy(directives);
 }
 
+std::string with_source(std::string_view policy, std::string_view name, std::string_view source) {
+  CspDirectives directives = parse_policy(policy);
+  std::vector<std::string>& sources = directive(directives, name);
+  if (std::find(sources.begin(), sources.end(), source) == sources.end()) {
+    sources.emplace_back(source);
+  }
+  return write_policy(directives);
+}
+
 }  // namespace quoma::config

@@ -32,4 +32,9 @@ std::string write_policy(const CspDirectives& directives);
 // hashes to "style-src" the same way. Without hashes of a kind that directive stays as configured.
 std::string compose_policy_header(std::string_view policy, std::span<const CspHashEntry> hashes);
 
+// The policy with `source` added to `directive` (created when missing); unchanged when the
+// directive already names it.
+std::string with_source(std::string_view policy, std::string_view directive,
+                        std::string_view source);
+
 }  // namespace quoma::config

@@ -4,7 +4,8 @@
 # for the file checks, and runs Playwright with Debian's Chromium. JUnit goes to "$1/e2e.xml" (default build/test-results);
 # screenshots and other artefacts to build/e2e-artifacts/. Then the flows of e2e/host run in the
 # real program window (WebKitWebDriver and webdriverio, under Xvfb and a D-Bus session with an
-# unlocked keyring); their JUnit goes to "$1/e2e-host.xml".
+# unlocked keyring), the flows that sign in on the signed-in end-to-end program; their JUnit goes
+# to "$1/e2e-host.xml".
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 results="${1:-$root/build/test-results}"
@@ -48,11 +49,16 @@ node node_modules/@playwright/test/cli.js test -c "$root/e2e/playwright.config.t
 status=$?
 [ -f "$E2E_JUNIT" ] || fail "Playwright wrote no report (exit $status)"
 
-# The host road: the end-to-end program is the host with the end-to-end client embedded.
-cmake -S "$root" -B "$build_dir" -DQUOMA_E2E_CLIENT_DIST="$root/build/e2e-client" >/dev/null &&
-  cmake --build "$build_dir" -j 4 --target corvane-quoma-e2e >/dev/null ||
-  fail "the end-to-end program did not build"
+# The host road: the end-to-end program is the host with the end-to-end client embedded; its
+# signed-in twin embeds the signed-in client, and only it admits the local service of the flows
+# that sign in and takes that service's loopback certificate.
+cmake -S "$root" -B "$build_dir" -DQUOMA_E2E_CLIENT_DIST="$root/build/e2e-client" \
+  -DQUOMA_E2E_SIGNED_IN_CLIENT_DIST="$root/build/e2e-sync-client" -DQUOMA_E2E_SERVICE_PORT="$sync_port" \
+  -DQUOMA_E2E_SERVICE_CERTIFICATE="$root/.quoma-dev/certs/server.pem" >/dev/null &&
+  cmake --build "$build_dir" -j 4 --target corvane-quoma-e2e corvane-quoma-e2e-signed-in >/dev/null ||
+  fail "the end-to-end programs did not build"
 export E2E_HOST_JUNIT="$results/e2e-host.xml" QUOMA_E2E_PROGRAM="$build_dir/src/corvane-quoma-e2e"
+export QUOMA_E2E_SIGNED_IN_PROGRAM="$build_dir/src/corvane-quoma-e2e-signed-in"
 export LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1 GDK_BACKEND=x11
 rm -f "$E2E_HOST_JUNIT"
 if bash "$root/scripts/webkit-sandbox-probe.sh"; then :; else export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1; fi

@@ -27,12 +27,6 @@ export interface Devices {
   setOffline(driver: FlowDriver, offline: boolean): Promise<void>;
 }
 
-/**
- * The roads of flows that hold on the web build but not yet three runs in a row in the real window
- * of a loaded machine (there they ran out of time): the host road leaves them out until they do.
- */
-export const WEB_BUILD_ONLY: readonly Road[] = ['chromium'];
-
 /** The flows that run on `road`. */
 export const flowsOn = (flows: readonly Flow[], road: Road) =>
   flows.filter((flow) => flow.roads === undefined || flow.roads.includes(road));

@@ -2,7 +2,7 @@
 // desktop and phone sizes, light and dark, saved as screenshots and checked for geometry; and the
 // interface language, every visible text changing with it and no text key shown raw.
 import { waitFor, type FlowDriver } from './driver';
-import { expectEqual, pressUntil, WEB_BUILD_ONLY, type Flow } from './flowSteps';
+import { expectEqual, pressUntil, type Flow } from './flowSteps';
 
 const SIZES = [
   { width: 1280, height: 800 },
@@ -88,9 +88,6 @@ type Size = (typeof SIZES)[number];
 
 function screensFlow(theme: 'light' | 'dark', size: Size): Flow {
   return {
-    // At phone width the real window draws no focus ring on a button reached with Tab: the engine
-    // does not count that focus as visible there (it does at desktop width).
-    roads: size.width < 768 ? WEB_BUILD_ONLY : undefined,
     name: `screens in ${theme} at ${size.width}×${size.height}: Today, Inbox, a project, an item, Quick Add and the palette fit the window`,
     async run(driver) {
       await driver.open('/inbox');
@@ -159,7 +156,10 @@ const newlyFocused = (driver: FlowDriver) =>
     const name = element.getAttribute('aria-label') ?? element.textContent.trim().slice(0, 30);
     return element.tagName.toLowerCase() + ' "' + name + '"';`);
 
-/** What is wrong with the focused element's ring: none drawn, or drawn outside the window. */
+/**
+ * What is wrong with the focused element's ring: the page without the keyboard focus, no ring
+ * drawn, or one drawn outside the window.
+ */
 const focusRingFaults = (driver: FlowDriver) =>
   driver.run<string[]>(`
     const element = document.activeElement;
@@ -168,6 +168,8 @@ const focusRingFaults = (driver: FlowDriver) =>
     const outlined = style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0;
     const shadowed = style.boxShadow !== 'none' && style.boxShadow !== '';
     const faults = [];
+    // A page without the keyboard focus matches neither :focus nor :focus-visible.
+    if (!document.hasFocus()) faults.push('the page does not have the keyboard focus');
     if (!outlined && !shadowed) faults.push('no focus ring');
     const box = element.getBoundingClientRect();
     if (box.width === 0 || box.height === 0 || box.left < 0 || box.top < 0 || box.right > innerWidth || box.bottom > innerHeight)

@@ -22,7 +22,11 @@ async function signIn(driver: FlowDriver, service: SyncService, email: string): 
   await driver.type(email);
   const before = service.codes(email).length;
   await driver.press('Enter');
-  const code = await waitFor('the code in the service output', async () => service.codes(email)[before], SIGN_IN_MS);
+  const code = await waitFor(
+    'the code in the service output',
+    async () => service.codes(email)[before],
+    SIGN_IN_MS,
+  );
   await waitFor('the first code box focused', () =>
     driver.run<boolean>(`return document.activeElement?.getAttribute('aria-label') === 'Code 1';`),
   );
@@ -59,16 +63,12 @@ const rowOf = (driver: FlowDriver, id: string) =>
 /** The service's copy of the item, or undefined. */
 async function serviceItem(service: SyncService, workspaceId: string, id: string) {
   return (await service.feed(workspaceId)).find((row) => row.table === 'items' && row.id === id)?.data as
-    | StoredItem
-    | undefined;
+    StoredItem | undefined;
 }
 
 export const SYNC_FLOWS: Flow[] = [
   {
     name: 'sign-in and two devices: a code from the service, out and in again to the same data; edits meet through the service',
-    // The real window admits only the service origin its host build names (47810 of a local
-    // build), and the end-to-end program is built once, for the flows that do not sign in.
-    roads: ['chromium'],
     signsIn: true,
     async run(first, devices: Devices | null) {
       if (devices === null) throw new Error('this flow needs the local service');
@@ -82,21 +82,24 @@ export const SYNC_FLOWS: Flow[] = [
       await first.open('/inbox');
       const title = `Repaint the fence ${Date.now()}`;
       const task = await captureTask(first, title);
-      await waitFor('the task on the service', async () => (await serviceItem(service, workspaceId, task.id))?.title === title, SYNC_MS);
-
-      // Signed out, the gate is back and the account's task is not shown.
-      await first.run(
-        `const [api] = args; await fetch(api + '/auth/logout', { method: 'POST', credentials: 'include' }); return null;`,
-        service.origin,
+      await waitFor(
+        'the task on the service',
+        async () => (await serviceItem(service, workspaceId, task.id))?.title === title,
+        SYNC_MS,
       );
-      // The service ends the device's change stream with the session; the page finds the
-      // session gone and starts again on the data of nobody signed in: a reload of its own.
-      await waitFor('the gate after signing out', async () =>
-        (await gateShown(first)) &&
-        (await first.run<boolean>(
-          `return localStorage.getItem('corvane.account') !== args[0] && performance.getEntriesByType('navigation')[0]?.type === 'reload';`,
-          `w:${workspaceId}`,
-        )),
+
+      // Signed out, the gate is back and the account's task is not shown. The service ends the
+      // device's change stream with the session (the program's token or the page's cookie); the
+      // page starts again on the data of nobody signed in: a reload of its own.
+      await first.run(`await window.__cvnTest.signOut(); return null;`);
+      await waitFor(
+        'the gate after signing out',
+        async () =>
+          (await gateShown(first)) &&
+          (await first.run<boolean>(
+            `return localStorage.getItem('corvane.account') !== args[0] && performance.getEntriesByType('navigation')[0]?.type === 'reload';`,
+            `w:${workspaceId}`,
+          )),
         SIGN_IN_MS,
       );
       expectEqual(await rowOf(first, task.id), null, 'the task on screen while signed out');
@@ -106,7 +109,11 @@ export const SYNC_FLOWS: Flow[] = [
       // Signed in again: the same workspace and the same task, on screen and stored.
       expectEqual(await signIn(first, service, email), workspaceId, 'the workspace after signing in again');
       await first.open('/inbox');
-      await waitFor('the task on screen again', async () => (await rowOf(first, task.id))?.title === title, SYNC_MS);
+      await waitFor(
+        'the task on screen again',
+        async () => (await rowOf(first, task.id))?.title === title,
+        SYNC_MS,
+      );
       expectEqual((await pageItem(first, task.id))?.title, title, 'the stored task after signing in again');
 
       // A second device signs in to the account and receives the task.
@@ -114,42 +121,94 @@ export const SYNC_FLOWS: Flow[] = [
       await second.open('/');
       expectEqual(await signIn(second, service, email), workspaceId, 'the workspace of the second device');
       await second.open('/inbox');
-      await waitFor('the task on the second device', async () => (await rowOf(second, task.id))?.title === title, SYNC_MS);
+      await waitFor(
+        'the task on the second device',
+        async () => (await rowOf(second, task.id))?.title === title,
+        SYNC_MS,
+      );
 
       // A task captured on the first device appears on the second through the change stream,
       // which each device holds open by now.
-      await waitFor('a change stream open on each device', async () =>
-        (await service.control<{ streams: number }>('GET', '/__test/streams', { email })).streams === 2, SYNC_MS);
+      await waitFor(
+        'a change stream open on each device',
+        async () =>
+          (await service.control<{ streams: number }>('GET', '/__test/streams', { email })).streams === 2,
+        SYNC_MS,
+      );
       const laterTitle = `Oil the hinges ${Date.now()}`;
       const later = await captureTask(first, laterTitle);
-      await waitFor('the new task on the second device', async () => (await rowOf(second, later.id))?.title === laterTitle, SYNC_MS);
-      expectEqual((await pageItem(second, later.id))?.title, laterTitle, 'the new task stored on the second device');
+      await waitFor(
+        'the new task on the second device',
+        async () => (await rowOf(second, later.id))?.title === laterTitle,
+        SYNC_MS,
+      );
+      expectEqual(
+        (await pageItem(second, later.id))?.title,
+        laterTitle,
+        'the new task stored on the second device',
+      );
       await second.screenshot('sync-second-device');
 
       // Off the network, each device changes another field of the same task.
       const renamed = `${title} white`;
       await devices.setOffline(first, true);
       await devices.setOffline(second, true);
-      await first.run(`const [id, title] = args; await window.__cvnTest.updateItem(id, { title }); return null;`, task.id, renamed);
-      await second.run(`const [id] = args; await window.__cvnTest.updateItem(id, { tags: ['garden'] }); return null;`, task.id);
-      await waitFor('each change on its own device', async () =>
-        (await rowOf(first, task.id))?.title === renamed && (await pageItem(second, task.id))?.tags?.includes('garden') === true,
+      await first.run(
+        `const [id, title] = args; await window.__cvnTest.updateItem(id, { title }); return null;`,
+        task.id,
+        renamed,
       );
-      expectEqual((await pageItem(first, task.id))?.tags ?? [], [], 'the first device\'s tags while off the network');
-      expectEqual((await pageItem(second, task.id))?.title, title, 'the second device\'s title while off the network');
+      await second.run(
+        `const [id] = args; await window.__cvnTest.updateItem(id, { tags: ['garden'] }); return null;`,
+        task.id,
+      );
+      await waitFor(
+        'each change on its own device',
+        async () =>
+          (await rowOf(first, task.id))?.title === renamed &&
+          (await pageItem(second, task.id))?.tags?.includes('garden') === true,
+      );
+      expectEqual(
+        (await pageItem(first, task.id))?.tags ?? [],
+        [],
+        "the first device's tags while off the network",
+      );
+      expectEqual(
+        (await pageItem(second, task.id))?.title,
+        title,
+        "the second device's title while off the network",
+      );
+      // Neither change has reached the service: each device is really off it, not merely unheard.
+      const held = await serviceItem(service, workspaceId, task.id);
+      expectEqual(
+        [held?.title, held?.tags ?? []],
+        [title, []],
+        'the task on the service while off the network',
+      );
 
       // Back on the network, both changes are kept on both devices and on the service.
       await devices.setOffline(first, false);
       await devices.setOffline(second, false);
-      for (const [device, name] of [[first, 'first'], [second, 'second']] as const) {
-        await waitFor(`both changes on the ${name} device`, async () => {
-          const stored = await pageItem(device, task.id);
-          return stored?.title === renamed && stored.tags?.includes('garden') === true;
-        }, SYNC_MS);
-        await waitFor(`both changes on the ${name} device's screen`, async () => {
-          const row = await rowOf(device, task.id);
-          return row?.title === renamed && row.text.includes('#garden');
-        }, SYNC_MS);
+      for (const [device, name] of [
+        [first, 'first'],
+        [second, 'second'],
+      ] as const) {
+        await waitFor(
+          `both changes on the ${name} device`,
+          async () => {
+            const stored = await pageItem(device, task.id);
+            return stored?.title === renamed && stored.tags?.includes('garden') === true;
+          },
+          SYNC_MS,
+        );
+        await waitFor(
+          `both changes on the ${name} device's screen`,
+          async () => {
+            const row = await rowOf(device, task.id);
+            return row?.title === renamed && row.text.includes('#garden');
+          },
+          SYNC_MS,
+        );
       }
       const merged = await serviceItem(service, workspaceId, task.id);
       expectEqual([merged?.title, merged?.tags], [renamed, ['garden']], 'the task on the service');

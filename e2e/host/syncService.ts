@@ -15,12 +15,17 @@ const START_DEADLINE_MS = 30_000;
 const STOP_DEADLINE_MS = 5_000;
 
 /** The port the signed-in end-to-end client talks to. */
-export const SYNC_SERVICE_PORT: number = JSON.parse(readFileSync(join(root, 'e2e', 'sync-service.json'), 'utf8')).port;
+export const SYNC_SERVICE_PORT: number = JSON.parse(
+  readFileSync(join(root, 'e2e', 'sync-service.json'), 'utf8'),
+).port;
 export const SYNC_API_ORIGIN = `https://127.0.0.1:${SYNC_SERVICE_PORT}`;
 export const SYNC_CLIENT_DIR = join(root, 'build', 'e2e-sync-client');
 
 export interface SyncService {
+  /** The origin the pages call: that of the client's build. */
   readonly origin: string;
+  /** The port the service itself listens on (the pages' port unless a relay stands before it). */
+  readonly port: number;
   /** The sign-in codes the service printed for the address, oldest first. */
   codes(email: string): readonly string[];
   /** A test-control call (/__test/...); answers the JSON body. */
@@ -74,19 +79,23 @@ function startChild(
 }
 
 /**
- * Starts the service for pages of `pageOrigin`. It refuses to start when its port is taken (a
- * developer's service left running there, say): nothing else may answer the client's calls.
+ * Starts the service for pages of `pageOrigin` (and the program's own origin, which it always
+ * admits) on `port`: the client's port, or 0 for a free one behind a relay on the client's port.
+ * It refuses to start when its port is taken (a developer's service left running there, say):
+ * nothing else may answer the client's calls.
  */
-export async function startSyncService(pageOrigin: string): Promise<SyncService> {
+export async function startSyncService(pageOrigin: string, port = SYNC_SERVICE_PORT): Promise<SyncService> {
   const binary = join(process.env.QUOMA_BUILD_DIR ?? join(root, 'build'), 'bin', 'quoma-service');
-  if (!existsSync(binary)) throw new Error(`quoma-service is missing at ${binary}: build it first (bash scripts/setup.sh)`);
-  if (!existsSync(join(certs, 'server.pem'))) throw new Error('no loopback certificate: run bash scripts/dev-certs.sh');
+  if (!existsSync(binary))
+    throw new Error(`quoma-service is missing at ${binary}: build it first (bash scripts/setup.sh)`);
+  if (!existsSync(join(certs, 'server.pem')))
+    throw new Error('no loopback certificate: run bash scripts/dev-certs.sh');
   const codes = new Map<string, string[]>();
-  const { child } = await startChild(
-    `quoma-service on port ${SYNC_SERVICE_PORT} (is the port taken?)`,
+  const { child, match } = await startChild(
+    `quoma-service on port ${port} (is the port taken?)`,
     binary,
     [
-      ...['--port', String(SYNC_SERVICE_PORT), '--objects-port', '0', '--db', ':memory:'],
+      ...['--port', String(port), '--objects-port', '0', '--db', ':memory:'],
       ...['--tls-cert', join(certs, 'server.pem'), '--tls-key', join(certs, 'server.key')],
       ...['--allow-origin', pageOrigin, '--test-control', '--print-otp', '--no-sign-in-limits'],
     ],
@@ -96,14 +105,19 @@ export async function startSyncService(pageOrigin: string): Promise<SyncService>
       if (otp) codes.set(otp[1]!, [...(codes.get(otp[1]!) ?? []), otp[2]!]);
     },
   );
+  const serviceOrigin = new URL(match[1]!).origin;
   const ca = readFileSync(join(certs, 'ca.pem'));
   const control = <T>(method: 'GET' | 'POST', path: string, body?: Record<string, unknown>) =>
     new Promise<T>((resolve, reject) => {
       const query = method === 'GET' && body ? '?' + new URLSearchParams(body as Record<string, string>) : '';
       const payload = method === 'POST' && body ? JSON.stringify(body) : undefined;
       const call = request(
-        SYNC_API_ORIGIN + path + query,
-        { method, ca, headers: payload ? { 'Content-Type': 'application/json' } : {} },
+        serviceOrigin + path + query,
+        {
+          method,
+          ca,
+          headers: payload ? { 'Content-Type': 'application/json' } : {},
+        },
         (response) => {
           let text = '';
           response.on('data', (chunk: Buffer) => (text += chunk.toString()));
@@ -118,14 +132,19 @@ export async function startSyncService(pageOrigin: string): Promise<SyncService>
     });
   return {
     origin: SYNC_API_ORIGIN,
+    port: Number(new URL(serviceOrigin).port),
     codes: (email) => codes.get(email) ?? [],
     control,
     feed: async (workspaceId) =>
-      (await control<{ rows: Array<{ table: string; id: string; data: Record<string, unknown> }> }>(
-        'GET',
-        '/__test/feed',
-        { workspaceId },
-      )).rows,
+      (
+        await control<{
+          rows: Array<{
+            table: string;
+            id: string;
+            data: Record<string, unknown>;
+          }>;
+        }>('GET', '/__test/feed', { workspaceId })
+      ).rows,
     stop: () => stopChild(child),
   };
 }

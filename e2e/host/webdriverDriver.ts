@@ -71,6 +71,26 @@ function running(pid: number | null): boolean {
   }
 }
 
+/**
+ * Gives the program's window the keyboard focus, as a desktop's window manager gives it to the
+ * window a person works in. Xvfb runs no window manager: the focus follows the pointer, which
+ * stays where the display put it, so a window that does not lie under it (one made narrow, say)
+ * has no focus and its page draws no focus ring, although the driver's keys still reach it.
+ */
+function focusWindow(program: number): void {
+  const found = spawnSync('xdotool', ['search', '--sync', '--onlyvisible', '--pid', String(program)], {
+    encoding: 'utf8',
+    timeout: 15_000,
+  });
+  const window = found.stdout.trim().split('\n')[0];
+  if (found.status !== 0 || !window) throw new Error(`no window of the program ${program}: ${found.stderr}`);
+  const focused = spawnSync('xdotool', ['windowfocus', '--sync', window], {
+    encoding: 'utf8',
+    timeout: 15_000,
+  });
+  if (focused.status !== 0) throw new Error(`xdotool could not focus the window: ${focused.stderr}`);
+}
+
 /** The last program a driver started here: the next one starts only once it is gone. */
 let lastProgram: number | null = null;
 /** The WebDriver servers started here and not ended yet. */
@@ -131,6 +151,8 @@ export async function hostDriver(options: HostOptions, folders = freshFolders())
   const environment = { ...process.env, ...folders } as Record<string, string>;
   let server: ChildProcess | null = null;
   let browser: WebdriverIO.Browser | null = null;
+  /** The program of the running session. */
+  let program: number | null = null;
 
   const start = async () => {
     await waitFor('the previous program to end', async () => !running(lastProgram));
@@ -147,8 +169,10 @@ export async function hostDriver(options: HostOptions, folders = freshFolders())
         'webkitgtk:browserOptions': { binary: options.binary, args: ['--automation'] },
       } as WebdriverIO.Capabilities,
     });
-    lastProgram = programOf(server);
+    program = programOf(server);
+    lastProgram = program;
     if (options.size) await browser.setWindowSize(options.size.width, options.size.height);
+    if (program !== null) focusWindow(program);
   };
   const stop = async () => {
     if (browser) await browser.deleteSession().catch(() => undefined);
@@ -213,14 +237,20 @@ export async function hostDriver(options: HostOptions, folders = freshFolders())
     async type(text) {
       // Element Send Keys to the focused element: WebKit's key actions lose spaces and the
       // second of two equal characters in a row.
-      const focused = (await session().execute('return document.activeElement;')) as unknown as WebdriverIO.Element;
+      const focused = (await session().execute(
+        'return document.activeElement;',
+      )) as unknown as WebdriverIO.Element;
       await session().$(focused).addValue(text);
     },
     async press(key) {
       await session().keys(webdriverKeys(key));
     },
     async openLink(link) {
-      const second = spawnSync(options.binary, [link], { env: environment, encoding: 'utf8', timeout: 30_000 });
+      const second = spawnSync(options.binary, [link], {
+        env: environment,
+        encoding: 'utf8',
+        timeout: 30_000,
+      });
       if (second.status !== 0) {
         throw new Error(`the second start ended with ${second.status}: ${second.stderr}`);
       }
@@ -245,9 +275,13 @@ export async function hostDriver(options: HostOptions, folders = freshFolders())
     url: () => session().getUrl(),
     async resize(width, height) {
       await session().setWindowSize(width, height);
+      if (program !== null) focusWindow(program);
+      await waitFor('the page to have the keyboard focus', () => run<boolean>(`return document.hasFocus();`));
       // The page learns its new size a moment after the window's.
       return waitFor('the page at the new size', async () => {
-        const inner = await run<{ width: number; height: number }>(`return { width: innerWidth, height: innerHeight };`);
+        const inner = await run<{ width: number; height: number }>(
+          `return { width: innerWidth, height: innerHeight };`,
+        );
         return Math.abs(inner.width - width) <= 40 && Math.abs(inner.height - height) <= 80 ? inner : null;
       });
     },
@@ -255,7 +289,9 @@ export async function hostDriver(options: HostOptions, folders = freshFolders())
       mkdirSync(options.artifacts, { recursive: true });
       const file = join(options.artifacts, `${name}-host.png`);
       // The window's picture is its last painted frame: let the page paint what it holds now.
-      await run(`await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))); return null;`);
+      await run(
+        `await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))); return null;`,
+      );
       writeFileSync(file, Buffer.from(await session().takeScreenshot(), 'base64'));
       return file;
     },

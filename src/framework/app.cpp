@@ -131,7 +131,8 @@ WebKitWebView* App::on_automation_view(WebKitAutomationSession*, gpointer data) 
 
 Window& App::build_window(const WindowSpec& spec, const std::filesystem::path& data_dir) {
   if (!context_) {
-    context_ = std::make_unique<WebContext>(data_dir, settings_.serve, settings_.automation);
+    context_ = std::make_unique<WebContext>(data_dir, settings_.serve, settings_.automation,
+                                            settings_.trusted_certificates);
     if (settings_.automation) {
       g_signal_connect(context_->get(), "automation-started", G_CALLBACK(on_automation_started),
                        this);

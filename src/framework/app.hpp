@@ -74,6 +74,9 @@ struct AppSettings {
   bool developer_extras = false;
   // Lets WebKit's WebDriver server drive the main window's web view (started with --automation).
   bool automation = false;
+  // Server certificates the web views take for a host besides the system's trust: an end-to-end
+  // program's loopback service. The shipped program names none.
+  std::vector<TrustedCertificate> trusted_certificates;
   // The main thread's queue; made by the build when not given.
   std::shared_ptr<platform::MainQueue> queue;
 };

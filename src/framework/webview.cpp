@@ -1,9 +1,13 @@
 #include "src/framework/webview.hpp"
 
 #include <iostream>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "src/framework/body_calls.hpp"
 #include "src/framework/router.hpp"
+#include "src/platform/glib_ptr.hpp"
 
 namespace quoma::framework {
 namespace {
@@ -33,14 +37,30 @@ bool is_inert_uri(std::string_view uri) {
          uri.rfind("blob:quoma-app://localhost/", 0) == 0;
 }
 
+platform::ObjectPtr<GTlsCertificate> parse_certificate(const TrustedCertificate& entry) {
+  GError* error = nullptr;
+  platform::ObjectPtr<GTlsCertificate> certificate(
+      g_tls_certificate_new_from_pem(entry.pem.c_str(), -1, &error));
+  const platform::ErrorPtr failure(error);
+  if (!certificate) {
+    throw std::runtime_error("the trusted certificate for " + entry.host +
+                             " does not parse: " + (failure ? failure->message : "unknown error"));
+  }
+  return certificate;
+}
+
 }  // namespace
 
 bool is_local_uri(std::string_view uri) {
   return origin_of_page(uri).kind == config::Origin::Kind::local;
 }
 
-WebContext::WebContext(const std::filesystem::path& data_dir, SchemeServer server,
-                       bool automation) {
+WebContext::WebContext(const std::filesystem::path& data_dir, SchemeServer server, bool automation,
+                       std::span<const TrustedCertificate> trusted) {
+  std::vector<std::pair<std::string, platform::ObjectPtr<GTlsCertificate>>> certificates;
+  for (const TrustedCertificate& entry : trusted) {
+    certificates.emplace_back(entry.host, parse_certificate(entry));
+  }
   const std::string dir = data_dir.string();
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", dir.c_str(), "base-cache-directory", dir.c_str(), nullptr);
@@ -54,6 +74,9 @@ WebContext::WebContext(const std::filesystem::path& data_dir, SchemeServer serve
   webkit_cookie_manager_set_persistent_storage(cookies, cookie_file.c_str(),
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   register_local_scheme(context_, std::move(server));
+  for (const auto& [host, certificate] : certificates) {
+    webkit_web_context_allow_tls_certificate_for_host(context_, certificate.get(), host.c_str());
+  }
 }
 
 WebContext::~WebContext() { g_object_unref(context_); }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,12 +17,21 @@
 
 namespace quoma::framework {
 
+// A server certificate (PEM) taken for one host whatever the system's trust says of it.
+struct TrustedCertificate {
+  std::string host;
+  std::string pem;
+};
+
 // The browser context of a data folder: IndexedDB, local storage, caches and cookies all live in
 // `data_dir`; the local scheme is served by `server`.
 class WebContext {
  public:
-  // With `automation`, WebKit's WebDriver server may drive this context's views.
-  WebContext(const std::filesystem::path& data_dir, SchemeServer server, bool automation = false);
+  // With `automation`, WebKit's WebDriver server may drive this context's views. The pages take
+  // each of `trusted` for its host. Throws std::runtime_error for a certificate that does not
+  // parse.
+  WebContext(const std::filesystem::path& data_dir, SchemeServer server, bool automation = false,
+             std::span<const TrustedCertificate> trusted = {});
   ~WebContext();
   WebContext(const WebContext&) = delete;
   WebContext& operator=(const WebContext&) = delete;

@@ -139,7 +139,8 @@ framework::WindowSpec window_spec_of(const config::WindowConfig& window) {
   return spec;
 }
 
-void run_app_with(const ContextBuilder& build_context) {
+void run_app_with(const ContextBuilder& build_context,
+                  std::vector<framework::TrustedCertificate> trusted) {
   auto queue = std::make_shared<platform::GlibMainQueue>();
   framework::AppBuilder builder;
   CommandHost host = make_command_host(queue);
@@ -151,6 +152,7 @@ void run_app_with(const ContextBuilder& build_context) {
   auto context = std::make_shared<const config::AppContext>(build_context_on_thread(build_context));
   framework::AppSettings settings = settings_of(context);
   settings.queue = queue;
+  settings.trusted_certificates = std::move(trusted);
   settings.automation = automation_requested(framework::process_command_line());
   if (settings.automation) {
     if (auto refusal = automation_folders_refusal()) fail_start(*refusal);

@@ -2,8 +2,10 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "config/app_config.hpp"
+#include "src/framework/webview.hpp"
 #include "src/framework/window_spec.hpp"
 
 namespace quoma {
@@ -16,8 +18,11 @@ using ContextBuilder = std::function<void(std::optional<config::AppContext>& pla
 // start-up failure.
 [[noreturn]] void run_app();
 
-// run_app with another configuration builder (tests use one that fails).
-[[noreturn]] void run_app_with(const ContextBuilder& build_context);
+// run_app with another configuration builder (tests use one that fails, the end-to-end program of
+// the flows that sign in one that admits the test's service) and the server certificates its web
+// views take besides the system's trust.
+[[noreturn]] void run_app_with(const ContextBuilder& build_context,
+                               std::vector<framework::TrustedCertificate> trusted = {});
 
 // The framework's window definition for one configured window.
 framework::WindowSpec window_spec_of(const config::WindowConfig& window);

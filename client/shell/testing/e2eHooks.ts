@@ -4,6 +4,7 @@
  */
 
 import { getEngine, updateItem, type Area, type Heading, type Item, type Project } from '@core';
+import { useSession } from '@sync';
 import { startedServices } from '../root/startedServices';
 import { canGoBack } from '../router/navigation';
 
@@ -25,6 +26,8 @@ export interface TestHooks {
   updateItem(id: string, patch: Partial<Item>): Promise<void>;
   /** The stored item, deleted or not, or null. */
   item(id: string): Promise<Item | null>;
+  /** Signs the device out as the account's Sign out does: the service ends the session, the device forgets it. */
+  signOut(): Promise<void>;
 }
 
 declare global {
@@ -51,5 +54,6 @@ export function installTestHooks(started: Promise<void>): void {
     async item(id) {
       return (await getEngine().ctx.items.get(id)) ?? null;
     },
+    signOut: () => useSession().signOut(),
   };
 }
