@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { userEvent } from 'vitest/browser';
 import { cleanup, render, screen, waitFor } from '@testing-library/vue';
 import { createPinia, setActivePinia } from 'pinia';
@@ -6,6 +6,7 @@ import { createMemoryHistory, createRouter } from 'vue-router';
 import type { ComponentPublicInstance } from 'vue';
 import { getEngine, setEngine, useItemsStore } from '@core';
 import { makeItem, useTestEngines } from '@core/testing';
+import { openRegisteredComposer } from '@editing';
 import { useI18n } from '@i18n';
 import { useToast } from '@shell';
 import InboxScreen from '../screens/InboxScreen.vue';
@@ -142,5 +143,20 @@ describe('ItemList blocks of rows', () => {
     expect(corners(edge.last).top).toEqual(['10px', '10px']);
     expect(corners(edge.next).bottom).toEqual(['10px', '10px']);
     expect(corners(lone)).toEqual({ top: ['10px', '10px'], bottom: ['10px', '10px'] });
+  });
+
+  it('closing the composer drops the caret its removed field leaves after the rows', async () => {
+    await mountLongInbox();
+    expect(openRegisteredComposer()).toBe(true);
+    const field = await screen.findByRole('textbox');
+    await waitFor(() => expect(document.activeElement).toBe(field));
+    const dropped = vi.spyOn(Selection.prototype, 'removeAllRanges');
+    try {
+      await userEvent.keyboard('{Escape}');
+      await waitFor(() => expect(screen.queryByRole('textbox')).toBeNull());
+      await waitFor(() => expect(dropped).toHaveBeenCalled());
+    } finally {
+      dropped.mockRestore();
+    }
   });
 });
