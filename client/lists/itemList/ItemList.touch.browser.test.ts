@@ -47,11 +47,11 @@ function touchEvent(type: string, target: Element, x: number, y: number): TouchE
 }
 
 /** The list's rows, with every update of a row cell counted by its item. */
-async function renderCounted() {
+async function renderCounted(rows = ROWS) {
   const engine = setEngine(engines());
   const pinia = createPinia();
   setActivePinia(pinia);
-  const ids = Array.from({ length: ROWS }, (_, index) => `r${String(index).padStart(2, '0')}`);
+  const ids = Array.from({ length: rows }, (_, index) => `r${String(index).padStart(2, '0')}`);
   await engine.ctx.items.putMany(ids.map((id) => makeItem(id, { title: `Row ${id}`, order: id })));
   const items = useItemsStore();
   await items.reload();
@@ -124,5 +124,38 @@ describe('ItemList under a finger drag', () => {
     vi.advanceTimersByTime(900);
     await frames(2);
     expect(movingCells()).toEqual([]);
+  });
+});
+
+describe('ItemList blocks under a finger drag', () => {
+  const blocks = () => [...document.querySelectorAll<HTMLElement>('.list-row-block')];
+  const skipping = () => blocks().map((block) => getComputedStyle(block).contentVisibility === 'auto');
+
+  it('draws the blocks of the lifted row and of the rows it passes whole while the drag runs', async () => {
+    const { reorder } = await renderCounted(80);
+    expect(blocks().length).toBeGreaterThan(2);
+    const lastOfFirst = [...blocks()[0]!.querySelectorAll<HTMLElement>('[role="listitem"]')].at(-1)!;
+    lastOfFirst.scrollIntoView({ block: 'center' });
+    await frames(2);
+    const box = lastOfFirst.getBoundingClientRect();
+    const x = box.left + 40;
+    const y = box.top + box.height / 2;
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    lastOfFirst.dispatchEvent(touchEvent('touchstart', lastOfFirst, x, y));
+    vi.advanceTimersByTime(500);
+    lastOfFirst.dispatchEvent(touchEvent('touchmove', lastOfFirst, x, y + 6));
+    await frames(2);
+    expect(skipping().slice(0, 2)).toEqual([false, true]);
+
+    lastOfFirst.dispatchEvent(touchEvent('touchmove', lastOfFirst, x, y + 2 * ROW_PX + 6));
+    await frames(2);
+    expect(skipping()).toEqual(blocks().map((_, index) => index > 1));
+
+    lastOfFirst.dispatchEvent(touchEvent('touchend', lastOfFirst, x, y + 2 * ROW_PX + 6));
+    vi.advanceTimersByTime(160);
+    await vi.waitFor(() => expect(reorder).toHaveBeenCalledOnce());
+    vi.advanceTimersByTime(900);
+    await frames(2);
+    expect(skipping().every(Boolean)).toBe(true);
   });
 });
