@@ -22,9 +22,15 @@
 // The page can also hand the bridge each piece's bytes ("bytes", as the client's save writer does),
 // or encode each piece just before sending its text as a body ("body-encoding", as it did before).
 //
+// "bare" sends the same bytes with the same window to a scheme of the bench's own whose handler
+// answers each request on the main thread at once, once after reading the body and dropping it
+// and once without asking for it: the engine's own cost, with nothing of the host in the way.
+// "bytes-and-bare" runs "bytes" and then "bare" in the same process. Each run also names its
+// longest gaps and where they fell: when, and after how many pieces.
+//
 // Needs a display (xvfb-run -a):
 //   bench_host_backup_write [folder] [MiB]
-//       [message|body|body-encoding|bytes|both|body-no-writeback] [window]
+//       [message|body|body-encoding|bytes|both|body-no-writeback|bare|bytes-and-bare] [window]
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
 
@@ -73,12 +79,38 @@ class NoDialogs final : public quoma::platform::DialogProvider {
 };
 
 // The system's file calls, with the writer's early writeback that can be turned off, to see what
-// it gives.
+// it gives; each kind of call also adds up the wall time it took (on the backup queue), and the
+// time from the first write's start to the last write's end.
 class SwitchableWriteback final : public quoma::backups::FileOps {
  public:
   bool enabled = true;
+  double write_ms = 0, writeback_ms = 0, sync_ms = 0;
+  std::optional<Clock::time_point> first_write;
+  Clock::time_point last_write_end;
+
+  void reset_times() {
+    write_ms = writeback_ms = sync_ms = 0;
+    first_write.reset();
+  }
+  ssize_t write_at(int fd, const std::byte* data, size_t size, off_t offset) override {
+    const auto start = Clock::now();
+    if (!first_write) first_write = start;
+    const ssize_t written = FileOps::write_at(fd, data, size, offset);
+    write_ms += ms_since(start);
+    last_write_end = Clock::now();
+    return written;
+  }
   int start_writeback(int fd, off_t offset, off_t size) override {
-    return enabled ? FileOps::start_writeback(fd, offset, size) : 0;
+    const auto start = Clock::now();
+    const int result = enabled ? FileOps::start_writeback(fd, offset, size) : 0;
+    writeback_ms += ms_since(start);
+    return result;
+  }
+  int sync(int fd) override {
+    const auto start = Clock::now();
+    const int result = FileOps::sync(fd);
+    sync_ms += ms_since(start);
+    return result;
   }
 };
 
@@ -309,18 +341,28 @@ double thread_cpu_ms() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// Calls the host's dispatch has taken so far (main thread): which piece a gap fell on.
+int dispatched_calls = 0;
+
 // What a 1 ms timeout on the main thread sees between two of its runs: its lateness (wall time
 // beyond the 1 ms), and the main thread's own CPU time in that gap, the work that held it. On a
-// loaded machine the lateness also holds the scheduler's pauses; the CPU time does not.
+// loaded machine the lateness also holds the scheduler's pauses; the CPU time does not. Each gap
+// also keeps when it ended (from the start of the run) and how many calls the host had taken by
+// then, to place the long ones in the run.
 struct Lateness {
   std::vector<double> samples;
   std::vector<double> busy;
+  std::vector<double> ended_at;
+  std::vector<int> calls_by_then;
+  Clock::time_point first_tick;
   Clock::time_point last_tick;
   double last_cpu = 0;
+  int calls_at_start = 0;
 
   void start() {
-    last_tick = Clock::now();
+    first_tick = last_tick = Clock::now();
     last_cpu = thread_cpu_ms();
+    calls_at_start = dispatched_calls;
   }
 };
 
@@ -331,6 +373,9 @@ gboolean on_tick(gpointer data) {
   lateness.samples.push_back(std::max(
       0.0, std::chrono::duration<double, std::milli>(now - lateness.last_tick).count() - 1.0));
   lateness.busy.push_back(cpu - lateness.last_cpu);
+  lateness.ended_at.push_back(
+      std::chrono::duration<double, std::milli>(now - lateness.first_tick).count());
+  lateness.calls_by_then.push_back(dispatched_calls - lateness.calls_at_start);
   lateness.last_tick = now;
   lateness.last_cpu = cpu;
   return G_SOURCE_CONTINUE;
@@ -340,12 +385,67 @@ void print_lateness(const char* label, const Lateness& lateness, const char* not
   const Percentiles late = percentiles(lateness.samples);
   const Percentiles busy = percentiles(lateness.busy);
   const auto over = std::ranges::count_if(lateness.busy, [](double ms) { return ms > 4; });
-  std::printf("%-17s 1 ms timeout lateness  p50 %.3f  p99 %.3f  max %.3f ms%s\n", label, late.p50,
-              late.p99, late.max, note);
+  const auto late_over = std::ranges::count_if(lateness.samples, [](double ms) { return ms > 4; });
+  std::printf("%-17s 1 ms timeout lateness  p50 %.3f  p99 %.3f  max %.3f ms, %td over 4 ms%s\n",
+              label, late.p50, late.p99, late.max, late_over, note);
   std::printf(
       "%-17s main thread busy between ticks  p50 %.3f  p99 %.3f  max %.3f ms CPU, %td of "
       "%zu over 4 ms%s\n",
       label, busy.p50, busy.p99, busy.max, over, lateness.busy.size(), note);
+}
+
+// The gaps that kept the main thread longest, by CPU time and by lateness, each placed in the
+// run: when it ended and how many of the pieces the host had taken by then (a gap after the
+// last piece holds the finish).
+void print_longest_gaps(const char* label, const Lateness& lateness, std::size_t pieces) {
+  constexpr std::size_t kShown = 5;
+  // The clock is the system's monotonic one, which a profiler can be told to stamp with
+  // (perf record -k CLOCK_MONOTONIC), to take the run's samples alone.
+  const auto seconds = [](Clock::time_point at) {
+    return std::chrono::duration<double>(at.time_since_epoch()).count();
+  };
+  std::printf("%-17s ran from %.6f to %.6f s of the monotonic clock\n", label,
+              seconds(lateness.first_tick), seconds(lateness.last_tick));
+  const auto show = [&](const char* by, const std::vector<double>& values) {
+    std::vector<std::size_t> order(values.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const std::size_t shown = std::min(kShown, order.size());
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(shown),
+                      order.end(),
+                      [&](std::size_t a, std::size_t b) { return values[a] > values[b]; });
+    std::printf("%-17s longest gaps by %s:", label, by);
+    for (std::size_t k = 0; k < shown; ++k) {
+      const std::size_t i = order[k];
+      std::printf("  [%.1f ms CPU, %.1f late at %.0f ms, piece %d/%zu]", lateness.busy[i],
+                  lateness.samples[i], lateness.ended_at[i], lateness.calls_by_then[i], pieces);
+    }
+    std::printf("\n");
+  };
+  show("CPU", lateness.busy);
+  show("lateness", lateness.samples);
+  // Every gap, for a profile of the same run: QUOMA_BENCH_GAPS=<file> appends one line a gap
+  // (run, end on the monotonic clock in s, lateness ms, CPU ms, pieces taken by then).
+  if (const char* log = std::getenv("QUOMA_BENCH_GAPS")) {
+    if (std::FILE* out = std::fopen(log, "a")) {
+      const double first = seconds(lateness.first_tick);
+      for (std::size_t i = 0; i < lateness.busy.size(); ++i) {
+        std::fprintf(out, "%s\t%.6f\t%.3f\t%.3f\t%d\n", label, first + lateness.ended_at[i] / 1e3,
+                     lateness.samples[i], lateness.busy[i], lateness.calls_by_then[i]);
+      }
+      std::fclose(out);
+    }
+  }
+  // Where the gaps of more than 2 ms CPU fall: the first few pieces, the middle, the end.
+  int early = 0, middle = 0, end = 0;
+  for (std::size_t i = 0; i < lateness.busy.size(); ++i) {
+    if (lateness.busy[i] <= 2) continue;
+    const auto piece = static_cast<std::size_t>(lateness.calls_by_then[i]);
+    (piece <= 8 ? early : piece + 8 >= pieces ? end : middle)++;
+  }
+  std::printf(
+      "%-17s gaps over 2 ms CPU: %d in the first 8 pieces, %d in the middle, %d in the "
+      "last 8 and the finish\n",
+      label, early, middle, end);
 }
 
 // The 1 ms timeout while the main loop has nothing else to do.
@@ -375,9 +475,10 @@ double dd_ms(const std::filesystem::path& folder, std::size_t mib) {
 // compared with; false when it did not complete.
 bool run_backup(WebKitWebView* view, quoma::backups::FileBackupService& service,
                 const std::filesystem::path& folder, const std::string& channel,
-                const std::string& label, std::size_t total_pieces, std::size_t total_bytes,
-                int in_flight) {
+                SwitchableWriteback& ops, const std::string& label, std::size_t total_pieces,
+                std::size_t total_bytes, int in_flight) {
   const double dd_before = dd_ms(folder, total_bytes >> 20);
+  ops.reset_times();
   const auto target = folder / ("bench-backup-" + channel + ".quomabackup");
   auto opened = service.open_chosen(quoma::platform::ChosenLocation{target.string(), ""});
   if (!opened || !opened.value()) {
@@ -416,6 +517,105 @@ bool run_backup(WebKitWebView* view, quoma::backups::FileBackupService& service,
   print_lateness(label.c_str(), lateness, " (goal max <= 4)");
   std::printf("%-17s main thread CPU per piece  %.3f ms\n", label.c_str(),
               (lateness.last_cpu - cpu_start) / static_cast<double>(total_pieces));
+  std::printf(
+      "%-17s on the backup queue: pwrite %.1f ms, writeback start %.1f ms, final fsync %.1f ms; "
+      "first write %.1f ms after the start, last one ended %.1f ms before the end\n",
+      label.c_str(), ops.write_ms, ops.writeback_ms, ops.sync_ms,
+      ops.first_write ? std::chrono::duration<double, std::milli>(*ops.first_write - start).count()
+                      : -1.0,
+      std::chrono::duration<double, std::milli>(lateness.last_tick - ops.last_write_end).count());
+  print_longest_gaps(label.c_str(), lateness, total_pieces);
+  return true;
+}
+
+// The engine's own floor: a scheme of the bench's whose handler answers each POST on the main
+// thread at once with a fixed text, after reading its body through a stream and dropping it
+// ("bare"), or without asking for the body at all ("bare-unread"). Nothing of the host runs.
+constexpr char kBareScheme[] = "bench-bare";
+
+void on_bare_request(WebKitURISchemeRequest* request, gpointer) {
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  if (path != nullptr && std::string_view(path) == "/read") {
+    static std::vector<char> sink(kPieceBytes + 1);
+    if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
+      while (g_input_stream_read(body, sink.data(), sink.size(), nullptr, nullptr) > 0) {
+      }
+      g_object_unref(body);
+    }
+  }
+  static constexpr char kAnswer[] = "[true,null]";
+  GInputStream* answer = g_memory_input_stream_new_from_data(kAnswer, sizeof kAnswer - 1, nullptr);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(answer, sizeof kAnswer - 1);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", "application/json");
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "quoma-app://localhost");
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(answer);
+}
+
+void register_bare_scheme(WebKitWebView* view) {
+  WebKitWebContext* context = webkit_web_view_get_context(view);
+  webkit_web_context_register_uri_scheme(context, kBareScheme, on_bare_request, nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kBareScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kBareScheme);
+}
+
+// The page POSTs the same bytes with the same window to the bare scheme, and reads each answer.
+std::string bare_script(bool read_body, std::size_t total_pieces, int in_flight) {
+  return R"(
+      const total = )" +
+         std::to_string(total_pieces) + R"(;
+      const url = ')" +
+         std::string(kBareScheme) + (read_body ? "://localhost/read" : "://localhost/unread") +
+         R"(';
+      const bytesOf = (i) => i === total - 1 && window.lastPieceBytes !== null
+          ? window.lastPieceBytes : window.pieceBytes[i % window.pieceBytes.length];
+      const send = (i) => fetch(url, {method: 'POST', body: bytesOf(i), cache: 'no-store'})
+          .then((response) => response.json())
+          .then((answer) => { if (answer[0] !== true) throw new Error('no answer'); });
+      const inFlight = new Set();
+      let failure = null;
+      const started = performance.now();
+      for (let i = 0; i < total && failure === null; i++) {
+        const settled = send(i).catch((e) => { failure ??= e; }).finally(() => inFlight.delete(settled));
+        inFlight.add(settled);
+        if (inFlight.size >= )" +
+         std::to_string(in_flight) + R"() await Promise.race(inFlight);
+      }
+      await Promise.all(inFlight);
+      if (failure !== null) throw failure;
+      return performance.now() - started;)";
+}
+
+// The same pieces to the bare scheme, timed and watched as a backup is, beside dd of the same
+// size.
+bool run_bare(WebKitWebView* view, const std::filesystem::path& folder, bool read_body,
+              std::size_t total_pieces, std::size_t total_bytes, int in_flight) {
+  const char* label = read_body ? "bare" : "bare-unread";
+  const double dd_before = dd_ms(folder, total_bytes >> 20);
+  Lateness lateness;
+  lateness.start();
+  const double cpu_start = lateness.last_cpu;
+  const auto start = Clock::now();
+  const guint tick = g_timeout_add(1, on_tick, &lateness);
+  const nlohmann::json page_ms = run_in_page(view, bare_script(read_body, total_pieces, in_flight));
+  const double bare_ms = ms_since(start);
+  g_source_remove(tick);
+  const double dd_after = dd_ms(folder, total_bytes >> 20);
+  if (!page_ms.is_number() || dd_before < 0 || dd_after < 0) {
+    std::fprintf(stderr, "the %s run did not complete: %s\n", label, page_ms.dump().c_str());
+    return false;
+  }
+  std::printf("%-17s dd conv=fsync before %.1f ms, after %.1f ms\n", label, dd_before, dd_after);
+  std::printf("%-17s engine alone       %9.1f ms  ratio %5.2f to their mean\n", label, bare_ms,
+              bare_ms / ((dd_before + dd_after) / 2));
+  print_lateness(label, lateness, "");
+  std::printf("%-17s main thread CPU per piece  %.3f ms\n", label,
+              (lateness.last_cpu - cpu_start) / static_cast<double>(total_pieces));
+  print_longest_gaps(label, lateness, total_pieces);
   return true;
 }
 
@@ -455,7 +655,11 @@ int main(int argc, char** argv) {
   settings.windows.push_back(spec);
   quoma::framework::AppBuilder builder;
   builder.runtime(commands.runtime);
-  builder.commands(quoma::native_dispatch(commands));
+  builder.commands([dispatch = quoma::native_dispatch(commands)](
+                       quoma::framework::Call& call, const quoma::framework::Reply& reply) {
+    ++dispatched_calls;
+    return dispatch(call, reply);
+  });
   auto built = builder.build(std::move(settings));
   if (auto* error = std::get_if<std::string>(&built)) {
     std::fprintf(stderr, "the application did not build: %s\n", error->c_str());
@@ -465,6 +669,7 @@ int main(int argc, char** argv) {
   const auto data_dir = std::filesystem::absolute(folder / "bench-web-data");
   auto& window = app->build_window(spec, data_dir);
   WebKitWebView* view = window.webview().widget();
+  register_bare_scheme(view);
   if (!wait_until([view] { return !webkit_web_view_is_loading(view); })) {
     std::fprintf(stderr, "the page did not load\n");
     return 1;
@@ -482,10 +687,18 @@ int main(int argc, char** argv) {
   print_lateness("idle", idle_lateness(view), " (the machine)");
   bool ok = true;
   for (const std::string run : {"message", "body", "body-encoding", "bytes", "body-no-writeback"}) {
-    if (which != run && !(which == "both" && (run == "message" || run == "body"))) continue;
+    if (which != run && !(which == "both" && (run == "message" || run == "body")) &&
+        !(which == "bytes-and-bare" && run == "bytes")) {
+      continue;
+    }
     ops.enabled = run != "body-no-writeback";
     const std::string channel = run == "body-no-writeback" ? "body" : run;
-    ok = run_backup(view, *service, folder, channel, run, total_pieces, total, in_flight) && ok;
+    ok =
+        run_backup(view, *service, folder, channel, ops, run, total_pieces, total, in_flight) && ok;
+  }
+  if (which == "bare" || which == "bytes-and-bare") {
+    ok = run_bare(view, folder, true, total_pieces, total, in_flight) && ok;
+    ok = run_bare(view, folder, false, total_pieces, total, in_flight) && ok;
   }
   app.reset();
   std::filesystem::remove_all(data_dir);
