@@ -25,16 +25,20 @@
 // "bare" sends the same bytes with the same window to a scheme of the bench's own whose handler
 // answers each request on the main thread at once, once after reading the body and dropping it
 // and once without asking for it: the engine's own cost, with nothing of the host in the way.
-// "bytes-and-bare" runs "bytes" and then "bare" in the same process. Each run also names its
+// "bytes-no-flush-ahead" is "bytes" with the writer's flushes ahead of the commit turned off, and
+// "body-no-writeback" is "body" with its early writeback and those flushes off. "bytes-and-bare"
+// runs "bytes", "bytes-no-flush-ahead" and "bare" in the same process. Each run also names its
 // longest gaps and where they fell: when, and after how many pieces.
 //
 // Needs a display (xvfb-run -a):
 //   bench_host_backup_write [folder] [MiB]
-//       [message|body|body-encoding|bytes|both|body-no-writeback|bare|bytes-and-bare] [window]
+//       [message|body|body-encoding|bytes|both|body-no-writeback|bytes-no-flush-ahead|bare|
+//        bytes-and-bare] [window]
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -78,18 +82,24 @@ class NoDialogs final : public quoma::platform::DialogProvider {
   }
 };
 
-// The system's file calls, with the writer's early writeback that can be turned off, to see what
-// it gives; each kind of call also adds up the wall time it took (on the backup queue), and the
-// time from the first write's start to the last write's end.
+// The system's file calls, with the writer's early writeback and its flushes ahead of the commit
+// that can each be turned off, to see what they give; each kind of call also adds up the wall time
+// it took (on the backup queue, the flushes on the writer's own thread), and the time from the
+// first write's start to the last write's end.
 class SwitchableWriteback final : public quoma::backups::FileOps {
  public:
   bool enabled = true;
+  bool flush_ahead = true;
   double write_ms = 0, writeback_ms = 0, sync_ms = 0;
+  std::atomic<double> flush_ms = 0;
+  std::atomic<int> flushes = 0;
   std::optional<Clock::time_point> first_write;
   Clock::time_point last_write_end;
 
   void reset_times() {
     write_ms = writeback_ms = sync_ms = 0;
+    flush_ms = 0;
+    flushes = 0;
     first_write.reset();
   }
   ssize_t write_at(int fd, const std::byte* data, size_t size, off_t offset) override {
@@ -110,6 +120,14 @@ class SwitchableWriteback final : public quoma::backups::FileOps {
     const auto start = Clock::now();
     const int result = FileOps::sync(fd);
     sync_ms += ms_since(start);
+    return result;
+  }
+  int sync_data(int fd) override {
+    if (!flush_ahead) return 0;
+    const auto start = Clock::now();
+    const int result = FileOps::sync_data(fd);
+    flush_ms += ms_since(start);
+    ++flushes;
     return result;
   }
 };
@@ -519,8 +537,10 @@ bool run_backup(WebKitWebView* view, quoma::backups::FileBackupService& service,
               (lateness.last_cpu - cpu_start) / static_cast<double>(total_pieces));
   std::printf(
       "%-17s on the backup queue: pwrite %.1f ms, writeback start %.1f ms, final fsync %.1f ms; "
+      "flushes ahead %d, %.1f ms on their thread; "
       "first write %.1f ms after the start, last one ended %.1f ms before the end\n",
-      label.c_str(), ops.write_ms, ops.writeback_ms, ops.sync_ms,
+      label.c_str(), ops.write_ms, ops.writeback_ms, ops.sync_ms, ops.flushes.load(),
+      ops.flush_ms.load(),
       ops.first_write ? std::chrono::duration<double, std::milli>(*ops.first_write - start).count()
                       : -1.0,
       std::chrono::duration<double, std::milli>(lateness.last_tick - ops.last_write_end).count());
@@ -686,13 +706,17 @@ int main(int argc, char** argv) {
               folder.c_str(), in_flight);
   print_lateness("idle", idle_lateness(view), " (the machine)");
   bool ok = true;
-  for (const std::string run : {"message", "body", "body-encoding", "bytes", "body-no-writeback"}) {
+  for (const std::string run :
+       {"message", "body", "body-encoding", "bytes", "bytes-no-flush-ahead", "body-no-writeback"}) {
     if (which != run && !(which == "both" && (run == "message" || run == "body")) &&
-        !(which == "bytes-and-bare" && run == "bytes")) {
+        !(which == "bytes-and-bare" && (run == "bytes" || run == "bytes-no-flush-ahead"))) {
       continue;
     }
     ops.enabled = run != "body-no-writeback";
-    const std::string channel = run == "body-no-writeback" ? "body" : run;
+    ops.flush_ahead = run != "body-no-writeback" && run != "bytes-no-flush-ahead";
+    const std::string channel = run == "body-no-writeback"      ? "body"
+                                : run == "bytes-no-flush-ahead" ? "bytes"
+                                                                : run;
     ok =
         run_backup(view, *service, folder, channel, ops, run, total_pieces, total, in_flight) && ok;
   }

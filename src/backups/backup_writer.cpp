@@ -4,9 +4,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace quoma::backups {
@@ -28,6 +31,62 @@ BackupIoError os_error() { return BackupIoError{errno, {}}; }
 
 }  // namespace
 
+// Flushes one file to the device on a thread of its own, one flush at a time, as often as it is
+// asked; asks that come while a flush runs make one more. The system reports a write it lost to
+// one flush of the file only, so the first failure is kept for the commit, whose own flush may
+// then succeed.
+class BackupWriter::FlushAhead {
+ public:
+  FlushAhead(FileOps& ops, int fd) : ops_(ops), fd_(fd), thread_([this] { serve(); }) {}
+  FlushAhead(const FlushAhead&) = delete;
+  FlushAhead& operator=(const FlushAhead&) = delete;
+  ~FlushAhead() { stop(); }
+
+  void ask() {
+    {
+      const std::lock_guard lock(mutex_);
+      asked_ = true;
+    }
+    wake_.notify_one();
+  }
+
+  // Waits for the flush that runs, if any, and ends the thread: the system's error number of the
+  // first flush that failed, or 0.
+  int stop() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    return error_;
+  }
+
+ private:
+  void serve() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return asked_ || stopping_; });
+      if (stopping_) return;
+      asked_ = false;
+      lock.unlock();
+      const int result = ops_.sync_data(fd_);
+      const int error = result == 0 ? 0 : errno != 0 ? errno : EIO;
+      lock.lock();
+      if (error_ == 0) error_ = error;
+    }
+  }
+
+  FileOps& ops_;
+  const int fd_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool asked_ = false;
+  bool stopping_ = false;
+  int error_ = 0;
+  std::thread thread_;  // last: it starts once the rest is made
+};
+
 std::string BackupIoError::describe() const {
   if (!message.empty()) return std::string(message);
   return std::strerror(os_error);
@@ -35,8 +94,8 @@ std::string BackupIoError::describe() const {
 
 std::variant<BackupWriter, BackupIoError> BackupWriter::create(const std::filesystem::path& chosen,
                                                                std::string_view writer_id,
-                                                               FileOps& ops,
-                                                               PartialRecord* record) {
+                                                               FileOps& ops, PartialRecord* record,
+                                                               std::uint64_t flush_step) {
   const bool directory = is_existing_directory(chosen);
   if (!is_valid_writer_id(writer_id) || directory) return BackupIoError{0, kInvalidDestination};
   if (!chosen.has_parent_path() || chosen.parent_path() == chosen) {
@@ -57,17 +116,18 @@ std::variant<BackupWriter, BackupIoError> BackupWriter::create(const std::filesy
     if (record != nullptr) record->remove(partial);
     return error;
   }
-  return BackupWriter(fd, std::move(partial), folder / *name, ops, record);
+  return BackupWriter(fd, std::move(partial), folder / *name, ops, record, flush_step);
 }
 
 BackupWriter::BackupWriter(int fd, std::filesystem::path partial, std::filesystem::path final_path,
-                           FileOps& ops, PartialRecord* record)
+                           FileOps& ops, PartialRecord* record, std::uint64_t flush_step)
     : fd_(fd),
       partial_path_(std::move(partial)),
       final_path_(std::move(final_path)),
       ops_(&ops),
       record_(record),
-      recorded_(record != nullptr ? partial_path_ : std::filesystem::path()) {}
+      recorded_(record != nullptr ? partial_path_ : std::filesystem::path()),
+      flush_step_(flush_step) {}
 
 BackupWriter::BackupWriter(BackupWriter&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
@@ -76,7 +136,10 @@ BackupWriter::BackupWriter(BackupWriter&& other) noexcept
       written_(other.written_),
       ops_(other.ops_),
       record_(other.record_),
-      recorded_(std::exchange(other.recorded_, {})) {}
+      recorded_(std::exchange(other.recorded_, {})),
+      flush_step_(other.flush_step_),
+      unflushed_(other.unflushed_),
+      flush_(std::move(other.flush_)) {}
 
 BackupWriter& BackupWriter::operator=(BackupWriter&& other) noexcept {
   if (this != &other) {
@@ -88,6 +151,9 @@ BackupWriter& BackupWriter::operator=(BackupWriter&& other) noexcept {
     ops_ = other.ops_;
     record_ = other.record_;
     recorded_ = std::exchange(other.recorded_, {});
+    flush_step_ = other.flush_step_;
+    unflushed_ = other.unflushed_;
+    flush_ = std::move(other.flush_);
   }
   return *this;
 }
@@ -95,6 +161,7 @@ BackupWriter& BackupWriter::operator=(BackupWriter&& other) noexcept {
 BackupWriter::~BackupWriter() { destroy(); }
 
 void BackupWriter::destroy() noexcept {
+  flush_.reset();  // before the file it flushes is closed
   if (fd_ >= 0) ops_->close(std::exchange(fd_, -1));
   if (!partial_path_.empty()) {
     ops_->remove(partial_path_.string());
@@ -130,14 +197,31 @@ std::optional<BackupIoError> BackupWriter::write_chunk(std::span<const std::byte
   // (A size of zero would mean the whole rest of the file.)
   if (done > 0) ops_->start_writeback(fd_, static_cast<off_t>(written_), static_cast<off_t>(done));
   written_ += done;
+  flush_ahead(done);
   return std::nullopt;
+}
+
+void BackupWriter::flush_ahead(std::size_t written) noexcept {
+  unflushed_ += written;
+  if (unflushed_ < flush_step_) return;
+  unflushed_ = 0;
+  try {
+    if (!flush_) flush_ = std::make_unique<FlushAhead>(*ops_, fd_);
+    flush_->ask();
+  } catch (...) {
+    // No thread to flush on: the commit's flush does it all.
+  }
 }
 
 std::optional<BackupIoError> BackupWriter::commit() {
   if (fd_ < 0) return BackupIoError{0, kWriterClosed};
   const int fd = std::exchange(fd_, -1);
   std::optional<BackupIoError> result;
-  if (ops_->truncate(fd, static_cast<off_t>(written_)) != 0 || ops_->sync(fd) != 0) {
+  if (flush_) {
+    if (const int error = flush_->stop(); error != 0) result = BackupIoError{error, {}};
+    flush_.reset();
+  }
+  if (!result && (ops_->truncate(fd, static_cast<off_t>(written_)) != 0 || ops_->sync(fd) != 0)) {
     result = os_error();
   }
   ops_->close(fd);

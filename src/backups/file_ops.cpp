@@ -18,6 +18,8 @@ int FileOps::truncate(int fd, off_t size) { return ::ftruncate(fd, size); }
 
 int FileOps::sync(int fd) { return ::fsync(fd); }
 
+int FileOps::sync_data(int fd) { return ::fdatasync(fd); }
+
 int FileOps::start_writeback(int fd, off_t offset, off_t size) {
   return ::sync_file_range(fd, offset, size, SYNC_FILE_RANGE_WRITE);
 }

@@ -19,6 +19,9 @@ class FileOps {
   virtual ssize_t write_at(int fd, const std::byte* data, size_t size, off_t offset);
   virtual int truncate(int fd, off_t size);
   virtual int sync(int fd);
+  // Flushes the file's data written so far to the device, with what reading it back needs; may
+  // run on another thread while writes go on.
+  virtual int sync_data(int fd);
   // Starts writing a range of the file to the device without waiting for it, so that the last
   // sync has little left to do; the result is only advisory.
   virtual int start_writeback(int fd, off_t offset, off_t size);

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -24,6 +30,15 @@ std::span<const std::byte> bytes_of(const std::string& text) {
 
 BackupWriter create_ok(const std::filesystem::path& chosen, FileOps& ops = system_file_ops()) {
   auto created = BackupWriter::create(chosen, kId, ops);
+  if (auto* error = std::get_if<BackupIoError>(&created)) {
+    ADD_FAILURE() << "create failed: " << error->describe();
+  }
+  return std::get<BackupWriter>(std::move(created));
+}
+
+BackupWriter create_stepped(const std::filesystem::path& chosen, FileOps& ops,
+                            std::uint64_t flush_step) {
+  auto created = BackupWriter::create(chosen, kId, ops, nullptr, flush_step);
   if (auto* error = std::get_if<BackupIoError>(&created)) {
     ADD_FAILURE() << "create failed: " << error->describe();
   }
@@ -212,6 +227,174 @@ TEST(BackupWriterLifecycle, EachWrittenPieceStartsOnItsWayToTheDevice) {
   EXPECT_EQ(ops.started, (std::vector<std::pair<off_t, off_t>>{{0, 3}, {3, 5}}));
   ASSERT_FALSE(writer.commit());
   EXPECT_EQ(read_file(target), "abcdefgh");
+}
+
+// Records the flushes ahead of the commit: the file's size when each ran and the thread it ran on,
+// beside the order of the calls; a flush can be made to fail or to wait until it is let go.
+class FlushOps : public FileOps {
+ public:
+  int flushes_failing = 0;
+  bool flushes_wait = false;
+
+  int sync_data(int fd) override {
+    std::unique_lock lock(mutex_);
+    struct stat st {};
+    ::fstat(fd, &st);
+    flushed_sizes_.push_back(st.st_size);
+    flush_threads_.push_back(std::this_thread::get_id());
+    calls_.push_back("flush");
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !flushes_wait; });
+    calls_.push_back("flushed");
+    if (flushes_failing > 0) {
+      --flushes_failing;
+      errno = EIO;
+      return -1;
+    }
+    return FileOps::sync_data(fd);
+  }
+  int sync(int fd) override {
+    record("sync");
+    return FileOps::sync(fd);
+  }
+  int close(int fd) override {
+    record("close");
+    return FileOps::close(fd);
+  }
+  int rename(const std::string& from, const std::string& to) override {
+    record("rename");
+    return FileOps::rename(from, to);
+  }
+
+  // Whether `count` flushes have started within a few seconds.
+  bool wait_for_flushes(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10),
+                             [&] { return flushed_sizes_.size() >= count; });
+  }
+  void let_flushes_go() {
+    {
+      const std::lock_guard lock(mutex_);
+      flushes_wait = false;
+    }
+    changed_.notify_all();
+  }
+  std::vector<off_t> flushed_sizes() {
+    const std::lock_guard lock(mutex_);
+    return flushed_sizes_;
+  }
+  std::vector<std::thread::id> flush_threads() {
+    const std::lock_guard lock(mutex_);
+    return flush_threads_;
+  }
+  std::vector<std::string> calls() {
+    const std::lock_guard lock(mutex_);
+    return calls_;
+  }
+
+ private:
+  void record(const char* call) {
+    const std::lock_guard lock(mutex_);
+    calls_.push_back(call);
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<off_t> flushed_sizes_;
+  std::vector<std::thread::id> flush_threads_;
+  std::vector<std::string> calls_;
+};
+
+// Each step of written bytes, counted from the last flush asked for, flushes the file off the
+// writing thread; a write that ends short of the step flushes nothing.
+TEST(BackupWriterFlushAhead, EachStepWrittenIsFlushedOffTheWritingThread) {
+  struct Case {
+    std::uint64_t step;
+    std::vector<std::size_t> pieces;
+    std::vector<off_t> flushed_at;  // the file's size at each flush
+  };
+  const Case cases[] = {
+      {8, {3, 3, 3, 3, 3, 3}, {9, 18}},
+      {8, {8, 1, 20}, {8, 29}},
+      {8, {7}, {}},
+      {5, {4, 1, 4, 0, 1, 5}, {5, 10, 15}},
+  };
+  for (const Case& c : cases) {
+    TempFolder tmp;
+    FlushOps ops;
+    const auto target = tmp / "s.quomabackup";
+    BackupWriter writer = create_stepped(target, ops, c.step);
+    std::string expected;
+    for (const std::size_t size : c.pieces) {
+      const std::string piece(size, static_cast<char>('a' + expected.size() % 26));
+      ASSERT_FALSE(writer.write_chunk(bytes_of(piece)));
+      expected += piece;
+      // Each flush is awaited before the next write, so the size it saw is the one it was asked at.
+      const auto due = static_cast<std::size_t>(std::ranges::count_if(
+          c.flushed_at, [&](off_t at) { return at <= static_cast<off_t>(expected.size()); }));
+      ASSERT_TRUE(ops.wait_for_flushes(due)) << "step " << c.step << " at " << expected.size();
+      EXPECT_EQ(ops.flushed_sizes().size(), due) << "step " << c.step << " at " << expected.size();
+    }
+    ASSERT_FALSE(writer.commit());
+    EXPECT_EQ(ops.flushed_sizes(), c.flushed_at) << "step " << c.step;
+    for (const std::thread::id thread : ops.flush_threads()) {
+      EXPECT_NE(thread, std::this_thread::get_id());
+    }
+    EXPECT_EQ(read_file(target), expected);
+  }
+}
+
+// The system reports a lost write to one flush only: a flush ahead that failed fails the commit,
+// even when the commit's own flush then succeeds, and the chosen file keeps what it held.
+TEST(BackupWriterFlushAhead, AFailedFlushFailsTheCommitAndKeepsTheOldFile) {
+  TempFolder tmp;
+  FlushOps ops;
+  ops.flushes_failing = 1;
+  const auto target = tmp / "t.quomabackup";
+  write_file(target, "previous");
+  BackupWriter writer = create_stepped(target, ops, 4);
+  ASSERT_FALSE(writer.write_chunk(bytes_of("abcd")));
+  ASSERT_TRUE(ops.wait_for_flushes(1));
+  ASSERT_FALSE(writer.write_chunk(bytes_of("ef")));
+  const auto error = writer.commit();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->os_error, EIO);
+  EXPECT_EQ(read_file(target), "previous");
+  EXPECT_EQ(testing::entry_count(tmp.path()), 1u);
+  const auto calls = ops.calls();
+  EXPECT_EQ(std::ranges::count(calls, "rename"), 0);
+}
+
+// A flush still running when the writer commits or goes away ends before the file is flushed
+// for the commit or closed.
+TEST(BackupWriterFlushAhead, ARunningFlushEndsBeforeTheFileIsClosed) {
+  for (const bool commit : {true, false}) {
+    TempFolder tmp;
+    FlushOps ops;
+    ops.flushes_wait = true;
+    BackupWriter writer = create_stepped(tmp / "u.quomabackup", ops, 1);
+    ASSERT_FALSE(writer.write_chunk(bytes_of("x")));
+    ASSERT_TRUE(ops.wait_for_flushes(1));
+    std::thread ending([&writer, commit] {
+      if (commit) {
+        EXPECT_FALSE(writer.commit());
+      } else {
+        BackupWriter gone = std::move(writer);
+      }
+    });
+    // Long enough for a writer that did not wait to have closed the file.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ops.let_flushes_go();
+    ending.join();
+    const auto calls = ops.calls();
+    const auto flushed = std::ranges::find(calls, "flushed");
+    const auto closed = std::ranges::find(calls, "close");
+    ASSERT_NE(closed, calls.end()) << (commit ? "commit" : "destroy");
+    EXPECT_LT(flushed, closed) << (commit ? "commit" : "destroy");
+    if (commit) {
+      EXPECT_LT(flushed, std::ranges::find(calls, "sync"));
+    }
+  }
 }
 
 // Accepts every write without storing it, so that the size cap can be reached quickly.
