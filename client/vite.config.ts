@@ -3,6 +3,7 @@ import { defineConfig } from 'vite';
 import vue from '@vitejs/plugin-vue';
 import tailwindcss from '@tailwindcss/vite';
 import { clientAliases } from './aliases';
+import { iconChildrenPlugin } from './assets/iconPlugin';
 import { buildJson, PAGE_POLICY, startPage } from './assets/pagePlugins';
 import { buildDefines } from './projectVersion';
 
@@ -14,7 +15,7 @@ const root = fileURLToPath(new URL('./assets', import.meta.url));
 export default defineConfig({
   root,
   base: '/',
-  plugins: [vue(), tailwindcss(), startPage(), buildJson()],
+  plugins: [vue(), tailwindcss(), iconChildrenPlugin(), startPage(), buildJson()],
   resolve: { alias: clientAliases },
   define: buildDefines(),
   // The product base addresses are plain build settings without Vite's prefix.

@@ -80,14 +80,19 @@ async function clientResolution() {
     { command: "build", mode: "production" },
     join(clientDir, "vite.config.ts"),
   );
+  // Plugins that change what the client's own build emits for its packages (the icons' shapes).
+  const packagePlugins = (loaded?.config.plugins ?? [])
+    .flat()
+    .filter((plugin) => plugin?.name === "quoma-icon-children");
   return {
     alias: loaded?.config.resolve?.alias ?? {},
     define: loaded?.config.define ?? {},
+    packagePlugins,
   };
 }
 
 async function buildPage() {
-  const { alias, define } = await clientResolution();
+  const { alias, define, packagePlugins } = await clientResolution();
   await build({
     configFile: false,
     logLevel: "warn",
@@ -98,7 +103,7 @@ async function buildPage() {
     resolve: { alias },
     define,
     publicDir: join(clientDir, "assets", "public"),
-    plugins: [resolveFromClient(), vuePlugin(), tailwindPlugin()],
+    plugins: [resolveFromClient(), vuePlugin(), tailwindPlugin(), ...packagePlugins],
     build: {
       outDir: buildDir,
       emptyOutDir: true,

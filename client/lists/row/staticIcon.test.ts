@@ -45,4 +45,13 @@ describe('staticIcon', () => {
     expect(svgs.map((svg) => svg.getAttribute('class'))).toEqual(['a', 'b']);
     expect(shapesOf(svgs[0]!)).toEqual(shapesOf(svgs[1]!));
   });
+
+  it('keeps nothing of the places it was drawn in', () => {
+    const flag = staticIcon(PhFlag, 12, 'fill');
+    const host = document.createElement('div');
+    render(h('div', [h(flag), h(flag)]), host);
+    render(null, host);
+    const shapes = Array.isArray(flag.children) ? (flag.children as VNode[]) : [];
+    expect([flag.el, ...shapes.map((shape) => shape.el)].filter(Boolean)).toEqual([]);
+  });
 });

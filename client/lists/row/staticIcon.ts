@@ -2,6 +2,11 @@
  * Icons drawn as plain SVG elements instead of icon components. A list of thousands of rows would
  * otherwise set up an icon component, with its injections and computeds, for every flag and chip
  * it shows. Each icon's shapes are read once from its component, then drawn as plain elements.
+ *
+ * The shapes go in as the element's markup, not as child nodes: the one node of an icon is copied
+ * for every place it shows, and a copy shares its children's array with the node, into which each
+ * mount writes what it drew. That array would keep the last row drawn, and with it the whole list
+ * it was in, after the list is gone.
  */
 import { h, render, type Component, type VNode } from 'vue';
 import {
@@ -16,14 +21,13 @@ import {
 
 export type IconWeight = 'regular' | 'bold' | 'fill' | 'duotone';
 
-interface Shape {
-  tag: string;
-  attrs: Record<string, string>;
-}
+const drawings = new Map<Component, Map<IconWeight, string>>();
 
-const drawings = new Map<Component, Map<IconWeight, readonly Shape[]>>();
+const escapeAttribute = (value: string) =>
+  value.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;');
 
-function drawingOf(icon: Component, weight: IconWeight): readonly Shape[] {
+/** The markup of the icon's shapes, read from its component once. */
+function drawingOf(icon: Component, weight: IconWeight): string {
   let byWeight = drawings.get(icon);
   if (!byWeight) {
     byWeight = new Map();
@@ -33,10 +37,14 @@ function drawingOf(icon: Component, weight: IconWeight): readonly Shape[] {
   if (drawing === undefined) {
     const host = document.createElement('div');
     render(h(icon, { weight }), host);
-    drawing = [...host.querySelectorAll('svg > g > *')].map((shape) => ({
-      tag: shape.localName,
-      attrs: Object.fromEntries([...shape.attributes].map((attribute) => [attribute.name, attribute.value])),
-    }));
+    drawing = [...host.querySelectorAll('svg > g > *')]
+      .map((shape) => {
+        const attributes = [...shape.attributes].map(
+          (attribute) => ` ${attribute.name}="${escapeAttribute(attribute.value)}"`,
+        );
+        return `<${shape.localName}${attributes.join('')}></${shape.localName}>`;
+      })
+      .join('');
     render(null, host);
     byWeight.set(weight, drawing);
   }
@@ -53,18 +61,15 @@ export function staticIcon(
   weight: IconWeight = 'regular',
   attrs: Record<string, unknown> = {},
 ): VNode {
-  return h(
-    'svg',
-    {
-      xmlns: 'http://www.w3.org/2000/svg',
-      viewBox: '0 0 256 256',
-      width: size,
-      height: size,
-      fill: 'currentColor',
-      ...attrs,
-    },
-    drawingOf(icon, weight).map((shape) => h(shape.tag, shape.attrs)),
-  );
+  return h('svg', {
+    xmlns: 'http://www.w3.org/2000/svg',
+    viewBox: '0 0 256 256',
+    width: size,
+    height: size,
+    fill: 'currentColor',
+    ...attrs,
+    innerHTML: drawingOf(icon, weight),
+  });
 }
 
 function drawRowIcons() {
