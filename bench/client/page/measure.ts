@@ -66,3 +66,19 @@ export function check(condition: boolean, message: string): asserts condition {
 /** Resolves at the next animation frame, with its time. */
 export const nextFrame = (): Promise<number> =>
   new Promise<number>((resolve) => requestAnimationFrame(resolve));
+
+/**
+ * Waits frame by frame until the condition holds, for at most ten seconds' worth of frames; the
+ * intervals between those frames.
+ */
+export async function frameWhen(condition: () => boolean, what: string): Promise<number[]> {
+  const intervals: number[] = [];
+  let last = await nextFrame();
+  for (let frames = 0; !condition(); frames++) {
+    check(frames < 600, what);
+    const next = await nextFrame();
+    intervals.push(next - last);
+    last = next;
+  }
+  return intervals;
+}

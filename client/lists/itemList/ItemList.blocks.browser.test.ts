@@ -3,13 +3,15 @@ import { userEvent } from 'vitest/browser';
 import { cleanup, render, screen, waitFor } from '@testing-library/vue';
 import { createPinia, setActivePinia } from 'pinia';
 import { createMemoryHistory, createRouter } from 'vue-router';
-import type { ComponentPublicInstance } from 'vue';
+import { nextTick, type ComponentPublicInstance } from 'vue';
 import { getEngine, setEngine, useItemsStore } from '@core';
 import { makeItem, useTestEngines } from '@core/testing';
 import { openRegisteredComposer } from '@editing';
 import { useI18n } from '@i18n';
 import { useToast } from '@shell';
+import { useRowHighlight } from '../row/useRowHighlight';
 import InboxScreen from '../screens/InboxScreen.vue';
+import { FIRST_DRAWN_ROWS } from './blockDrawing';
 import { paintListPage, resetListPage } from '../testing/listPage';
 
 // A long Inbox drawn as the program draws it, so that its rows fall into several blocks; the
@@ -26,7 +28,7 @@ afterEach(() => {
   localStorage.clear();
 });
 
-const idOf = (index: number) => `r${String(index).padStart(2, '0')}`;
+const idOf = (index: number) => `r${String(index).padStart(3, '0')}`;
 const titleOf = (id: string) => `Row ${id}`;
 
 /** Counts the row cells mounted, by item, so a case can tell which rows were built again. */
@@ -42,12 +44,13 @@ function countCellMounts() {
   return { mounts, mixin };
 }
 
-async function mountLongInbox() {
+/** Draws an Inbox of `count` rows and returns once it is mounted, before any later task has run. */
+async function renderInboxOf(count: number) {
   await paintListPage('light');
   const engine = setEngine(engines());
   const pinia = createPinia();
   setActivePinia(pinia);
-  const ids = Array.from({ length: ROWS }, (_, index) => idOf(index));
+  const ids = Array.from({ length: count }, (_, index) => idOf(index));
   await engine.ctx.items.putMany(ids.map((id) => makeItem(id, { title: titleOf(id), order: id })));
   const items = useItemsStore();
   await items.reload();
@@ -58,6 +61,15 @@ async function mountLongInbox() {
   await router.push('/inbox');
   const { mounts, mixin } = countCellMounts();
   render(InboxScreen, { global: { plugins: [pinia, router], mixins: [mixin] } });
+  await nextTick();
+  const row = (id: string) => screen.getByRole('listitem', { name: titleOf(id) });
+  const shownIds = () => screen.getAllByRole('listitem').map((element) => element.dataset.itemId);
+  const waitingBlocks = () => [...document.querySelectorAll<HTMLElement>('.list-row-block.is-waiting')];
+  return { items, ids, mounts, row, shownIds, waitingBlocks };
+}
+
+async function mountLongInbox() {
+  const { items, ids, mounts, row, shownIds } = await renderInboxOf(ROWS);
   await screen.findByRole('listitem', { name: titleOf(ids.at(-1)!) });
   const blocks = () => [...document.querySelectorAll<HTMLElement>('.list-row-block')];
   const rowsIn = (block: HTMLElement) =>
@@ -65,8 +77,6 @@ async function mountLongInbox() {
   const blockOf = (id: string) => blocks().findIndex((block) => rowsIn(block).includes(id));
   const first = blocks()[0]!;
   const edge = { last: rowsIn(first).at(-1)!, next: rowsIn(blocks()[1]!)[0]! };
-  const row = (id: string) => screen.getByRole('listitem', { name: titleOf(id) });
-  const shownIds = () => screen.getAllByRole('listitem').map((element) => element.dataset.itemId);
   mounts.clear();
   return { items, ids, mounts, blocks, blockOf, edge, row, shownIds };
 }
@@ -158,5 +168,52 @@ describe('ItemList blocks of rows', () => {
     } finally {
       dropped.mockRestore();
     }
+  });
+});
+
+describe('ItemList drawing a long list', () => {
+  const LONG = 320;
+
+  it('draws its first rows with the list and the rest in later tasks, each row once and in order', async () => {
+    const { ids, shownIds, waitingBlocks, mounts } = await renderInboxOf(LONG);
+    const first = shownIds();
+    expect(first.length).toBeGreaterThanOrEqual(FIRST_DRAWN_ROWS);
+    expect(first.length).toBeLessThan(LONG);
+    expect(first).toEqual(ids.slice(0, first.length));
+    const waiting = waitingBlocks();
+    expect(waiting.length).toBeGreaterThan(0);
+    // A waiting block holds its rows' place, so the list is as long as it will be.
+    for (const block of waiting) expect(block.getBoundingClientRect().height).toBeGreaterThan(32 * 16 * 2);
+    await waitFor(() => expect(shownIds()).toEqual(ids));
+    expect(waitingBlocks()).toEqual([]);
+    expect(mounts.size).toBe(LONG);
+    expect([...mounts.values()].every((count) => count === 1)).toBe(true);
+  });
+
+  it.each([
+    ['the focus entering the list', (row: HTMLElement) => row.focus()],
+    [
+      'a press on the list',
+      (row: HTMLElement) => row.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true })),
+    ],
+  ])('draws every waiting row at once on %s', async (_, act) => {
+    const { ids, row, shownIds } = await renderInboxOf(LONG);
+    expect(shownIds().length).toBeLessThan(LONG);
+    act(row(ids[0]!));
+    await nextTick();
+    expect(shownIds()).toEqual(ids);
+  });
+
+  it('draws the block of a highlighted row with the first ones, and everything once a waiting row is highlighted', async () => {
+    const { flash } = useRowHighlight();
+    flash(idOf(LONG - 1));
+    const { ids, row, shownIds } = await renderInboxOf(LONG);
+    expect(row(ids.at(-1)!)).toBeTruthy();
+    expect(shownIds().length).toBeLessThan(LONG);
+    const waitingId = ids.find((id) => !shownIds().includes(id))!;
+    flash(waitingId);
+    await nextTick();
+    await nextTick();
+    expect(shownIds()).toEqual(ids);
   });
 });

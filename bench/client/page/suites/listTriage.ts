@@ -22,7 +22,7 @@ import { makeItem } from "../../../../client/core/testing/fixtures/rows";
 import { viewOptions } from "../../../../client/lists/listView/defaults";
 import { useListView } from "../../../../client/lists/listView/useListView";
 import InboxScreen from "../../../../client/lists/screens/InboxScreen.vue";
-import { check, type Measurement, ms, percentiles, quantile, type Report, within, nextFrame } from "../measure";
+import { check, frameWhen, type Measurement, ms, percentiles, quantile, type Report, within, nextFrame } from "../measure";
 import { storeChangeCost } from "../frameCost";
 import { bulkWrite, withEngine } from "../seed";
 
@@ -66,7 +66,11 @@ async function mountInbox() {
   const app = createApp(InboxScreen).use(pinia).use(router);
   app.mount(host);
   await nextTick();
-  await nextFrame();
+  // Rows past the first screen are drawn over the next frames.
+  await frameWhen(
+    () => host.querySelectorAll(".list-row-cell").length === INBOX_ROWS,
+    "every Inbox row is drawn",
+  );
   return {
     items,
     host,

@@ -1,6 +1,7 @@
 /**
  * Lists, the Inbox drawn with the program's stylesheet over an items store already loaded: set-up
- * of 2,000 and of 10,000 rows to the first painted frame; completing a row and undoing it, a grace
+ * of 2,000 and of 10,000 rows to the first painted frame, until every row is drawn, and the longest
+ * frame interval while the rows past the first screen are drawn; completing a row and undoing it, a grace
  * tick and a composer keystroke, each to its frame; a composer add among 10,000 rows until the store
  * holds the new row; and scrolling the 2,000 rows top to bottom at 3,000 px/s.
  *
@@ -32,7 +33,7 @@ import { buildTokenSheet } from "../../../../client/shell/appearance/tokenSheet"
 import { viewOptions } from "../../../../client/lists/listView/defaults";
 import { useListView } from "../../../../client/lists/listView/useListView";
 import InboxScreen from "../../../../client/lists/screens/InboxScreen.vue";
-import { check, count, type Measurement, ms, percentiles, quantile, relativeTo, type Report, within, nextFrame } from "../measure";
+import { check, count, frameWhen, type Measurement, ms, percentiles, quantile, relativeTo, type Report, within, nextFrame } from "../measure";
 import { bulkWrite, withEngine } from "../seed";
 import { forceLayout, frameWork, storeChangeCost, type FrameCost } from "../frameCost";
 
@@ -40,6 +41,8 @@ const SMALL = 2_000;
 const LARGE = 10_000;
 const MOUNT_BUDGET_MS = 600;
 const LARGE_MOUNT_RATIO = 5;
+/** While the rows past the first screen are drawn, the window keeps painting. */
+const DRAWING_FRAME_MS = 33;
 const FRAME_MS = 16;
 const PATCH_MS = 8;
 const SCROLL_SPEED = 3_000;
@@ -56,16 +59,6 @@ const painted = () =>
       channel.port2.postMessage(null);
     }),
   );
-/** Waits frame by frame until the condition holds, for at most ten seconds' worth of frames. */
-async function frameWhen(
-  condition: () => boolean,
-  what: string,
-): Promise<void> {
-  for (let frames = 0; !condition(); frames++) {
-    check(frames < 600, what);
-    await nextFrame();
-  }
-}
 
 const paragraph = (text: string): RichTextDoc => ({
   type: "doc",
@@ -147,8 +140,17 @@ async function inboxHost() {
 }
 type InboxHost = Awaited<ReturnType<typeof inboxHost>>;
 
-/** Sets the screen up and waits for its first painted frame; the time that took. */
-async function setUp(inbox: InboxHost, expected: number): Promise<number> {
+interface SetUpTimes {
+  /** Until the first painted frame showing rows. */
+  firstFrame: number;
+  /** Until the frame after the one in which every row was drawn. */
+  allDrawn: number;
+  /** The intervals between frames while the rest of the rows were drawn. */
+  drawingFrames: number[];
+}
+
+/** Sets the screen up: its first painted frame, and the rest of its rows drawn. */
+async function setUp(inbox: InboxHost, expected: number): Promise<SetUpTimes> {
   inbox.screenShown.value = false;
   await nextTick();
   await painted();
@@ -156,21 +158,60 @@ async function setUp(inbox: InboxHost, expected: number): Promise<number> {
   inbox.screenShown.value = true;
   await nextTick();
   await painted();
-  const elapsed = performance.now() - start;
-  check(inbox.rows().length === expected, "every Inbox row is shown");
-  const first = inbox.rows()[0]!.getBoundingClientRect();
+  const firstFrame = performance.now() - start;
+  const first = inbox.rows()[0]?.getBoundingClientRect();
   check(
-    first.height > 0 && first.top < inbox.host.getBoundingClientRect().bottom,
+    first !== undefined && first.height > 0 && first.top < inbox.host.getBoundingClientRect().bottom,
     "the first rows are on screen",
   );
-  return elapsed;
+  // Polled over the list's own children, its blocks: walking the rows of thousands every frame would
+  // cost the frames it counts.
+  const blocks = inbox.host.querySelector("[data-list]")!.children;
+  const waiting = () => Array.prototype.some.call(blocks, (block: Element) => block.classList.contains("is-waiting"));
+  const drawingFrames = await frameWhen(() => !waiting(), "every Inbox row is drawn");
+  await painted();
+  check(inbox.rows().length === expected, "every Inbox row is shown");
+  return { firstFrame, allDrawn: performance.now() - start, drawingFrames };
 }
 
-async function setUps(inbox: InboxHost, expected: number): Promise<number[]> {
+async function setUps(inbox: InboxHost, expected: number): Promise<SetUpTimes[]> {
   await setUp(inbox, expected);
-  const samples: number[] = [];
+  const samples: SetUpTimes[] = [];
   for (let run = 0; run < 5; run++) samples.push(await setUp(inbox, expected));
   return samples;
+}
+
+/**
+ * The set-up figures of one size: first frame and every row drawn (medians), and the frame
+ * intervals while the rest is drawn (p95 within a frame budget, and the longest).
+ */
+function setUpFigures(samples: readonly SetUpTimes[], rows: string, id: string): Measurement[] {
+  const intervals = samples.flatMap((sample) => sample.drawingFrames);
+  return [
+    ms(
+      `lists.inbox.${id}.p50`,
+      `Inbox with ${rows} rows, set-up to first painted frame, median of 5`,
+      quantile(samples.map((sample) => sample.firstFrame), 0.5),
+    ),
+    ms(
+      `lists.inbox.${id}Drawn.p50`,
+      `Inbox with ${rows} rows, set-up until every row is drawn, median of 5`,
+      quantile(samples.map((sample) => sample.allDrawn), 0.5),
+    ),
+    within(
+      ms(
+        `lists.inbox.${id}Drawing.p95`,
+        `Inbox with ${rows} rows, frame interval while the rest is drawn p95`,
+        quantile(intervals, 0.95),
+      ),
+      DRAWING_FRAME_MS,
+    ),
+    ms(
+      `lists.inbox.${id}Drawing.longest`,
+      `Inbox with ${rows} rows, longest frame interval while the rest is drawn`,
+      Math.max(0, ...intervals),
+    ),
+  ];
 }
 
 /** An input event, from its dispatch until the frame that shows what it changed. */
@@ -432,14 +473,12 @@ export async function listsInbox(report: Report): Promise<Measurement[]> {
       reset();
       try {
         report("setting the Inbox up with 2,000 rows");
-        const small = within(
-          ms(
-            "lists.inbox.mount.p50",
-            "Inbox with 2,000 rows, set-up to first painted frame, median of 5",
-            quantile(await setUps(inbox, SMALL), 0.5),
-          ),
-          MOUNT_BUDGET_MS,
+        const [smallFirst, smallDrawn, ...smallDrawing] = setUpFigures(
+          await setUps(inbox, SMALL),
+          "2,000",
+          "mount",
         );
+        const small = within(smallFirst!, MOUNT_BUDGET_MS);
         report(
           "completing and undoing, grace ticks and composer keys in 2,000 rows",
         );
@@ -455,18 +494,25 @@ export async function listsInbox(report: Report): Promise<Measurement[]> {
         inbox.screenShown.value = false;
         await bulkWrite(engine.ctx.db, "items", inboxRows(SMALL, LARGE));
         await inbox.items.reload();
-        const large = relativeTo(
-          ms(
-            "lists.inbox.mount10k.p50",
-            "Inbox with 10,000 rows, set-up to first painted frame, median of 5",
-            quantile(await setUps(inbox, LARGE), 0.5),
-          ),
-          small,
-          LARGE_MOUNT_RATIO,
+        const [largeFirst, largeDrawn, ...largeDrawing] = setUpFigures(
+          await setUps(inbox, LARGE),
+          "10,000",
+          "mount10k",
         );
+        const large = relativeTo(largeFirst!, small, LARGE_MOUNT_RATIO);
         report("composer adds in 10,000 rows");
         const adds = await composerAdds(inbox);
-        return [small, large, ...changes, ...scroll, ...adds];
+        return [
+          small,
+          smallDrawn!,
+          ...smallDrawing,
+          large,
+          relativeTo(largeDrawn!, smallDrawn!),
+          ...largeDrawing,
+          ...changes,
+          ...scroll,
+          ...adds,
+        ];
       } finally {
         inbox.close();
       }

@@ -1,6 +1,6 @@
 /**
  * Lists of projects and areas: a project screen with 30 headings and 1,000 items from set-up to its
- * first painted frame, and one item moved into a heading from the store's change to the painted
+ * first painted frame and until every item is drawn, and one item moved into a heading from the store's change to the painted
  * frame (its cost as the Inbox's frames count it, without the wait for the display); an area screen with 200 project rows, mount to first painted frame; and the icon cropper's
  * square drawn and encoded from a decoded 4000 x 3000 picture.
  */
@@ -28,7 +28,7 @@ import {
 import { cropToSquare } from "../../../../client/lists/entities/cropToSquare";
 import AreaScreen from "../../../../client/lists/screens/AreaScreen.vue";
 import ProjectScreen from "../../../../client/lists/screens/ProjectScreen.vue";
-import { check, type Measurement, ms, percentiles, quantile, type Report, within, nextFrame } from "../measure";
+import { check, frameWhen, type Measurement, ms, percentiles, quantile, type Report, within, nextFrame } from "../measure";
 import { bulkWrite, range, withEngine } from "../seed";
 import { storeChangeCost } from "../frameCost";
 
@@ -107,6 +107,7 @@ async function projectScreen(report: Report): Promise<Measurement[]> {
 
     report("mounting a project with 30 headings and 1,000 items");
     const mountSamples: number[] = [];
+    const drawnSamples: number[] = [];
     for (let run = 0; run < 8; run++) {
       const start = performance.now();
       const { app, host, router } = mountScreen(ProjectScreen, { projectId: "big" });
@@ -116,13 +117,18 @@ async function projectScreen(report: Report): Promise<Measurement[]> {
       await nextTick();
       await nextFrame();
       const elapsed = performance.now() - start;
-      check(
-        host.querySelectorAll(".list-row-cell").length === PROJECT_ITEMS,
-        "every item of the project is shown",
+      check(host.querySelector(".list-row-cell") !== null, "the project's first items are shown");
+      await frameWhen(
+        () => host.querySelectorAll(".list-row-cell").length === PROJECT_ITEMS,
+        "every item of the project is drawn",
       );
+      const drawn = performance.now() - start;
       app.unmount();
       host.remove();
-      if (run >= 2) mountSamples.push(elapsed);
+      if (run >= 2) {
+        mountSamples.push(elapsed);
+        drawnSamples.push(drawn);
+      }
     }
 
     report("moving an item into a heading");
@@ -161,6 +167,11 @@ async function projectScreen(report: Report): Promise<Measurement[]> {
           quantile(mountSamples, 0.5),
         ),
         PROJECT_MOUNT_BUDGET_MS,
+      ),
+      ms(
+        "lists.project.drawn.p50",
+        "project with 30 headings and 1,000 items, set-up until every item is drawn p50",
+        quantile(drawnSamples, 0.5),
       ),
       ...percentiles(
         "lists.project.moveToHeading",

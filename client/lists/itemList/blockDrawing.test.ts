@@ -1,0 +1,110 @@
+import { describe, expect, it } from 'vitest';
+import { effectScope, nextTick, shallowRef } from 'vue';
+import { FIRST_DRAWN_ROWS, SLICE_MS, useBlockDrawing, type DrawnBlock } from './blockDrawing';
+
+const block = (key: string, rows: number): DrawnBlock => ({
+  key,
+  rows: Array.from({ length: rows }, (_, index) => ({ id: `${key}-${index}` })),
+});
+
+/** A list's blocks over a drawing whose tasks run when told, on a clock that moves only when told. */
+function drawingOf(initial: readonly DrawnBlock[], costPerBlock = 1) {
+  const blocks = shallowRef<readonly DrawnBlock[]>(initial);
+  const urgent = shallowRef<string | null>(null);
+  const tasks: (() => void)[] = [];
+  let clock = 0;
+  const scope = effectScope();
+  const drawing = scope.run(() =>
+    useBlockDrawing({
+      blocks: () => blocks.value,
+      urgentRow: () => urgent.value,
+      nextTask: (run) => tasks.push(run),
+      afterUpdate: async () => {
+        clock += costPerBlock;
+        await nextTick();
+      },
+      now: () => clock,
+    }),
+  )!;
+  const waitingKeys = () => blocks.value.filter((b) => drawing.waiting(b.key)).map((b) => b.key);
+  /** Runs the next task and the updates it waits for; the blocks it drew. */
+  async function runTask(): Promise<string[]> {
+    const before = waitingKeys();
+    const task = tasks.shift();
+    if (task) task();
+    for (let i = 0; i < 20; i++) await nextTick();
+    return before.filter((key) => !drawing.waiting(key));
+  }
+  return { blocks, urgent, tasks, drawing, waitingKeys, runTask, stop: () => scope.stop() };
+}
+
+describe('useBlockDrawing', () => {
+  it('draws the first rows at once and the rest in later tasks, top to bottom', async () => {
+    const list = drawingOf(['a', 'b', 'c', 'd', 'e'].map((key) => block(key, 32)));
+    expect(FIRST_DRAWN_ROWS).toBe(96);
+    expect(list.waitingKeys()).toEqual(['d', 'e']);
+    // Each block costs more than a slice, so each task draws one.
+    const slow = drawingOf(
+      ['a', 'b', 'c', 'd', 'e'].map((key) => block(key, 32)),
+      SLICE_MS,
+    );
+    expect(await slow.runTask()).toEqual(['d']);
+    expect(await slow.runTask()).toEqual(['e']);
+    expect(slow.tasks).toHaveLength(0);
+    // Cheap blocks share one task, up to the slice's time.
+    expect(await list.runTask()).toEqual(['d', 'e']);
+    expect(list.tasks).toHaveLength(0);
+  });
+
+  it.each([
+    ['a list that fits the first rows', [block('a', 64), block('b', 32)]],
+    ['no rows', []],
+  ])('leaves nothing waiting for %s', (_, blocks) => {
+    const list = drawingOf(blocks);
+    expect(list.waitingKeys()).toEqual([]);
+    expect(list.tasks).toHaveLength(0);
+  });
+
+  it('draws blocks that arrive a few at a time at once, and waits again for a batch of many', async () => {
+    const list = drawingOf([block('a', 32)]);
+    list.blocks.value = [block('a', 32), block('b', 40)];
+    await nextTick();
+    expect(list.waitingKeys()).toEqual([]);
+    // A new grouping: every block is new.
+    list.blocks.value = ['x', 'y', 'z', 'w'].map((key) => block(key, 40));
+    await nextTick();
+    expect(list.waitingKeys()).toEqual(['w']);
+  });
+
+  it('forgets a waiting block that leaves the list', async () => {
+    const list = drawingOf(['a', 'b', 'c', 'd', 'e'].map((key) => block(key, 32)));
+    list.blocks.value = list.blocks.value.filter((b) => b.key !== 'd');
+    await nextTick();
+    expect(list.waitingKeys()).toEqual(['e']);
+    expect(await list.runTask()).toEqual(['e']);
+  });
+
+  it('draws the block of a highlighted row with the first ones, and everything once a row waiting is highlighted', async () => {
+    const blocks = ['a', 'b', 'c', 'd', 'e', 'f'].map((key) => block(key, 32));
+    const list = drawingOf([]);
+    list.urgent.value = 'e-3';
+    list.blocks.value = blocks;
+    await nextTick();
+    expect(list.waitingKeys()).toEqual(['d', 'f']);
+    list.urgent.value = 'f-0';
+    await nextTick();
+    expect(list.waitingKeys()).toEqual([]);
+  });
+
+  it('draws everything waiting on request, and stops drawing once disposed', async () => {
+    const keys = ['a', 'b', 'c', 'd', 'e', 'f'];
+    const list = drawingOf(keys.map((key) => block(key, 32)));
+    list.drawing.drawAll();
+    expect(list.waitingKeys()).toEqual([]);
+
+    const stopped = drawingOf(keys.map((key) => block(key, 32)));
+    stopped.stop();
+    await stopped.runTask();
+    expect(stopped.waitingKeys()).toEqual(['d', 'e', 'f']);
+  });
+});

@@ -1,0 +1,166 @@
+/**
+ * Which row blocks of a list are drawn yet. A list that gets many rows at once (its set-up, a new
+ * grouping) draws the first few dozen in the same frame and the rest in slices of a few
+ * milliseconds, top to bottom, so its first screen shows at once and the window keeps answering
+ * while thousands of rows are laid. A block waiting for its slice holds the place of its rows at
+ * their estimated height.
+ *
+ * A waiting block scrolled into view is drawn next. Whatever needs every row in the document draws
+ * the rest at once first: the focus entering the list (the keyboard walks rows in document order),
+ * a press on it (drags and the touch reorder measure their neighbours), or a highlighted row
+ * waiting for its block.
+ */
+import { onScopeDispose, reactive, watch, type WatchSource } from 'vue';
+
+/** Rows drawn with the list itself: more than the tallest window shows. */
+export const FIRST_DRAWN_ROWS = 96;
+/** The most one slice spends drawing before it lets the window paint and take input. */
+export const SLICE_MS = 8;
+
+export interface DrawnBlock {
+  readonly key: string;
+  readonly rows: readonly { readonly id: string }[];
+}
+
+export interface BlockDrawing {
+  /** Whether the block still waits for its slice; a render that reads it follows only its own key. */
+  waiting(key: string): boolean;
+  /** Draws every waiting block in the next update. */
+  drawAll(): void;
+  /** Watches a waiting block's element: once it comes into view, its block is drawn next. */
+  watchWaiting(element: Element, key: string): () => void;
+}
+
+export interface BlockDrawingOptions {
+  /** The list's blocks in document order. */
+  blocks: WatchSource<readonly DrawnBlock[]>;
+  /** A row that must be drawn at once (the highlighted one), or null. */
+  urgentRow?: () => string | null;
+  /** Hands a slice to the next task; by default a message to the page itself, which is not clamped like timers. */
+  nextTask?: (run: () => void) => void;
+  /** Resolves once the updates of the last change have been drawn. */
+  afterUpdate: () => Promise<void>;
+  now?: () => number;
+}
+
+function postedTask(run: () => void): void {
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    channel.port1.close();
+    run();
+  };
+  channel.port2.postMessage(null);
+}
+
+export function useBlockDrawing(options: BlockDrawingOptions): BlockDrawing {
+  const nextTask = options.nextTask ?? postedTask;
+  const now = options.now ?? (() => performance.now());
+  const waitingKeys = reactive(new Set<string>());
+  let known = new Set<string>();
+  let order: readonly DrawnBlock[] = [];
+  let running = false;
+  let disposed = false;
+  const inView = new Set<string>();
+  const elementKeys = new WeakMap<Element, string>();
+  const observer =
+    typeof IntersectionObserver === 'function'
+      ? new IntersectionObserver((entries) => {
+          for (const entry of entries) {
+            const key = elementKeys.get(entry.target);
+            if (key === undefined) continue;
+            if (entry.isIntersecting) inView.add(key);
+            else inView.delete(key);
+          }
+          if (inView.size > 0) schedule();
+        })
+      : null;
+
+  function take(blocks: readonly DrawnBlock[]) {
+    order = blocks;
+    const next = new Set<string>();
+    const fresh: DrawnBlock[] = [];
+    let freshRows = 0;
+    for (const block of blocks) {
+      next.add(block.key);
+      if (known.has(block.key)) continue;
+      fresh.push(block);
+      freshRows += block.rows.length;
+    }
+    for (const key of waitingKeys) if (!next.has(key)) waitingKeys.delete(key);
+    known = next;
+    if (freshRows <= FIRST_DRAWN_ROWS) return;
+    const urgent = options.urgentRow?.() ?? null;
+    let drawn = 0;
+    for (const block of fresh) {
+      const holdsUrgent = urgent !== null && block.rows.some((row) => row.id === urgent);
+      if (drawn >= FIRST_DRAWN_ROWS && !holdsUrgent) waitingKeys.add(block.key);
+      else drawn += block.rows.length;
+    }
+    schedule();
+  }
+
+  /** The block to draw next: one in view first, else the first waiting one from the top. */
+  function nextWaiting(): string | undefined {
+    for (const key of inView) {
+      inView.delete(key);
+      if (waitingKeys.has(key)) return key;
+    }
+    return order.find((block) => waitingKeys.has(block.key))?.key;
+  }
+
+  async function slice() {
+    if (disposed) return;
+    const started = now();
+    for (;;) {
+      const key = nextWaiting();
+      if (key === undefined) {
+        running = false;
+        return;
+      }
+      waitingKeys.delete(key);
+      await options.afterUpdate();
+      if (disposed) return;
+      if (now() - started >= SLICE_MS) break;
+    }
+    if (waitingKeys.size === 0) running = false;
+    else nextTask(() => void slice());
+  }
+
+  function schedule() {
+    if (running || disposed || waitingKeys.size === 0) return;
+    running = true;
+    nextTask(() => void slice());
+  }
+
+  watch(options.blocks, take, { immediate: true, flush: 'pre' });
+  if (options.urgentRow) {
+    const urgentRow = options.urgentRow;
+    watch(urgentRow, (id) => {
+      if (
+        id !== null &&
+        order.some((block) => waitingKeys.has(block.key) && block.rows.some((row) => row.id === id))
+      )
+        waitingKeys.clear();
+    });
+  }
+  onScopeDispose(() => {
+    disposed = true;
+    observer?.disconnect();
+  });
+
+  return {
+    waiting: (key) => waitingKeys.has(key),
+    drawAll() {
+      if (waitingKeys.size > 0) waitingKeys.clear();
+    },
+    watchWaiting(element, key) {
+      if (!observer) return () => {};
+      elementKeys.set(element, key);
+      observer.observe(element);
+      return () => {
+        observer.unobserve(element);
+        inView.delete(key);
+      };
+    },
+  };
+}
