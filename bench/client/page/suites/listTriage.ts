@@ -50,7 +50,8 @@ function inboxRows(count: number): Item[] {
   });
 }
 
-async function mountInbox() {
+/** Mounts the Inbox; with `rows`, returns once that many rows are drawn (the rows past the first screen come over the next frames). */
+async function mountInbox(rows?: number) {
   const host = document.createElement("main");
   host.style.cssText = "display: block; width: 1000px; height: 800px; overflow: auto;";
   document.body.append(host);
@@ -66,11 +67,9 @@ async function mountInbox() {
   const app = createApp(InboxScreen).use(pinia).use(router);
   app.mount(host);
   await nextTick();
-  // Rows past the first screen are drawn over the next frames.
-  await frameWhen(
-    () => host.querySelectorAll(".list-row-cell").length === INBOX_ROWS,
-    "every Inbox row is drawn",
-  );
+  await nextFrame();
+  if (rows !== undefined)
+    await frameWhen(() => host.querySelectorAll(".list-row-cell").length === rows, "every Inbox row is drawn");
   return {
     items,
     host,
@@ -314,7 +313,7 @@ export async function listTriage(report: Report): Promise<Measurement[]> {
     setEngine(engine);
     const { reset } = useListView("inbox", viewOptions("inbox").initial);
     reset();
-    const inbox = await mountInbox();
+    const inbox = await mountInbox(INBOX_ROWS);
     check(inbox.host.querySelectorAll(".list-row-cell").length === INBOX_ROWS, "every Inbox row is shown");
     report("dragging Inbox rows with the mouse");
     const drags = await mouseDrags(inbox.host);
@@ -434,7 +433,7 @@ export async function listTouch(report: Report): Promise<Measurement[]> {
     setEngine(engine);
     const { reset } = useListView("inbox", viewOptions("inbox").initial);
     reset();
-    const inbox = await mountInbox();
+    const inbox = await mountInbox(INBOX_ROWS);
     check(
       inbox.host.querySelectorAll("[data-rid]").length === INBOX_ROWS,
       "every Inbox row is shown",

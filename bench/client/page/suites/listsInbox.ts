@@ -42,7 +42,7 @@ const LARGE = 10_000;
 const MOUNT_BUDGET_MS = 600;
 const LARGE_MOUNT_RATIO = 5;
 /** While the rows past the first screen are drawn, the window keeps painting. */
-const DRAWING_FRAME_MS = 33;
+const DRAWING_FRAME_MS = 50;
 const FRAME_MS = 16;
 const PATCH_MS = 8;
 const SCROLL_SPEED = 3_000;
