@@ -285,6 +285,24 @@ std::string make_pieces_script(std::size_t last_piece_bytes) {
       return window.pieces.length;)";
 }
 
+// The page's loop that sends pieces `0` to `total - 1` with `send(i)`, keeping up to `in_flight` of
+// them on their way and stopping at the first failure, which it throws once the rest have settled;
+// `started` is when the first went.
+std::string windowed_sends_script(int in_flight) {
+  return R"(
+      const inFlight = new Set();
+      let failure = null;
+      const started = performance.now();
+      for (let i = 0; i < total && failure === null; i++) {
+        const settled = send(i).catch((e) => { failure ??= e; }).finally(() => inFlight.delete(settled));
+        inFlight.add(settled);
+        if (inFlight.size >= )" +
+         std::to_string(in_flight) + R"() await Promise.race(inFlight);
+      }
+      await Promise.all(inFlight);
+      if (failure !== null) throw failure;)";
+}
+
 // The page's backup: each piece sent as soon as there is room for it on the way, as the
 // client's save writer sends them: up to `in_flight` at once; the first failure stops the sending
 // and fails the run. Through `channel`: "message" and "body" send each piece's base64 text, made
@@ -312,17 +330,8 @@ std::string backup_script(const std::string& channel, std::size_t total_pieces, 
         }
         return host.invokeWithBody('backup_write', {id, data: bytesOf(i)}, 'data');
       };
-      const inFlight = new Set();
-      let failure = null;
-      const started = performance.now();
-      for (let i = 0; i < total && failure === null; i++) {
-        const settled = send(i).catch((e) => { failure ??= e; }).finally(() => inFlight.delete(settled));
-        inFlight.add(settled);
-        if (inFlight.size >= )" +
-         std::to_string(in_flight) + R"() await Promise.race(inFlight);
-      }
-      await Promise.all(inFlight);
-      if (failure !== null) throw failure;
+)" + windowed_sends_script(in_flight) +
+         R"(
       await host.invoke('backup_finish', {id});
       return performance.now() - started;)";
 }
@@ -596,17 +605,8 @@ std::string bare_script(bool read_body, std::size_t total_pieces, int in_flight)
       const send = (i) => fetch(url, {method: 'POST', body: bytesOf(i), cache: 'no-store'})
           .then((response) => response.json())
           .then((answer) => { if (answer[0] !== true) throw new Error('no answer'); });
-      const inFlight = new Set();
-      let failure = null;
-      const started = performance.now();
-      for (let i = 0; i < total && failure === null; i++) {
-        const settled = send(i).catch((e) => { failure ??= e; }).finally(() => inFlight.delete(settled));
-        inFlight.add(settled);
-        if (inFlight.size >= )" +
-         std::to_string(in_flight) + R"() await Promise.race(inFlight);
-      }
-      await Promise.all(inFlight);
-      if (failure !== null) throw failure;
+)" + windowed_sends_script(in_flight) +
+         R"(
       return performance.now() - started;)";
 }
 
