@@ -311,9 +311,10 @@ describe('mentions', () => {
   });
 
   it('reuses a space already typed after the query', async () => {
-    const { surface, last } = await mount({ mentionItems });
-    await typeInto(surface(), ' tail');
-    await userEvent.keyboard('{Home}@an');
+    const { surface, last } = await mount({ mentionItems, modelValue: docOf(para(' tail')) });
+    // The caret at the start of the line, put there with the pointer.
+    await userEvent.click(surface().querySelector('p')!, { position: { x: 0, y: 4 } });
+    await userEvent.keyboard('@an');
     await screen.findAllByRole('option');
     await userEvent.keyboard('{Enter}');
     await waitFor(() => expect(JSON.stringify(last())).toContain('"mention"'));
