@@ -204,6 +204,20 @@ describe('ItemList drawing a long list', () => {
     expect(shownIds()).toEqual(ids);
   });
 
+  it('leaves the waiting rows waiting while the composer takes the focus', async () => {
+    const { waitingBlocks } = await renderInboxOf(LONG);
+    const cells = () => document.querySelectorAll('.list-row-cell').length;
+    const drawn = cells();
+    expect(openRegisteredComposer()).toBe(true);
+    await nextTick();
+    const field = screen.getByRole('textbox');
+    field.focus();
+    expect(document.activeElement).toBe(field);
+    await nextTick();
+    expect(cells()).toBe(drawn);
+    expect(waitingBlocks().length).toBeGreaterThan(0);
+  });
+
   it('draws the block of a highlighted row with the first ones, and everything once a waiting row is highlighted', async () => {
     const { flash } = useRowHighlight();
     flash(idOf(LONG - 1));
