@@ -485,6 +485,29 @@ Lateness idle_lateness(WebKitWebView* view) {
   return lateness;
 }
 
+// A page script run while the main loop's 1 ms timeout watches it: what the page answered, when
+// it started, how long it took, the timeout's ticks and the main thread's CPU time over the run.
+struct WatchedRun {
+  nlohmann::json page;
+  Clock::time_point start;
+  double ms = 0;
+  Lateness lateness;
+  double cpu_ms = 0;
+};
+
+WatchedRun run_watched(WebKitWebView* view, const std::string& script) {
+  WatchedRun run;
+  run.lateness.start();
+  const double cpu_start = run.lateness.last_cpu;
+  run.start = Clock::now();
+  const guint tick = g_timeout_add(1, on_tick, &run.lateness);
+  run.page = run_in_page(view, script);
+  run.ms = ms_since(run.start);
+  g_source_remove(tick);
+  run.cpu_ms = run.lateness.last_cpu - cpu_start;
+  return run;
+}
+
 // dd of `mib` MiB to `folder`, flushed: the reference. Its time in milliseconds, or a negative
 // number when it failed.
 double dd_ms(const std::filesystem::path& folder, std::size_t mib) {
@@ -512,14 +535,10 @@ bool run_backup(WebKitWebView* view, quoma::backups::FileBackupService& service,
     std::fprintf(stderr, "cannot open the backup writer in %s\n", folder.c_str());
     return false;
   }
-  Lateness lateness;
-  lateness.start();
-  const double cpu_start = lateness.last_cpu;
-  const auto start = Clock::now();
-  const guint tick = g_timeout_add(1, on_tick, &lateness);
-  const nlohmann::json page_ms = run_in_page(view, backup_script(channel, total_pieces, in_flight));
-  const double backup_ms = ms_since(start);
-  g_source_remove(tick);
+  const WatchedRun run = run_watched(view, backup_script(channel, total_pieces, in_flight));
+  const nlohmann::json& page_ms = run.page;
+  const double backup_ms = run.ms;
+  const Lateness& lateness = run.lateness;
   const double dd_after = dd_ms(folder, total_bytes >> 20);
 
   const std::size_t last_bytes = total_bytes - (total_pieces - 1) * kPieceBytes;
@@ -543,15 +562,16 @@ bool run_backup(WebKitWebView* view, quoma::backups::FileBackupService& service,
               label.c_str(), backup_ms, backup_ms / dd_mean);
   print_lateness(label.c_str(), lateness, " (goal max <= 4)");
   std::printf("%-17s main thread CPU per piece  %.3f ms\n", label.c_str(),
-              (lateness.last_cpu - cpu_start) / static_cast<double>(total_pieces));
+              run.cpu_ms / static_cast<double>(total_pieces));
   std::printf(
       "%-17s on the backup queue: pwrite %.1f ms, writeback start %.1f ms, final fsync %.1f ms; "
       "flushes ahead %d, %.1f ms on their thread; "
       "first write %.1f ms after the start, last one ended %.1f ms before the end\n",
       label.c_str(), ops.write_ms, ops.writeback_ms, ops.sync_ms, ops.flushes.load(),
       ops.flush_ms.load(),
-      ops.first_write ? std::chrono::duration<double, std::milli>(*ops.first_write - start).count()
-                      : -1.0,
+      ops.first_write
+          ? std::chrono::duration<double, std::milli>(*ops.first_write - run.start).count()
+          : -1.0,
       std::chrono::duration<double, std::milli>(lateness.last_tick - ops.last_write_end).count());
   print_longest_gaps(label.c_str(), lateness, total_pieces);
   return true;
@@ -616,14 +636,10 @@ bool run_bare(WebKitWebView* view, const std::filesystem::path& folder, bool rea
               std::size_t total_pieces, std::size_t total_bytes, int in_flight) {
   const char* label = read_body ? "bare" : "bare-unread";
   const double dd_before = dd_ms(folder, total_bytes >> 20);
-  Lateness lateness;
-  lateness.start();
-  const double cpu_start = lateness.last_cpu;
-  const auto start = Clock::now();
-  const guint tick = g_timeout_add(1, on_tick, &lateness);
-  const nlohmann::json page_ms = run_in_page(view, bare_script(read_body, total_pieces, in_flight));
-  const double bare_ms = ms_since(start);
-  g_source_remove(tick);
+  const WatchedRun run = run_watched(view, bare_script(read_body, total_pieces, in_flight));
+  const nlohmann::json& page_ms = run.page;
+  const double bare_ms = run.ms;
+  const Lateness& lateness = run.lateness;
   const double dd_after = dd_ms(folder, total_bytes >> 20);
   if (!page_ms.is_number() || dd_before < 0 || dd_after < 0) {
     std::fprintf(stderr, "the %s run did not complete: %s\n", label, page_ms.dump().c_str());
@@ -634,7 +650,7 @@ bool run_bare(WebKitWebView* view, const std::filesystem::path& folder, bool rea
               bare_ms / ((dd_before + dd_after) / 2));
   print_lateness(label, lateness, "");
   std::printf("%-17s main thread CPU per piece  %.3f ms\n", label,
-              (lateness.last_cpu - cpu_start) / static_cast<double>(total_pieces));
+              run.cpu_ms / static_cast<double>(total_pieces));
   print_longest_gaps(label, lateness, total_pieces);
   return true;
 }

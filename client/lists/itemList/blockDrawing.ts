@@ -6,8 +6,8 @@
  * their estimated height.
  *
  * A waiting block scrolled into view is drawn next. Whatever needs every row in the document draws
- * the rest at once first: the focus entering the list (the keyboard walks rows in document order),
- * a press on it (drags and the touch reorder measure their neighbours), or a highlighted row
+ * the rest at once first: the focus reaching a row (the keyboard walks rows in document order), a
+ * press on one (drags and the touch reorder measure their neighbours), or a highlighted row
  * waiting for its block.
  */
 import { onScopeDispose, reactive, watch, type WatchSource } from 'vue';
