@@ -401,13 +401,16 @@ test.describe("the Inbox as a board", () => {
   }) => {
     await openBoard(page);
     expect(await cardIds(page, "normal")).toEqual(["item-1", "item-2"]);
+    await liftCard(page, card(page, "Call the plumber"));
+    // The free space under the last card is the column's 8 px padding: it is measured once the
+    // card is lifted, with the page's fonts in, so no late reflow moves it from under the pointer.
+    await page.evaluate(() => document.fonts.ready.then(() => undefined));
     const columnBox = (await column(page, "normal").boundingBox())!;
     const last = (await card(page, "Buy seeds").boundingBox())!;
     const below =
       last.y +
       last.height +
       (columnBox.y + columnBox.height - last.y - last.height) / 2;
-    await liftCard(page, card(page, "Call the plumber"));
     // Over the lower half of the last card first, then on into the free space under it.
     await page.mouse.move(columnBox.x + columnBox.width / 2, last.y + last.height * 0.75, {
       steps: 5,
@@ -417,6 +420,7 @@ test.describe("the Inbox as a board", () => {
     ).toHaveClass(/\bis-bottom\b/);
     await page.mouse.move(columnBox.x + columnBox.width / 2, below, { steps: 3 });
     await expect(column(page, "normal").locator("[data-drop-line]")).toHaveCount(0);
+    await expect(column(page, "normal")).toHaveClass(/\bis-over\b/);
     await page.mouse.up();
     await expect
       .poll(() => cardIds(page, "normal"))
