@@ -13,6 +13,7 @@ import { signIn } from "./suites/signIn";
 import { commandPath } from "./suites/commandPath";
 import { editing } from "./suites/editing";
 import { lists } from "./suites/lists";
+import { listsScroll } from "./suites/listsInbox";
 import { listTouch, listTriage } from "./suites/listTriage";
 import { itemPage } from "./suites/itemPage";
 import { paletteKeystroke } from "./suites/paletteKeystroke";
@@ -36,6 +37,8 @@ const SUITES: Readonly<
   itemPage,
   reminders,
   lists,
+  // The Inbox scrolled on a page of its own, as a person opens it and scrolls.
+  listsScroll,
   // Moving and picking rows of the Inbox, and a board.
   listTriage,
   // Rows dragged with a finger: the driver gives this suite's page a touch screen.

@@ -3,7 +3,9 @@
  * of 2,000 and of 10,000 rows to the first painted frame, until every row is drawn, and the longest
  * frame interval while the rows past the first screen are drawn; completing a row and undoing it, a grace
  * tick and a composer keystroke, each to its frame; a composer add among 10,000 rows until the store
- * holds the new row; and scrolling the 2,000 rows top to bottom at 3,000 px/s.
+ * holds the new row. Scrolling the 2,000 rows top to bottom at 3,000 px/s runs on a page of its own,
+ * the Inbox set up once as a person opens it: on this suite's page the scroll would also pay for
+ * collecting what its dozen set-ups and fifty writes left behind, a heap no scroll by hand meets.
  *
  * A frame's cost is the work that produces it: the change and the render work it starts, then the
  * frame's own callbacks through a forced style and layout; the wait for the display is not counted.
@@ -487,8 +489,6 @@ export async function listsInbox(report: Report): Promise<Measurement[]> {
           ...(await graceTicks(inbox)),
           ...(await composerKeystrokes(inbox)),
         ];
-        report("scrolling 2,000 rows");
-        const scroll = await scrolling(inbox);
 
         report("setting the Inbox up with 10,000 rows");
         inbox.screenShown.value = false;
@@ -510,9 +510,29 @@ export async function listsInbox(report: Report): Promise<Measurement[]> {
           relativeTo(largeDrawn!, smallDrawn!),
           ...largeDrawing,
           ...changes,
-          ...scroll,
           ...adds,
         ];
+      } finally {
+        inbox.close();
+      }
+    }),
+  );
+}
+
+/** The Inbox of 2,000 rows set up once and every row drawn, then scrolled top to bottom. */
+export async function listsScroll(report: Report): Promise<Measurement[]> {
+  return withEngine("lists-scroll", (engine) =>
+    withStylesheet(async () => {
+      await bulkWrite(engine.ctx.db, "items", inboxRows(0, SMALL));
+      setEngine(engine);
+      const inbox = await inboxHost();
+      const { reset } = useListView("inbox", viewOptions("inbox").initial);
+      reset();
+      try {
+        report("setting the Inbox up with 2,000 rows");
+        await setUp(inbox, SMALL);
+        report("scrolling 2,000 rows");
+        return await scrolling(inbox);
       } finally {
         inbox.close();
       }
