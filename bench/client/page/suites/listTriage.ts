@@ -137,7 +137,7 @@ async function mouseDrags(host: HTMLElement): Promise<Measurement[]> {
       await frameCost(
         () => source.dispatchEvent(dragEvent("dragstart", { clientX: 40, clientY: 20 })),
         () => {
-          getComputedStyle(source).opacity;
+          void getComputedStyle(source).opacity;
           source.getBoundingClientRect();
         },
         () => getComputedStyle(source).opacity === "0.4",

@@ -36,8 +36,8 @@ import { viewOptions } from "../../../../client/lists/listView/defaults";
 import { useListView } from "../../../../client/lists/listView/useListView";
 import InboxScreen from "../../../../client/lists/screens/InboxScreen.vue";
 import { check, count, frameWhen, type Measurement, ms, percentiles, quantile, relativeTo, type Report, within, nextFrame } from "../measure";
-import { bulkWrite, withEngine } from "../seed";
-import { forceLayout, frameWork, storeChangeCost, type FrameCost } from "../frameCost";
+import { bulkWrite, withEngine, type BenchEngine } from "../seed";
+import { frameWork, storeChangeCost, type FrameCost } from "../frameCost";
 
 const SMALL = 2_000;
 const LARGE = 10_000;
@@ -465,8 +465,15 @@ async function composerAdds(inbox: InboxHost): Promise<Measurement[]> {
   ];
 }
 
-export async function listsInbox(report: Report): Promise<Measurement[]> {
-  return withEngine("lists-inbox", (engine) =>
+/**
+ * An engine holding the Inbox's first 2,000 rows, the stylesheet, and the Inbox host over the
+ * loaded store with the Inbox's list options reset, for the body's run.
+ */
+async function withInbox<T>(
+  name: string,
+  body: (inbox: InboxHost, engine: BenchEngine) => Promise<T>,
+): Promise<T> {
+  return withEngine(name, (engine) =>
     withStylesheet(async () => {
       await bulkWrite(engine.ctx.db, "items", inboxRows(0, SMALL));
       setEngine(engine);
@@ -474,44 +481,7 @@ export async function listsInbox(report: Report): Promise<Measurement[]> {
       const { reset } = useListView("inbox", viewOptions("inbox").initial);
       reset();
       try {
-        report("setting the Inbox up with 2,000 rows");
-        const [smallFirst, smallDrawn, ...smallDrawing] = setUpFigures(
-          await setUps(inbox, SMALL),
-          "2,000",
-          "mount",
-        );
-        const small = within(smallFirst!, MOUNT_BUDGET_MS);
-        report(
-          "completing and undoing, grace ticks and composer keys in 2,000 rows",
-        );
-        const changes = [
-          ...(await completeAndUndo(inbox)),
-          ...(await graceTicks(inbox)),
-          ...(await composerKeystrokes(inbox)),
-        ];
-
-        report("setting the Inbox up with 10,000 rows");
-        inbox.screenShown.value = false;
-        await bulkWrite(engine.ctx.db, "items", inboxRows(SMALL, LARGE));
-        await inbox.items.reload();
-        const [largeFirst, largeDrawn, ...largeDrawing] = setUpFigures(
-          await setUps(inbox, LARGE),
-          "10,000",
-          "mount10k",
-        );
-        const large = relativeTo(largeFirst!, small, LARGE_MOUNT_RATIO);
-        report("composer adds in 10,000 rows");
-        const adds = await composerAdds(inbox);
-        return [
-          small,
-          smallDrawn!,
-          ...smallDrawing,
-          large,
-          relativeTo(largeDrawn!, smallDrawn!),
-          ...largeDrawing,
-          ...changes,
-          ...adds,
-        ];
+        return await body(inbox, engine);
       } finally {
         inbox.close();
       }
@@ -519,23 +489,53 @@ export async function listsInbox(report: Report): Promise<Measurement[]> {
   );
 }
 
+export async function listsInbox(report: Report): Promise<Measurement[]> {
+  return withInbox("lists-inbox", async (inbox, engine) => {
+    report("setting the Inbox up with 2,000 rows");
+    const [smallFirst, smallDrawn, ...smallDrawing] = setUpFigures(
+      await setUps(inbox, SMALL),
+      "2,000",
+      "mount",
+    );
+    const small = within(smallFirst!, MOUNT_BUDGET_MS);
+    report("completing and undoing, grace ticks and composer keys in 2,000 rows");
+    const changes = [
+      ...(await completeAndUndo(inbox)),
+      ...(await graceTicks(inbox)),
+      ...(await composerKeystrokes(inbox)),
+    ];
+
+    report("setting the Inbox up with 10,000 rows");
+    inbox.screenShown.value = false;
+    await bulkWrite(engine.ctx.db, "items", inboxRows(SMALL, LARGE));
+    await inbox.items.reload();
+    const [largeFirst, largeDrawn, ...largeDrawing] = setUpFigures(
+      await setUps(inbox, LARGE),
+      "10,000",
+      "mount10k",
+    );
+    const large = relativeTo(largeFirst!, small, LARGE_MOUNT_RATIO);
+    report("composer adds in 10,000 rows");
+    const adds = await composerAdds(inbox);
+    return [
+      small,
+      smallDrawn!,
+      ...smallDrawing,
+      large,
+      relativeTo(largeDrawn!, smallDrawn!),
+      ...largeDrawing,
+      ...changes,
+      ...adds,
+    ];
+  });
+}
+
 /** The Inbox of 2,000 rows set up once and every row drawn, then scrolled top to bottom. */
 export async function listsScroll(report: Report): Promise<Measurement[]> {
-  return withEngine("lists-scroll", (engine) =>
-    withStylesheet(async () => {
-      await bulkWrite(engine.ctx.db, "items", inboxRows(0, SMALL));
-      setEngine(engine);
-      const inbox = await inboxHost();
-      const { reset } = useListView("inbox", viewOptions("inbox").initial);
-      reset();
-      try {
-        report("setting the Inbox up with 2,000 rows");
-        await setUp(inbox, SMALL);
-        report("scrolling 2,000 rows");
-        return await scrolling(inbox);
-      } finally {
-        inbox.close();
-      }
-    }),
-  );
+  return withInbox("lists-scroll", async (inbox) => {
+    report("setting the Inbox up with 2,000 rows");
+    await setUp(inbox, SMALL);
+    report("scrolling 2,000 rows");
+    return scrolling(inbox);
+  });
 }

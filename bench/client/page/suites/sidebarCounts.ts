@@ -50,7 +50,7 @@ export async function sidebarCounts(report: Report): Promise<Measurement[]> {
     const changed: Item[] = seeded.map(({ completedAt, ...row }) =>
       completedAt ? row : { ...row, completedAt: "2025-03-01T18:00:00.000Z" },
     );
-    nav.navGroups.value;
+    void nav.navGroups.value;
     report(`recounting ${ROWS} rows ${ROUNDS} times`);
     const samples: number[] = [];
     for (let round = 0; round < ROUNDS; round++) {
