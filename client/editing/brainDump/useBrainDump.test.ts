@@ -37,7 +37,13 @@ interface Toast {
 }
 
 function setup(
-  options: { seed?: DumpSeed; key?: string; projects?: string[]; store?: Partial<BrainDumpStore> } = {},
+  options: {
+    seed?: DumpSeed;
+    key?: string;
+    projects?: string[];
+    store?: Partial<BrainDumpStore>;
+    focus?: BrainDumpDeps['focus'];
+  } = {},
 ) {
   const engine = makeEngine() as TestEngine;
   const items = useItemsStore();
@@ -78,7 +84,7 @@ function setup(
     routePlace: () => ({ inbox: true, projectId: null, areaId: null }),
     draftKey: () => options.key ?? KEY,
     close,
-    focus: () => undefined,
+    focus: options.focus ?? (() => undefined),
     now: () => NOW,
   };
   const scope = effectScope();
@@ -116,6 +122,17 @@ describe('opening the brain dump', () => {
     expect(texts(model.lines.value)).toEqual(['one', 'two', 'three', '']);
     expect(model.defaultPlace.value).toEqual(place);
     expect(model.count.value).toBe(3);
+  });
+
+  it('puts the caret after what was typed before the opening focus came', () => {
+    saveBrainDumpDraft({ lines: [{ id: 'a', text: 'one' }], place: null, when: null }, KEY);
+    const focus = vi.fn();
+    const { model } = setup({ focus });
+    model.open();
+    const last = model.lines.value.at(-1)!;
+    model.setText(last.id, 'P');
+    vi.runOnlyPendingTimers();
+    expect(focus).toHaveBeenCalledExactlyOnceWith({ id: last.id, caret: 1 });
   });
 
   it('keeps one draft per account key', async () => {

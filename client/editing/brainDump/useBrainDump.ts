@@ -138,7 +138,13 @@ export function createBrainDump(deps: BrainDumpDeps) {
     minute.value = Math.floor(now().getTime() / MINUTE_MS);
     minuteTimer ??= setInterval(() => (minute.value = Math.floor(now().getTime() / MINUTE_MS)), MINUTE_MS);
     const last = opening.lines.at(-1);
-    if (last) setTimeout(() => deps.focus({ id: last.id, caret: last.text.length }), 0);
+    if (!last) return;
+    // The focus comes once the rows are drawn; keys typed before it (the field may already have
+    // the focus) are in the line by then, and the caret goes after them, not back to the start.
+    setTimeout(() => {
+      const line = lines.value.find((candidate) => candidate.id === last.id);
+      if (line) deps.focus({ id: line.id, caret: line.text.length });
+    }, 0);
   }
 
   function closed(): void {
