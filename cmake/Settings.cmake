@@ -11,6 +11,11 @@ set(QUOMA_OBJECTS_ORIGIN "https://127.0.0.1:${QUOMA_OBJECTS_PORT}" CACHE STRING
     "Object storage origin behind the pre-signed attachment and icon addresses")
 set(QUOMA_UPDATE_ENDPOINT "https://127.0.0.1:${QUOMA_SERVICE_PORT}/quoma/feed/velmo/{{target}}/{{arch}}/{{current_version}}"
     CACHE STRING "Update feed URL template")
+option(QUOMA_TRUST_LOCAL_SERVICE
+  "The program's web views take the loopback service's certificate for https://127.0.0.1:QUOMA_SERVICE_PORT"
+  OFF)
+set(QUOMA_LOCAL_SERVICE_CERTIFICATE "${CMAKE_SOURCE_DIR}/.quoma-dev/certs/server.pem" CACHE FILEPATH
+    "Certificate the loopback service serves, read when a program built for that service starts")
 set(QUOMA_DEV_CA_FILE "${CMAKE_SOURCE_DIR}/.quoma-dev/certs/ca.pem" CACHE FILEPATH
     "Certificate authority a local build trusts for the loopback service (empty: none)")
 # The stand-in client, assembled in the build folder: its files as they are, and build.json

@@ -54,7 +54,7 @@ status=$?
 # that sign in and takes that service's loopback certificate.
 cmake -S "$root" -B "$build_dir" -DQUOMA_E2E_CLIENT_DIST="$root/build/e2e-client" \
   -DQUOMA_E2E_SIGNED_IN_CLIENT_DIST="$root/build/e2e-sync-client" -DQUOMA_E2E_SERVICE_PORT="$sync_port" \
-  -DQUOMA_E2E_SERVICE_CERTIFICATE="$root/.quoma-dev/certs/server.pem" >/dev/null &&
+  -DQUOMA_LOCAL_SERVICE_CERTIFICATE="$root/.quoma-dev/certs/server.pem" >/dev/null &&
   cmake --build "$build_dir" -j 4 --target corvane-quoma-e2e corvane-quoma-e2e-signed-in >/dev/null ||
   fail "the end-to-end programs did not build"
 export E2E_HOST_JUNIT="$results/e2e-host.xml" QUOMA_E2E_PROGRAM="$build_dir/src/corvane-quoma-e2e"

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 
+#include "config/csp.hpp"
 #include "config/embedded/serve.hpp"
 #include "src/framework/app.hpp"
 #include "src/framework/plugins/dialog.hpp"
@@ -20,6 +21,7 @@
 #include "src/lib/automation.hpp"
 #include "src/lib/command_services.hpp"
 #include "src/lib/commands.hpp"
+#include "src/lib/local_service.hpp"
 #include "src/lib/second_start.hpp"
 #include "src/lib/setup.hpp"
 #include "src/reminders/toast_reminders.hpp"
@@ -118,6 +120,12 @@ framework::AppSettings settings_of(std::shared_ptr<const config::AppContext> con
   return settings;
 }
 
+// The configuration of the client files this program embeds.
+void build_embedded_context(std::optional<config::AppContext>& place) {
+  config::call_build_app_context(place, config::EmbeddedAssets(config::embedded_client_tables()),
+                                 native_command_names());
+}
+
 }  // namespace
 
 framework::WindowSpec window_spec_of(const config::WindowConfig& window) {
@@ -166,11 +174,18 @@ void run_app_with(const ContextBuilder& build_context,
   end_process(code);
 }
 
-void run_app() {
-  run_app_with([](std::optional<config::AppContext>& place) {
-    config::call_build_app_context(place, config::EmbeddedAssets(config::embedded_client_tables()),
-                                   native_command_names());
-  });
+void run_app() { run_app_with(build_embedded_context); }
+
+void run_app(const LocalService& service) {
+  auto trust = local_service_trust(service);
+  if (auto* refusal = std::get_if<std::string>(&trust)) fail_start(*refusal);
+  run_app_with(
+      [&service](std::optional<config::AppContext>& place) {
+        build_embedded_context(place);
+        std::string& policy = place->config.security.csp;
+        policy = config::with_source(policy, "connect-src", service.origin);
+      },
+      {std::get<framework::TrustedCertificate>(std::move(trust))});
 }
 
 }  // namespace quoma

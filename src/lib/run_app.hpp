@@ -7,6 +7,7 @@
 #include "config/app_config.hpp"
 #include "src/framework/webview.hpp"
 #include "src/framework/window_spec.hpp"
+#include "src/lib/local_service.hpp"
 
 namespace quoma {
 
@@ -18,9 +19,13 @@ using ContextBuilder = std::function<void(std::optional<config::AppContext>& pla
 // start-up failure.
 [[noreturn]] void run_app();
 
-// run_app with another configuration builder (tests use one that fails, the end-to-end program of
-// the flows that sign in one that admits the test's service) and the server certificates its web
-// views take besides the system's trust.
+// run_app for a build that talks to the loopback service: its page may call the service's origin
+// and its web views take the service's certificate for that host. A certificate that cannot be
+// read is a start-up failure.
+[[noreturn]] void run_app(const LocalService& service);
+
+// run_app with another configuration builder (tests use one that fails) and the server
+// certificates its web views take besides the system's trust.
 [[noreturn]] void run_app_with(const ContextBuilder& build_context,
                                std::vector<framework::TrustedCertificate> trusted = {});
 
