@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and starts the local account and sync service and the program on their
-# embedded defaults. The service keeps its data in .quoma-dev/service.sqlite and ends with the
-# program.
+# Builds the program and the local account and sync service (scripts/setup.sh --run: only what
+# changed) and starts both on their embedded defaults. The service keeps its data in
+# .quoma-dev/service.sqlite, prints the sign-in codes and ends with the program.
 #
 # Settings (environment):
 #   QUOMA_BUILD_DIR     the build folder (default: build)
@@ -20,7 +20,7 @@ dev_data="${QUOMA_DEV_DATA:-$root/.quoma-dev}"
 if [ "${QUOMA_SKIP_SETUP:-}" = 1 ]; then
   bash "$root/scripts/dev-certs.sh"
 else
-  bash "$root/scripts/setup.sh"
+  bash "$root/scripts/setup.sh" --run
 fi
 
 program="$build_dir/bin/corvane-quoma"
@@ -73,4 +73,7 @@ if [ -x "$service" ]; then
   fi
 fi
 
+if [ -n "$service_pid" ]; then
+  echo "Sign-in codes appear below as: OTP <email> <code>"
+fi
 "$program" "$@"

@@ -1,25 +1,45 @@
 #!/usr/bin/env bash
-# Prepares a Debian 12 machine and builds everything: installs missing packages, the client's npm
-# packages, the loopback certificates, then builds the client and the native programs.
+# Prepares a Debian 12 machine and builds: installs missing packages, the client's npm packages,
+# the loopback certificates, then builds the client and the native programs.
 # Safe to run again: each step is skipped when its result is already there.
+#
+#   scripts/setup.sh        everything the test command needs: every native target, the end-to-end
+#                           host road's npm packages, and the client build each time
+#   scripts/setup.sh --run  what the run command needs: the program and the local service only,
+#                           and the client build only when its inputs changed since the last one
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${QUOMA_BUILD_DIR:-$root/build}"
+case "${1:-}" in
+  "") mode=all ;;
+  --run) mode=run ;;
+  *)
+    echo "usage: scripts/setup.sh [--run]" >&2
+    exit 2
+    ;;
+esac
+# npm's engine warnings and its upgrade notice say nothing a user of this project can act on.
+npm_quiet=(--no-audit --no-fund --no-update-notifier --loglevel=error)
+export npm_config_update_notifier=false
 
 packages=(
   cmake ninja-build pkg-config g++ libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev
   libcurl4-openssl-dev libbrotli-dev nlohmann-json3-dev libsimdjson-dev libssl-dev libicu-dev libx11-dev
   libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils dbus dbus-bin dbus-x11 gnome-keyring
   webkit2gtk-driver
-  ca-certificates openssl libcpp-httplib-dev libsqlite3-dev chromium clang-format nodejs npm python3 python3-gi
+  ca-certificates openssl libcpp-httplib-dev libsqlite3-dev chromium clang-format python3 python3-gi
+  libatspi2.0-dev at-spi2-core
 )
+# Node and npm count as present whatever package brought them.
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
+# One query for all of them: a package dpkg does not know is missing too.
+installed="$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
+  awk '$NF == "installed" { print $1 }')" || true
 missing=()
 for p in "${packages[@]}"; do
-  if [ "$p" = nodejs ] || [ "$p" = npm ]; then
-    command -v "${p/nodejs/node}" >/dev/null 2>&1 && continue
-  fi
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  grep -qxF "$p" <<<"$installed" || missing+=("$p")
 done
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "[setup] installing: ${missing[*]}"
@@ -32,22 +52,64 @@ fi
 if [ ! -f "$root/client/node_modules/.package-lock.json" ] ||
   [ "$root/client/package-lock.json" -nt "$root/client/node_modules/.package-lock.json" ]; then
   echo "[setup] installing the client's npm packages"
-  (cd "$root/client" && npm ci --no-audit --no-fund)
+  (cd "$root/client" && npm ci "${npm_quiet[@]}")
 fi
 
-if [ ! -f "$root/e2e/host/node_modules/.package-lock.json" ] ||
-  [ "$root/e2e/host/package-lock.json" -nt "$root/e2e/host/node_modules/.package-lock.json" ]; then
+if [ "$mode" = all ] && { [ ! -f "$root/e2e/host/node_modules/.package-lock.json" ] ||
+  [ "$root/e2e/host/package-lock.json" -nt "$root/e2e/host/node_modules/.package-lock.json" ]; }; then
   echo "[setup] installing the end-to-end host road's npm packages"
-  (cd "$root/e2e/host" && npm ci --no-audit --no-fund --ignore-scripts)
+  (cd "$root/e2e/host" && npm ci "${npm_quiet[@]}" --ignore-scripts)
 fi
 
 bash "$root/scripts/dev-certs.sh"
 
+# What the client build reads: the client's files (its sources, configuration, lock file and the
+# installed packages' lock), the project version in CMakeLists.txt and the build settings Vite takes
+# from the environment. Their digest is kept beside the build; a later build that finds the same
+# digest and an untouched dist/ has nothing to do.
+client_inputs_digest() {
+  {
+    (cd "$root" && find client \( -name node_modules -o -name build -o -name test-results -o \
+      -name .vitest-attachments -o -name __screenshots__ \) -prune -o -type f -print0 |
+      LC_ALL=C sort -z | xargs -0 sha256sum)
+    sha256sum "$root/CMakeLists.txt" "$root/client/node_modules/.package-lock.json"
+    env | grep -E '^(VITE_|LARKPAGE_URL|BRIMMET_URL|ACCOUNTS_URL)' | LC_ALL=C sort || true
+  } | sha256sum | cut -d' ' -f1
+}
+
 if [ -f "$root/client/assets/index.html" ]; then
-  echo "[setup] building the client"
-  (cd "$root/client" && npm run --silent build)
+  stamp="$build_dir/client-inputs.sha256"
+  digest="$(client_inputs_digest)"
+  if [ "$mode" = run ] && [ -f "$root/dist/index.html" ] && [ -f "$stamp" ] &&
+    [ "$(cat "$stamp")" = "$digest" ] && [ ! "$root/dist/index.html" -nt "$stamp" ]; then
+    :
+  else
+    echo "[setup] building the client"
+    rm -f "$stamp"
+    vite_log=()
+    # The run command shows Vite's errors only; the test command keeps its warnings.
+    [ "$mode" = run ] && vite_log=(-- --logLevel error)
+    (cd "$root/client" && npm run --silent build "${vite_log[@]}")
+    mkdir -p "$build_dir"
+    echo "$digest" >"$stamp"
+  fi
 fi
 
-echo "[setup] building the native programs"
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build_dir" -j "$(nproc)"
+# The program this set-up builds reaches the local service that scripts/run.sh starts.
+configure=(cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOMA_TRUST_LOCAL_SERVICE=ON)
+if [ "$mode" = run ]; then
+  # A configured build folder reconfigures itself when a CMake file changes.
+  if [ ! -f "$build_dir/build.ninja" ] ||
+    ! grep -qx 'QUOMA_TRUST_LOCAL_SERVICE:BOOL=ON' "$build_dir/CMakeCache.txt" 2>/dev/null; then
+    echo "[setup] configuring the native build"
+    "${configure[@]}" >/dev/null
+  fi
+  echo "[setup] building the program and the local service"
+  # Ninja's "no work to do" is left out; a failed build still fails the set-up.
+  cmake --build "$build_dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target corvane-quoma quoma-service |
+    { grep --line-buffered -vx 'ninja: no work to do\.' || true; }
+else
+  echo "[setup] building the native programs"
+  "${configure[@]}" >/dev/null
+  cmake --build "$build_dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+fi
