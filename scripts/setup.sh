@@ -105,9 +105,9 @@ if [ "$mode" = run ]; then
     "${configure[@]}" >/dev/null
   fi
   echo "[setup] building the program and the local service"
-  # Ninja's "no work to do" is left out; a failed build still fails the set-up.
+  # Ninja's lines of a build with nothing to do are left out; a failed build still fails the set-up.
   cmake --build "$build_dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target corvane-quoma quoma-service |
-    { grep --line-buffered -vx 'ninja: no work to do\.' || true; }
+    { grep --line-buffered -vxE 'ninja: no work to do\.|\[0/[0-9]+\] Re-checking globbed directories\.\.\.' || true; }
 else
   echo "[setup] building the native programs"
   "${configure[@]}" >/dev/null

@@ -11,11 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/integration/process/accessibility.hpp"
 #include "tests/support/probe_process.hpp"
 
 // Xlib last: its macros (None, Bool, Status) clash with the test framework's names.
@@ -30,6 +33,11 @@ using namespace std::chrono_literals;
 
 constexpr const char* kMainTitle = "Корвейн Квома";
 constexpr const char* kDialogTitle = "Corvane Quoma";
+// The window's title over the sign-in page, and the starter project's name, in the two languages
+// the page may pick from the system's.
+const std::set<std::string> kSignInTitles = {"Вход — Корвейн Квома", "Sign in — Corvane Quoma"};
+const std::set<std::string> kStarterProject = {"Знакомство с Квомой", "Getting to know Quoma"};
+const std::set<std::string> kFirstCodeBox = {"Код 1", "Code 1"};
 
 // A child process with its standard error in a file; by default the program as a user with its
 // own HOME and XDG folders.
@@ -108,6 +116,16 @@ class Display {
       }
     }
     if (children) XFree(children);
+    return found;
+  }
+
+  // Mapped top-level windows whose title is one of `titles`.
+  std::vector<Window> find_any(const std::set<std::string>& titles) const {
+    std::vector<Window> found;
+    for (const std::string& title : titles) {
+      const std::vector<Window> windows = find(title);
+      found.insert(found.end(), windows.begin(), windows.end());
+    }
     return found;
   }
 
@@ -205,6 +223,57 @@ std::vector<std::string> run_script_command() {
   return {"/bin/bash", QUOMA_SOURCE_DIR "/scripts/run.sh"};
 }
 
+// `command` with its standard output in the file `output`.
+std::vector<std::string> with_output_to(const fs::path& output, std::vector<std::string> command) {
+  command.insert(command.begin(), {"/bin/bash", "-c", "exec \"${@:2}\" >\"$1\"", "-", output});
+  return command;
+}
+
+// The environment of a run whose window is read through the accessibility tree: the toolkit's
+// bridge to it stays on.
+std::vector<std::string> signing_in_environment(std::vector<std::string> env) {
+  std::erase_if(env, [](const std::string& entry) { return entry.rfind("NO_AT_BRIDGE=", 0) == 0; });
+  return env;
+}
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The code of the last "OTP <email> <code>" line in `output`, or "" before there is one.
+std::string printed_code(const std::string& output, const std::string& email) {
+  const std::regex line("^OTP " + std::regex_replace(email, std::regex(R"([.+])"), R"(\$&)") +
+                        R"( (\d{6})$)");
+  std::string code;
+  std::istringstream lines(output);
+  for (std::string text; std::getline(lines, text);) {
+    std::smatch match;
+    if (std::regex_match(text, match, line)) code = match[1];
+  }
+  return code;
+}
+
+// The keys and the pointer, as a person uses them (xdotool through the X server's test input).
+void xdotool(const std::string& arguments) {
+  const std::string command = "xdotool " + arguments;
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+void click(quoma::testing::ScreenPoint point) {
+  xdotool("mousemove --sync " + std::to_string(point.x) + " " + std::to_string(point.y) +
+          " click 1");
+}
+void type(const std::string& text) { xdotool("type --delay 60 '" + text + "'"); }
+void press(const std::string& key) { xdotool("key --delay 60 " + key); }
+
+// The code's first box, focused: keys typed before it has the focus would still go to the
+// address field while the page moves on to the code.
+bool first_code_box_focused(const quoma::testing::AccessibleObject& object) {
+  return object.focused && object.role == ATSPI_ROLE_ENTRY && kFirstCodeBox.contains(object.name);
+}
+
 // Two distinct ports that were free a moment ago.
 std::pair<int, int> free_ports() {
   Socket first, second;
@@ -278,23 +347,87 @@ TEST_F(ProcessTest, DataFolderThatIsAFileShowsTheDialogThenExitsWith101) {
   EXPECT_TRUE(display_.find(kMainTitle).empty());
 }
 
-TEST_F(ProcessTest, RunScriptOpensTheWindowWithTheServiceAndClosingItEndsBoth) {
-  const auto [service_port, objects_port] = free_ports();
-  ASSERT_NE(service_port, 0);
-  ASSERT_NE(objects_port, 0);
-  Program run(run_script_command(), run_script_environment(home_, service_port, objects_port),
+// What a new user does after `bash scripts/run.sh`: the sign-in page of the window takes an
+// address, the service prints its code on the run's output, the code and the new account's form
+// sign in, and the starter project shows. The program talks to the service on the ports it was
+// built with, so the run gets those.
+TEST_F(ProcessTest, RunScriptSignsInWithThePrintedCodeAndClosingTheWindowEndsBoth) {
+  const int service_port = QUOMA_BUILT_SERVICE_PORT;
+  const int objects_port = QUOMA_BUILT_OBJECTS_PORT;
+  for (int port : {service_port, objects_port}) {
+    ASSERT_FALSE(port_answers(port))
+        << "port " << port << " is taken; the program reaches its service only there";
+  }
+  const fs::path output = home_ / "run-stdout.txt";
+  Program run(with_output_to(output, run_script_command()),
+              signing_in_environment(run_script_environment(home_, service_port, objects_port)),
               home_ / "run-stderr.txt");
+  const auto failure = [&] {
+    return "output:\n" + read_text(output) + "\nerrors:\n" + run.error_output();
+  };
 
   // The script builds nothing here, but it may end early (a service that cannot start).
-  ASSERT_TRUE(
-      wait_until([&] { return !display_.find(kMainTitle).empty() || run.wait_exit(0ms); }, 60s));
-  const std::vector<Window> windows = display_.find(kMainTitle);
-  ASSERT_EQ(windows.size(), 1u) << run.error_output();
-  EXPECT_TRUE(wait_until([&] { return port_answers(service_port); }, 30s)) << run.error_output();
+  ASSERT_TRUE(wait_until(
+      [&] { return !display_.find_any(kSignInTitles).empty() || run.wait_exit(0ms); }, 120s))
+      << failure();
+  const std::vector<Window> windows = display_.find_any(kSignInTitles);
+  ASSERT_EQ(windows.size(), 1u) << failure();
+  EXPECT_TRUE(port_answers(service_port));
   EXPECT_TRUE(port_answers(objects_port));
+  EXPECT_NE(read_text(output).find("Sign-in codes appear below as: OTP <email> <code>\n"),
+            std::string::npos)
+      << failure();
+
+  quoma::testing::Accessibility screen;
+  const auto email_field = screen.wait_for(
+      [](const auto& object) { return object.role == ATSPI_ROLE_ENTRY && object.centre; }, 60s);
+  ASSERT_TRUE(email_field) << "no field on the sign-in page\n" << failure();
+  const std::string email = "new.user@example.com";
+  click(*email_field->centre);
+  type(email);
+  press("Return");
+
+  std::string code;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        code = printed_code(read_text(output), email);
+        return !code.empty();
+      },
+      60s))
+      << "no code for " << email << " on the run's output\n"
+      << failure();
+  ASSERT_TRUE(screen.wait_for(first_code_box_focused, 60s)) << "the code's first box has no focus";
+  type(code);
+
+  // A new address is asked for its country, birth date and consent: the country comes first.
+  ASSERT_TRUE(screen.wait_for(
+      [](const auto& object) { return object.focused && object.role == ATSPI_ROLE_COMBO_BOX; },
+      60s))
+      << "the new account's form did not come\n"
+      << failure();
+  press("Down");  // the country (any)
+  press("Tab");
+  type("15");
+  press("Tab");
+  press("Down");  // the month (January)
+  press("Tab");
+  type("1990");  // Return in this field sends the form once the consent is given
+  const auto consent = screen.wait_for(
+      [](const auto& object) { return object.role == ATSPI_ROLE_CHECK_BOX && object.centre; }, 30s);
+  ASSERT_TRUE(consent) << "the form has no consent box";
+  click(*consent->centre);
+  press("shift+Tab Return");
+
+  ASSERT_TRUE(screen.wait_for(
+      [](const auto& object) {
+        return object.role == ATSPI_ROLE_HEADING && kStarterProject.contains(object.name);
+      },
+      120s))
+      << "the starter project's heading did not show after signing in\n"
+      << failure();
 
   display_.request_close(windows.front());
-  EXPECT_EQ(run.wait_exit(30s), 0) << run.error_output();
+  EXPECT_EQ(run.wait_exit(30s), 0) << failure();
   EXPECT_FALSE(port_answers(service_port)) << "the service outlived the program";
   EXPECT_FALSE(port_answers(objects_port));
 }
