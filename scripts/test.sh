@@ -1,55 +1,86 @@
 #!/usr/bin/env bash
-# Runs every test: set-up and build, the native unit tests, the native integration tests under a
-# virtual display and a D-Bus session with an unlocked keyring, the client's Node and Chromium tests,
-# and the end-to-end tests. Ends with one line "N passed, N failed".
+# Runs every test: set-up and build, then side by side the native unit tests, the native
+# integration tests (under a virtual display of their own and a D-Bus session with an unlocked
+# keyring), the formatting and lint checks, the client's Node tests, its Chromium tests and the
+# end-to-end tests. Each part's output goes to build/test-logs/<part>.log and is shown when the
+# part fails; each part's time is printed when it ends and again in a closing table. Ends with one
+# line "N passed, N failed".
+#
+# Settings (environment): QUOMA_BUILD_DIR (default build); QUOMA_TEST_SLOTS, how many parts run at
+# once (default half the cores, at least 2).
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${QUOMA_BUILD_DIR:-$root/build}"
 results="$build_dir/test-results"
+cores="$(nproc)"
+stage_tag="[test]"
+stage_logs="$build_dir/test-logs"
+stage_slots="${QUOMA_TEST_SLOTS:-$((cores / 2 > 2 ? cores / 2 : 2))}"
+# shellcheck source=scripts/stages.sh
+source "$root/scripts/stages.sh"
+rm -rf "$stage_logs"
 
-bash "$root/scripts/setup.sh" || { echo "[test] set-up failed"; echo "0 passed, 1 failed"; exit 1; }
+if ! stage_run "set-up and build" bash "$root/scripts/setup.sh"; then
+  echo "[test] failed: check: set-up and build"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
 rm -rf "$results"
 mkdir -p "$results"
-status=0
 
-echo "[test] native unit tests"
-(cd "$build_dir" && ctest -L unit --output-on-failure -j "$(nproc)" --output-junit "$results/ctest-unit.xml") || status=1
-
-echo "[test] native integration tests"
 export LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1 GDK_BACKEND=x11
 if bash "$root/scripts/webkit-sandbox-probe.sh"; then :; else export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1; fi
-xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
-  keyring_home=$(mktemp -d)
-  echo -n test | HOME="$keyring_home" XDG_DATA_HOME="$keyring_home" gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
-  cd "$1" && ctest -L integration --output-on-failure --output-junit "$2/ctest-integration.xml"
-' _ "$build_dir" "$results" || status=1
 
-# A failed check that has no test report of its own is written to checks-failed.txt, which the
-# summary counts.
-check() {
-  local name="$1"
-  shift
-  echo "[test] $name"
-  if ! "$@"; then
-    echo "$name" >>"$results/checks-failed.txt"
-    status=1
-  fi
+# The report each part writes; a part that fails without it is counted in checks-failed.txt, which
+# the summary reads. The end-to-end script writes its own entries there.
+declare -A report_of=()
+
+native_integration() {
+  xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash -c '
+    keyring_home=$(mktemp -d)
+    echo -n test | HOME="$keyring_home" XDG_DATA_HOME="$keyring_home" gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
+    cd "$1" && ctest -L integration --output-on-failure --output-junit "$2/ctest-integration.xml"
+  ' _ "$build_dir" "$results"
 }
 
-check "C++ formatting" bash -c 'cd "$1" && git ls-files -z "*.cpp" "*.hpp" | xargs -0 clang-format --dry-run -Werror' _ "$root"
-# ESLint also checks the client's import boundaries and import cycles (client/eslint.config.js).
-check "client lint" bash -c 'cd "$1/client" && npx eslint . && npx prettier --check . >/dev/null' _ "$root"
+client_tests() {
+  local name="$1"
+  shift
+  (cd "$root/client" && npx vitest run --passWithNoTests "$@" --reporter=default --reporter=json \
+    --outputFile.json="$results/vitest-$name.json")
+}
 
-if [ -f "$root/client/vitest.config.ts" ]; then
-  echo "[test] client tests (node and chromium)"
-  (cd "$root/client" && npx vitest run --passWithNoTests --reporter=default --reporter=json \
-    --outputFile.json="$results/vitest.json") || status=1
-fi
-
+# The longest parts start first.
 if [ -f "$root/e2e/run.sh" ]; then
-  echo "[test] end-to-end tests"
-  bash "$root/e2e/run.sh" "$results" || status=1
+  # The set-up has just built the production client; the end-to-end script builds only its own.
+  stage_start "end-to-end" env QUOMA_CLIENT_BUILT=1 bash "$root/e2e/run.sh" "$results"
 fi
+if [ -f "$root/client/vitest.config.ts" ]; then
+  stage_start "client chromium tests" client_tests chromium --project chromium
+  report_of["client chromium tests"]="$results/vitest-chromium.json"
+  stage_start "client node tests" client_tests node --project node --project service
+  report_of["client node tests"]="$results/vitest-node.json"
+fi
+stage_start "native integration tests" native_integration
+report_of["native integration tests"]="$results/ctest-integration.xml"
+stage_start "native unit tests" bash -c 'cd "$1" && ctest -L unit --output-on-failure -j "$2" --output-junit "$3/ctest-unit.xml"' \
+  _ "$build_dir" "$cores" "$results"
+report_of["native unit tests"]="$results/ctest-unit.xml"
+# ESLint also checks the client's import boundaries and import cycles (client/eslint.config.js).
+stage_start "client lint" bash -c 'cd "$1/client" && npx eslint . && npx prettier --check . >/dev/null' _ "$root"
+report_of["client lint"]=""
+stage_start "C++ formatting" bash -c 'cd "$1" && git ls-files -z "*.cpp" "*.hpp" | xargs -0 clang-format --dry-run -Werror' _ "$root"
+report_of["C++ formatting"]=""
+stage_wait_all
 
+status=0
+stage_all_passed || status=1
+for name in "${!report_of[@]}"; do
+  if [ "${stage_rc[$name]}" -ne 0 ] && { [ -z "${report_of[$name]}" ] || [ ! -f "${report_of[$name]}" ]; }; then
+    echo "$name" >>"$results/checks-failed.txt"
+  fi
+done
+
+stage_times
 node "$root/scripts/summary.mjs" "$results" || status=1
 exit "$status"

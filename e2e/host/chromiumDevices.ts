@@ -7,9 +7,18 @@ import { presetScript } from '../support/fixtures';
 import type { FlowDriver } from './driver';
 import type { Flow } from './flowSteps';
 import { playwrightDriver } from './playwrightDriver';
-import { serveSyncClient, startSyncService } from './syncService';
+import { holdSyncPort, serveSyncClient, startSyncService } from './syncService';
 
 export async function runSignedIn(flow: Flow, browser: Browser, artifacts: string, testInfo: TestInfo): Promise<void> {
+  const release = await holdSyncPort(testInfo);
+  try {
+    await runSignedInOnPort(flow, browser, artifacts, testInfo);
+  } finally {
+    release();
+  }
+}
+
+async function runSignedInOnPort(flow: Flow, browser: Browser, artifacts: string, testInfo: TestInfo): Promise<void> {
   const client = await serveSyncClient();
   const contexts = new Map<FlowDriver, BrowserContext>();
   try {

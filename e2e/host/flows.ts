@@ -190,6 +190,8 @@ export const FLOWS: Flow[] = [
         }
       }
       await driver.screenshot('capture-shortcut');
+      // Quick Add opens over the screen the window showed, which stays behind it.
+      expectEqual(new URL(await driver.url()).pathname, '/inbox', 'the screen behind Quick Add');
       const title = `Water the ficus ${Date.now()}`;
       await driver.type(title);
       await driver.press('Enter');

@@ -12,7 +12,7 @@ import type { FlowDriver } from './driver';
 import type { Flow } from './flowSteps';
 import { playwrightDriver } from './playwrightDriver';
 import { startServiceRelay } from './serviceRelay';
-import { serveSyncClient, startSyncService, SYNC_SERVICE_PORT } from './syncService';
+import { holdSyncPort, serveSyncClient, startSyncService, SYNC_SERVICE_PORT } from './syncService';
 import type { HostDriver } from './webdriverDriver';
 
 const root = join(__dirname, '..', '..');
@@ -25,6 +25,15 @@ export async function runSignedInOnHost(
   artifacts: string,
   testInfo: TestInfo,
 ): Promise<void> {
+  const release = await holdSyncPort(testInfo);
+  try {
+    await runSignedInOnPort(flow, program, artifacts, testInfo);
+  } finally {
+    release();
+  }
+}
+
+async function runSignedInOnPort(flow: Flow, program: HostDriver, artifacts: string, testInfo: TestInfo): Promise<void> {
   const client = await serveSyncClient();
   try {
     const service = await startSyncService(client.origin, 0);

@@ -1,13 +1,14 @@
 // The local account and sync service for the flows that sign in, and the signed-in end-to-end
 // client served beside it. The service runs over HTTPS with the loopback certificate of
-// scripts/dev-certs.sh, on the fixed port of e2e/sync-service.json that the signed-in client was
-// built with (e2e/run.sh), an in-memory database, test control on, sign-in limits off, and prints
-// the sign-in codes it mails; the codes are read from that output.
+// scripts/dev-certs.sh, on the port the signed-in client was built with (QUOMA_E2E_SYNC_PORT, which
+// e2e/run.sh picks, else that of e2e/sync-service.json), an in-memory database, test control on,
+// sign-in limits off, and prints the sign-in codes it mails; the codes are read from that output.
 import { spawn, type ChildProcess } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { request } from 'node:https';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
+import type { TestInfo } from '@playwright/test';
 
 const root = join(__dirname, '..', '..');
 const certs = join(root, '.quoma-dev', 'certs');
@@ -15,9 +16,60 @@ const START_DEADLINE_MS = 30_000;
 const STOP_DEADLINE_MS = 5_000;
 
 /** The port the signed-in end-to-end client talks to. */
-export const SYNC_SERVICE_PORT: number = JSON.parse(
-  readFileSync(join(root, 'e2e', 'sync-service.json'), 'utf8'),
-).port;
+export const SYNC_SERVICE_PORT: number = syncServicePort(process.env.QUOMA_E2E_SYNC_PORT);
+
+function syncServicePort(given: string | undefined): number {
+  if (given === undefined || given === '')
+    return JSON.parse(readFileSync(join(root, 'e2e', 'sync-service.json'), 'utf8')).port;
+  const port = Number(given);
+  if (!Number.isInteger(port) || port < 1 || port > 65535) throw new Error(`QUOMA_E2E_SYNC_PORT is no port: ${given}`);
+  return port;
+}
+
+const PORT_WAIT_POLL_MS = 250;
+
+/**
+ * Holds the client's port for one flow that signs in, and answers its release. The flows of the
+ * two roads run at the same time and take turns: each waits here while the other holds the port,
+ * and its test gets the time it waited on top of its own. A hold whose process has ended is taken
+ * over.
+ */
+export async function holdSyncPort(testInfo: TestInfo): Promise<() => void> {
+  const lock = join(root, 'build', `e2e-sync-port-${SYNC_SERVICE_PORT}.lock`);
+  const started = Date.now();
+  mkdirSync(join(root, 'build'), { recursive: true });
+  for (;;) {
+    try {
+      mkdirSync(lock);
+      writeFileSync(join(lock, 'pid'), String(process.pid));
+      testInfo.setTimeout(testInfo.timeout + (Date.now() - started));
+      return () => rmSync(lock, { recursive: true, force: true });
+    } catch (error) {
+      if ((error as NodeJS.ErrnoException).code !== 'EEXIST') throw error;
+    }
+    if (!holderAlive(lock)) {
+      rmSync(lock, { recursive: true, force: true });
+      continue;
+    }
+    await new Promise((resolve) => setTimeout(resolve, PORT_WAIT_POLL_MS));
+  }
+}
+
+function holderAlive(lock: string): boolean {
+  let pid: number;
+  try {
+    pid = Number(readFileSync(join(lock, 'pid'), 'utf8'));
+  } catch {
+    // Made a moment ago, its pid not written yet.
+    return true;
+  }
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch (error) {
+    return (error as NodeJS.ErrnoException).code === 'EPERM';
+  }
+}
 export const SYNC_API_ORIGIN = `https://127.0.0.1:${SYNC_SERVICE_PORT}`;
 export const SYNC_CLIENT_DIR = join(root, 'build', 'e2e-sync-client');
 

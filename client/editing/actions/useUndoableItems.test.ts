@@ -56,8 +56,12 @@ describe('removeItemWithUndo', () => {
     undoable.removeItemWithUndo('a');
     await vi.waitFor(async () => expect(await isDeleted(made, 'a')).toBe(true));
     await items.complete('b');
+    const undoing = vi.spyOn(items, 'undo');
     toastQueue.choose(lastToast()!.id);
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    // The Undo decides once the removal's promise has settled, long settled here: the next turn
+    // of the event loop comes after that decision.
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(undoing).not.toHaveBeenCalled();
     await made.ctx.runMutation(async () => {});
     expect(await isDeleted(made, 'a')).toBe(true);
     expect((await made.ctx.items.get('b'))?.completedAt).toBeTruthy();

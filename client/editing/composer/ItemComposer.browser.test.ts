@@ -226,7 +226,8 @@ describe('ItemComposer', () => {
     await userEvent.type(input, 'Half-typed');
     vi.spyOn(document, 'hasFocus').mockReturnValue(false);
     input.blur();
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    // The composer decides on a timer it sets as the focus leaves; a timer set after it runs after.
+    await new Promise((resolve) => setTimeout(resolve, 0));
     expect(onClose).not.toHaveBeenCalled();
     expect(input.value).toBe('Half-typed');
     await userEvent.clear(input);

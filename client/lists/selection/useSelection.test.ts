@@ -89,14 +89,15 @@ describe('bulk complete and remove', () => {
   });
 
   it('does nothing on a late Undo after another action', async () => {
-    const { engine, store, selection } = await setUp();
+    const { engine, ops, store, selection } = await setUp();
     await pickRows(selection(), 'a', 'b');
     await selection().remove();
     expect(lastToast()?.message).toBe(t('triage.deletedToast', { count: 2 }));
     const undo = lastToast()!.action!;
     await store.update('c', { title: 'renamed' });
+    const undoing = vi.spyOn(ops, 'undo');
     undo.run();
-    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(undoing).not.toHaveBeenCalled();
     expect((await read(engine, 'a'))?.deletedAt).toBeTruthy();
     expect((await read(engine, 'c'))?.title).toBe('renamed');
   });

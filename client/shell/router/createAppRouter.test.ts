@@ -128,24 +128,36 @@ describe('the capture path', () => {
   it.each([
     [700, '/home'],
     [1000, '/'],
-  ])('at %i px opens Quick Add once and lands on %s', async (width, target) => {
-    stubWindowWidth(width);
-    const { router, openQuickAdd } = setup();
-    await router.push('/capture');
-    expect(router.currentRoute.value.fullPath).toBe(target);
-    expect(openQuickAdd).toHaveBeenCalledTimes(1);
-  });
+  ])(
+    'a window that starts on /capture at %i px opens Quick Add once and lands on %s',
+    async (width, target) => {
+      stubWindowWidth(width);
+      const { router, openQuickAdd } = setup();
+      await router.push('/capture');
+      expect(router.currentRoute.value.fullPath).toBe(target);
+      expect(openQuickAdd).toHaveBeenCalledTimes(1);
+    },
+  );
 
-  it('a second arrival asks for Quick Add again, is a duplicate and adds no entry', async () => {
-    const { router, openQuickAdd } = setup();
-    await router.push('/inbox');
-    await router.push('/capture');
-    const failure = await router.push('/capture');
-    expect(failure).toBeTruthy();
-    expect(openQuickAdd).toHaveBeenCalledTimes(2);
-    router.back();
-    await vi.waitFor(() => expect(router.currentRoute.value.fullPath).toBe('/inbox'));
-  });
+  it.each([
+    [700, '/project/p1?tab=notes'],
+    [1000, '/inbox'],
+    [1000, '/settings#sync'],
+  ])(
+    'at %i px from %s opens Quick Add over that screen, which stays, and adds no entry',
+    async (width, start) => {
+      stubWindowWidth(width);
+      const { router, openQuickAdd } = setup();
+      await router.push('/logbook');
+      await router.push(start);
+      expect(await router.push('/capture')).toBeTruthy();
+      expect(await router.push('/capture')).toBeTruthy();
+      expect(router.currentRoute.value.fullPath).toBe(start);
+      expect(openQuickAdd).toHaveBeenCalledTimes(2);
+      router.back();
+      await vi.waitFor(() => expect(router.currentRoute.value.fullPath).toBe('/logbook'));
+    },
+  );
 
   it('resolving a link to /capture opens nothing', () => {
     const { router, openQuickAdd } = setup();

@@ -2,7 +2,12 @@
  * The route table: every path of the client, in match order, with its name, screen properties and
  * redirects, and the window-title label of each named place.
  */
-import type { RouteComponent, RouteLocationNormalized, RouteRecordRaw } from 'vue-router';
+import {
+  START_LOCATION,
+  type RouteComponent,
+  type RouteLocationNormalized,
+  type RouteRecordRaw,
+} from 'vue-router';
 import type { TextKey } from '@i18n';
 import { isNarrowWindow } from './navigation';
 
@@ -103,10 +108,13 @@ export function buildRoutes(screens: ScreenTable, hooks: RouteHooks): RouteRecor
     {
       path: '/capture',
       name: 'capture',
-      // vue-router runs a redirect function only while navigating, never in resolve(): a link to
-      // /capture renders without opening anything.
-      redirect: (to) => {
+      components: {},
+      // vue-router runs a guard only while navigating, never in resolve(): a link to /capture
+      // renders without opening anything. Quick Add opens over the screen the window shows, which
+      // stays; only a window that starts on /capture is taken to its first screen.
+      beforeEnter: (to, from) => {
         hooks.openQuickAdd();
+        if (from !== START_LOCATION) return false;
         return { path: isNarrowWindow() ? '/home' : '/', query: to.query, hash: to.hash };
       },
     },

@@ -82,7 +82,8 @@ describe('the scroll memory', () => {
     await nextTick();
     window.dispatchEvent(new WheelEvent('wheel', { deltaY: 10 }));
     await vi.waitFor(() => expect(rowsShown()).toBe(true));
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    // A restore still running would set the offset on the next frame.
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
     expect(root().scrollTop).toBe(0);
   });
 

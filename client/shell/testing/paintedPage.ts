@@ -22,3 +22,12 @@ export function paintPage(theme: 'light' | 'dark' = 'light'): void {
 export async function settled(element: Element): Promise<void> {
   await Promise.all(element.getAnimations({ subtree: true }).map((animation) => animation.finished));
 }
+
+/**
+ * Resolves once a menu or popover that has just closed has run its own return of the focus: its
+ * focus scope does that on a timer it sets as it unmounts, and a timer set after that one runs
+ * after it.
+ */
+export function focusReturned(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}

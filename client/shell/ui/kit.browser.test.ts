@@ -14,7 +14,7 @@ import Popover from './Popover.vue';
 import Splitter from './Splitter.vue';
 import Switch from './Switch.vue';
 import { useFocusTrap } from './useFocusTrap';
-import { paintPage, settled } from '../testing/paintedPage';
+import { focusReturned, paintPage, settled } from '../testing/paintedPage';
 
 paintPage();
 
@@ -327,7 +327,7 @@ describe('AppMenu', () => {
     await userEvent.keyboard('{Enter}');
     await waitFor(() => expect(screen.queryByRole('menu')).toBeNull());
     await waitFor(() => expect(document.activeElement).toBe(notes));
-    await new Promise((resolve) => setTimeout(resolve, 100));
+    await focusReturned();
     expect(document.activeElement).toBe(notes);
     expect(blurs).not.toHaveBeenCalled();
 
@@ -459,7 +459,7 @@ describe('the thin wrappers', () => {
     await waitFor(() => expect(screen.queryByRole('menu')).toBeNull());
     const notes = screen.getByRole('textbox', { name: 'Notes' });
     await waitFor(() => expect(document.activeElement).toBe(notes));
-    await new Promise((resolve) => setTimeout(resolve, 100));
+    await focusReturned();
     expect(document.activeElement).toBe(notes);
     expect(blurs).not.toHaveBeenCalled();
   });

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { computed, reactive, ref } from 'vue';
 import { updateItem } from '@core';
 import { makeItem, useTestEngines } from '@core/testing';
@@ -7,13 +7,13 @@ import { useAssignments } from './useAssignments';
 
 const engines = useTestEngines();
 
-const waitFor = async (check: () => boolean) => {
-  const deadline = Date.now() + 2000;
-  while (!check()) {
-    if (Date.now() > deadline) throw new Error('timed out');
-    await new Promise((resolve) => setTimeout(resolve, 5));
-  }
-};
+const waitFor = (check: () => boolean) =>
+  vi.waitFor(
+    () => {
+      if (!check()) throw new Error('not yet');
+    },
+    { timeout: 10_000 },
+  );
 
 async function setUp(userId: string | null) {
   const own = engines();

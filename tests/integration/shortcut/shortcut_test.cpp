@@ -25,8 +25,8 @@ class ShortcutX11 : public ::testing::Test {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs an X display (Xvfb)";
   }
 
-  // Runs `command` while the main loop turns, and keeps turning it a little afterwards.
-  static void run_while_looping(const std::string& command) {
+  // Runs `command` while the main loop turns, and keeps turning it until `count` events have come.
+  void run_until_events(const std::string& command, std::size_t count) {
     GPid pid = 0;
     gchar* argv[] = {const_cast<gchar*>("/bin/sh"), const_cast<gchar*>("-c"),
                      const_cast<gchar*>(command.c_str()), nullptr};
@@ -41,11 +41,10 @@ class ShortcutX11 : public ::testing::Test {
         },
         &done);
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!done && std::chrono::steady_clock::now() < deadline)
-      g_main_context_iteration(nullptr, FALSE);
+    while ((!done || events_.size() < count) && std::chrono::steady_clock::now() < deadline) {
+      if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+    }
     ASSERT_TRUE(done);
-    const auto settle = std::chrono::steady_clock::now() + 300ms;
-    while (std::chrono::steady_clock::now() < settle) g_main_context_iteration(nullptr, FALSE);
   }
 
   std::vector<ShortcutState> events_;
@@ -59,13 +58,18 @@ TEST_F(ShortcutX11, HoldingTheKeysGivesOnePressAndOneRelease) {
   ASSERT_TRUE(std::holds_alternative<std::unique_ptr<GlobalShortcutX11>>(registration))
       << std::get<std::string>(registration);
   // Held longer than the server's auto-repeat delay, so repeated presses arrive.
-  run_while_looping("xdotool keydown ctrl+shift+space; sleep 1.2; xdotool keyup ctrl+shift+space");
+  run_until_events("xdotool keydown ctrl+shift+space; sleep 1.2; xdotool keyup ctrl+shift+space",
+                   2);
   EXPECT_THAT(events_, ElementsAre(ShortcutState::pressed, ShortcutState::released));
 
+  // Other combinations give nothing: the display delivers in order, so once the closing press of
+  // the registered one has come, any event of theirs would have come before it.
   events_.clear();
-  run_while_looping(
-      "xdotool keydown ctrl+space; xdotool keyup ctrl+space; xdotool key shift+space");
-  EXPECT_TRUE(events_.empty());
+  run_until_events(
+      "xdotool keydown ctrl+space; xdotool keyup ctrl+space; xdotool key shift+space; "
+      "xdotool key ctrl+shift+space",
+      2);
+  EXPECT_THAT(events_, ElementsAre(ShortcutState::pressed, ShortcutState::released));
 }
 
 TEST_F(ShortcutX11, ReleasingTheGrabLetsTheCombinationBeRegisteredAgain) {
@@ -75,7 +79,7 @@ TEST_F(ShortcutX11, ReleasingTheGrabLetsTheCombinationBeRegisteredAgain) {
   }
   auto again = GlobalShortcutX11::register_shortcut("CmdOrCtrl+Shift+Space", record());
   ASSERT_TRUE(std::holds_alternative<std::unique_ptr<GlobalShortcutX11>>(again));
-  run_while_looping("xdotool key ctrl+shift+space");
+  run_until_events("xdotool key ctrl+shift+space", 2);
   EXPECT_THAT(events_, ElementsAre(ShortcutState::pressed, ShortcutState::released));
 }
 

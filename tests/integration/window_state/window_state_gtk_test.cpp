@@ -7,10 +7,12 @@
 #include <gtk/gtk.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/framework/plugins/window_state.hpp"
@@ -23,13 +25,36 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-void pump(std::chrono::milliseconds how_long) {
-  const auto until = std::chrono::steady_clock::now() + how_long;
-  while (std::chrono::steady_clock::now() < until) {
+// Runs the main loop until `done` holds or ten seconds have passed; answers whether it held.
+template <class Condition>
+bool pump_until(Condition done) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
     g_usleep(10000);
   }
+  return true;
+}
+
+std::pair<int, int> size_of(GtkWindow* window) {
+  int w = 0, h = 0;
+  gtk_window_get_size(window, &w, &h);
+  return {w, h};
+}
+
+std::pair<int, int> position_of(GtkWindow* window) {
+  int x = 0, y = 0;
+  gtk_window_get_position(window, &x, &y);
+  return {x, y};
+}
+
+// The keeper has seen window "main" configured on the screen: its placement has a position.
+bool keeper_placed(const WindowStateKeeper& keeper) {
+  const auto placements = keeper.placements();
+  const auto main = placements.find("main");
+  return main != placements.end() && main->second.x.has_value();
 }
 
 std::vector<std::string> net_wm_state(GtkWindow* window) {
@@ -49,6 +74,11 @@ std::vector<std::string> net_wm_state(GtkWindow* window) {
   }
   if (data) XFree(data);
   return names;
+}
+
+bool has_state(GtkWindow* window, const std::string& name) {
+  const auto state = net_wm_state(window);
+  return std::find(state.begin(), state.end(), name) != state.end();
 }
 
 class WindowStateOnX11 : public ::testing::Test {
@@ -79,10 +109,14 @@ TEST_F(WindowStateOnX11, SizeAndPositionComeBackOnTheNextStart) {
     GtkWindow* window = new_window();
     keeper.attach(window, "main");
     gtk_widget_show_all(GTK_WIDGET(window));
-    pump(200ms);
+    ASSERT_TRUE(pump_until([&] { return keeper_placed(keeper); }));
     gtk_window_resize(window, 700, 500);
     gtk_window_move(window, 130, 90);
-    pump(400ms);
+    ASSERT_TRUE(pump_until([&] {
+      const auto placements = keeper.placements();
+      return placements.count("main") == 1 &&
+             placements.at("main") == WindowPlacement{700, 500, 130, 90, false};
+    }));
     gtk_widget_destroy(GTK_WIDGET(window));
     ASSERT_FALSE(keeper.save().has_value());
   }
@@ -98,12 +132,12 @@ TEST_F(WindowStateOnX11, SizeAndPositionComeBackOnTheNextStart) {
   GtkWindow* window = new_window();
   next.attach(window, "main");
   gtk_widget_show_all(GTK_WIDGET(window));
-  pump(300ms);
-  int w = 0, h = 0, x = 0, y = 0;
-  gtk_window_get_size(window, &w, &h);
-  gtk_window_get_position(window, &x, &y);
-  EXPECT_EQ(std::make_pair(w, h), std::make_pair(700, 500));
-  EXPECT_EQ(std::make_pair(x, y), std::make_pair(130, 90));
+  pump_until([&] {
+    return size_of(window) == std::make_pair(700, 500) &&
+           position_of(window) == std::make_pair(130, 90);
+  });
+  EXPECT_EQ(size_of(window), std::make_pair(700, 500));
+  EXPECT_EQ(position_of(window), std::make_pair(130, 90));
   EXPECT_TRUE(net_wm_state(window).empty());
   gtk_widget_destroy(GTK_WIDGET(window));
 }
@@ -115,14 +149,15 @@ TEST_F(WindowStateOnX11, MaximizedIsRequestedAndLostPositionsAreClamped) {
   GtkWindow* window = new_window();
   keeper.attach(window, "main");
   gtk_widget_show_all(GTK_WIDGET(window));
-  pump(300ms);
-  int x = 0, y = 0;
-  gtk_window_get_position(window, &x, &y);
   // The Xvfb screen is 1920×1080 at the origin: the bottom-left corner that fits 640×480.
-  EXPECT_EQ(std::make_pair(x, y), std::make_pair(0, 1080 - 480));
-  const auto state = net_wm_state(window);
-  EXPECT_NE(std::find(state.begin(), state.end(), "_NET_WM_STATE_MAXIMIZED_HORZ"), state.end());
-  EXPECT_NE(std::find(state.begin(), state.end(), "_NET_WM_STATE_MAXIMIZED_VERT"), state.end());
+  const auto corner = std::make_pair(0, 1080 - 480);
+  pump_until([&] {
+    return position_of(window) == corner && has_state(window, "_NET_WM_STATE_MAXIMIZED_HORZ") &&
+           has_state(window, "_NET_WM_STATE_MAXIMIZED_VERT");
+  });
+  EXPECT_EQ(position_of(window), corner);
+  EXPECT_TRUE(has_state(window, "_NET_WM_STATE_MAXIMIZED_HORZ"));
+  EXPECT_TRUE(has_state(window, "_NET_WM_STATE_MAXIMIZED_VERT"));
   gtk_widget_destroy(GTK_WIDGET(window));
 }
 
@@ -132,10 +167,10 @@ TEST_F(WindowStateOnX11, CorruptFileLeavesTheConfiguredPlacement) {
   GtkWindow* window = new_window();
   keeper.attach(window, "main");
   gtk_widget_show_all(GTK_WIDGET(window));
-  pump(300ms);
-  int w = 0, h = 0;
-  gtk_window_get_size(window, &w, &h);
-  EXPECT_EQ(std::make_pair(w, h), std::make_pair(1180, 800));
+  // The first configuration the window gets is its whole placement: nothing of the file comes
+  // later.
+  ASSERT_TRUE(pump_until([&] { return keeper_placed(keeper); }));
+  EXPECT_EQ(size_of(window), std::make_pair(1180, 800));
   gtk_widget_destroy(GTK_WIDGET(window));
   ASSERT_FALSE(keeper.save().has_value());
   EXPECT_EQ(keeper.placements().at("main").width, 1180);

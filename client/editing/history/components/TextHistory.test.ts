@@ -55,8 +55,12 @@ describe('TextHistory inline', () => {
   it('shows nothing for an item without revisions', async () => {
     const engine = newEngine();
     await seed(engine, 'i1', 0);
+    await seed(engine, 'i2', 1);
     const { container } = render(TextHistory, { props: { itemId: 'i1' } });
-    await new Promise((resolve) => setTimeout(resolve, 20));
+    // A history opened after it reads the same database after it: once that one shows, this one
+    // has read its own.
+    render(TextHistory, { props: { itemId: 'i2' } });
+    await screen.findByText(`${t('recovery.textHistory')} · 1`);
     expect(container.textContent?.trim()).toBe('');
   });
 

@@ -1,0 +1,89 @@
+# Runs the parts of a long command side by side, each with its output in a log file of its own,
+# and reports each part when it ends: the time it took and, when it failed, its whole log. Sourced
+# by scripts/test.sh and e2e/run.sh, which set first:
+#   stage_tag    the tag of the report lines, e.g. "[test]"
+#   stage_logs   the folder of the logs (one <name>.log a part)
+#   stage_slots  how many parts run at once
+# A part's own report lines of the same shape (a nested runner's, say) are shown with its report.
+
+declare -A stage_pid=() stage_started=() stage_rc=() stage_took=()
+stage_order=()
+
+stage_log() { printf '%s/%s.log' "$stage_logs" "${1// /-}"; }
+
+stage_duration() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
+
+# stage_start NAME COMMAND...: starts COMMAND in the background once fewer than stage_slots parts
+# run; its output goes to its log.
+stage_start() {
+  local name="$1"
+  shift
+  while [ "${#stage_pid[@]}" -ge "$stage_slots" ]; do stage_wait_any; done
+  mkdir -p "$stage_logs"
+  stage_started[$name]=$SECONDS
+  "$@" >"$(stage_log "$name")" 2>&1 </dev/null &
+  stage_pid[$name]=$!
+  stage_order+=("$name")
+}
+
+stage_report() {
+  local name="$1" rc="$2"
+  local took=$((SECONDS - stage_started[$name]))
+  unset "stage_pid[$name]"
+  stage_rc[$name]=$rc
+  stage_took[$name]=$took
+  local log
+  log="$(stage_log "$name")"
+  if [ "$rc" -eq 0 ]; then
+    echo "$stage_tag $name: passed in $(stage_duration "$took")"
+    grep -E '^\[[a-z0-9 -]+\] .+: passed in [0-9]+m[0-9]{2}s$' "$log" | sed 's/^/  /'
+  else
+    echo "$stage_tag $name: failed (exit $rc) in $(stage_duration "$took"); its output ($log):"
+    sed 's/^/  | /' "$log"
+  fi
+}
+
+# Waits for whichever running part ends first and reports it.
+stage_wait_any() {
+  local ended="" rc=0
+  wait -n -p ended "${stage_pid[@]}"
+  rc=$?
+  local name
+  for name in "${!stage_pid[@]}"; do
+    if [ "${stage_pid[$name]}" = "$ended" ]; then
+      stage_report "$name" "$rc"
+      return
+    fi
+  done
+}
+
+# stage_wait NAME: waits for that part (reporting the others that end first); answers its status.
+stage_wait() {
+  while [ -n "${stage_pid[$1]:-}" ]; do stage_wait_any; done
+  return "${stage_rc[$1]}"
+}
+
+stage_wait_all() {
+  while [ "${#stage_pid[@]}" -gt 0 ]; do stage_wait_any; done
+}
+
+# stage_run NAME COMMAND...: runs one part on its own and answers its status.
+stage_run() {
+  stage_start "$@"
+  stage_wait "$1"
+}
+
+# Answers 0 when every part reported so far passed.
+stage_all_passed() {
+  local name
+  for name in "${!stage_rc[@]}"; do [ "${stage_rc[$name]}" -eq 0 ] || return 1; done
+}
+
+# The closing table: every part with the time it took, in the order they started.
+stage_times() {
+  echo "$stage_tag times:"
+  local name
+  for name in "${stage_order[@]}"; do
+    [ -n "${stage_took[$name]:-}" ] && printf '  %-32s %s\n' "$name" "$(stage_duration "${stage_took[$name]}")"
+  done
+}
