@@ -232,7 +232,7 @@ describe('the label words and forms', () => {
 describe('the calendar labels', () => {
   it.each<[LocaleCode, string, string, string, string]>([
     ['en', 'December 2026', 'MON', 'SUN', 'Wednesday, December 16, 2026'],
-    ['ru', 'декабрь 2026 г.', 'ПН', 'ВС', 'среда, 16 декабря 2026 г.'],
+    ['ru', 'Декабрь 2026 г.', 'ПН', 'ВС', 'среда, 16 декабря 2026 г.'],
   ])('read in %s as a month calendar shows them', (code, title, monday, sunday, day) => {
     const info = getLocaleInfo(code);
     expect(monthTitle(info, 2026, 12)).toBe(title);

@@ -215,10 +215,9 @@ export function timeAgo(t: TextFunction, value: unknown, now?: Date | number): s
 
 /** A calendar month's heading ("December 2026"). */
 export function monthTitle(info: LocaleInfo, year: number, month: number): string {
-  return formatDay(
+  return capitalise(
     info,
-    'monthYear',
-    `${String(year).padStart(4, '0')}-${String(month).padStart(2, '0')}-01`,
+    formatDay(info, 'monthYear', `${String(year).padStart(4, '0')}-${String(month).padStart(2, '0')}-01`),
   );
 }
 

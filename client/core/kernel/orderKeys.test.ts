@@ -1,6 +1,38 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
-import { ORDER_KEY_DIGITS, orderKeyAfter, orderKeyBetween, orderKeyForPlacement } from './orderKeys';
+import {
+  isOrderKey,
+  ORDER_KEY_DIGITS,
+  orderKeyAfter,
+  orderKeyBetween,
+  orderKeyForPlacement,
+} from './orderKeys';
+
+describe('isOrderKey', () => {
+  it.each([
+    ['V', true],
+    ['a1Z', true],
+    ['', false],
+    ['V0', false],
+    ['k!', false],
+    ['é', false],
+  ])('%j is a key: %s', (key, valid) => expect(isOrderKey(key)).toBe(valid));
+
+  it('holds for every key the functions make', () => {
+    fc.assert(
+      fc.property(fc.array(fc.boolean(), { maxLength: 30 }), (lefts) => {
+        let low: string | null = null;
+        let high: string | null = null;
+        for (const left of lefts) {
+          const key = orderKeyBetween(low, high);
+          expect(isOrderKey(key)).toBe(true);
+          if (left) high = key;
+          else low = key;
+        }
+      }),
+    );
+  });
+});
 
 describe('orderKeyBetween', () => {
   it.each([

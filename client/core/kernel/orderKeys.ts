@@ -50,6 +50,13 @@ function midpoint(a: string, b: string | null): string {
   return ORDER_KEY_DIGITS.charAt(x) + midpoint(a.slice(1), null);
 }
 
+/** Whether the text is a key the functions here accept: digits of the alphabet, not ending in zero. */
+export function isOrderKey(key: string): boolean {
+  if (key === '' || key.endsWith(ZERO)) return false;
+  for (const digit of key) if (digitValue(digit) < 0) return false;
+  return true;
+}
+
 /** A new key strictly between a and b; null is an open end, and both null give "V". */
 export function orderKeyBetween(a: string | null, b: string | null): string {
   if (a !== null && b !== null && a >= b) {

@@ -5,7 +5,7 @@
  */
 
 import type { EngineContext } from '../engine/context';
-import { orderKeyBetween } from '../kernel/orderKeys';
+import { isOrderKey, orderKeyBetween } from '../kernel/orderKeys';
 import { doneStateOf, initialStateOf, normalizeWorkflowId } from '../kernel/workflows';
 import type { Item } from '../model/records';
 import { isLive } from '../repo/repositories';
@@ -37,8 +37,22 @@ export async function liveSiblings(ctx: EngineContext, fields: SiblingFields): P
   return ctx.db.items.filter(sameKey).toArray();
 }
 
+const reportedBadKeys = new Set<string>();
+
+/**
+ * The item's order key, or null when it has none or a malformed one (a row
+ * written by an older or foreign client): such a sibling is passed over, so
+ * one bad row never stops placing items in its list. Each bad row is logged
+ * once.
+ */
 function orderOf(item: Item): string | null {
-  return typeof item.order === 'string' ? item.order : null;
+  if (typeof item.order !== 'string') return null;
+  if (isOrderKey(item.order)) return item.order;
+  if (!reportedBadKeys.has(item.id)) {
+    reportedBadKeys.add(item.id);
+    console.warn('[core] an item with a malformed order key is passed over in placing', { id: item.id });
+  }
+  return null;
 }
 
 /** The key that places an item after every live sibling ("V" when there is none). */

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { orderKeyBetween } from '../kernel/orderKeys';
 import type { Item, SyncedRow } from '../model/records';
 import { RECOVERY_TABLES } from '../model/tables';
@@ -135,6 +135,25 @@ describe('createItem', () => {
     await made.ctx.items.put(makeItem('c', { projectId: 'p1', parentId: 'a', order: 'z' }));
     const row = await createItem(made, { title: 'new', projectId: 'p1' });
     expect(row.order).toBe(orderKeyBetween('k', null));
+  });
+
+  it.each([
+    ['a digit outside the alphabet', 'k!'],
+    ['a trailing zero digit', 'k0'],
+  ])('places a new item past a sibling whose key has %s, and logs it once', async (_case, bad) => {
+    const made = engine();
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    try {
+      await made.ctx.items.put(makeItem('good', { order: 'k' }));
+      await made.ctx.items.put(makeItem(`bad-${bad}`, { order: bad }));
+      const first = await createItem(made, { title: 'first' });
+      const second = await createItem(made, { title: 'second' });
+      expect(first.order).toBe(orderKeyBetween('k', null));
+      expect(second.order! > first.order!).toBe(true);
+      expect(warn.mock.calls.filter(([text]) => String(text).startsWith('[core]'))).toHaveLength(1);
+    } finally {
+      warn.mockRestore();
+    }
   });
 
   it('gives creations started together distinct keys in their order', async () => {

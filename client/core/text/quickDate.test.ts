@@ -268,13 +268,19 @@ describe('evening', () => {
     ['Купить хлеб сегодня вечером', { phrases: ['сегодня вечером'] }],
     ['Позвонить вечером в 7', { day: '2026-03-11', evening: true, title: 'Позвонить в 7' }],
     ['Купить хлеб сегодня, вечером', { day: '2026-03-11', evening: true, title: 'Купить хлеб' }],
+    ['купить хлеб завтра вечером', { day: '2026-03-12', evening: true, title: 'купить хлеб' }],
+    ['позвонить маме в пятницу вечером', { day: '2026-03-13', evening: true, title: 'позвонить маме' }],
+    ['call mum tomorrow evening', { day: '2026-03-12', evening: true, title: 'call mum' }],
+    ['call mum friday evening', { day: '2026-03-13', evening: true, title: 'call mum' }],
+    ['call mum on friday in the evening', { day: '2026-03-13', evening: true, title: 'call mum' }],
+    ['Позвонить завтра вечером в 7', { day: '2026-03-12', evening: true, time: '19:00', title: 'Позвонить' }],
+    ['Call friday evening at 8', { day: '2026-03-13', evening: true, time: '20:00', title: 'Call' }],
   ];
   it.each(cases)('%s', (text, expected) => {
     expectParse(text, WEDNESDAY, expected);
   });
 
   const notEvening: [string, Expected][] = [
-    ['купить хлеб завтра вечером', { day: '2026-03-12', title: 'купить хлеб вечером' }],
     ['Позвонить вечером в 19:00', { day: '2026-03-11', time: '19:00', title: 'Позвонить вечером' }],
     ['Buy bread in the  evening tomorrow', { day: '2026-03-12', title: 'Buy bread in the evening' }],
   ];
@@ -282,6 +288,91 @@ describe('evening', () => {
     const result = parseQuickDate(text, WEDNESDAY);
     expect(summary(result)).toMatchObject(expected);
     expect(result?.evening).toBeUndefined();
+  });
+});
+
+describe('a day of the month with a monthly repeat', () => {
+  const cases: [string, Date, Expected][] = [
+    [
+      'pay rent every month on the 1st',
+      WEDNESDAY,
+      { day: '2026-04-01', recurrence: { freq: 'monthly', dayOfMonth: 1 }, title: 'pay rent' },
+    ],
+    [
+      'каждый месяц 1-го числа оплатить квартиру',
+      WEDNESDAY,
+      { day: '2026-04-01', recurrence: { freq: 'monthly', dayOfMonth: 1 }, title: 'оплатить квартиру' },
+    ],
+    [
+      'Pay rent every month on the 15th',
+      WEDNESDAY,
+      { day: '2026-03-15', recurrence: { freq: 'monthly', dayOfMonth: 15 }, title: 'Pay rent' },
+    ],
+    [
+      'pay every month on the 11th',
+      WEDNESDAY,
+      { day: '2026-03-11', recurrence: { freq: 'monthly', dayOfMonth: 11 } },
+    ],
+    ['оплатить 15 числа каждый месяц', WEDNESDAY, { day: '2026-03-15', title: 'оплатить' }],
+    [
+      'оплатить ежемесячно 15-го',
+      WEDNESDAY,
+      { day: '2026-03-15', recurrence: { freq: 'monthly', dayOfMonth: 15 } },
+    ],
+    [
+      'report every 2 months on the 3rd',
+      WEDNESDAY,
+      { day: '2026-04-03', recurrence: { freq: 'monthly', interval: 2, dayOfMonth: 3 } },
+    ],
+    ['close books every month on the 31st', local(2026, 4, 5), { day: '2026-05-31' }],
+    ['pay every month on the 1st at 9am', WEDNESDAY, { day: '2026-04-01', time: '09:00', title: 'pay' }],
+  ];
+  it.each(cases)('%s', (text, now, expected) => {
+    expectParse(text, now, expected);
+  });
+
+  it.each([
+    ['meet on the 1st', 'meet on the 1st'],
+    ['отчёт 15 числа каждую неделю', 'отчёт 15 числа'],
+  ])('without a monthly repeat %s keeps the words in the title', (text, title) => {
+    const result = parseQuickDate(text, WEDNESDAY);
+    expect(result?.title ?? text).toBe(title);
+    expect(result?.recurrence?.dayOfMonth).toBeUndefined();
+  });
+});
+
+describe('the bare hour after a repeat phrase', () => {
+  it.each([
+    ['every day at 8 take pills', { day: '2026-03-12', time: '08:00', title: 'take pills' }],
+    ['каждый день в 9 зарядка', { day: '2026-03-12', time: '09:00', title: 'зарядка' }],
+    ['every day at 16 stretch', { day: '2026-03-11', time: '16:00', title: 'stretch' }],
+    ['каждый понедельник в 10 планёрка', { day: '2026-03-16', time: '10:00', title: 'планёрка' }],
+    ['каждый день в 5 класс', { recurrence: { freq: 'daily' }, title: 'в 5 класс' }],
+  ] as [string, Expected][])('%s', (text, expected) => {
+    expectParse(text, WEDNESDAY, expected);
+  });
+});
+
+describe('words that name no day and no repeat', () => {
+  it.each([
+    ['The 5th Wave'],
+    ['paprika'],
+    ['Marching band practice'],
+    ['Sun Tzu notes'],
+    ['May the best one win'],
+    ['room 2nd floor'],
+    ['прочитать «Мастер и Маргарита»'],
+  ])('%s is left as it is', (text) => {
+    expect(parseQuickDate(text, WEDNESDAY)).toBeNull();
+  });
+
+  it.each([
+    ['Уборка воскресенье', '2026-03-15'],
+    ['clean sunday', '2026-03-15'],
+  ])('a lone weekday in %s is that day, never a weekly repeat', (text, day) => {
+    const result = parseQuickDate(text, WEDNESDAY);
+    expect(result).toMatchObject({ day });
+    expect(result?.recurrence).toBeUndefined();
   });
 });
 

@@ -12,7 +12,16 @@ import { daysUntilWeekday, localWeekday, todayKey, type Instant } from './dayCho
 import { DAY_RULES, type DayContext } from './dayRules';
 import { cutOut, findFirst, findFirstBetween, matchAt, wholeWords, type FoundPhrase } from './phraseMatch';
 import { parseRecurrencePhrase } from './recurrencePhrase';
-import { BARE_HOUR, EVENING, RELATIVE_TIME, TIME_RULES, relativeMinutes, type TimeOfDay } from './timeRules';
+import { monthDayAhead, MONTH_DAY } from './monthDay';
+import {
+  BARE_HOUR,
+  DAY_EVENING,
+  EVENING,
+  RELATIVE_TIME,
+  TIME_RULES,
+  relativeMinutes,
+  type TimeOfDay,
+} from './timeRules';
 import { cleanCaptureTitle, keepLeadingCapital } from './titleCleaning';
 
 export interface QuickDateResult {
@@ -68,9 +77,10 @@ class Reading {
   }
 }
 
-function readRepeat(reading: Reading): void {
+/** Reads the repeat phrase; returns where it stood. */
+function readRepeat(reading: Reading): number | null {
   const repeat = parseRecurrencePhrase(reading.rest);
-  if (!repeat) return;
+  if (!repeat) return null;
   reading.recurrence = repeat.rule;
   reading.take({
     start: repeat.index,
@@ -78,6 +88,18 @@ function readRepeat(reading: Reading): void {
     text: repeat.phrase,
     groups: [],
   });
+  return repeat.index;
+}
+
+/** A monthly repeat takes the day of the month the line names («1-го числа», "on the 15th"). */
+function readMonthDay(reading: Reading): void {
+  const rule = reading.recurrence;
+  if (rule?.freq !== 'monthly' || rule.dayOfMonth !== undefined) return;
+  const phrase = reading.find(MONTH_DAY);
+  const day = phrase ? Number(phrase.groups.find((group) => group !== undefined)) : 0;
+  if (!phrase || day < 1 || day > 31) return;
+  reading.recurrence = { ...rule, dayOfMonth: day };
+  reading.take(phrase);
 }
 
 /** The first day rule that occurs and names a day; returns where its phrase stood. */
@@ -89,9 +111,19 @@ function readDay(reading: Reading, context: DayContext): number | null {
     reading.day = day;
     if (rule.evening) reading.evening = true;
     reading.take(phrase);
+    readDayEvening(reading, phrase.start);
     return phrase.start;
   }
   return null;
+}
+
+/** The evening word right after a day phrase ("friday evening", «завтра вечером»). */
+function readDayEvening(reading: Reading, at: number): void {
+  if (reading.evening) return;
+  const phrase = matchAt(reading.rest, DAY_EVENING, at);
+  if (!phrase) return;
+  reading.evening = true;
+  reading.take(phrase);
 }
 
 function readBareHour(reading: Reading, at: number): void {
@@ -125,18 +157,26 @@ function readTime(reading: Reading): void {
   }
 }
 
-/** The evening word counts only without a time and on today or no day yet. */
+/**
+ * The evening word counts only without a time: it marks the evening of the
+ * day already read, or of today when none was.
+ */
 function readEvening(reading: Reading, today: DateKey): void {
-  if (reading.evening || reading.time || (reading.day !== null && reading.day !== today)) return;
+  if (reading.evening || reading.time) return;
   const phrase = reading.find(EVENING);
   if (!phrase) return;
   reading.evening = true;
-  reading.day = today;
+  reading.day ??= today;
   reading.take(phrase);
 }
 
-/** The day when no day phrase named one: from the repeat's weekdays, or by the time still to come today. */
+/**
+ * The day when no day phrase named one: from the repeat's weekdays or day of
+ * the month, or by the time still to come today.
+ */
 function defaultDay(reading: Reading, context: DayContext, now: Date): DateKey {
+  const dayOfMonth = reading.recurrence?.dayOfMonth;
+  if (typeof dayOfMonth === 'number') return monthDayAhead(context.today, dayOfMonth);
   const weekdays = reading.recurrence?.weekdays;
   if (weekdays && weekdays.length > 0) {
     const ahead = Math.min(...weekdays.map((iso) => daysUntilWeekday(context.weekday, iso % 7)));
@@ -159,10 +199,15 @@ export function parseQuickDate(text: string, now: Instant = new Date()): QuickDa
   const context: DayContext = { today: todayKey(current), weekday: localWeekday(current) };
   const reading = new Reading(text);
 
-  readRepeat(reading);
+  // The hour right after a repeat ("every day at 8") is read as the one
+  // after a day phrase is, before the day rules shift the text.
+  const repeatAt = readRepeat(reading);
+  if (repeatAt !== null) readBareHour(reading, repeatAt);
+  readMonthDay(reading);
   const dayAt = readDay(reading, context);
-  if (dayAt !== null) readBareHour(reading, dayAt);
-  else readRelativeTime(reading, current);
+  if (dayAt !== null) {
+    if (!reading.time) readBareHour(reading, dayAt);
+  } else if (!reading.time) readRelativeTime(reading, current);
   if (!reading.time) readTime(reading);
   readEvening(reading, context.today);
 

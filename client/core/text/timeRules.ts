@@ -86,3 +86,6 @@ export function relativeMinutes([ruCount, ruUnit, enCount, enUnit]: (string | un
 }
 
 export const EVENING = wholeWords('вечером|in the evening');
+
+/** The evening word right after a day phrase, matched from where the day phrase stood. */
+export const DAY_EVENING = /\s*(?:вечером|evening|in the evening)(?![\p{L}\p{Nd}])/iuy;

@@ -45,12 +45,18 @@ function dropDanglingWords(text: string): string {
 }
 
 /**
- * Whitespace runs become one space, spaces before , . ; : ! ? go, the
+ * The spaces that go: before , . ; : and before a "!" or "?" that ends a word or the
+ * text; a "!" or "?" that opens a word ("!1", "?why") keeps its space.
+ */
+const SPACE_BEFORE_MARK = / (?=[,.;:]|[!?]+(?:[\s,.;:]|$))/g;
+
+/**
+ * Whitespace runs become one space, spaces before punctuation go (see above), the
  * separators at both ends go (a closing full stop, "!" or "?" stays), and
  * dangling prepositions at the end go.
  */
 export function cleanCaptureTitle(text: string): string {
-  const spaced = text.replace(/\s+/gu, ' ').replace(/ (?=[,.;:!?])/g, '');
+  const spaced = text.replace(/\s+/gu, ' ').replace(SPACE_BEFORE_MARK, '');
   return dropDanglingWords(trimSet(spaced, LEADING_DROP, TRAILING_DROP));
 }
 

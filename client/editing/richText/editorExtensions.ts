@@ -20,6 +20,8 @@ export interface EditorExtensionOptions {
   mentionItems?: MentionItems;
   /** The placeholder text, read afresh on every draw so that it follows the owner's prop. */
   placeholder?: () => string;
+  /** The accessible name of a checklist item's box, from the item's text and whether it is ticked. */
+  checklistItemLabel?: (text: string, checked: boolean) => string;
 }
 
 /** Only typed or pasted addresses with these beginnings become links on their own. */
@@ -128,7 +130,16 @@ export function editorExtensions(options: EditorExtensionOptions = {}): AnyExten
     SafeLink,
     CodeBlockLowlight.configure({ lowlight: codeHighlighter() }),
     TaskList,
-    TaskItem.configure({ nested: true }),
+    TaskItem.configure({
+      nested: true,
+      ...(options.checklistItemLabel
+        ? {
+            a11y: {
+              checkboxLabel: (node, checked) => options.checklistItemLabel?.(node.textContent, checked) ?? '',
+            },
+          }
+        : {}),
+    }),
     ResizableTable,
     TableRow,
     SpanHeader,

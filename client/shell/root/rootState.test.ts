@@ -58,6 +58,14 @@ describe('createRootState', () => {
     expect(shown(state)).toEqual({ splash: false, gate: true, frame: false });
   });
 
+  it.each([
+    [null, true],
+    ['2024-12-31', false],
+    ['2025-01-01', false],
+  ])('a stored greeting day of %o makes the first start %o', (day, first) => {
+    expect(stateOf(false, true, day).root.firstStart).toBe(first);
+  });
+
   it('a later confirmed sign-out swaps the frame for the gate', () => {
     const state = stateOf(false, true, '2025-01-01');
     state.gate.showGate.value = true;

@@ -17,6 +17,8 @@ export interface GateView {
 export interface RootState {
   /** The greeting already ran to its end today. */
   shownToday: boolean;
+  /** No greeting ever ran to its end on this device: the very first start. */
+  firstStart: boolean;
   splashDone: Readonly<Ref<boolean>>;
   appReady: Ref<boolean>;
   showSplash: ComputedRef<boolean>;
@@ -46,7 +48,8 @@ export function createRootState({
   storage = pageStorage,
   now = () => new Date(),
 }: RootStateOptions): RootState {
-  const shownToday = readSplashDay(storage) === localDateKey(now());
+  const splashDay = readSplashDay(storage);
+  const shownToday = splashDay === localDateKey(now());
   const splashDone = shallowRef(shownToday);
   const appReady = shallowRef(false);
   const showSplash = computed(
@@ -54,6 +57,7 @@ export function createRootState({
   );
   return {
     shownToday,
+    firstStart: splashDay === null,
     splashDone,
     appReady,
     showSplash,

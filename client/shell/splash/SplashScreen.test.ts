@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { nextTick } from 'vue';
 import { mount } from '@vue/test-utils';
 import SplashScreen from './SplashScreen.vue';
+import { GREETINGS } from './greetings';
 
 function reducedMotion(reduced: boolean) {
   vi.stubGlobal('matchMedia', (query: string) => ({
@@ -43,6 +44,19 @@ describe('SplashScreen', () => {
     expect(wrapper.emitted('done')).toHaveLength(1);
     await at(10_000);
     expect(wrapper.emitted('done')).toHaveLength(1);
+  });
+
+  it('greets a first start with the time of day, never as a return', async () => {
+    reducedMotion(false);
+    const morning = () => new Date(2025, 0, 6, 9, 0);
+    const wrapper = mount(SplashScreen, {
+      props: { quiet: false, firstStart: true, random: () => 0.05, now: morning },
+    });
+    vi.advanceTimersByTime(680);
+    await nextTick();
+    expect([GREETINGS.ru.morning[0], GREETINGS.en.morning[0]]).toContain(
+      wrapper.get('.splash__greeting').text(),
+    );
   });
 
   it('with reduced motion shows everything at once and is done at 700 ms', async () => {

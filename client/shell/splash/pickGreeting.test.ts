@@ -32,6 +32,18 @@ describe('pickGreeting', () => {
     expect(pickGreeting('en', null, null, new Date(2025, 0, 1, 14, 0), draws(...values))).toBe(text);
   });
 
+  it.each([
+    ['en', 9, 'Good morning'],
+    ['ru', 9, 'Доброе утро'],
+    ['en', 20, 'Good evening'],
+    ['ru', 23, 'Привет, полуночник'],
+  ] as const)('the first start greets in %s at %d:00 with %s, never as a return', (locale, hour, text) => {
+    for (const draw of [0, 0.1, 0.5, 0.99]) {
+      const at = new Date(2025, 0, 6, hour, 0);
+      expect(pickGreeting(locale, 'Anna', 'f', at, () => draw, true)).toBe(text);
+    }
+  });
+
   it('builds the named pool with the gendered lists first and the day lists last', () => {
     expect(namedPool(ru, 8, 6, 'f')).toEqual([...ru.namedF, ...ru.namedMorningF, ...ru.namedWeekend]);
     expect(namedPool(ru, 20, 3, 'm')).toEqual([...ru.namedM, ...ru.namedEveningM]);

@@ -59,19 +59,26 @@ export function timeAndDayPool(lists: Lists, hour: number, weekday: number): str
   return [...lists[timeList(hour)], ...(day ? lists[day] : [])];
 }
 
+/**
+ * The greeting of one start. The very first start greets with the time of
+ * day's own first greeting, since most of the other lists speak to someone
+ * coming back ("Welcome back", "Back at it").
+ */
 export function pickGreeting(
   locale: GreetingLocale,
   name: string | null | undefined,
   gender: Gender | null | undefined,
   now: Date,
   random: RandomSource = Math.random,
+  firstStart = false,
 ): string {
   const lists = GREETINGS[locale];
   const hour = now.getHours();
   const weekday = now.getDay();
   const sex = gender ?? undefined;
   let text: string;
-  if (random() < SPICE_CHANCE) text = pick(lists.spice, random);
+  if (firstStart) text = lists[timeList(hour)][0] ?? '';
+  else if (random() < SPICE_CHANCE) text = pick(lists.spice, random);
   else if (name && random() < NAMED_CHANCE) {
     const pool = namedPool(lists, hour, weekday, sex);
     text = pool.length > 0 && random() < NAMED_POOL_CHANCE ? pick(pool, random) : pick(lists.named, random);

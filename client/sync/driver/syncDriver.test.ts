@@ -268,6 +268,18 @@ describe('triggers', () => {
     expect(await pushesAfter(h, 5_000)).toBe(2);
   });
 
+  it('change notices during a run bring one more run right after it', async () => {
+    const h = await leader();
+    const release = h.transport.hold();
+    h.events.window.dispatchEvent(new Event(SYNC_RETRY_EVENT));
+    await vi.waitFor(() => expect(h.transport.pushes).toHaveLength(2));
+    for (let notice = 0; notice < 3; notice++) h.streams.opened[0]!.emit('changed');
+    release();
+    await vi.waitFor(() => expect(h.transport.pushes).toHaveLength(3));
+    await vi.waitFor(() => expect(h.status.phase).toBe('idle'));
+    expect(await pushesAfter(h, 5_000)).toBe(3);
+  });
+
   it('a window that does not lead never syncs but passes its edits on', async () => {
     const leadership = manualLeadership();
     const [channel] = channelPair();

@@ -224,6 +224,7 @@ export function useSyncDriver(options: SyncDriverOptions = {}): SyncDriver {
   let leading = false;
   const leader = createLeaderSlot(lead);
   let running: Promise<boolean> | null = null;
+  let changedDuringRun = false;
   let periodic: ReturnType<typeof setInterval> | null = null;
   const debounce = createDebouncedRun(debounceMs, () => void run());
   let stream: ChangeStream | null = null;
@@ -261,7 +262,7 @@ export function useSyncDriver(options: SyncDriverOptions = {}): SyncDriver {
     if (session.apiBase === '' || isStreamOpen(stream)) return;
     stream?.close();
     stream = makeEventSource(`${session.apiBase.replace(/\/+$/, '')}/v1/sync/stream`);
-    stream?.addEventListener('changed', () => void run());
+    stream?.addEventListener('changed', onStreamChanged);
   }
 
   const scheduleRun = debounce.schedule;
@@ -365,8 +366,22 @@ export function useSyncDriver(options: SyncDriverOptions = {}): SyncDriver {
     ensureStream();
     running = runOnce().finally(() => {
       running = null;
+      if (changedDuringRun && !stopped) {
+        changedDuringRun = false;
+        void run();
+      }
     });
     return running;
+  }
+
+  /**
+   * A change notice from the stream. One that comes while a sync runs is not
+   * dropped, since that sync may already have pulled past the change: however
+   * many come, one more sync runs right after it.
+   */
+  function onStreamChanged(): void {
+    if (running !== null) changedDuringRun = true;
+    else void run();
   }
 
   function startLeading(): void {

@@ -474,6 +474,30 @@ describe('menus, colouring and accessibility', () => {
   });
 });
 
+describe('checklist boxes', () => {
+  it.each([
+    ['en', 'Complete “buy bread”', 'Checklist'],
+    ['ru', 'Выполнить «buy bread»', 'Чек-лист'],
+  ] as const)('are named in the interface language (%s)', async (locale, named, empty) => {
+    setLocale(locale);
+    try {
+      await mount({
+        modelValue: docOf({
+          type: 'taskList',
+          content: [
+            { type: 'taskItem', attrs: { checked: false }, content: [para('buy bread')] },
+            { type: 'taskItem', attrs: { checked: true }, content: [para()] },
+          ],
+        }),
+      });
+      expect(await screen.findByRole('checkbox', { name: named })).toBeTruthy();
+      expect(screen.getByRole('checkbox', { name: empty })).toBeTruthy();
+    } finally {
+      setLocale('en');
+    }
+  });
+});
+
 describe('the look', () => {
   it.each([
     [390, 844, 'light'],

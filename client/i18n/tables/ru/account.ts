@@ -42,7 +42,7 @@ export const accountTexts = {
     testBackgroundDesc: 'Придёт через 5 секунд, даже если закрыть окно.',
     testOpenAppDesc: 'Придёт, пока Квома открыта.',
     allowRow: 'Разрешить',
-    testRow: 'Отправить',
+    testRow: 'Отправить пробное',
   },
   entity: {
     progress: 'Выполнено: {percent}%',
