@@ -258,10 +258,12 @@ export async function hostDriver(options: HostOptions, folders = freshFolders())
       const chooser = await waitFor('the save dialog', async () =>
         windowsOf(owner).find((window) => !before.has(window)),
       );
+      // Keys through the display's own input (XTEST) to the focused chooser: a toolkit may drop
+      // keys sent to a window as events.
       xdotool('windowfocus', '--sync', chooser);
-      xdotool('key', '--window', chooser, '--clearmodifiers', 'ctrl+a');
-      xdotool('type', '--window', chooser, '--delay', '20', path);
-      xdotool('key', '--window', chooser, 'Return');
+      xdotool('key', '--clearmodifiers', 'ctrl+a');
+      xdotool('type', '--delay', '20', path);
+      xdotool('key', 'Return');
       await waitFor('the save dialog to close', async () => !windowsOf(owner).includes(chooser));
       focusWindow(owner);
     },
