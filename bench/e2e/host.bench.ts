@@ -308,10 +308,16 @@ const STORE_ATTACHMENT = `
 /** Records the longest gap between the page's 4 ms timers from now on, in window.__longestGap. */
 const WATCH_GAPS = `
   window.__longestGap = 0;
-  let last = performance.now();
+  window.__gapWhere = '';
+  const first = performance.now();
+  let last = first;
   const tick = () => {
     const now = performance.now();
-    window.__longestGap = Math.max(window.__longestGap, now - last);
+    if (now - last > window.__longestGap) {
+      window.__longestGap = now - last;
+      // Where it fell: how far into the watch, and the progress line the page showed then.
+      window.__gapWhere = Math.round(now - first) + ' ms in, at "' + (document.querySelector('[role="progressbar"]')?.getAttribute('aria-valuetext') ?? 'no progress bar') + '"';
+    }
     last = now;
     if (!window.__stopGaps) setTimeout(tick, 4);
   };
@@ -336,6 +342,13 @@ test('export: a backup of 500 MiB saved from the data page, against dd conv=fsyn
         `return [...document.querySelectorAll('main button')].some((b) => b.textContent.includes('Save backup'));`,
       ),
     );
+    // The same probe on the idle page first: the machine's own pauses, under which no gap of the
+    // export can be read.
+    await driver.run(WATCH_GAPS);
+    await driver.run(`await new Promise((resolve) => setTimeout(resolve, 5000)); return null;`);
+    record('export.idlePageGap', [
+      await driver.run<number>(`window.__stopGaps = true; return window.__longestGap;`),
+    ]);
     const totals: number[] = [];
     const gaps: number[] = [];
     const dd: number[] = [];
@@ -359,6 +372,7 @@ test('export: a backup of 500 MiB saved from the data page, against dd conv=fsyn
       );
       totals.push(performance.now() - started);
       gaps.push(await driver.run<number>(`window.__stopGaps = true; return window.__longestGap;`));
+      console.log(`the longest page gap fell ${await driver.run<string>('return window.__gapWhere;')}`);
       const bytes = statSync(path).size;
       const ddStarted = performance.now();
       const copied = spawnSync(
