@@ -6,9 +6,14 @@
 // - latency with 10,000 items: completing a row (Space), opening the item page (Enter), typing a
 //   character in Quick Add, each on a settled page from the input event to the next paint of the
 //   change, and the page's own part of it; against a bare window repainting one row on Space.
+// - export: a backup of 500 MiB of attachment bytes saved from the data page through the save
+//   dialog: from the click to the page's "Last backup" line, the longest gap of the page's main
+//   thread meanwhile, against `dd conv=fsync` of the same number of bytes into the same folder.
 // Prints a table and writes bench/e2e/results/latest.json.
 import { test } from '@playwright/test';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, statSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { waitFor, type FlowDriver } from '../../e2e/host/driver';
 import { focusedRow, focusRow, pressUntil } from '../../e2e/host/flowSteps';
@@ -269,6 +274,127 @@ test('latency with 10,000 items: completing a row, opening the item page, typing
         ),
       );
     recordLatency('latency.quickAddKeystroke', typing);
+  } finally {
+    await driver.close();
+  }
+});
+
+const EXPORT_FILES = 50;
+const EXPORT_FILE_BYTES = 10 * 1024 * 1024;
+
+/**
+ * Stores one attachment of the bench item with `size` bytes of its own pattern in the device's
+ * file table, as a restore leaves it: the export reads it from there.
+ */
+const STORE_ATTACHMENT = `
+  const [index, size] = args;
+  const bytes = new Uint8Array(size);
+  for (let at = 0; at < size; at += 4096) bytes.fill((index * 37 + at / 4096) & 0xff, at, Math.min(size, at + 4096));
+  const digest = [...new Uint8Array(await crypto.subtle.digest('SHA-256', bytes))].map((b) => b.toString(16).padStart(2, '0')).join('');
+  const name = (await indexedDB.databases()).map((d) => d.name).find((n) => n && n.startsWith('corvane') && !n.startsWith('corvane-blobs'));
+  const db = await new Promise((resolve, reject) => { const open = indexedDB.open(name); open.onsuccess = () => resolve(open.result); open.onerror = () => reject(open.error); });
+  const iso = new Date().toISOString();
+  const id = 'bench-att-' + String(index).padStart(3, '0');
+  await new Promise((resolve, reject) => {
+    const tx = db.transaction(['attachments', 'localFiles'], 'readwrite');
+    tx.objectStore('attachments').put({ id, itemId: 'bench-item', commentId: null, filename: id + '.bin', mime: 'application/octet-stream', size, checksum: 'sha256:' + digest, storageKey: null, thumbKey: null, status: 'local', createdAt: iso, updatedAt: iso });
+    tx.objectStore('localFiles').put({ id, buffer: bytes.buffer, mime: 'application/octet-stream', checksum: digest, size });
+    tx.oncomplete = resolve;
+    tx.onerror = () => reject(tx.error);
+  });
+  db.close();
+  return null;`;
+
+/** Records the longest gap between the page's 4 ms timers from now on, in window.__longestGap. */
+const WATCH_GAPS = `
+  window.__longestGap = 0;
+  window.__gapWhere = '';
+  const first = performance.now();
+  let last = first;
+  const tick = () => {
+    const now = performance.now();
+    if (now - last > window.__longestGap) {
+      window.__longestGap = now - last;
+      // Where it fell: how far into the watch, and the progress line the page showed then.
+      window.__gapWhere = Math.round(now - first) + ' ms in, at "' + (document.querySelector('[role="progressbar"]')?.getAttribute('aria-valuetext') ?? 'no progress bar') + '"';
+    }
+    last = now;
+    if (!window.__stopGaps) setTimeout(tick, 4);
+  };
+  window.__stopGaps = false;
+  setTimeout(tick, 4);
+  return null;`;
+
+test('export: a backup of 500 MiB saved from the data page, against dd conv=fsync', async () => {
+  const folders = freshFolders();
+  const driver = await hostDriver({ binary, artifacts, size: { width: 1280, height: 800 } }, folders);
+  const target = mkdtempSync(join(tmpdir(), 'quoma-bench-export-'));
+  try {
+    await driver.run(USED_DEVICE);
+    await driver.restart();
+    await driver.run(`await seedItems([{ id: 'bench-item', title: 'Bench files' }]); return null;`);
+    for (let index = 0; index < EXPORT_FILES; index += 1) {
+      await driver.run(STORE_ATTACHMENT, index, EXPORT_FILE_BYTES);
+    }
+    await driver.open('/settings/data');
+    await waitFor('the data page', () =>
+      driver.run<boolean>(
+        `return [...document.querySelectorAll('main button')].some((b) => b.textContent.includes('Save backup'));`,
+      ),
+    );
+    // The same probe on the idle page first: the machine's own pauses, under which no gap of the
+    // export can be read.
+    await driver.run(WATCH_GAPS);
+    await driver.run(`await new Promise((resolve) => setTimeout(resolve, 5000)); return null;`);
+    record('export.idlePageGap', [
+      await driver.run<number>(`window.__stopGaps = true; return window.__longestGap;`),
+    ]);
+    const totals: number[] = [];
+    const gaps: number[] = [];
+    const dd: number[] = [];
+    for (let run = 0; run < Math.min(RUNS, 3); run += 1) {
+      // A new name each run: the save dialog asks before it replaces a file.
+      const path = join(target, `bench-${run}.quomabackup`);
+      await driver.run(WATCH_GAPS);
+      const started = performance.now();
+      await driver.saveFile(path, () =>
+        driver.click(
+          `return [...document.querySelectorAll('main button')].find((b) => b.textContent.includes('Save backup') && !b.disabled) ?? null;`,
+        ),
+      );
+      await waitFor(
+        'the export to finish',
+        () =>
+          driver.run<boolean>(
+            `return !document.querySelector('[role="progressbar"]') && document.body.textContent.includes('Last backup');`,
+          ),
+        30 * 60_000,
+      );
+      totals.push(performance.now() - started);
+      gaps.push(await driver.run<number>(`window.__stopGaps = true; return window.__longestGap;`));
+      console.log(`the longest page gap fell ${await driver.run<string>('return window.__gapWhere;')}`);
+      const bytes = statSync(path).size;
+      const ddStarted = performance.now();
+      const copied = spawnSync(
+        'dd',
+        [
+          'if=/dev/zero',
+          `of=${join(target, 'dd.bin')}`,
+          'bs=1M',
+          `count=${Math.ceil(bytes / 1048576)}`,
+          'conv=fsync',
+        ],
+        { encoding: 'utf8' },
+      );
+      if (copied.status !== 0) throw new Error(`dd failed: ${copied.stderr}`);
+      dd.push(performance.now() - ddStarted);
+      console.log(
+        `export run ${run + 1}: ${bytes} bytes in ${Math.round(totals.at(-1)!)} ms (dd ${Math.round(dd.at(-1)!)} ms), longest page gap ${Math.round(gaps.at(-1)!)} ms`,
+      );
+    }
+    record('export.500MiB.total', totals);
+    record('export.500MiB.longestPageGap', gaps);
+    record('export.500MiB.ddConvFsync', dd);
   } finally {
     await driver.close();
   }

@@ -631,3 +631,5 @@ export { openBackupArchive, previewBackup } from './backup/openArchive';
 export type { BackupPreview, OpenedArchive } from './backup/openArchive';
 export { restoreBackup } from './backup/restore';
 export type { RestoreResult } from './backup/restore';
+export { restoreLegacyBackup, validateLegacyBackup } from './backup/legacyBackup';
+export type { LegacyBackup, LegacyRestoreResult } from './backup/legacyBackup';

@@ -26,6 +26,12 @@ export interface FlowDriver {
    * person picks them: WebDriver's file upload in the real window, Playwright's in Chromium.
    */
   chooseFiles(paths: readonly string[], body: string, ...args: unknown[]): Promise<void>;
+  /**
+   * Runs `trigger` and answers the save dialog it opens with `path`, as a person types the place:
+   * in the real window the program's own file chooser, typed into on the display; in Chromium
+   * the download the page offers, saved there. Resolves once the dialog is answered.
+   */
+  saveFile(path: string, trigger: () => Promise<void>): Promise<void>;
   /** Types text into the focused element, key by key. */
   type(text: string): Promise<void>;
   /** Presses one key with modifiers, in Playwright's notation: "Enter", "Control+z", "Delete". */

@@ -3,6 +3,7 @@
 // app stored. Add a flow here as its screens land; flows.host.spec.ts and
 // e2e/specs/flows.spec.ts pick up every entry.
 import { spawnSync } from 'node:child_process';
+import { BACKUP_FLOWS } from './backupFlows';
 import { waitFor } from './driver';
 import { DRAG_FLOWS } from './dragFlows';
 import {
@@ -229,4 +230,5 @@ export const FLOWS: Flow[] = [
   ...ITEM_FLOWS,
   ...REMINDER_FLOWS,
   ...SYNC_FLOWS,
+  ...BACKUP_FLOWS,
 ];

@@ -32,6 +32,16 @@ export function playwrightDriver(page: Page, artifacts: string, testInfo?: TestI
     async chooseFiles(paths, body, ...args) {
       await (await pageElement(body, args, 'the page answered no file input')).setInputFiles([...paths]);
     },
+    async saveFile(path, trigger) {
+      // Without the file system's save picker, which no driver can answer, the page offers the
+      // finished file as a download.
+      await page.evaluate(() => {
+        Object.defineProperty(window, 'showSaveFilePicker', { value: undefined, configurable: true });
+      });
+      const download = page.waitForEvent('download', { timeout: 120_000 });
+      await trigger();
+      await (await download).saveAs(path);
+    },
     type: (text) => page.keyboard.type(text),
     press: (key) => page.keyboard.press(key),
     async openLink(link) {

@@ -91,6 +91,21 @@ function focusWindow(program: number): void {
   if (focused.status !== 0) throw new Error(`xdotool could not focus the window: ${focused.stderr}`);
 }
 
+/** The program's visible windows, as xdotool names them. */
+function windowsOf(program: number): string[] {
+  const found = spawnSync('xdotool', ['search', '--onlyvisible', '--pid', String(program)], {
+    encoding: 'utf8',
+    timeout: 15_000,
+  });
+  return found.stdout.trim().split('\n').filter(Boolean);
+}
+
+/** Runs xdotool with the arguments; raises with its output when it fails. */
+function xdotool(...args: string[]): void {
+  const done = spawnSync('xdotool', args, { encoding: 'utf8', timeout: 30_000 });
+  if (done.status !== 0) throw new Error(`xdotool ${args[0]} failed: ${done.stderr}`);
+}
+
 /** The last program a driver started here: the next one starts only once it is gone. */
 let lastProgram: number | null = null;
 /** The WebDriver servers started here and not ended yet. */
@@ -233,6 +248,24 @@ export async function hostDriver(options: HostOptions, folders = freshFolders())
       const input = await pageElement(body, args, 'the page answered no file input');
       // Element Send Keys on a file input hands the engine's file chooser these paths, one a line.
       await input.addValue(paths.join('\n'));
+    },
+    async saveFile(path, trigger) {
+      if (program === null) throw new Error('no program to answer the save dialog of');
+      const owner = program;
+      const before = new Set(windowsOf(owner));
+      await trigger();
+      // The file chooser is a window of the program's own; its name field takes a whole path.
+      const chooser = await waitFor('the save dialog', async () =>
+        windowsOf(owner).find((window) => !before.has(window)),
+      );
+      // Keys through the display's own input (XTEST) to the focused chooser: a toolkit may drop
+      // keys sent to a window as events.
+      xdotool('windowfocus', '--sync', chooser);
+      xdotool('key', '--clearmodifiers', 'ctrl+a');
+      xdotool('type', '--delay', '20', path);
+      xdotool('key', 'Return');
+      await waitFor('the save dialog to close', async () => !windowsOf(owner).includes(chooser));
+      focusWindow(owner);
     },
     async type(text) {
       // Element Send Keys to the focused element: WebKit's key actions lose spaces and the

@@ -196,7 +196,18 @@ export function checkHierarchy(rows: readonly Record<string, unknown>[]): void {
   }
 }
 
-function checkRow(table: ArchiveTable, row: unknown, seen: Set<string>): asserts row is ArchiveRow {
+export interface RowRules {
+  /** Older backups carry soft-deleted rows; an archive never does. */
+  allowDeleted?: boolean;
+}
+
+/** Checks one row of a table by the record rules; raises on the first broken. */
+export function checkRow(
+  table: ArchiveTable,
+  row: unknown,
+  seen: Set<string>,
+  rules: RowRules = {},
+): asserts row is ArchiveRow {
   if (!isPlainObject(row) || typeof row.id !== 'string' || !RECORD_ID.test(row.id) || seen.has(row.id)) {
     throw backupError(`invalid or duplicate record in ${table}`);
   }
@@ -218,7 +229,12 @@ function checkRow(table: ArchiveTable, row: unknown, seen: Set<string>): asserts
     }
   }
   if (table === 'reminders' && !isValidPersonalReminder(row)) throw backupError('invalid personal reminder');
-  if (hasOwn(row, 'deletedAt') && row.deletedAt !== null && row.deletedAt !== undefined) {
+  if (
+    !rules.allowDeleted &&
+    hasOwn(row, 'deletedAt') &&
+    row.deletedAt !== null &&
+    row.deletedAt !== undefined
+  ) {
     throw backupError('archive contains deleted records');
   }
 }
@@ -279,7 +295,8 @@ function oneOwner(row: ArchiveRow, first: [string, Set<string>], second: [string
   return isSet(a) ? first[1].has(a) : second[1].has(b as string);
 }
 
-function checkReferences(tables: Record<ArchiveTable, ArchiveRow[]>): void {
+/** Checks that owners, parents, areas and projects named by the rows are rows of the same set. */
+export function checkReferences(tables: Record<ArchiveTable, ArchiveRow[]>): void {
   const items = idsOf(tables.items);
   const comments = idsOf(tables.comments);
   const projects = idsOf(tables.projects);
