@@ -84,7 +84,11 @@ export function useSortableRows({ container, onMove }: SortableRowsOptions) {
       rows,
       step: shiftStep(rows, start),
     };
-    handle.setPointerCapture?.(event.pointerId);
+    try {
+      handle.setPointerCapture(event.pointerId);
+    } catch {
+      // A pointer the browser no longer tracks: the handle's own events still carry the drag.
+    }
     handle.addEventListener('pointermove', onPointerMove);
     handle.addEventListener('pointerup', onPointerUp);
     handle.addEventListener('pointercancel', onPointerCancel);
