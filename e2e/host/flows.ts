@@ -21,6 +21,7 @@ import { ITEM_FLOWS } from './itemFlows';
 import { LIST_FLOWS } from './listFlows';
 import { REMINDER_FLOWS } from './reminderFlows';
 import { SCREEN_FLOWS } from './screenFlows';
+import { SETTINGS_FLOWS } from './settingsFlows';
 import { SYNC_FLOWS } from './syncFlows';
 
 export const FLOWS: Flow[] = [
@@ -227,4 +228,5 @@ export const FLOWS: Flow[] = [
   ...ITEM_FLOWS,
   ...REMINDER_FLOWS,
   ...SYNC_FLOWS,
+  ...SETTINGS_FLOWS,
 ];

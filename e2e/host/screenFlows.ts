@@ -36,7 +36,7 @@ async function seedScreens(driver: FlowDriver): Promise<void> {
  * What is wrong with the screen's geometry: the page wider than the window, the heading or an
  * open dialog outside it, texts cut off by their box without an ellipsis.
  */
-const geometryFaults = (driver: FlowDriver) =>
+export const geometryFaults = (driver: FlowDriver) =>
   driver.run<string[]>(`
     const faults = [];
     const root = document.documentElement;
@@ -58,7 +58,7 @@ const geometryFaults = (driver: FlowDriver) =>
     }
     return faults;`);
 
-async function expectSound(driver: FlowDriver, where: string): Promise<void> {
+export async function expectSound(driver: FlowDriver, where: string): Promise<void> {
   const faults = await geometryFaults(driver);
   if (faults.length > 0) throw new Error(`${where}: ${faults.join('; ')}`);
 }
@@ -67,7 +67,7 @@ async function expectSound(driver: FlowDriver, where: string): Promise<void> {
  * Waits until the entrances on screen have finished: every animation with an end (a spinner or a
  * caret that runs for ever has none), for three seconds at most.
  */
-const settled = (driver: FlowDriver) =>
+export const settled = (driver: FlowDriver) =>
   driver.run(`
     const finite = document.getAnimations().filter((animation) => Number.isFinite(animation.effect?.getComputedTiming().endTime ?? Infinity));
     await Promise.race([
