@@ -4,6 +4,7 @@
  */
 import { defineAsyncComponent, type Component } from 'vue';
 import { registerSettingsPage, type SettingsSectionId } from '@shell';
+import { apiBase } from '@sync';
 
 const lazy = (load: () => Promise<{ default: Component }>) => defineAsyncComponent(load);
 
@@ -12,11 +13,14 @@ const PAGES: ReadonlyArray<[SettingsSectionId, Component]> = [
   ['appearance', lazy(() => import('./appearance/components/AppearanceSettings.vue'))],
   ['notifications', lazy(() => import('./notifications/NotificationSettings.vue'))],
   ['sections', lazy(() => import('./sections/components/SectionsSettings.vue'))],
-  ['account', lazy(() => import('./account/components/AccountPage.vue'))],
   ['debug', lazy(() => import('./debug/components/DebugSettings.vue'))],
   ['about', lazy(() => import('./about/components/AboutPage.vue'))],
 ];
 
-export function registerOwnSettingsPages(): void {
+/** The account page has content only in a build with an account service. */
+const ACCOUNT_PAGE = lazy(() => import('./account/components/AccountPage.vue'));
+
+export function registerOwnSettingsPages(hasAccountService: boolean = apiBase !== ''): void {
   for (const [id, body] of PAGES) registerSettingsPage(id, body);
+  if (hasAccountService) registerSettingsPage('account', ACCOUNT_PAGE);
 }
