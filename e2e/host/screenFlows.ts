@@ -196,8 +196,8 @@ interface Wording {
   rawKeys: string[];
 }
 
-const wording = (driver: FlowDriver) =>
-  driver.run<Wording>(`
+/** Page script lines that gather into `rawKeys` every text key shown raw, in texts and in names. */
+export const RAW_KEY_SCAN = `
     const KEY = /^[a-z][A-Za-z0-9]*(\\.[A-Za-z0-9_]+)+$/;
     const rawKeys = [];
     const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
@@ -205,7 +205,10 @@ const wording = (driver: FlowDriver) =>
       if (KEY.test(node.textContent.trim())) rawKeys.push(node.textContent.trim());
     for (const element of document.querySelectorAll('[aria-label], [title], [placeholder]'))
       for (const name of ['aria-label', 'title', 'placeholder'])
-        if (KEY.test(element.getAttribute(name)?.trim() ?? '')) rawKeys.push(name + '=' + element.getAttribute(name));
+        if (KEY.test(element.getAttribute(name)?.trim() ?? '')) rawKeys.push(name + '=' + element.getAttribute(name));`;
+
+const wording = (driver: FlowDriver) =>
+  driver.run<Wording>(`${RAW_KEY_SCAN}
     const nav = {};
     const text = (element) => element.textContent.replace(/\\d+/g, '').trim();
     for (const row of document.querySelectorAll('[data-nav-id]')) nav[row.dataset.navId] = text(row);

@@ -4,7 +4,7 @@
 // light and dark, saved as screenshots and checked for geometry.
 import { waitFor, type FlowDriver } from './driver';
 import { captureTask, expectEqual, type Flow } from './flowSteps';
-import { expectSound, settled } from './screenFlows';
+import { expectSound, RAW_KEY_SCAN, settled } from './screenFlows';
 import { gateShown, signIn } from './syncFlows';
 
 const SIGN_IN_MS = 60_000;
@@ -40,17 +40,7 @@ async function openPage(driver: FlowDriver, id: string): Promise<void> {
 }
 
 /** Text keys shown raw anywhere on the page, in texts or in names, placeholders and titles. */
-const rawKeys = (driver: FlowDriver) =>
-  driver.run<string[]>(`
-    const KEY = /^[a-z][A-Za-z0-9]*(\\.[A-Za-z0-9_]+)+$/;
-    const found = [];
-    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-    for (let node = walker.nextNode(); node; node = walker.nextNode())
-      if (KEY.test(node.textContent.trim())) found.push(node.textContent.trim());
-    for (const element of document.querySelectorAll('[aria-label], [title], [placeholder]'))
-      for (const name of ['aria-label', 'title', 'placeholder'])
-        if (KEY.test(element.getAttribute(name)?.trim() ?? '')) found.push(name + '=' + element.getAttribute(name));
-    return found;`);
+const rawKeys = (driver: FlowDriver) => driver.run<string[]>(`${RAW_KEY_SCAN} return rawKeys;`);
 
 const pageTexts = (driver: FlowDriver) =>
   driver.run<string[]>(
