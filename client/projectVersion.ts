@@ -1,5 +1,6 @@
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
+import { openSourceLibraries } from './openSourceLibraries';
 
 // The version is written once, in the root CMakeLists.txt's project(... VERSION x.y.z ...); the
 // host's generated build settings and the client's build (vite.config.ts, vitest.config.ts) both
@@ -21,5 +22,9 @@ export function projectVersion(path: string = CMAKE_LISTS): string {
 
 /** The build-time constants the client's code reads through import.meta.env. */
 export function buildDefines(): Record<string, string> {
-  return { 'import.meta.env.APP_VERSION': JSON.stringify(projectVersion()) };
+  return {
+    'import.meta.env.APP_VERSION': JSON.stringify(projectVersion()),
+    // A JSON text: the test runner hands import.meta.env values over as text.
+    'import.meta.env.OPEN_SOURCE_LIBRARIES': JSON.stringify(JSON.stringify(openSourceLibraries())),
+  };
 }

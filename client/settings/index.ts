@@ -1,4 +1,9 @@
 // The settings feature's public surface. Other folders import only this, as '@settings'.
+// Loading it registers the settings pages that this folder fills.
+import { registerOwnSettingsPages } from './pages';
+
+registerOwnSettingsPages();
+
 export {
   SettingsSection,
   SettingsRow,
@@ -6,6 +11,7 @@ export {
   SettingsToggle,
   SettingsActionRow,
   SettingsButton,
+  SettingsTextField,
 } from './controls';
 export type { SegmentedOption, SettingsRowEnd } from './controls';
 export { legalLinks, siteLanguage } from './legalLinks';

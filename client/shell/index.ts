@@ -100,6 +100,7 @@ export {
   useSettingsNav,
   SETTINGS_SECTION_IDS,
 } from './settingsNav/settingsNav';
+export { registerSettingsPage, settingsPageBody, hasSettingsPage } from './settingsNav/settingsPages';
 export type {
   SettingsSectionId,
   SettingsSectionMeta,
@@ -120,6 +121,7 @@ export {
   MOVABLE_SECTIONS,
 } from './nav/sections';
 export type { SectionId, MovableSectionId, FeatureId } from './nav/sections';
+export { starterTemplate } from './starter/starterTemplate';
 export { default as PageHeader } from './atoms/PageHeader.vue';
 export { default as EmptyState } from './atoms/EmptyState.vue';
 export { keyMatches } from './keys/keyMatches';

@@ -22,6 +22,7 @@ import { ITEM_FLOWS } from './itemFlows';
 import { LIST_FLOWS } from './listFlows';
 import { REMINDER_FLOWS } from './reminderFlows';
 import { SCREEN_FLOWS } from './screenFlows';
+import { SETTINGS_FLOWS } from './settingsFlows';
 import { SYNC_FLOWS } from './syncFlows';
 
 export const FLOWS: Flow[] = [
@@ -231,4 +232,5 @@ export const FLOWS: Flow[] = [
   ...REMINDER_FLOWS,
   ...SYNC_FLOWS,
   ...BACKUP_FLOWS,
+  ...SETTINGS_FLOWS,
 ];

@@ -36,7 +36,7 @@ async function seedScreens(driver: FlowDriver): Promise<void> {
  * What is wrong with the screen's geometry: the page wider than the window, the heading or an
  * open dialog outside it, texts cut off by their box without an ellipsis.
  */
-const geometryFaults = (driver: FlowDriver) =>
+export const geometryFaults = (driver: FlowDriver) =>
   driver.run<string[]>(`
     const faults = [];
     const root = document.documentElement;
@@ -58,7 +58,7 @@ const geometryFaults = (driver: FlowDriver) =>
     }
     return faults;`);
 
-async function expectSound(driver: FlowDriver, where: string): Promise<void> {
+export async function expectSound(driver: FlowDriver, where: string): Promise<void> {
   const faults = await geometryFaults(driver);
   if (faults.length > 0) throw new Error(`${where}: ${faults.join('; ')}`);
 }
@@ -67,7 +67,7 @@ async function expectSound(driver: FlowDriver, where: string): Promise<void> {
  * Waits until the entrances on screen have finished: every animation with an end (a spinner or a
  * caret that runs for ever has none), for three seconds at most.
  */
-const settled = (driver: FlowDriver) =>
+export const settled = (driver: FlowDriver) =>
   driver.run(`
     const finite = document.getAnimations().filter((animation) => Number.isFinite(animation.effect?.getComputedTiming().endTime ?? Infinity));
     await Promise.race([
@@ -196,8 +196,8 @@ interface Wording {
   rawKeys: string[];
 }
 
-const wording = (driver: FlowDriver) =>
-  driver.run<Wording>(`
+/** Page script lines that gather into `rawKeys` every text key shown raw, in texts and in names. */
+export const RAW_KEY_SCAN = `
     const KEY = /^[a-z][A-Za-z0-9]*(\\.[A-Za-z0-9_]+)+$/;
     const rawKeys = [];
     const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
@@ -205,7 +205,10 @@ const wording = (driver: FlowDriver) =>
       if (KEY.test(node.textContent.trim())) rawKeys.push(node.textContent.trim());
     for (const element of document.querySelectorAll('[aria-label], [title], [placeholder]'))
       for (const name of ['aria-label', 'title', 'placeholder'])
-        if (KEY.test(element.getAttribute(name)?.trim() ?? '')) rawKeys.push(name + '=' + element.getAttribute(name));
+        if (KEY.test(element.getAttribute(name)?.trim() ?? '')) rawKeys.push(name + '=' + element.getAttribute(name));`;
+
+const wording = (driver: FlowDriver) =>
+  driver.run<Wording>(`${RAW_KEY_SCAN}
     const nav = {};
     const text = (element) => element.textContent.replace(/\\d+/g, '').trim();
     for (const row of document.querySelectorAll('[data-nav-id]')) nav[row.dataset.navId] = text(row);

@@ -10,13 +10,13 @@ const SIGN_IN_MS = 60_000;
 const SYNC_MS = 45_000;
 
 const emailField = `return document.querySelector('input[name="email"]');`;
-const gateShown = (driver: FlowDriver) => driver.run<boolean>(`${emailField.slice(0, -1)} !== null;`);
+export const gateShown = (driver: FlowDriver) => driver.run<boolean>(`${emailField.slice(0, -1)} !== null;`);
 
 /**
  * Signs in through the gate with the code the service printed for `email`; answers the workspace
  * the page then runs on, once it shows the account's own screens.
  */
-async function signIn(driver: FlowDriver, service: SyncService, email: string): Promise<string> {
+export async function signIn(driver: FlowDriver, service: SyncService, email: string): Promise<string> {
   await waitFor('the sign-in gate', () => gateShown(driver), SIGN_IN_MS);
   await driver.click(emailField);
   await driver.type(email);

@@ -107,6 +107,33 @@ describe('settingsNavGroups', () => {
   });
 });
 
+describe('pages without content', () => {
+  it('are left out of the list and the search, and a group with none left disappears', async () => {
+    const { registerSettingsPage, hasSettingsPage } = await import('./settingsPages');
+    const built = new Set<string>(['preferences', 'appearance', 'about']);
+    const groups = settingsNavGroups({
+      workspace: team('owner'),
+      level: 'power',
+      t,
+      hasContent: (id) => built.has(id),
+    });
+    expect(shape(groups)).toEqual([
+      ['personal', null, ['preferences', 'appearance']],
+      ['more', null, ['about']],
+    ]);
+    expect(settingsSearchable(groups, t, (id) => built.has(id)).map((item) => item.id)).toEqual([
+      'preferences',
+      'appearance',
+      'about',
+    ]);
+    expect(hasSettingsPage('data')).toBe(false);
+    const unregister = registerSettingsPage('data', { render: () => null });
+    expect(hasSettingsPage('data')).toBe(true);
+    unregister();
+    expect(hasSettingsPage('data')).toBe(false);
+  });
+});
+
 describe('settings page ids', () => {
   it.each([
     ['profile', true, 'settings.account'],

@@ -22,6 +22,7 @@ import {
 import { useI18n, type TextFunction, type TextKey } from '@i18n';
 import { useSession, type Workspace } from '@sync';
 import { useCapability, type InterfaceLevel } from '../prefs/useCapability';
+import { hasSettingsPage } from './settingsPages';
 
 export interface SettingsSectionMeta {
   key: TextKey;
@@ -162,6 +163,8 @@ export interface SettingsNavInputs {
   workspace: Workspace | null;
   level: InterfaceLevel;
   t: TextFunction;
+  /** Whether a page has content to show; pages without are left out. Default: every page. */
+  hasContent?: (id: SettingsSectionId) => boolean;
 }
 
 function entry(id: SettingsSectionId, t: TextFunction): SettingsNavItem {
@@ -175,32 +178,38 @@ function entry(id: SettingsSectionId, t: TextFunction): SettingsNavItem {
   };
 }
 
-export function settingsNavGroups({ workspace, level, t }: SettingsNavInputs): SettingsNavGroup[] {
-  const page = (id: SettingsSectionId) => entry(id, t);
+export function settingsNavGroups({
+  workspace,
+  level,
+  t,
+  hasContent = () => true,
+}: SettingsNavInputs): SettingsNavGroup[] {
+  const pages = (ids: readonly SettingsSectionId[]) => ids.filter(hasContent).map((id) => entry(id, t));
   const groups: SettingsNavGroup[] = [
-    {
-      id: 'personal',
-      items: (['preferences', 'appearance', 'notifications', 'sections'] as const).map(page),
-    },
+    { id: 'personal', items: pages(['preferences', 'appearance', 'notifications', 'sections']) },
   ];
   if (workspace && workspace.kind !== 'personal') {
     const admin = workspace.role === 'owner' || workspace.role === 'admin';
     const ids: SettingsSectionId[] = ['workspace', 'workspace-storage', 'workspace-members'];
     if (admin) ids.push('workspace-invites', 'workspace-roles', 'workspace-audit');
-    groups.push({
-      id: 'workspace',
-      heading: workspace.name || t('settingsShell.groupWorkspace'),
-      items: ids.map(page),
-    });
+    const items = pages(ids);
+    if (items.length > 0) {
+      groups.push({ id: 'workspace', heading: workspace.name || t('settingsShell.groupWorkspace'), items });
+    }
   }
   const more: SettingsSectionId[] =
     level === 'power' ? ['data', 'integrations', 'debug', 'about'] : ['data', 'about'];
-  groups.push({ id: 'more', items: more.map(page) });
-  return groups;
+  groups.push({ id: 'more', items: pages(more) });
+  return groups.filter((group) => group.items.length > 0);
 }
 
-export function settingsSearchable(groups: readonly SettingsNavGroup[], t: TextFunction): SettingsNavItem[] {
-  return [...groups.flatMap((group) => group.items), entry('account', t)];
+export function settingsSearchable(
+  groups: readonly SettingsNavGroup[],
+  t: TextFunction,
+  hasContent: (id: SettingsSectionId) => boolean = () => true,
+): SettingsNavItem[] {
+  const items = groups.flatMap((group) => group.items);
+  return hasContent('account') ? [...items, entry('account', t)] : items;
 }
 
 export interface SettingsNav {
@@ -215,10 +224,10 @@ export function useSettingsNav(): SettingsNav {
   const groups = computed(() => {
     const { workspaces, workspaceId } = session.state;
     const workspace = workspaces.find((candidate) => candidate.id === workspaceId) ?? null;
-    return settingsNavGroups({ workspace, level: level.value, t });
+    return settingsNavGroups({ workspace, level: level.value, t, hasContent: hasSettingsPage });
   });
   return {
     groups,
-    searchable: computed(() => settingsSearchable(groups.value, t)),
+    searchable: computed(() => settingsSearchable(groups.value, t, hasSettingsPage)),
   };
 }
