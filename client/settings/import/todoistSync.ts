@@ -129,17 +129,23 @@ function apiTaskFromItem(item: Row, comments: readonly string[], now: Date): Tod
  */
 export function treeLinks(links: ReadonlyMap<string, string>, depth: number): Map<string, string> {
   const parents = new Map(links);
+  // Each chain is walked once: a walk that meets its own path cuts the link that closed it, and
+  // stops where an earlier walk finished.
+  const finished = new Set<string>();
   for (const start of links.keys()) {
-    const seen = new Set<string>([start]);
+    const path = new Set<string>();
     let at = start;
-    for (let next = parents.get(at); next !== undefined; next = parents.get(at)) {
-      if (seen.has(next)) {
+    while (!finished.has(at)) {
+      path.add(at);
+      const next = parents.get(at);
+      if (next === undefined) break;
+      if (path.has(next)) {
         parents.delete(at);
         break;
       }
-      seen.add(next);
       at = next;
     }
+    for (const visited of path) finished.add(visited);
   }
   const levels = new Map<string, number>();
   const levelOf = (id: string): number => {
@@ -153,14 +159,20 @@ export function treeLinks(links: ReadonlyMap<string, string>, depth: number): Ma
     for (const link of chain.reverse()) levels.set(link, (level += 1));
     return levels.get(id) as number;
   };
-  // Depth is counted from 1 at the top; the walk goes top-down so each move sees its parent settled.
-  const byLevel = [...parents.keys()].sort((a, b) => levelOf(a) - levelOf(b));
-  for (const id of byLevel) {
-    let ancestor = parents.get(id) as string;
-    while (levelOf(ancestor) > depth - 1) ancestor = parents.get(ancestor) as string;
-    if (ancestor !== parents.get(id)) {
-      parents.set(id, ancestor);
-      levels.clear();
+  // Levels count from 1 at the top. Top-down, each child sees its parent already placed: a child
+  // of a parent at the deepest allowed level moves up to that parent's own parent.
+  const placed = new Map<string, number>();
+  for (const id of [...parents.keys()].sort((a, b) => levelOf(a) - levelOf(b))) {
+    const parent = parents.get(id) as string;
+    const parentLevel = placed.get(parent) ?? 1;
+    const grandparent = parents.get(parent);
+    if (parentLevel < depth) placed.set(id, parentLevel + 1);
+    else if (grandparent === undefined) {
+      parents.delete(id);
+      placed.set(id, 1);
+    } else {
+      parents.set(id, grandparent);
+      placed.set(id, depth);
     }
   }
   return parents;
