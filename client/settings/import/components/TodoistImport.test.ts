@@ -3,6 +3,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/vue';
 import { useTestEngines } from '@core/testing';
 import { useI18n } from '@i18n';
+import { setDebugEnabled, useDebugLog } from '@sync';
 import { TodoistImportError } from '../todoistModel';
 import type { TodoistImportDeps } from '../useTodoistImport';
 import TodoistImport from './TodoistImport.vue';
@@ -84,6 +85,22 @@ describe('TodoistImport by token', () => {
       ['feature_used', { feature: 'import_todoist' }],
       ['import.completed', { source: 'todoist_api', items: 2 }],
     ]);
+  });
+
+  it('keeps the token out of the debug log and the page storage', async () => {
+    setDebugEnabled(true);
+    const secret = 'f00dfeedcafe0123456789';
+    setup({ fetchSync: async () => Promise.reject(new TodoistImportError('token')) });
+    await fireEvent.update(tokenField(), secret);
+    await fireEvent.click(loadButton());
+    await waitFor(() => expect(status().textContent?.trim()).toBe(t('todoistImport.tokenRejected')));
+    const kept = [
+      JSON.stringify(useDebugLog().entries),
+      JSON.stringify({ ...localStorage }),
+      JSON.stringify({ ...sessionStorage }),
+    ];
+    expect(kept.filter((text) => text.includes(secret))).toEqual([]);
+    setDebugEnabled(false);
   });
 
   it.each([
