@@ -8,7 +8,13 @@ import { accountPort, type AppEngine, getEngine, personalEngine, scopeIdOf } fro
 import type { TextKey, TextParams } from '@i18n';
 import { importSummary, importTodoistGroups, type ReminderTarget } from './importGroups';
 import { readTodoistFiles, type PickedFile } from './todoistFiles';
-import { TodoistImportError, type TodoistGroup } from './todoistModel';
+import {
+  TODOIST_LIMITS,
+  TodoistImportError,
+  TodoistLimitError,
+  type TodoistGroup,
+  type TodoistLimits,
+} from './todoistModel';
 import { fetchTodoistSync, mapTodoistSync } from './todoistSync';
 
 export type ImportSource = 'files' | 'token';
@@ -33,6 +39,7 @@ export interface TodoistImportDeps {
   /** Where reminders go: the personal workspace's engine, scoped to the active workspace. */
   reminders?: () => ReminderTarget | null;
   now?: () => Date;
+  limits?: TodoistLimits;
 }
 
 const MAX_COUNTED_ITEMS = 100_000;
@@ -56,6 +63,7 @@ export function useTodoistImport(deps: TodoistImportDeps) {
   const engineOf = deps.engine ?? getEngine;
   const remindersOf = deps.reminders ?? activeReminderTarget;
   const now = deps.now ?? (() => new Date());
+  const limits = deps.limits ?? TODOIST_LIMITS;
 
   const token = ref('');
   const tokenStatus = ref<StatusText | null>(null);
@@ -92,7 +100,7 @@ export function useTodoistImport(deps: TodoistImportDeps) {
     source.value = 'token';
     tokenStatus.value = { key: 'todoistImport.tokenWorking' };
     try {
-      offer(mapTodoistSync(await fetchSync(token.value), now()), 'todoistImport.tokenEmpty');
+      offer(mapTodoistSync(await fetchSync(token.value), now(), limits), 'todoistImport.tokenEmpty');
     } catch (error) {
       tokenStatus.value = { key: tokenFailure(error) };
     } finally {
@@ -107,10 +115,12 @@ export function useTodoistImport(deps: TodoistImportDeps) {
     busy.value = true;
     source.value = 'files';
     try {
+      // A file over the cap is refused before its bytes are read.
+      if (files.some((file) => file.size > limits.fileBytes)) throw new TodoistLimitError('fileBytes');
       const picked: PickedFile[] = await Promise.all(
         files.map(async (file) => ({ name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) })),
       );
-      offer(readTodoistFiles(picked, now()), 'todoistImport.empty');
+      offer(readTodoistFiles(picked, now(), limits), 'todoistImport.empty');
     } catch {
       groups.value = [];
       fileStatus.value = { key: 'todoistImport.failed' };

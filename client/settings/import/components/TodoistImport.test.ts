@@ -4,7 +4,7 @@ import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/vu
 import { useTestEngines } from '@core/testing';
 import { useI18n } from '@i18n';
 import { setDebugEnabled, useDebugLog } from '@sync';
-import { TodoistImportError } from '../todoistModel';
+import { TODOIST_LIMITS, TodoistImportError } from '../todoistModel';
 import type { TodoistImportDeps } from '../useTodoistImport';
 import TodoistImport from './TodoistImport.vue';
 
@@ -181,6 +181,15 @@ describe('TodoistImport from files', () => {
     await pick(view.container, [...files]);
     await waitFor(() => expect(chooseRow().textContent).toContain(t(key)));
     expect(screen.queryByRole('alertdialog')).toBeNull();
+  });
+
+  it('refuses a file over the size cap without reading it', async () => {
+    const { view } = setup({ limits: { ...TODOIST_LIMITS, fileBytes: 16 } });
+    const read = vi.spyOn(project, 'arrayBuffer');
+    await pick(view.container, [project]);
+    await waitFor(() => expect(chooseRow().textContent).toContain(t('todoistImport.failed')));
+    expect(read).not.toHaveBeenCalled();
+    read.mockRestore();
   });
 
   it('reports a failed import and keeps what was written before the failure', async () => {
