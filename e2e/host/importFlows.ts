@@ -46,8 +46,6 @@ async function clickWhenShown(
 }
 
 const importFlow: Flow = {
-  // On the web build until it has held three runs in a row in the real window.
-  roads: ["chromium"],
   name: "Todoist import: a CSV export picked on the data page becomes a project with its heading, tags and dates",
   async run(driver) {
     await driver.open("/settings/data");
