@@ -19,7 +19,8 @@ export const PAGE_POLICY = [
   "img-src 'self' data: blob:",
   "style-src 'self' 'unsafe-inline'",
   "font-src 'self' data:",
-  "connect-src 'self'",
+  // Todoist's API origin, which the window admits for the import by token.
+  "connect-src 'self' https://api.todoist.com",
 ].join('; ');
 
 export const THEME_BOOT_TAG = '<script src="/theme-boot.js"></script>';

@@ -286,9 +286,11 @@ export {
   DEVICE_STORAGE_UNAVAILABLE,
   INVALID_REMINDER,
   PERSONAL_WORKSPACE_UNAVAILABLE,
+  personalEngine,
   putPersonalReminder,
   reminderTime,
   removePersonalReminder,
+  scopeIdOf,
 } from './reminders/personal';
 export type { NewPersonalReminder, PutReminderOptions } from './reminders/personal';
 export {

@@ -13,7 +13,7 @@ const PAGES: ReadonlyArray<[SettingsSectionId, Component]> = [
   ['appearance', lazy(() => import('./appearance/components/AppearanceSettings.vue'))],
   ['notifications', lazy(() => import('./notifications/NotificationSettings.vue'))],
   ['sections', lazy(() => import('./sections/components/SectionsSettings.vue'))],
-  ['data', lazy(() => import('./backup/BackupSettings.vue'))],
+  ['data', lazy(() => import('./data/DataSettings.vue'))],
   ['debug', lazy(() => import('./debug/components/DebugSettings.vue'))],
   ['about', lazy(() => import('./about/components/AboutPage.vue'))],
 ];

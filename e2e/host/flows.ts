@@ -18,6 +18,7 @@ import {
   storedItems,
   type Flow,
 } from './flowSteps';
+import { IMPORT_FLOWS } from './importFlows';
 import { ITEM_FLOWS } from './itemFlows';
 import { LIST_FLOWS } from './listFlows';
 import { REMINDER_FLOWS } from './reminderFlows';
@@ -70,7 +71,11 @@ export const FLOWS: Flow[] = [
       await driver.open('/inbox');
       const title = `Buy stamps ${Date.now()}`;
       const item = await captureTask(driver, title);
-      expectEqual([item.projectId, item.completedAt ?? null], [null, null], 'the new task: open, in no project');
+      expectEqual(
+        [item.projectId, item.completedAt ?? null],
+        [null, null],
+        'the new task: open, in no project',
+      );
       await waitFor('its row', async () => (await rows(driver)).some((row) => row.id === item.id));
 
       const pressed = (want: boolean) => async () =>
@@ -95,7 +100,11 @@ export const FLOWS: Flow[] = [
       await driver.click(rowCheck, item.id);
       await driver.click(rowCheck, item.id);
       await waitFor('the row open again', pressed(false));
-      expectEqual(await driver.run<boolean>('return window.__checkShown === true;'), true, 'the row checked in between');
+      expectEqual(
+        await driver.run<boolean>('return window.__checkShown === true;'),
+        true,
+        'the row checked in between',
+      );
       await driver.screenshot('capture-checked-again');
       expectEqual(
         (await storedItems(driver)).find((row) => row.id === item.id)?.completedAt ?? null,
@@ -108,8 +117,9 @@ export const FLOWS: Flow[] = [
       await waitFor('the stored completion', async () =>
         Boolean((await storedItems(driver)).find((row) => row.id === item.id)?.completedAt),
       );
-      await waitFor('the row gone from the Inbox', async () =>
-        !(await rows(driver)).some((row) => row.id === item.id),
+      await waitFor(
+        'the row gone from the Inbox',
+        async () => !(await rows(driver)).some((row) => row.id === item.id),
       );
     },
   },
@@ -121,9 +131,14 @@ export const FLOWS: Flow[] = [
       const item = await captureTask(driver, title);
       await waitFor('its row', async () => (await rows(driver)).some((row) => row.id === item.id));
       await driver.press('Escape');
-      await driver.run(`const [id] = args; document.querySelector('[data-item-id="' + id + '"]').focus(); return null;`, item.id);
+      await driver.run(
+        `const [id] = args; document.querySelector('[data-item-id="' + id + '"]').focus(); return null;`,
+        item.id,
+      );
       await driver.press('Delete');
-      await waitFor('the stored deletion', async () => Boolean((await storedItem(driver, item.id))?.deletedAt));
+      await waitFor('the stored deletion', async () =>
+        Boolean((await storedItem(driver, item.id))?.deletedAt),
+      );
       await waitFor('its row gone', async () => !(await rowShown(driver, item.id)));
 
       await driver.press('Control+z');
@@ -135,15 +150,22 @@ export const FLOWS: Flow[] = [
 
       await driver.run(`document.activeElement?.blur(); return null;`);
       await driver.press('Control+Shift+z');
-      await waitFor('the deletion redone', async () => Boolean((await storedItem(driver, item.id))?.deletedAt));
+      await waitFor('the deletion redone', async () =>
+        Boolean((await storedItem(driver, item.id))?.deletedAt),
+      );
       await waitFor('its row gone again', async () => !(await rowShown(driver, item.id)));
 
       await driver.open('/trash');
       const restoreButton = `main button[aria-label="Restore: ${title}"]`;
       const inTrash = () =>
-        driver.run<boolean>(`const [selector] = args; return document.querySelector(selector) !== null;`, restoreButton);
+        driver.run<boolean>(
+          `const [selector] = args; return document.querySelector(selector) !== null;`,
+          restoreButton,
+        );
       await waitFor('the task in the Trash', inTrash).catch(async (error: unknown) => {
-        const shown = await driver.run<string>(`return document.querySelector('main')?.innerText ?? '(no main)';`);
+        const shown = await driver.run<string>(
+          `return document.querySelector('main')?.innerText ?? '(no main)';`,
+        );
         throw new Error(`${String(error)}; the Trash showed: ${JSON.stringify(shown.slice(0, 600))}`);
       });
       await driver.screenshot('delete-trash');
@@ -163,7 +185,9 @@ export const FLOWS: Flow[] = [
       await driver.open('/inbox');
       await driver.openLink('corvane-quoma://logbook');
       await waitFor('the Logbook', async () => new URL(await driver.url()).pathname === '/logbook');
-      await waitFor('its heading', () => driver.run<boolean>(`return document.querySelector('main h1') !== null;`));
+      await waitFor('its heading', () =>
+        driver.run<boolean>(`return document.querySelector('main h1') !== null;`),
+      );
       await driver.openLink('corvane-quoma://trash');
       await waitFor('the Trash', async () => new URL(await driver.url()).pathname === '/trash');
     },
@@ -182,7 +206,9 @@ export const FLOWS: Flow[] = [
       // The program grabs the key on the display, wherever the keyboard focus is: xdotool types it
       // there as a person would, from outside the window.
       for (let attempt = 1; ; attempt += 1) {
-        const pressed = spawnSync('xdotool', ['key', '--clearmodifiers', 'ctrl+shift+space'], { encoding: 'utf8' });
+        const pressed = spawnSync('xdotool', ['key', '--clearmodifiers', 'ctrl+shift+space'], {
+          encoding: 'utf8',
+        });
         if (pressed.status !== 0) throw new Error(`xdotool ended with ${pressed.status}: ${pressed.stderr}`);
         try {
           await waitFor('Quick Add opened by the shortcut', quickAddFocused, 5_000);
@@ -233,4 +259,5 @@ export const FLOWS: Flow[] = [
   ...SYNC_FLOWS,
   ...BACKUP_FLOWS,
   ...SETTINGS_FLOWS,
+  ...IMPORT_FLOWS,
 ];

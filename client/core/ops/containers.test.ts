@@ -62,6 +62,13 @@ describe('projects', () => {
     expect((await project(made, row.id)).deletedAt).toBeTruthy();
   });
 
+  it('creates a project off the undo stack when asked', async () => {
+    const made = engine();
+    const row = await createProject(made, { name: 'Imported' }, { undoable: false });
+    expect(made.bus.canUndo).toBe(false);
+    expect((await project(made, row.id)).name).toBe('Imported');
+  });
+
   it.each<[string, string | null, string]>([
     ['under one of its own sub-projects', 'p3', 'moveProject: would create a cycle p1'],
     ['under itself', 'p1', 'moveProject: would create a cycle p1'],

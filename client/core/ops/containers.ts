@@ -40,24 +40,33 @@ export interface NewProject {
   workflowId?: string;
 }
 
-/** A new project appended after its siblings (same parent, same area). */
-export async function createProject(engine: AppEngine, input: NewProject): Promise<Project> {
+/** A new project appended after its siblings (same parent, same area); `undoable: false` keeps it off the undo stack. */
+export async function createProject(
+  engine: AppEngine,
+  input: NewProject,
+  options: Pick<CommandFlags, 'undoable'> = {},
+): Promise<Project> {
   const { ctx } = engine;
   const areaId = input.areaId ?? null;
   const parentId = input.parentId ?? null;
-  return createRow<Project>(engine, 'project', async (now) => {
-    const siblings = (await ctx.projects.children(parentId)).filter((project) => sameArea(project, areaId));
-    return {
-      id: ctx.ids.next(),
-      areaId,
-      parentId,
-      name: input.name.trim(),
-      workflowId: input.workflowId ?? 'simple',
-      order: orderKeyBetween(greatestOrder(siblings), null),
-      createdAt: now,
-      updatedAt: now,
-    };
-  });
+  return createRow<Project>(
+    engine,
+    'project',
+    async (now) => {
+      const siblings = (await ctx.projects.children(parentId)).filter((project) => sameArea(project, areaId));
+      return {
+        id: ctx.ids.next(),
+        areaId,
+        parentId,
+        name: input.name.trim(),
+        workflowId: input.workflowId ?? 'simple',
+        order: orderKeyBetween(greatestOrder(siblings), null),
+        createdAt: now,
+        updatedAt: now,
+      };
+    },
+    { undoable: options.undoable },
+  );
 }
 
 export async function updateProject(

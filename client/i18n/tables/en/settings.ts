@@ -257,6 +257,7 @@ export const settingsTexts = {
       'This creates {projects} projects, {headings} headings and {tasks} tasks. Todoist sections become headings in their projects; tasks from the Todoist Inbox go to the Inbox.',
     confirm: 'Import',
     working: 'Importing…',
+    progress: 'Importing… {done} of {total} tasks',
     done: 'Done: {tasks} tasks, {projects} projects.',
     doneHeadings: 'Done: {tasks} tasks, {projects} projects, {headings} headings.',
     empty: 'No tasks found. Choose a project CSV or a Todoist backup archive.',

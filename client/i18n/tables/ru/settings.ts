@@ -261,6 +261,7 @@ export const settingsTexts = {
       'Будет создано проектов: {projects}, заголовков: {headings}, дел: {tasks}. Разделы Todoist станут заголовками в своих проектах, дела из «Входящих» Todoist попадут во «Входящие».',
     confirm: 'Импортировать',
     working: 'Импортируем…',
+    progress: 'Импортируем… {done} из {total}',
     done: 'Готово. Дел: {tasks}, проектов: {projects}.',
     doneHeadings: 'Готово. Дел: {tasks}, проектов: {projects}, заголовков: {headings}.',
     empty: 'Дела не найдены. Выберите CSV-файл проекта или архив резервной копии Todoist.',
