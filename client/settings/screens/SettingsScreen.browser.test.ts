@@ -72,6 +72,7 @@ describe('SettingsScreen', () => {
       titleOf('appearance'),
       titleOf('notifications'),
       titleOf('sections'),
+      titleOf('data'),
       titleOf('debug'),
       titleOf('about'),
     ]);
