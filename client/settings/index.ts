@@ -5,7 +5,6 @@ export {
   SettingsSegmented,
   SettingsToggle,
   SettingsActionRow,
-  SettingsButton,
 } from './controls';
 export type { SegmentedOption, SettingsRowEnd } from './controls';
 export { legalLinks, siteLanguage } from './legalLinks';

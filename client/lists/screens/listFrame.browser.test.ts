@@ -4,7 +4,7 @@
  */
 import { afterEach, describe, expect, it } from 'vitest';
 import { userEvent } from 'vitest/browser';
-import { cleanup, screen, waitFor } from '@testing-library/vue';
+import { cleanup, screen, waitFor, within } from '@testing-library/vue';
 import type { Component } from 'vue';
 import { addDaysToKey, localDateKey, type AppEngine } from '@core';
 import { makeArea, makeItem, makeProject, useTestEngines } from '@core/testing';
@@ -134,11 +134,18 @@ describe('the list frame', () => {
     async (entry) => {
       await mount(entry);
       await userEvent.click(screen.getByRole('listitem', { name: 'Water the plants' }), { button: 'right' });
-      await userEvent.click(await screen.findByRole('menuitem', { name: t('common.select') }));
-      await waitFor(() => expect(document.querySelector('.selectable-row.is-selected')).toBeTruthy());
-      await userEvent.click(screen.getByRole('listitem', { name: 'Water the plants' }), { button: 'right' });
-      expect(await screen.findByText(t('triage.selected', { count: 1 }))).toBeTruthy();
-      expect(screen.getAllByRole('menuitem').length).toBeGreaterThan(1);
+      await userEvent.click(
+        await screen.findByRole('menuitem', { name: new RegExp(`^${t('common.select')}`) }),
+      );
+      const picked = await waitFor(() => {
+        const row = document.querySelector<HTMLElement>('.selectable-row.is-selected');
+        expect(row).toBeTruthy();
+        return row!;
+      });
+      await userEvent.click(picked, { button: 'right' });
+      const menu = await screen.findByRole('menu');
+      expect(within(menu).getByText(t('triage.selected', { count: 1 }))).toBeTruthy();
+      expect(within(menu).getAllByRole('menuitem').length).toBeGreaterThan(1);
     },
   );
 });

@@ -1,6 +1,7 @@
 import '../../assets/styles/global.css';
 import { useI18n } from '@i18n';
-import { createAppRouter, settingsSectionMeta, useSettingsNav, type SettingsSectionId } from '@shell';
+import { createAppRouter } from '@app';
+import { settingsSectionMeta, useSettingsNav, type SettingsSectionId } from '@shell';
 import { cleanup, render, screen, waitFor } from '@testing-library/vue';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { page, userEvent } from 'vitest/browser';
