@@ -16,4 +16,5 @@ export const clientAliases: Record<string, string> = {
   '@settings': folder('./settings/index.ts'),
   '@sync': folder('./sync/index.ts'),
   '@i18n': folder('./i18n/index.ts'),
+  '@app': folder('./app/index.ts'),
 };

@@ -10,7 +10,7 @@ const client = `${import.meta.dirname}/`;
 const at = (path) => join(import.meta.dirname, path);
 
 // The feature folders: outside its own folder, each is imported only through its index.
-const FEATURES = ['shell', 'lists', 'editing', 'settings', 'sync', 'i18n'];
+const FEATURES = ['shell', 'lists', 'editing', 'settings', 'sync', 'i18n', 'app'];
 
 // The core's layers, lowest first. A module may import its own level and the levels below,
 // never one above. createEngine.ts, the composition root that hands every operation module's
@@ -56,11 +56,12 @@ const deepCoreImports = {
   message: 'Import the core as @core (its test surface as @core/testing), never a module inside it.',
 };
 
-// The shell's second surface is the UI kit's index, imported as @ui.
+// The shell's second surface is the UI kit's index, imported as @ui; its testing/ folder holds the
+// painted page the tests of every layer draw on.
 const featureInternals = FEATURES.map((feature) => ({
   target: outside(feature),
   from: at(`./${feature}`),
-  except: feature === 'shell' ? ['./index.ts', './ui/index.ts'] : ['./index.ts'],
+  except: feature === 'shell' ? ['./index.ts', './ui/index.ts', './testing'] : ['./index.ts'],
   message: `Import ${feature} only through its index, as @${feature}.`,
 }));
 
@@ -71,6 +72,34 @@ const uiKitInternals = {
   message: 'Import the UI kit only through its index, as @ui.',
 };
 
+// The client's folders in layers, lowest first: each imports only the layers below it, never one
+// above nor one beside it. The shell's UI kit is a layer of its own below the rest of the shell (the
+// base); the application (start-up, frame, sidebar, palette, shortcuts, router) is the top and the
+// only folder that imports screens. Tests may reach up for the real route table.
+const CLIENT_LAYERS = [
+  ['core'],
+  ['i18n'],
+  ['shell/ui'],
+  ['sync'],
+  ['shell'],
+  ['editing'],
+  ['lists', 'settings'],
+  ['app'],
+];
+// A folder's files, as globs: the base is the shell without its kit.
+const layerFiles = (folder) =>
+  folder === 'shell' ? [`${client}shell/!(ui)/**/*`, `${client}shell/*.*`] : [`${client}${folder}/**/*`];
+
+const clientLayerZones = CLIENT_LAYERS.flatMap((level, index) =>
+  level.map((folder) => ({
+    target: layerFiles(folder),
+    from: [...CLIENT_LAYERS.slice(index + 1).flat(), ...level.filter((other) => other !== folder)].flatMap(
+      layerFiles,
+    ),
+    message: `The client's layers point one way (${CLIENT_LAYERS.map((names) => names.join(', ')).join(' ← ')}): ${folder} imports only the layers below it.`,
+  })),
+).filter((zone) => zone.from.length > 0);
+
 const REKA_UI = {
   name: 'reka-ui',
   message: 'Only the UI kit (client/shell/ui) imports reka-ui; add a wrapper there.',
@@ -78,12 +107,12 @@ const REKA_UI = {
 const CORE_TESTING = { name: '@core/testing', message: "The core's fakes and fixtures are for tests only." };
 const TEST_FILES = ['**/*.test.ts', '**/*.bench.ts'];
 const ENTRY_MODULES = [
-  'shell/main.ts',
-  'shell/startup/chunkReload.ts',
-  'shell/startup/loadClient.ts',
-  'shell/startup/startupFailure.ts',
-  'shell/startup/unhandledErrors.ts',
-  'shell/router/chunkReloadStamp.ts',
+  'app/main.ts',
+  'app/startup/chunkReload.ts',
+  'app/startup/loadClient.ts',
+  'app/startup/startupFailure.ts',
+  'app/startup/unhandledErrors.ts',
+  'app/router/chunkReloadStamp.ts',
 ];
 
 export default tseslint.config(
@@ -121,9 +150,8 @@ export default tseslint.config(
       ],
     },
     rules: {
-      // The route table loads each feature's screens lazily, and features import the shell: a cycle
-      // through a dynamic import never runs at module evaluation, so only static cycles count.
-      'import-x/no-cycle': ['error', { ignoreExternal: true, allowUnsafeDynamicCyclicDependency: true }],
+      // Every import counts, type-only ones and those of .vue script blocks included.
+      'import-x/no-cycle': ['error', { ignoreExternal: true, includeTypes: true }],
       'no-restricted-imports': ['error', { paths: [REKA_UI, CORE_TESTING] }],
     },
   },
@@ -161,6 +189,17 @@ export default tseslint.config(
   },
   {
     files: ['**/*.{ts,vue}'],
+    ignores: ['core/**'],
+    rules: {
+      'import-x/no-restricted-paths': [
+        'error',
+        { zones: [deepCoreImports, ...featureInternals, uiKitInternals, ...clientLayerZones] },
+      ],
+    },
+  },
+  {
+    // Tests and their helpers may reach up a layer (the application's route table), never inside.
+    files: [...TEST_FILES, '*/testing/**'],
     ignores: ['core/**'],
     rules: {
       'import-x/no-restricted-paths': [

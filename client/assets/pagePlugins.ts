@@ -47,8 +47,8 @@ export function placeThemeBoot(html: string): string {
 }
 
 /** The page names its entry relative to itself, outside the page root; the dev server serves it by file path. */
-const ENTRY_SOURCE = 'src="../shell/main.ts"';
-const ENTRY_FILE = fileURLToPath(new URL('../shell/main.ts', import.meta.url));
+const ENTRY_SOURCE = 'src="../app/main.ts"';
+const ENTRY_FILE = fileURLToPath(new URL('../app/main.ts', import.meta.url));
 
 export function startPage(): Plugin {
   return {

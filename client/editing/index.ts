@@ -8,8 +8,6 @@ export type {
   CaptureContext,
   CaptureLayerMetrics,
   CaptureParse,
-  CapturePlace,
-  CaptureWhen,
   DumpDefaults,
   DumpLine,
   DumpLineReading,
@@ -63,6 +61,10 @@ export {
 } from './pickers/quickDays';
 export type { CalendarCell, CalendarMonth, QuickDayChoice, QuickDayId } from './pickers/quickDays';
 export { default as DatePopover } from './pickers/DatePopover.vue';
+export { default as PriorityMenu } from './pickers/PriorityMenu.vue';
+export { default as ProjectRing } from './pickers/ProjectRing.vue';
+export { ringPath } from './pickers/ringPath';
+export type { RingShape } from './pickers/ringPath';
 export { default as MiniCalendar } from './pickers/MiniCalendar.vue';
 export { RichTextEditor } from './richText/lazyEditor';
 export type {

@@ -1,5 +1,15 @@
 import type { Ref } from 'vue';
-import type { INVENTORY_SECTIONS, PLACEHOLDER_NAMES, PLURAL_KEYS, PREFIXES } from './inventory';
+import type { PLURAL_KEYS, PREFIXES } from './inventory';
+import type { InventoryEntry, SectionKeys, SectionName, TextGroup, TextKey } from './keyInventory';
+
+export type {
+  InventorySection,
+  PlaceholderName,
+  SectionKeys,
+  SectionName,
+  TextGroup,
+  TextKey,
+} from './keyInventory';
 
 /** The form names a plural object may hold; "other" is the one every plural object has. */
 export type PluralForm = 'zero' | 'one' | 'two' | 'few' | 'many' | 'other';
@@ -31,33 +41,6 @@ export interface LocaleInfo {
 
 /** Values for the "{name}" placeholders of a text; `count` also chooses the plural form. */
 export type TextParams = Readonly<Record<string, string | number>>;
-
-/** The four groups of screens the tables are written for. */
-export type TextGroup = 'frame' | 'capture' | 'account' | 'settings';
-
-/** A placeholder name the texts may carry. */
-export type PlaceholderName = (typeof PLACEHOLDER_NAMES)[number];
-
-/** One section of the key inventory: its name, its group and its keys in table order. */
-export interface InventorySection {
-  readonly name: string;
-  readonly group: TextGroup;
-  readonly keys: readonly string[];
-}
-
-type InventoryEntry = (typeof INVENTORY_SECTIONS)[number];
-
-export type SectionName = InventoryEntry['name'];
-
-/** The keys of one section, written from their second segment ("role.owner" under `account`). */
-export type SectionKeys<S extends SectionName> = Extract<InventoryEntry, { name: S }>['keys'][number];
-
-/** Every key the tables hold, as "section.name" or "section.group.name". */
-export type TextKey = InventoryEntry extends infer E
-  ? E extends { name: infer S extends string; keys: readonly (infer K extends string)[] }
-    ? `${S}.${K}`
-    : never
-  : never;
 
 /** A key built at run time from a declared prefix (`nav.${id}`). */
 export type PrefixedKey = `${(typeof PREFIXES)[number]['prefix']}${string}`;

@@ -1,11 +1,8 @@
 // The public surface of the task lists. Other folders import only this, as '@lists'.
 import { defineAsyncComponent } from 'vue';
-export type { AddContext } from './addContext/addContext';
-export { addContextFor, useRouteAddContext } from './addContext/useRouteAddContext';
-export type { RouteContextSources } from './addContext/useRouteAddContext';
+export { useRouteAddContext } from './addContext/useRouteAddContext';
 export { useHeadingDraftRequest, useProjectNoteRequest } from './project/requests';
 export type { HeadingDraftRequest, ProjectNoteRequest } from './project/requests';
-export { default as MenuNodes } from './menus/MenuNodes.vue';
 export { default as BackgroundMenu } from './background/BackgroundMenu.vue';
 export {
   useBackgroundMenu,
@@ -15,11 +12,6 @@ export {
 export type { BackgroundMenuState } from './background/useBackgroundMenu';
 export { registerBackgroundMenuOpener, openBackgroundMenu } from './background/backgroundMenuSlot';
 export type { BackgroundMenuOpener } from './background/backgroundMenuSlot';
-export { useIsMobile, createIsMobile, MOBILE_QUERY } from './entities/useIsMobile';
-export type { IsMobile } from './entities/useIsMobile';
-export { default as ProjectRing } from './entities/ProjectRing.vue';
-export { ringPath } from './entities/ringPath';
-export type { RingShape } from './entities/ringPath';
 export { default as EntityIcon } from './entities/EntityIcon.vue';
 export { useEntityIconUrl, createIconUrl } from './entities/useEntityIconUrl';
 export type { EntityIconOwner, IconBlobLoader, IconUrl } from './entities/useEntityIconUrl';
@@ -43,7 +35,6 @@ export type {
 // The row, the list and the screens draw editing's controls, and editing draws this folder's entity
 // marks: they load on first use, so neither folder's surface needs the other's while it loads.
 export const ItemRow = defineAsyncComponent(() => import('./row/ItemRow.vue'));
-export const PriorityMenu = defineAsyncComponent(() => import('./row/PriorityMenu.vue'));
 export const ItemList = defineAsyncComponent(() => import('./itemList/ItemList.vue'));
 export const loadInboxScreen = () => import('./screens/InboxScreen.vue');
 export const loadProjectScreen = () => import('./screens/ProjectScreen.vue');

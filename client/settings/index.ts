@@ -10,7 +10,6 @@ export {
   SettingsSegmented,
   SettingsToggle,
   SettingsActionRow,
-  SettingsButton,
   SettingsTextField,
 } from './controls';
 export type { SegmentedOption, SettingsRowEnd } from './controls';

@@ -1,8 +1,4 @@
 // The shell's public surface. Other folders import only this, as '@shell' (the UI kit as '@ui').
-export { createAppRouter } from './router/createAppRouter';
-export type { AppRouterOptions } from './router/createAppRouter';
-export { ROUTE_TITLE_KEYS } from './router/routes';
-export type { RouteName, ScreenName, ScreenTable } from './router/routes';
 export {
   SIMPLE_NAV_KINDS,
   navTargetPath,
@@ -14,20 +10,15 @@ export {
 } from './router/navigation';
 export type { NavTarget, NavKind, SimpleNavKind, Navigation } from './router/navigation';
 export { dayTitle } from './router/dayTitle';
-export { routeLabel, useWindowTitle, pageTitleSources } from './router/windowTitle';
-export { useScrollMemory } from './router/scrollMemory';
-export {
-  DEEP_LINK_SCHEMES,
-  DEEP_LINK_HOSTS,
-  DEEP_LINK_PATHS,
-  routeFromDeepLink,
-} from './deeplinks/deepLinkRules';
-export { installDeepLinkRouter } from './deeplinks/installDeepLinkRouter';
 export { useOverlays } from './overlays/useOverlays';
+export type { AddContext, CapturePlace, CaptureWhen } from './addContext/addContext';
+export { addContextFor } from './addContext/addContextFor';
+export type { RouteContextSources } from './addContext/addContextFor';
 export type { Overlays, BrainDumpSeed, ShareRootContext } from './overlays/useOverlays';
 export { showToast, useToast } from './toast/toasts';
 export type { ToastMessage, ToastAction } from './toast/toasts';
 export { default as ToastHost } from './toast/ToastHost.vue';
+export { default as SplashScreen } from './splash/SplashScreen.vue';
 export { default as ConfirmHost } from './dialogs/ConfirmHost.vue';
 export { default as ReminderToasts } from './reminders/ReminderToasts.vue';
 export { REMINDER_TOAST_OPTIONS } from './reminders/reminderToastOptions';
@@ -131,11 +122,12 @@ export { default as UpdateNotice } from './update/UpdateNotice.vue';
 export { default as UpdateDialog } from './update/UpdateDialog.vue';
 export { UPDATE_SOURCES } from './update/updateSources';
 export type { UpdateSources } from './update/updateSources';
-export { default as BrowserAuthGate } from './gate/BrowserAuthGate.vue';
 export { default as MobileNavBar } from './phone/MobileNavBar.vue';
 export { largeTitleProgress } from './phone/largeTitleProgress';
 export type { LargeTitleProgress } from './phone/largeTitleProgress';
 export { viewportDiagnostics } from './phone/viewportDiagnostics';
 export type { ViewportDiagnostics } from './phone/viewportDiagnostics';
+export { useAppViewport } from './phone/useAppViewport';
 export { TOP_BAR_ACTIONS_ID } from './phone/navBarState';
 export type { NavBarFadeMode } from './phone/navBarState';
+export { legacyNotesByTitle } from './starter/starterTemplate';

@@ -70,8 +70,7 @@ import {
   type Project,
 } from '@core';
 import { useI18n, type TextFunction } from '@i18n';
-import type { AddContext } from '@lists';
-import { showToast, useNavigation, useOverlays } from '@shell';
+import { type AddContext, showToast, useNavigation, useOverlays } from '@shell';
 import type { MenuNode } from '@ui';
 import { iconForType } from '../icons/itemTypeIcons';
 import { PRIORITIES, PRIORITY_COLORS } from '../pickers/priorities';

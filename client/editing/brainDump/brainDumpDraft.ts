@@ -4,7 +4,8 @@
  */
 import { deviceStorage, perAccountStorageKey, readStored, writeStored, type ItemPriority } from '@core';
 import { newDumpLine } from '../capture/dumpLines';
-import type { CapturePlace, CaptureWhen, DumpLine } from '../capture/captureTypes';
+import type { DumpLine } from '../capture/captureTypes';
+import type { CapturePlace, CaptureWhen } from '@shell';
 
 export const BRAIN_DUMP_DRAFT_BASE_KEY = 'corvane.brainDump.draft.v1';
 

@@ -2,9 +2,10 @@ import { describe, expect, it, vi } from 'vitest';
 import { itemTypesForLevel } from '@core';
 import type { TextFunction } from '@i18n';
 import type { MenuNode } from '@ui';
-import type { CaptureWhen, DumpLine } from '../capture/captureTypes';
+import type { DumpLine } from '../capture/captureTypes';
 import { interpretDumpLine } from '../capture/dumpLines';
 import { dumpLineMenu, type DumpLineMenuActions, type DumpLineMenuSources } from './dumpLineMenu';
+import type { CaptureWhen } from '@shell';
 
 const t = ((key: string, params?: Record<string, unknown>) =>
   params ? `${key}(${Object.values(params).join(',')})` : key) as TextFunction;

@@ -11,10 +11,11 @@ import {
 import { nextWeekKey, todayKey, tomorrowKey, weekendKey, type ItemPriority, type ItemType } from '@core';
 import type { TextFunction } from '@i18n';
 import type { MenuNode } from '@ui';
-import type { CapturePlace, CaptureWhen, DumpLine, DumpLineReading } from '../capture/captureTypes';
+import type { DumpLine, DumpLineReading } from '../capture/captureTypes';
 import { INBOX_PLACE } from '../capture/captureTypes';
 import { iconForType } from '../icons/itemTypeIcons';
 import { PRIORITIES, PRIORITY_COLORS } from '../pickers/priorities';
+import type { CapturePlace, CaptureWhen } from '@shell';
 
 export interface DumpMenuArea {
   id: string;

@@ -1,8 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import { INBOX_PLACE, type CapturePlace, type CaptureWhen } from '../capture/captureTypes';
+import { INBOX_PLACE } from '../capture/captureTypes';
 import type { BrainDumpDraft } from './brainDumpDraft';
 import { openingState, type DumpSeed } from './dumpOpening';
 import { knownPlace } from './knownPlace';
+import type { CapturePlace, CaptureWhen } from '@shell';
 
 const ROUTE: CapturePlace = { projectId: 'route', areaId: null };
 const DRAFT_PLACE: CapturePlace = { projectId: 'p1', areaId: 'a1' };

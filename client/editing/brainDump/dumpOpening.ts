@@ -1,7 +1,8 @@
 /** What the brain dump shows when it opens: the draft's lines, then the opener's. */
 import { newDumpLine } from '../capture/dumpLines';
-import type { CapturePlace, CaptureWhen, DumpLine } from '../capture/captureTypes';
+import type { DumpLine } from '../capture/captureTypes';
 import type { BrainDumpDraft } from './brainDumpDraft';
+import type { CapturePlace, CaptureWhen } from '@shell';
 
 /** The lines an opener hands over, with the place and when they should go to. */
 export interface DumpSeed {

@@ -1,5 +1,6 @@
 /** Where a brain-dump line may go once projects or areas have gone since it was written. */
-import { INBOX_PLACE, type CapturePlace } from '../capture/captureTypes';
+import { INBOX_PLACE } from '../capture/captureTypes';
+import type { CapturePlace } from '@shell';
 
 export interface PlaceStores {
   hasProject(id: string): boolean;

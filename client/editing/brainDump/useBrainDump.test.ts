@@ -2,11 +2,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { effectScope, nextTick } from 'vue';
 import { createItem, useItemsStore, type Item } from '@core';
 import { createMemoryStorage, useStoreEngines, type TestEngine } from '@core/testing';
-import type { CapturePlace, DumpLine } from '../capture/captureTypes';
+import type { DumpLine } from '../capture/captureTypes';
 import { interpretDumpLine } from '../capture/dumpLines';
 import { BRAIN_DUMP_DRAFT_BASE_KEY, loadBrainDumpDraft, saveBrainDumpDraft } from './brainDumpDraft';
 import type { DumpSeed } from './dumpOpening';
 import { createBrainDump, type BrainDumpDeps, type BrainDumpStore } from './useBrainDump';
+import type { CapturePlace } from '@shell';
 
 vi.mock('../capture/dumpLines', async (importOriginal) => {
   const actual = await importOriginal<typeof import('../capture/dumpLines')>();

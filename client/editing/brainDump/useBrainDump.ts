@@ -5,20 +5,14 @@
  */
 import { computed, ref, shallowRef, watch } from 'vue';
 import type { ItemPriority, NewItemInput, RecurrenceRule } from '@core';
-import {
-  INBOX_PLACE,
-  type CapturePlace,
-  type CaptureWhen,
-  type DumpDefaults,
-  type DumpLine,
-  type DumpLineReading,
-} from '../capture/captureTypes';
+import { INBOX_PLACE, type DumpDefaults, type DumpLine, type DumpLineReading } from '../capture/captureTypes';
 import { interpretDumpLine, isBlankDumpLine, newDumpLine } from '../capture/dumpLines';
 import type { ReminderWriter } from '../capture/reminderWriter';
 import { brainDumpDraftKey, loadBrainDumpDraft, saveBrainDumpDraft } from './brainDumpDraft';
 import type { DumpLineEdit, DumpLineFocus } from './dumpLineOps';
 import { openingState, type DumpSeed } from './dumpOpening';
 import { knownPlace } from './knownPlace';
+import type { CapturePlace, CaptureWhen } from '@shell';
 
 export const DRAFT_DELAY_MS = 250;
 export const TOAST_ACTION_MS = 6_000;

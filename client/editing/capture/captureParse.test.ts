@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import type { CaptureContext, CaptureParse, CapturePlace } from './captureTypes';
+import type { CaptureContext, CaptureParse } from './captureTypes';
 import { captureToItemInput, parseCaptureText, placeFields } from './captureParse';
+import type { CapturePlace } from '@shell';
 
 /** Wednesday, 11 March 2026, 14:30 local time (the suite runs in Europe/Berlin). */
 const NOW = new Date(2026, 2, 11, 14, 30);

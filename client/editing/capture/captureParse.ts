@@ -13,8 +13,9 @@ import {
   type Instant,
   type NewItemInput,
 } from '@core';
-import type { CaptureContext, CaptureParse, CapturePlace } from './captureTypes';
+import type { CaptureContext, CaptureParse } from './captureTypes';
 import { addTag, extractHashTags } from './tags';
+import type { CapturePlace } from '@shell';
 
 /**
  * Reads the line. With `schedule` off (the user chose the when by hand) only tags are read;

@@ -1,12 +1,6 @@
 /** The readings of capture lines, and where and when captured items go. */
 import type { DateKey, ItemPriority, NewItemInput, RecurrenceRule } from '@core';
-
-/** The destination of a captured item. */
-export interface CapturePlace {
-  inbox?: boolean;
-  projectId: string | null;
-  areaId: string | null;
-}
+import type { CapturePlace, CaptureWhen } from '@shell';
 
 /** The Inbox as a destination. */
 export const INBOX_PLACE: Readonly<CapturePlace> = Object.freeze({
@@ -14,16 +8,6 @@ export const INBOX_PLACE: Readonly<CapturePlace> = Object.freeze({
   projectId: null,
   areaId: null,
 });
-
-/**
- * A schedule chosen for a capture line. `day` is a date key, or the ISO instant of a local
- * midnight as the calendar of the date popover gives it.
- */
-export interface CaptureWhen {
-  day: string | null;
-  evening: boolean;
-  someday: boolean;
-}
 
 /** No day, not the evening, not someday. */
 export const EMPTY_WHEN: Readonly<CaptureWhen> = Object.freeze({ day: null, evening: false, someday: false });

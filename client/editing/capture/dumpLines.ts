@@ -8,12 +8,11 @@ import {
   EMPTY_WHEN,
   INBOX_PLACE,
   type CaptureContext,
-  type CapturePlace,
-  type CaptureWhen,
   type DumpDefaults,
   type DumpLine,
   type DumpLineReading,
 } from './captureTypes';
+import type { CapturePlace, CaptureWhen } from '@shell';
 
 const SOMEDAY_WHEN: Readonly<CaptureWhen> = Object.freeze({ day: null, evening: false, someday: true });
 

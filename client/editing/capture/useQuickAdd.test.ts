@@ -9,10 +9,9 @@ import {
   type RichTextDoc,
 } from '@core';
 import { createMemoryStorage, useTestEngines, type TestEngine } from '@core/testing';
-import type { AddContext } from '@lists';
-import type { BrainDumpSeed } from '@shell';
 import { reminderWriter } from './reminderWriter';
 import { createQuickAdd, type QuickAddDeps } from './useQuickAdd';
+import type { AddContext, BrainDumpSeed } from '@shell';
 
 vi.mock('@core', async (importOriginal) => {
   const actual = await importOriginal<typeof import('@core')>();

@@ -23,10 +23,8 @@ import {
   type NewItemInput,
   type RichTextDoc,
 } from '@core';
-import type { AddContext } from '@lists';
-import type { BrainDumpSeed } from '@shell';
 import { captureHighlights } from './captureHighlights';
-import { INBOX_PLACE, type CapturePlace, type CaptureWhen } from './captureTypes';
+import { INBOX_PLACE } from './captureTypes';
 import { notesHaveContent } from './notesContent';
 import { splitPastedLines } from './pastedLines';
 import { resolveQuickAddTarget, type QuickAddTarget, type QuickAddTargetSources } from './quickAddTarget';
@@ -34,6 +32,7 @@ import type { ReminderWriter } from './reminderWriter';
 import { addTag, extractHashTags } from './tags';
 import { createImageStaging, type ImageStaging } from './useImageStaging';
 import { isPriority } from '../pickers/priorities';
+import type { AddContext, BrainDumpSeed, CapturePlace, CaptureWhen } from '@shell';
 
 export const DESTINATION_CHANGED = 'Quick Add destination changed after create';
 

@@ -6,8 +6,7 @@ import { defineComponent, h, ref } from 'vue';
 import { localDateKey, setEngine, useItemsStore, type Item } from '@core';
 import { useTestEngines } from '@core/testing';
 import { useI18n } from '@i18n';
-import type { AddContext } from '@lists';
-import { useOverlays, useToast } from '@shell';
+import { type AddContext, useOverlays, useToast } from '@shell';
 import { paintPage, resetPage, screenshot, THEMES } from '../testing/browserPage';
 import ItemComposer from './ItemComposer.vue';
 

@@ -5,8 +5,7 @@
  */
 import { isInbox, type Area, type Item, type Project } from '@core';
 import type { TextFunction } from '@i18n';
-import type { AddContext } from '@lists';
-import type { NavTarget } from '@shell';
+import type { AddContext, NavTarget } from '@shell';
 
 export type CrumbKind = 'area' | 'project';
 

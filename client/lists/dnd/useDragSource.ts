@@ -7,6 +7,7 @@ import { onBeforeUnmount, onMounted, readonly, shallowRef, type Ref } from 'vue'
 import { combine } from '@atlaskit/pragmatic-drag-and-drop/combine';
 import { draggable } from '@atlaskit/pragmatic-drag-and-drop/element/adapter';
 import { isCoarsePointer } from '@shell';
+import { showCompactDragPreview } from './dragPreview';
 import { registerOnFirstUse } from './wakeOnUse';
 
 export interface DragSourceOptions {
@@ -18,6 +19,8 @@ export interface DragSourceOptions {
   also?(element: HTMLElement): () => void;
   /** Register only once a pointer or a drag first reaches the element (lists of many rows). */
   whenUsed?: boolean;
+  /** The title of a compact drag image; without it the browser draws a copy of the element. */
+  previewTitle?(): string;
 }
 
 export function useDragSource(
@@ -31,6 +34,9 @@ export function useDragSource(
       element: el,
       canDrag: () => !options.disabled?.(),
       getInitialData: () => options.data(),
+      onGenerateDragPreview: ({ nativeSetDragImage }) => {
+        if (options.previewTitle) showCompactDragPreview(nativeSetDragImage, options.previewTitle());
+      },
       onDragStart: () => (dragging.value = true),
       onDrop: () => (dragging.value = false),
     });

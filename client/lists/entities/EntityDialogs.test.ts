@@ -4,7 +4,8 @@ import { cleanup, configure, fireEvent, render, screen, waitFor, within } from '
 import { useAreasStore, useItemsStore, useProjectsStore } from '@core';
 import { makeArea, makeItem, makeProject, useStoreEngines, type TestEngine } from '@core/testing';
 import { useI18n } from '@i18n';
-import { createAppRouter, useOverlays } from '@shell';
+import { createAppRouter } from '@app';
+import { useOverlays } from '@shell';
 import EntityDialogs from './EntityDialogs.vue';
 
 // Saves go through the real stores; on a busy machine they take longer than the default second.

@@ -580,3 +580,39 @@ describe('ItemList', () => {
     expect(openRegisteredComposer()).toBe(false);
   });
 });
+
+describe('ItemList dragging a row with the mouse', () => {
+  afterEach(() => commands.testMouse('up'));
+
+  it('shows a compact card with the row title beside the pointer, not a copy of the whole row', async () => {
+    const engine = setEngine(engines());
+    await engine.ctx.items.putMany([
+      makeItem('a', { title: 'Prune the roses', order: 'a' }),
+      makeItem('b', { title: 'Rake the leaves', order: 'b' }),
+    ]);
+    renderInbox(
+      ({ item }) => h('div', { class: 'row', role: 'listitem', 'aria-label': item.title }, item.title),
+      'width: 800px',
+    );
+    await loadStores();
+    const row = await screen.findByRole('listitem', { name: 'Prune the roses' });
+    const images: { width: number; text: string }[] = [];
+    const setDragImage = DataTransfer.prototype.setDragImage;
+    DataTransfer.prototype.setDragImage = function (image: Element, x: number, y: number) {
+      images.push({ width: image.getBoundingClientRect().width, text: image.textContent ?? '' });
+      setDragImage.call(this, image, x, y);
+    };
+    try {
+      const box = row.getBoundingClientRect();
+      expect(box.width).toBeGreaterThan(600);
+      await commands.testMouse('down', box.left + 100, box.top + box.height / 2);
+      await commands.testMouse('move', box.left + 110, box.top + box.height / 2 + 6, 4);
+      await commands.testMouse('move', box.left + 120, box.bottom + 12, 4);
+      await waitFor(() => expect(images).toHaveLength(1));
+      expect(images[0]!.text).toBe('Prune the roses');
+      expect(images[0]!.width).toBeLessThanOrEqual(240);
+    } finally {
+      DataTransfer.prototype.setDragImage = setDragImage;
+    }
+  });
+});

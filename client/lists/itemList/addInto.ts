@@ -1,5 +1,5 @@
-import type { AddContext } from '../addContext/addContext';
 import type { ListViewState } from '../listView/types';
+import type { AddContext } from '@shell';
 
 /**
  * The context of an item added into one group or board column: the list's context plus the field the

@@ -11,7 +11,7 @@ import {
   PhTextH,
 } from '@phosphor-icons/vue';
 import type { MenuNode } from '@ui';
-import type { AddContext } from '../addContext/addContext';
+import type { AddContext } from '@shell';
 
 export interface BackgroundNodeSources {
   t: (key: 'common.addTask' | BackgroundKey) => string;

@@ -15,6 +15,8 @@ export interface RowDragOptions {
   id: () => string;
   group: () => string;
   scopeId: () => string | undefined;
+  /** The title the compact drag image shows. */
+  title: () => string;
   /**
    * No drags from or onto the row while this answers true. Read when a drag starts or passes, so a
    * list that switches all its rows off at once (for a selection) redraws none of them.
@@ -31,6 +33,7 @@ export function useRowDrag(
   const edge = shallowRef<DropEdge | null>(null);
   const { dragging } = useDragSource(element, {
     whenUsed: true,
+    previewTitle: options.title,
     data: () => ({ ...rowDragPayload(options.id(), options.group(), options.scopeId()) }),
     disabled: () => !rowDragStarts(options.off(), isCoarsePointer),
     also: (el) =>

@@ -1,21 +1,33 @@
 /**
- * What a screen with its own layout (Today, Upcoming) needs to wrap its rows as the item list does:
- * the selection with its bulk actions, the row events of swipes, the day dialog of a right swipe,
- * and optionally the long press that opens a row's sheet. These screens never reorder by touch.
+ * What a list frame needs to wrap its rows: the selection with its bulk actions, the row events of
+ * swipes, the day dialog of a right swipe, and optionally the touch gestures (a long press opens a
+ * row's sheet; moving on reorders where the list allows it).
  */
 import { computed, type Ref } from 'vue';
 import { getEngine, useItemsStore } from '@core';
-import { useTouchReorder, type TouchReorder } from '@shell';
+import { useTouchReorder, type TouchReorder, type TouchReorderOptions } from '@shell';
+import type { RowDrop } from '../dnd/dropRules';
 import type { RowCellEvents } from '../itemList/ListRowCell.vue';
-import { storeItemOps } from '../selection/itemListOps';
+import { storeItemOps, type ItemListOps } from '../selection/itemListOps';
 import { useSelection, type Selection } from '../selection/useSelection';
 import { useItemActionSheet } from './useItemActionSheet';
 import { useSwipeSchedule, type SwipeSchedulePopup } from './useSwipeSchedule';
 
 export interface ScreenRowsOptions {
   order: () => readonly string[];
-  /** The screen's body: a long press there opens the row's sheet. Absent: no touch long press. */
+  /** The list's operations; the stores' for the installed engine when not given. */
+  ops?: () => ItemListOps;
+  /** No selection while this answers false (a board). */
+  selectable?: () => boolean;
+  /** Whether the bulk actions may move rows to another place. */
+  canMove?: boolean;
+  onFailure?: (error: unknown) => void;
+  /** A row dropped on another by a swipe's keyboard or touch path. */
+  reorder?: (drop: RowDrop) => void;
+  /** The list's body: a long press there opens the row's sheet. Absent: no touch gestures. */
   longPressIn?: Ref<HTMLElement | null>;
+  /** More of the touch gestures, over the long press alone (reordering, sections, a scroller). */
+  touch?: Partial<Omit<TouchReorderOptions, 'container'>>;
 }
 
 export interface ScreenRows {
@@ -26,23 +38,28 @@ export interface ScreenRows {
   popupOpen: Ref<boolean>;
   scheduleFromPopup(day: string | null): void;
   touch: TouchReorder | null;
+  /** The sheet of one row's actions, as a long press or a left swipe opens it. */
+  sheet: ReturnType<typeof useItemActionSheet>;
 }
 
 export function useScreenRows(options: ScreenRowsOptions): ScreenRows {
   const items = useItemsStore();
-  const ops = storeItemOps(items, getEngine());
+  const storeOps = options.ops ? null : storeItemOps(items, getEngine());
+  const ops = options.ops ?? (() => storeOps!);
   const sheet = useItemActionSheet();
-  const selection = useSelection({ order: options.order, ops: () => ops });
+  const selection = useSelection({
+    order: options.order,
+    ops,
+    enabled: options.selectable,
+    canMove: options.canMove,
+  });
   const selecting = computed(() => selection.active.value);
-  const daySwipe = useSwipeSchedule(
-    () => ops,
-    () => undefined,
-  );
+  const daySwipe = useSwipeSchedule(ops, options.onFailure ?? (() => undefined));
   const events: RowCellEvents = {
     schedule: (item, cell) => daySwipe.show(item, cell),
     select: (id) => selection.enterWith(id),
     actions: (item) => sheet.open(item),
-    reorder: () => undefined,
+    reorder: (drop) => options.reorder?.(drop),
   };
   const touch = options.longPressIn
     ? useTouchReorder({
@@ -54,6 +71,7 @@ export function useScreenRows(options: ScreenRowsOptions): ScreenRows {
           if (item) sheet.open(item);
         },
         onReorder: () => undefined,
+        ...options.touch,
       })
     : null;
   return {
@@ -64,5 +82,6 @@ export function useScreenRows(options: ScreenRowsOptions): ScreenRows {
     popupOpen: daySwipe.popupOpen,
     scheduleFromPopup: daySwipe.scheduleFromPopup,
     touch,
+    sheet,
   };
 }

@@ -6,12 +6,21 @@ import { render } from '@testing-library/vue';
 import { createPinia, setActivePinia } from 'pinia';
 import type { Component } from 'vue';
 import { createMemoryHistory, createRouter, type RouteRecordRaw } from 'vue-router';
-import { setEngine, useItemsStore, useProjectsStore, type Item, type Project } from '@core';
+import {
+  setEngine,
+  useAreasStore,
+  useItemsStore,
+  useProjectsStore,
+  type Area,
+  type Item,
+  type Project,
+} from '@core';
 import type { TestEngine, TestEngineOptions } from '@core/testing';
 
 export interface ScreenFixture {
   items?: Item[];
   projects?: Project[];
+  areas?: Area[];
   path: string;
   /** The route the screen is mounted as; any path by default. */
   route?: string;
@@ -28,9 +37,10 @@ export async function mountScreen(
   setActivePinia(pinia);
   await engine.ctx.items.putMany(fixture.items ?? []);
   await engine.ctx.projects.putMany(fixture.projects ?? []);
+  await engine.ctx.areas.putMany(fixture.areas ?? []);
   const items = useItemsStore();
   const projects = useProjectsStore();
-  await Promise.all([items.reload(), projects.reload()]);
+  await Promise.all([items.reload(), projects.reload(), useAreasStore().reload()]);
   const routes: RouteRecordRaw[] = [
     ...(fixture.route ? [{ path: fixture.route, component: { render: () => null } }] : []),
     { path: '/:rest(.*)*', component: { render: () => null } },

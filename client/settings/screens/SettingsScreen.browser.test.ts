@@ -1,6 +1,7 @@
 import '../../assets/styles/global.css';
 import { useI18n } from '@i18n';
-import { createAppRouter, settingsSectionMeta, useCapability, type SettingsSectionId } from '@shell';
+import { createAppRouter } from '@app';
+import { settingsSectionMeta, useCapability, type SettingsSectionId } from '@shell';
 import { SettingsScreen } from '@settings';
 import { cleanup, render, screen, waitFor } from '@testing-library/vue';
 import { afterEach, describe, expect, it, vi } from 'vitest';

@@ -5,9 +5,8 @@
  */
 import { reactive } from 'vue';
 import type { Item } from '@core';
-import type { CapturePlace, CaptureWhen } from '@editing';
-import type { AddContext } from '@lists';
 import { trackUsage } from '@sync';
+import type { AddContext, CapturePlace, CaptureWhen } from '../addContext/addContext';
 
 export interface BrainDumpSeed {
   lines: string[];

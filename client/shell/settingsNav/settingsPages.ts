@@ -3,12 +3,15 @@
  * offers only pages whose body is registered, so a page appears once its content exists.
  */
 import { markRaw, shallowReactive, type Component } from 'vue';
-import type { SettingsSectionId } from './settingsNav';
 
-const bodies = shallowReactive(new Map<SettingsSectionId, Component>());
+/**
+ * Keyed by page id (the settings navigation's ids; the registering folder types its own list), so
+ * that this table needs nothing of the navigation, which reads it.
+ */
+const bodies = shallowReactive(new Map<string, Component>());
 
 /** Registers the component that fills a page; returns a function that takes it back. */
-export function registerSettingsPage(id: SettingsSectionId, body: Component): () => void {
+export function registerSettingsPage(id: string, body: Component): () => void {
   const raw = markRaw(body);
   bodies.set(id, raw);
   return () => {
@@ -16,10 +19,10 @@ export function registerSettingsPage(id: SettingsSectionId, body: Component): ()
   };
 }
 
-export function settingsPageBody(id: SettingsSectionId): Component | undefined {
+export function settingsPageBody(id: string): Component | undefined {
   return bodies.get(id);
 }
 
-export function hasSettingsPage(id: SettingsSectionId): boolean {
+export function hasSettingsPage(id: string): boolean {
   return bodies.has(id);
 }

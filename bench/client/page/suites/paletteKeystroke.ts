@@ -17,10 +17,10 @@ import {
   makeComment,
   richTextDoc,
 } from "../../../../client/core/testing/fixtures/rows";
-import { itemSearchExtras } from "../../../../client/shell/palette/itemSearchExtras";
-import CommandPalette from "../../../../client/shell/palette/CommandPalette.vue";
-import { createAppRouter } from "../../../../client/shell/router/createAppRouter";
-import { paletteWorkspace } from "../../../../client/shell/testing/paletteWorkspace";
+import { itemSearchExtras } from "../../../../client/app/palette/itemSearchExtras";
+import CommandPalette from "../../../../client/app/palette/CommandPalette.vue";
+import { createAppRouter } from "../../../../client/app/router/createAppRouter";
+import { paletteWorkspace } from "../../../../client/app/testing/paletteWorkspace";
 import { check, count, type Measurement, ms, percentiles, quantile, type Report, within, nextFrame } from "../measure";
 import { bulkWrite, withEngine } from "../seed";
 

@@ -5,7 +5,7 @@
  */
 
 import { createApp, nextTick } from "vue";
-import BrowserAuthGate from "../../../../client/shell/gate/BrowserAuthGate.vue";
+import BrowserAuthGate from "../../../../client/app/gate/BrowserAuthGate.vue";
 import {
   countryOptions,
   prepareCountryNames,

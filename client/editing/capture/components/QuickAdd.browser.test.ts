@@ -6,9 +6,9 @@ import { defineComponent, h, nextTick, ref } from 'vue';
 import { localDateKey, setEngine, type Item } from '@core';
 import { useTestEngines } from '@core/testing';
 import { useI18n } from '@i18n';
-import type { AddContext } from '@lists';
 import { paintPage, resetPage, screenshot, THEMES } from '../../testing/browserPage';
 import QuickAdd from './QuickAdd.vue';
+import type { AddContext } from '@shell';
 
 const { t } = useI18n();
 const engines = useTestEngines();

@@ -12,7 +12,8 @@ import { flushPromises, mount } from '@vue/test-utils';
 import { useAreasStore, useItemsStore, useProjectsStore } from '@core';
 import { makeArea, makeItem, makeProject, useStoreEngines } from '@core/testing';
 import { useI18n } from '@i18n';
-import { createAppRouter, useNavSections } from '@shell';
+import { createAppRouter } from '@app';
+import { useNavSections } from '@shell';
 import { useFavorites, useSession } from '@sync';
 import MobileHome from './MobileHome.vue';
 

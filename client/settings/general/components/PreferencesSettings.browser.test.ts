@@ -4,7 +4,8 @@ import { page, userEvent } from 'vitest/browser';
 import { cleanup, render, screen, waitFor } from '@testing-library/vue';
 import { useStoreEngines } from '@core/testing';
 import { useI18n } from '@i18n';
-import { createAppRouter, useCapability, usePreferences } from '@shell';
+import { createAppRouter } from '@app';
+import { useCapability, usePreferences } from '@shell';
 import PreferencesSettings from './PreferencesSettings.vue';
 
 const { t, setLocale, locale } = useI18n();

@@ -1,0 +1,105 @@
+// @vitest-environment happy-dom
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { flushPromises, mount } from '@vue/test-utils';
+import { useAreasStore, useItemsStore, useProjectsStore } from '@core';
+import { makeArea, makeItem, makeProject, useStoreEngines } from '@core/testing';
+import { useI18n } from '@i18n';
+import { createAppRouter } from '../router/createAppRouter';
+import MobileTopBar from './MobileTopBar.vue';
+
+const history = vi.hoisted(() => ({ back: false }));
+vi.mock('../../shell/router/navigation', async (original) => ({
+  ...(await original<typeof import('../../shell/router/navigation')>()),
+  canGoBack: () => history.back,
+}));
+
+const { t } = useI18n();
+const storeEngine = useStoreEngines();
+
+let main: HTMLElement;
+function newMain() {
+  main?.remove();
+  main = document.createElement('main');
+  main.setAttribute('data-scroll-root', '');
+  document.body.appendChild(main);
+  return main;
+}
+function scrollTo(element: HTMLElement, top: number) {
+  Object.defineProperty(element, 'scrollTop', { value: top, configurable: true });
+  element.dispatchEvent(new Event('scroll'));
+}
+
+beforeEach(() => newMain());
+afterEach(() => {
+  history.back = false;
+  document.body.innerHTML = '';
+});
+
+async function mountBar(path: string) {
+  const engine = storeEngine();
+  await engine.ctx.projects.putMany([makeProject('trip', { name: 'Summer trip' })]);
+  await engine.ctx.areas.putMany([makeArea('home', { name: 'Home' })]);
+  await engine.ctx.items.putMany([makeItem('call', { title: 'Call the plumber' })]);
+  await Promise.all([useProjectsStore().reload(), useAreasStore().reload(), useItemsStore().reload()]);
+  const router = createAppRouter({ memoryHistory: true, screens: {}, hooks: { openQuickAdd: vi.fn() } });
+  await router.push(path);
+  const wrapper = mount(MobileTopBar, { global: { plugins: [router] }, attachTo: document.body });
+  await flushPromises();
+  return { wrapper, router };
+}
+
+const titleOf = (wrapper: Awaited<ReturnType<typeof mountBar>>['wrapper']) =>
+  wrapper.get('.mobile-nav-bar__title').text();
+
+describe('MobileTopBar', () => {
+  it.each([
+    ['/project/trip', 'Summer trip'],
+    ['/area/home', 'Home'],
+    ['/item/call', 'Call the plumber'],
+    ['/settings', t('settings.title')],
+    ['/inbox', t('nav.inbox')],
+    ['/upcoming', t('nav.upcoming')],
+    ['/project/missing', ''],
+  ])('titles %s', async (path, title) => {
+    const { wrapper } = await mountBar(path);
+    expect(titleOf(wrapper)).toBe(title);
+  });
+
+  it('Back goes back with in-app history and to /home without it', async () => {
+    const { wrapper, router } = await mountBar('/inbox');
+    await router.push('/project/trip');
+    const back = vi.spyOn(router, 'back');
+    history.back = true;
+    await wrapper.get('button').trigger('click');
+    expect(back).toHaveBeenCalledOnce();
+    history.back = false;
+    await wrapper.get('button').trigger('click');
+    await flushPromises();
+    expect(router.currentRoute.value.path).toBe('/home');
+  });
+
+  it('on the home route the backdrop follows the first 28 px of scrolling', async () => {
+    const { wrapper } = await mountBar('/home');
+    const backdrop = () => wrapper.get('.mobile-nav-bar__backdrop').attributes('style');
+    expect(backdrop()).toContain('opacity: 0');
+    scrollTo(main, 14);
+    await flushPromises();
+    expect(backdrop()).toContain('opacity: 0.5');
+    expect(wrapper.get('header').attributes('data-scrolled')).toBe('true');
+  });
+
+  it('binds to the new scroll area after a change of place', async () => {
+    const { wrapper, router } = await mountBar('/home');
+    const old = main;
+    const fresh = newMain();
+    await router.push('/inbox');
+    await flushPromises();
+    const header = () => wrapper.get('header').attributes('data-scrolled');
+    scrollTo(old, 100);
+    await flushPromises();
+    expect(header()).toBe('false');
+    scrollTo(fresh, 100);
+    await flushPromises();
+    expect(header()).toBe('true');
+  });
+});
