@@ -355,6 +355,9 @@ TEST_F(ProcessTest, DataFolderThatIsAFileShowsTheDialogThenExitsWith101) {
 // sign in, and the starter project shows. The program talks to the service on the ports it was
 // built with, so the run gets those.
 TEST_F(ProcessTest, RunScriptSignsInWithThePrintedCodeAndClosingTheWindowEndsBoth) {
+  ASSERT_TRUE(QUOMA_PROGRAM_TRUSTS_LOCAL_SERVICE)
+      << "the program of this build cannot reach the local service: configure it with "
+         "-DQUOMA_TRUST_LOCAL_SERVICE=ON, as scripts/setup.sh does";
   const int service_port = QUOMA_BUILT_SERVICE_PORT;
   const int objects_port = QUOMA_BUILT_OBJECTS_PORT;
   for (int port : {service_port, objects_port}) {
