@@ -33,15 +33,20 @@ fi
 port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
 service_pid=""
-stop_service() {
+program_pid=""
+# Whatever ends the run (the window closed, Ctrl+C, a signal to this script) ends the program and
+# the service with it.
+stop_both() {
   local status=$?
-  if [ -n "$service_pid" ]; then
-    kill "$service_pid" 2>/dev/null || true
-    wait "$service_pid" 2>/dev/null || true
-  fi
+  for pid in "$program_pid" "$service_pid"; do
+    if [ -n "$pid" ]; then
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
   exit "$status"
 }
-trap stop_service EXIT
+trap stop_both EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
@@ -76,4 +81,11 @@ fi
 if [ -n "$service_pid" ]; then
   echo "Sign-in codes appear below as: OTP <email> <code>"
 fi
-"$program" "$@"
+# Waited for in the background, so that a signal to this script is handled at once, not only
+# after the window has closed.
+"$program" "$@" &
+program_pid=$!
+status=0
+wait "$program_pid" || status=$?
+program_pid=""
+exit "$status"

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +60,8 @@ class Program {
     if (!exit_code_) exit_code_ = quoma::testing::wait_exit(pid_, timeout);
     return exit_code_;
   }
+
+  void signal(int number) const { kill(pid_, number); }
 
   std::string error_output() const {
     std::ifstream in(stderr_path_);
@@ -352,6 +355,9 @@ TEST_F(ProcessTest, DataFolderThatIsAFileShowsTheDialogThenExitsWith101) {
 // sign in, and the starter project shows. The program talks to the service on the ports it was
 // built with, so the run gets those.
 TEST_F(ProcessTest, RunScriptSignsInWithThePrintedCodeAndClosingTheWindowEndsBoth) {
+  ASSERT_TRUE(QUOMA_PROGRAM_TRUSTS_LOCAL_SERVICE)
+      << "the program of this build cannot reach the local service: configure it with "
+         "-DQUOMA_TRUST_LOCAL_SERVICE=ON, as scripts/setup.sh does";
   const int service_port = QUOMA_BUILT_SERVICE_PORT;
   const int objects_port = QUOMA_BUILT_OBJECTS_PORT;
   for (int port : {service_port, objects_port}) {
@@ -425,10 +431,30 @@ TEST_F(ProcessTest, RunScriptSignsInWithThePrintedCodeAndClosingTheWindowEndsBot
       120s))
       << "the starter project's heading did not show after signing in\n"
       << failure();
+  EXPECT_TRUE(wait_until([&] { return display_.find_any(kSignInTitles).empty(); }, 30s))
+      << "the window's title still names the sign-in page";
 
   display_.request_close(windows.front());
   EXPECT_EQ(run.wait_exit(30s), 0) << failure();
   EXPECT_FALSE(port_answers(service_port)) << "the service outlived the program";
+  EXPECT_FALSE(port_answers(objects_port));
+}
+
+TEST_F(ProcessTest, RunScriptEndedBySignalEndsTheProgramAndTheServiceAtOnce) {
+  const auto [service_port, objects_port] = free_ports();
+  ASSERT_NE(service_port, 0);
+  ASSERT_NE(objects_port, 0);
+  Program run(run_script_command(), run_script_environment(home_, service_port, objects_port),
+              home_ / "run-stderr.txt");
+  ASSERT_TRUE(wait_until([&] { return !display_.find_any(kSignInTitles).empty(); }, 120s))
+      << run.error_output();
+  ASSERT_TRUE(wait_until([&] { return port_answers(service_port); }, 30s)) << run.error_output();
+
+  run.signal(SIGTERM);
+  EXPECT_EQ(run.wait_exit(30s), 143) << run.error_output();
+  EXPECT_TRUE(wait_until([&] { return display_.find_any(kSignInTitles).empty(); }, 30s))
+      << "the window outlived the run";
+  EXPECT_FALSE(port_answers(service_port)) << "the service outlived the run";
   EXPECT_FALSE(port_answers(objects_port));
 }
 
