@@ -62,11 +62,13 @@ stage_start "type check of the specs" "$root/client/node_modules/.bin/tsc" -p "$
 if [ "${QUOMA_CLIENT_BUILT:-}" != 1 ]; then
   stage_start "production build" npx vite build --logLevel warn
 fi
-# No server in the end-to-end build: an empty API base keeps the sign-in gate away.
-stage_start "end-to-end build" env VITE_QUOMA_API_BASE= npx vite build --mode e2e \
+# No server in the end-to-end build: an empty API base keeps the sign-in gate away. The two
+# end-to-end builds share their mode, which Vite's lock against a second build of one project
+# refuses; they write to folders of their own.
+stage_start "end-to-end build" env VITE_QUOMA_API_BASE= npx vite build --mode e2e --bypass-lock \
   --outDir "$root/build/e2e-client" --emptyOutDir --logLevel warn
 stage_start "signed-in end-to-end build" env VITE_QUOMA_API_BASE="https://127.0.0.1:$sync_port" \
-  npx vite build --mode e2e --outDir "$root/build/e2e-sync-client" --emptyOutDir --logLevel warn
+  npx vite build --mode e2e --bypass-lock --outDir "$root/build/e2e-sync-client" --emptyOutDir --logLevel warn
 
 stage_wait "type check of the specs" || fail "the end-to-end specs do not type-check"
 if [ "${QUOMA_CLIENT_BUILT:-}" != 1 ]; then
