@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils dbus dbus-bin dbus-x11 gnome-keyring
   webkit2gtk-driver
   ca-certificates openssl libcpp-httplib-dev libsqlite3-dev chromium clang-format nodejs npm python3 python3-gi
+  libboost1.81-dev zlib1g-dev clang libclang-rt-14-dev
 )
 
 missing=()
