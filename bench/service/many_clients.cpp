@@ -79,10 +79,11 @@ int main() {
 
   std::map<std::string, int> seen;
   httplib::Client reader(service.url());
+  std::string epoch = "0";
   for (std::int64_t cursor = 0;;) {
-    const auto page =
-        reader.Get("/v1/sync/pull?protocol=2&build=b&epoch=0&since=" + std::to_string(cursor),
-                   session.headers);
+    const auto page = reader.Get(
+        "/v1/sync/pull?protocol=2&build=b&epoch=" + epoch + "&since=" + std::to_string(cursor),
+        session.headers);
     if (!page || page->status != 200) {
       std::printf("pull failed\n");
       return 1;
@@ -90,6 +91,7 @@ int main() {
     const Json body = Json::parse(page->body);
     for (const auto& change : body["changes"]) ++seen[change["id"].get<std::string>()];
     cursor = body["cursor"];
+    epoch = body["epoch"];
     if (!body["hasMore"]) break;
   }
   service.stop();
