@@ -11,7 +11,8 @@ runs="${QUOMA_FUZZ_RUNS:-10000000}"
 targets=(request_reader body_parsers gzip_body)
 flags="-g -O1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -fsanitize=fuzzer-no-link"
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# No build type: the flags above are all the optimisation the sanitizers get.
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE= \
   -DQUOMA_FUZZ=ON -DQUOMA_WERROR=OFF -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
 cmake --build "$build" -j4 --target "${targets[@]/#/fuzz_}"
 
