@@ -1,4 +1,6 @@
 // quoma-service: the local account and sync service for development and tests.
+#include <sys/resource.h>
+
 #include <csignal>
 #include <iostream>
 #include <string>
@@ -17,6 +19,13 @@ int main(int argc, char** argv) {
   if (parsed.options->help) {
     std::cout << quoma::service::usage_text();
     return 0;
+  }
+
+  // Every open connection holds a descriptor: take all the system allows this process.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
   }
 
   sigset_t signals;

@@ -7,6 +7,8 @@
 // - one client over HTTP on a kept connection to a running service: p50 of a one-row push and of
 //   the pull that follows it.
 // Prints the times and the ratios.
+#include <httplib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

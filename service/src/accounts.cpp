@@ -50,23 +50,13 @@ std::optional<User> read_user(Statement& query) {
   return user;
 }
 
-constexpr const char* kCodeKeyName = "sign-in-code-key";
-
-std::string service_secret(Database& db, const char* name) {
-  db.prepare("INSERT OR IGNORE INTO service_secrets(name, value) VALUES(?, ?)")
-      .bind(1, std::string(name))
-      .bind(2, random_hex(32))
-      .run();
-  auto query = db.prepare("SELECT value FROM service_secrets WHERE name = ?");
-  query.bind(1, std::string(name));
-  query.step();
-  return query.text(0);
-}
-
 }  // namespace
 
-Accounts::Accounts(Database& db, const Clock& clock)
-    : db_(db), clock_(clock), code_key_(service_secret(db, kCodeKeyName)) {}
+Accounts::Accounts(Database& db, const Clock& clock, std::string code_key)
+    : db_(db), clock_(clock), code_key_(std::move(code_key)) {
+  // Earlier versions kept the key in the database, where a copy of the file carries it along.
+  db_.exec("DELETE FROM service_secrets WHERE name = 'sign-in-code-key'");
+}
 
 std::string Accounts::code_digest(const std::string& email, const std::string& code) const {
   return hmac_sha256_hex(code_key_, email + "\n" + code);

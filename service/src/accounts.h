@@ -1,7 +1,8 @@
 // Users, sign-in codes, sessions and the per-user preferences. Session tokens are kept only as
-// SHA-256 digests and codes only as HMAC-SHA-256 digests under a secret of the service (six digits
-// are too few for a plain digest: a copied database would give them back at once); a session's
-// CSRF token is derived from its token, so no secret is ever stored in clear.
+// SHA-256 digests and codes only as HMAC-SHA-256 digests under a key kept outside the database
+// (six digits are too few for a plain digest, or for one whose key sits beside it: a copied
+// database would give them back at once); a session's CSRF token is derived from its token, so
+// no secret is ever stored in clear.
 #pragma once
 
 #include <cstdint>
@@ -53,13 +54,12 @@ enum class CodeCheck { kAccepted, kRejected };
 
 class Accounts {
  public:
-  // Takes the service's code secret from the database, making one on the first start.
-  Accounts(Database& db, const Clock& clock);
+  // `code_key` is the key code digests are made under (see code_key.h).
+  Accounts(Database& db, const Clock& clock, std::string code_key);
 
   // Makes a fresh six-digit code for the address, replacing an earlier one, and returns it.
   std::string issue_code(const std::string& email);
-  // Checks a code without using it up. Wrong tries are counted per address by the sign-in
-  // limits, across codes.
+  // Checks a code without using it up. Wrong tries are counted by the sign-in limits.
   CodeCheck check_code(const std::string& email, const std::string& code);
   void consume_code(const std::string& email);
 

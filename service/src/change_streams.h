@@ -1,42 +1,53 @@
 // The open change streams (server-sent events) of every user. A stream is fed frames by
-// `publish`; its reader thread waits for them and writes a keep-alive comment when nothing came
-// for the keep-alive interval.
+// `publish`; the server writes them out as they come, and a keep-alive comment when nothing came
+// for the keep-alive interval. A session holds at most `kMaxStreamsPerSession` streams at once.
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "http_message.h"
 
 namespace quoma::service {
 
 inline constexpr auto kKeepAliveInterval = std::chrono::seconds(15);
 inline constexpr const char* kKeepAliveFrame = ": keep-alive\n\n";
+inline constexpr std::size_t kMaxStreamsPerSession = 8;
 
-class ChangeStream {
+class ChangeStream : public StreamSource {
  public:
+  explicit ChangeStream(std::function<void(ChangeStream&)> on_closed)
+      : on_closed_(std::move(on_closed)) {}
+
   void push(std::string frame);
   void close();
-  // The next frame, the keep-alive frame after `wait` without one, or nothing once closed.
-  std::optional<std::string> next(std::chrono::milliseconds wait);
+
+  void open(std::function<void()> wake) override;
+  bool frames(std::string& out) override;
+  void closed() override;
 
  private:
+  void wake();
+
   std::mutex mutex_;
-  std::condition_variable ready_;
+  std::function<void()> wake_;
   std::deque<std::string> frames_;
   bool closed_ = false;
+  std::function<void(ChangeStream&)> on_closed_;
 };
 
 class ChangeStreams {
  public:
-  // A stream of the user, opened under the session with this token digest.
+  // A stream of the user, opened under the session with this token digest; nothing when the
+  // session already holds the most streams it may. The stream leaves the list when its
+  // connection ends.
   std::shared_ptr<ChangeStream> open(const std::string& user_id, const std::string& session_key);
-  void release(const std::string& user_id, const std::shared_ptr<ChangeStream>& stream);
   // Sends the "changed" event to every open stream of the users.
   void notify_changed(const std::vector<std::string>& user_ids, const std::string& scope);
   // Sends a frame exactly as given to every open stream of the user.
@@ -47,10 +58,13 @@ class ChangeStreams {
   void close_all();
 
  private:
+  void release(const ChangeStream& stream);
+
   std::mutex mutex_;
   struct OpenStream {
     std::string session_key;
-    std::shared_ptr<ChangeStream> stream;
+    std::weak_ptr<ChangeStream> stream;
+    const ChangeStream* identity;
   };
   std::multimap<std::string, OpenStream> streams_;  // by user id
 };

@@ -4,6 +4,7 @@
 
 #include "crypto.h"
 #include "js_json.h"
+#include "json_depth.h"
 #include "workspaces.h"
 
 namespace quoma::service {
@@ -27,22 +28,25 @@ std::string cookie_value(const std::string& header, const std::string& name) {
 
 }  // namespace
 
-void send_json(httplib::Response& res, int status, const Json& body) {
+void send_json(Response& res, int status, const Json& body) {
   res.status = status;
   res.set_content(compact_text(body), "application/json");
 }
 
-void send_error(httplib::Response& res, int status, const std::string& code,
-                const std::string& message, const Json& details) {
+void send_error(Response& res, int status, const std::string& code, const std::string& message,
+                const Json& details) {
   Json body{{"error", code}, {"message", message}};
   if (!details.is_null()) body["details"] = details;
   send_json(res, status, body);
 }
 
-std::optional<Json> json_body(const httplib::Request& req, httplib::Response& res,
-                              std::size_t max_bytes) {
+std::optional<Json> json_body(const Request& req, Response& res, std::size_t max_bytes) {
   if (req.body.size() > max_bytes) {
     send_error(res, 413, "payload_too_large", "request body is too large");
+    return std::nullopt;
+  }
+  if (json_nesting_exceeds(req.body)) {
+    send_error(res, 400, "invalid_json", "request body is nested too deeply");
     return std::nullopt;
   }
   Json body = Json::parse(replace_lone_surrogates(req.body), nullptr, false);
@@ -104,7 +108,7 @@ bool member_boolean(const Json& body, const char* name, bool fallback) {
   wrong_type(name, "true or false");
 }
 
-SessionResult request_session(ServiceState& state, const httplib::Request& req) {
+SessionResult request_session(ServiceState& state, const Request& req) {
   std::string token;
   bool via_cookie = false;
   const std::string authorization = req.get_header_value("Authorization");
@@ -124,8 +128,8 @@ SessionResult request_session(ServiceState& state, const httplib::Request& req) 
   return {SessionLookup::kFound, RequestSession{*session, *user, via_cookie}};
 }
 
-std::optional<RequestSession> require_session(ServiceState& state, const httplib::Request& req,
-                                              httplib::Response& res) {
+std::optional<RequestSession> require_session(ServiceState& state, const Request& req,
+                                              Response& res) {
   auto result = request_session(state, req);
   if (!result.found) {
     send_error(res, 401, "unauthorized", "sign-in required");
@@ -134,8 +138,7 @@ std::optional<RequestSession> require_session(ServiceState& state, const httplib
   return result.found;
 }
 
-bool check_csrf(const RequestSession& session, const httplib::Request& req, httplib::Response& res,
-                CsrfRule rule) {
+bool check_csrf(const RequestSession& session, const Request& req, Response& res, CsrfRule rule) {
   const bool presented = req.has_header(kCsrfHeader);
   // A bearer token is never sent by the browser on its own, so writes that carry the token only
   // when the client has one are safe without it; cookie sessions always need it.
@@ -149,7 +152,7 @@ bool check_csrf(const RequestSession& session, const httplib::Request& req, http
 }
 
 std::optional<std::string> request_scope(ServiceState& state, const RequestSession& session,
-                                         const httplib::Request& req, httplib::Response& res) {
+                                         const Request& req, Response& res) {
   const std::string scope = req.get_header_value("x-scope");
   if (scope.empty()) return session.user.active_workspace_id;
   if (!is_member(state.db, scope, session.user.id)) {
@@ -159,8 +162,8 @@ std::optional<std::string> request_scope(ServiceState& state, const RequestSessi
   return scope;
 }
 
-httplib::Server::Handler signed_in_read(ServiceState& state, SessionHandler handler) {
-  return [&state, handler](const httplib::Request& req, httplib::Response& res) {
+Router::Handler signed_in_read(ServiceState& state, SessionHandler handler) {
+  return [&state, handler](const Request& req, Response& res) {
     auto lock = state.db.lock();
     auto session = require_session(state, req, res);
     if (!session) return;
@@ -168,8 +171,8 @@ httplib::Server::Handler signed_in_read(ServiceState& state, SessionHandler hand
   };
 }
 
-httplib::Server::Handler signed_in_write(ServiceState& state, SessionHandler handler) {
-  return [&state, handler](const httplib::Request& req, httplib::Response& res) {
+Router::Handler signed_in_write(ServiceState& state, SessionHandler handler) {
+  return [&state, handler](const Request& req, Response& res) {
     auto lock = state.db.lock();
     auto session = require_session(state, req, res);
     if (!session || !check_csrf(*session, req, res, CsrfRule::kRequired)) return;
@@ -186,9 +189,9 @@ std::string session_cookie(const ServiceState& state, const std::string& token,
   return cookie;
 }
 
-std::string path_param(const httplib::Request& req, std::size_t index) {
+std::string path_param(const Request& req, std::size_t index) {
   if (index + 1 >= req.matches.size()) return {};
-  return req.matches[index + 1].str();
+  return req.matches[index + 1];
 }
 
 }  // namespace quoma::service

@@ -1,9 +1,12 @@
 #include "js_json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace quoma::service {
 namespace {
@@ -51,14 +54,22 @@ void append_string(std::string& out, const std::string& text) {
 void append_value(std::string& out, const Json& value) {
   switch (value.type()) {
     case Json::value_t::object: {
+      // Members in name order, so that equal objects in another member order write one text.
+      std::vector<std::pair<const std::string*, const Json*>> members;
+      members.reserve(value.size());
+      for (auto it = value.begin(); it != value.end(); ++it) {
+        members.emplace_back(&it.key(), &it.value());
+      }
+      std::sort(members.begin(), members.end(),
+                [](const auto& a, const auto& b) { return compare_utf16(*a.first, *b.first) < 0; });
       out.push_back('{');
       bool first = true;
-      for (const auto& [name, member] : value.items()) {
+      for (const auto& [name, member] : members) {
         if (!first) out.push_back(',');
         first = false;
-        append_string(out, name);
+        append_string(out, *name);
         out.push_back(':');
-        append_value(out, member);
+        append_value(out, *member);
       }
       out.push_back('}');
       break;

@@ -1,7 +1,8 @@
-// The JSON text the client's `JSON.stringify` writes for a value, and the order in which the
-// client compares such texts. Exact time ties between two copies of a member are decided by these
-// texts, so the service must write and compare them as every device does: members in stored
-// order, JavaScript's shortest number form, the same string escapes, UTF-16 code unit order.
+// The canonical JSON text the client writes for a value, and the order in which the client
+// compares such texts. Exact time ties between two copies of a member are decided by these texts,
+// so the service must write and compare them as every device does: the members of every object in
+// name order (UTF-16 code units), JavaScript's shortest number form, `JSON.stringify`'s string
+// escapes, texts compared by UTF-16 code units.
 #pragma once
 
 #include <string>
@@ -10,7 +11,8 @@
 
 namespace quoma::service {
 
-// Compact JSON text as `JSON.stringify` writes the value (UTF-8 encoded).
+// Compact JSON text as `JSON.stringify` writes the value with every object's members sorted by
+// name (UTF-8 encoded).
 std::string js_json_text(const Json& value);
 
 // A number as JavaScript's `String(number)` writes it ("0.00001", "1e+21", "5e-7", "0" for -0).

@@ -74,14 +74,19 @@ std::string usage_text() {
                             (repeatable; used by CORS and by the origin check of writes)
   --allow-host NAME         a host name to answer for besides 127.0.0.1, localhost and ::1
                             (repeatable; other Host headers are answered 421)
-  --sign-in-failures N      failed code checks per address before a lock-out (default 5;
-                            0 turns lock-outs off); a new code does not reset the count
+  --sign-in-failures N      failed code checks per address within the failure window before a
+                            lock-out, and per code (default 5; 0 turns lock-outs off)
+  --sign-in-failure-window S  the window failed checks are counted in, in seconds (default 900)
   --sign-in-lockout S       first lock-out in seconds (default 60); each further one doubles
   --sign-in-lockout-max S   longest lock-out in seconds (default 3600)
   --code-requests N         code requests per address and per client address within the
                             window (default 5; 0 turns the limit off); more answer 429
   --code-request-window S   that window in seconds (default 600)
   --no-sign-in-limits       turns lock-outs and the request limit off (tests only)
+  --max-connections N       open connections at once (default 4096); more are answered 503
+  --idle-timeout MS         time for a request's first byte in milliseconds (default 10000)
+  --header-timeout MS       time from that byte to the end of the headers (default 10000)
+  --body-timeout MS         longest pause while a body arrives (default 30000)
   --test-control            serve /__test/* to loopback peers
   --print-otp               print sign-in codes on standard output (development only)
   --help                    print this text
@@ -131,15 +136,29 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
                                                 : options.sign_in.code_requests;
       limit = static_cast<int>(count);
     } else if (name == "--sign-in-lockout" || name == "--sign-in-lockout-max" ||
-               name == "--code-request-window") {
+               name == "--sign-in-failure-window" || name == "--code-request-window") {
       std::int64_t seconds = 0;
       if (!parse_count(value, 1, 31LL * 24 * 3600, seconds)) {
         return {std::nullopt, "invalid number of seconds: " + value};
       }
       std::int64_t& limit = name == "--sign-in-lockout"       ? options.sign_in.first_lockout_ms
                             : name == "--sign-in-lockout-max" ? options.sign_in.max_lockout_ms
-                                                              : options.sign_in.request_window_ms;
+                            : name == "--sign-in-failure-window"
+                                ? options.sign_in.failure_window_ms
+                                : options.sign_in.request_window_ms;
       limit = seconds * 1000;
+    } else if (name == "--max-connections") {
+      std::int64_t count = 0;
+      if (!parse_count(value, 1, 1000000, count)) return {std::nullopt, "invalid count: " + value};
+      options.max_connections = static_cast<std::size_t>(count);
+    } else if (name == "--idle-timeout" || name == "--header-timeout" || name == "--body-timeout") {
+      std::int64_t ms = 0;
+      if (!parse_count(value, 1, 3600000, ms)) {
+        return {std::nullopt, "invalid number of milliseconds: " + value};
+      }
+      (name == "--idle-timeout"     ? options.idle_timeout_ms
+       : name == "--header-timeout" ? options.header_timeout_ms
+                                    : options.body_timeout_ms) = ms;
     } else if (name == "--allow-origin") {
       if (!valid_origin(value)) return {std::nullopt, "invalid origin: " + value};
       options.web_origins.push_back(value);

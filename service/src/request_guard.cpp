@@ -30,7 +30,7 @@ bool changes_state(const std::string& method) {
   return method != "GET" && method != "HEAD" && method != "OPTIONS";
 }
 
-bool carries_body(const httplib::Request& req) {
+bool carries_body(const Request& req) {
   if (req.has_header("Transfer-Encoding")) return true;
   const std::string length = trimmed(req.get_header_value("Content-Length"));
   return !length.empty() && length.find_first_not_of('0') != std::string::npos;
@@ -97,7 +97,7 @@ RequestGuard::RequestGuard(const Options& options)
       loopback_pages_(options.test_control),
       hosts_(served_host_names(options)) {}
 
-bool RequestGuard::serves_host(const httplib::Request& req) const {
+bool RequestGuard::serves_host(const Request& req) const {
   return contains(hosts_, host_name_of(req.get_header_value("Host")));
 }
 
@@ -105,13 +105,13 @@ bool RequestGuard::origin_allowed(const std::string& origin) const {
   return contains(origins_, origin) || (loopback_pages_ && is_loopback_http_origin(origin));
 }
 
-bool RequestGuard::check_host(const httplib::Request& req, httplib::Response& res) const {
+bool RequestGuard::check_host(const Request& req, Response& res) const {
   if (serves_host(req)) return true;
   send_error(res, 421, "misdirected_request", "this service does not answer for that host");
   return false;
 }
 
-bool RequestGuard::check_write(const httplib::Request& req, httplib::Response& res) const {
+bool RequestGuard::check_write(const Request& req, Response& res) const {
   if (!changes_state(req.method)) return true;
   if (req.has_header("Origin") && !origin_allowed(req.get_header_value("Origin"))) {
     send_error(res, 403, "origin_forbidden", "requests from this origin are not accepted");
@@ -127,7 +127,7 @@ bool RequestGuard::check_write(const httplib::Request& req, httplib::Response& r
   return false;
 }
 
-void RequestGuard::allow_origin(const httplib::Request& req, httplib::Response& res) const {
+void RequestGuard::allow_origin(const Request& req, Response& res) const {
   const std::string origin = req.get_header_value("Origin");
   if (!origin_allowed(origin)) return;
   res.set_header("Access-Control-Allow-Origin", origin);

@@ -4,12 +4,11 @@
 // write accepts.
 #pragma once
 
-#include <httplib.h>
-
 #include <string>
 #include <vector>
 
 #include "options.h"
+#include "router.h"
 
 namespace quoma::service {
 
@@ -37,16 +36,16 @@ class RequestGuard {
  public:
   explicit RequestGuard(const Options& options);
 
-  bool serves_host(const httplib::Request& req) const;
+  bool serves_host(const Request& req) const;
   bool origin_allowed(const std::string& origin) const;
 
   // Answers 421 for a host the service does not serve; true when the request may go on.
-  bool check_host(const httplib::Request& req, httplib::Response& res) const;
+  bool check_host(const Request& req, Response& res) const;
   // For state-changing requests of the API: 403 for a foreign `Origin`, then 415 for a body of
   // a type the route does not take. True when the request may go on.
-  bool check_write(const httplib::Request& req, httplib::Response& res) const;
+  bool check_write(const Request& req, Response& res) const;
   // Sets the CORS headers for an allowed `Origin`.
-  void allow_origin(const httplib::Request& req, httplib::Response& res) const;
+  void allow_origin(const Request& req, Response& res) const;
 
  private:
   std::string base_path_;

@@ -2,19 +2,18 @@
 // with the API base path.
 #pragma once
 
-#include <httplib.h>
-
+#include "router.h"
 #include "service_state.h"
 
 namespace quoma::service {
 
-void register_auth_routes(httplib::Server& server, ServiceState& state);
-void register_profile_routes(httplib::Server& server, ServiceState& state);
-void register_sync_routes(httplib::Server& server, ServiceState& state);
-void register_file_url_routes(httplib::Server& server, ServiceState& state);
-void register_notification_routes(httplib::Server& server, ServiceState& state);
-void register_usage_routes(httplib::Server& server, ServiceState& state);
-void register_test_control_routes(httplib::Server& server, ServiceState& state);
-void register_object_routes(httplib::Server& server, ServiceState& state);
+void register_auth_routes(Router& server, ServiceState& state);
+void register_profile_routes(Router& server, ServiceState& state);
+void register_sync_routes(Router& server, ServiceState& state);
+void register_file_url_routes(Router& server, ServiceState& state);
+void register_notification_routes(Router& server, ServiceState& state);
+void register_usage_routes(Router& server, ServiceState& state);
+void register_test_control_routes(Router& server, ServiceState& state);
+void register_object_routes(Router& server, ServiceState& state);
 
 }  // namespace quoma::service

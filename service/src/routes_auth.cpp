@@ -26,7 +26,7 @@ bool valid_country(const std::string& code) {
 // The account of a verified address: the existing one, or a new one once consent and age allow
 // it. Answers the refusal and gives nothing otherwise.
 std::optional<User> account_for(ServiceState& state, const std::string& email, const Json& body,
-                                httplib::Response& res) {
+                                Response& res) {
   if (auto user = state.accounts.user_by_email(email)) return user;
   if (text_field(body, "consentVersion").value_or("") != kConsentVersion) {
     send_error(res, 409, "consent_required", "consent to data processing is required",
@@ -59,7 +59,7 @@ std::optional<User> account_for(ServiceState& state, const std::string& email, c
   return state.accounts.create_user(user);
 }
 
-void verify(ServiceState& state, const httplib::Request& req, httplib::Response& res, bool native) {
+void verify(ServiceState& state, const Request& req, Response& res, bool native) {
   const auto body = json_body(req, res, kSmallBody);
   if (!body) return;
   const auto email_text = text_field(*body, "email");
@@ -70,10 +70,10 @@ void verify(ServiceState& state, const httplib::Request& req, httplib::Response&
   }
   const std::string email = normalize_email(*email_text);
   auto lock = state.db.lock();
-  // A locked-out address gets the answer of a wrong code, so guessing learns nothing from it.
-  const bool locked_out = state.sign_in.locked_out(email);
-  if (locked_out || state.accounts.check_code(email, *code) != CodeCheck::kAccepted) {
-    if (!locked_out) state.sign_in.record_failure(email);
+  // A used-up code gets the answer of a wrong one, so guessing learns nothing from it.
+  const bool usable = state.sign_in.code_usable(email);
+  if (!usable || state.accounts.check_code(email, *code) != CodeCheck::kAccepted) {
+    if (usable) state.sign_in.record_failure(email);
     send_error(res, 401, "invalid_code", "the code is wrong or has expired");
     return;
   }
@@ -95,10 +95,10 @@ void verify(ServiceState& state, const httplib::Request& req, httplib::Response&
 
 }  // namespace
 
-void register_auth_routes(httplib::Server& server, ServiceState& state) {
+void register_auth_routes(Router& server, ServiceState& state) {
   const std::string base = state.options.base_path;
 
-  server.Get(base + "/auth/session", [&state](const httplib::Request& req, httplib::Response& res) {
+  server.Get(base + "/auth/session", [&state](const Request& req, Response& res) {
     auto lock = state.db.lock();
     const auto result = request_session(state, req);
     res.set_header("Cache-Control", "no-store");
@@ -114,44 +114,40 @@ void register_auth_routes(httplib::Server& server, ServiceState& state) {
     }
   });
 
-  server.Post(base + "/auth/otp/request",
-              [&state](const httplib::Request& req, httplib::Response& res) {
-                const auto body = json_body(req, res, kSmallBody);
-                if (!body) return;
-                const std::string email = normalize_email(text_field(*body, "email").value_or(""));
-                if (!plausible_email(email)) {
-                  send_error(res, 400, "email_invalid", "a valid e-mail address is required");
-                  return;
-                }
-                auto lock = state.db.lock();
-                if (const auto wait = state.sign_in.refuse_code_request(email, req.remote_addr)) {
-                  res.set_header("Retry-After", std::to_string(*wait));
-                  send_error(res, 429, "too_many_requests",
-                             "too many sign-in codes were requested; try again later");
-                  return;
-                }
-                const std::string code = state.accounts.issue_code(email);
-                if (state.options.test_control) {
-                  state.outbox.add({email, code, state.clock.now_ms()});
-                }
-                if (state.options.print_otp) {
-                  // Development switch only: a person running the service locally reads the
-                  // code here instead of in a mail.
-                  std::cout << "OTP " << email << " " << code << std::endl;
-                }
-                send_json(res, 200, Json{{"ok", true}});
-              });
+  server.Post(base + "/auth/otp/request", [&state](const Request& req, Response& res) {
+    const auto body = json_body(req, res, kSmallBody);
+    if (!body) return;
+    const std::string email = normalize_email(text_field(*body, "email").value_or(""));
+    if (!plausible_email(email)) {
+      send_error(res, 400, "email_invalid", "a valid e-mail address is required");
+      return;
+    }
+    auto lock = state.db.lock();
+    if (const auto wait = state.sign_in.refuse_code_request(email, req.remote_addr)) {
+      res.set_header("Retry-After", std::to_string(*wait));
+      send_error(res, 429, "too_many_requests",
+                 "too many sign-in codes were requested; try again later");
+      return;
+    }
+    const std::string code = state.accounts.issue_code(email);
+    state.sign_in.code_issued(email);
+    if (state.options.test_control) {
+      state.outbox.add({email, code, state.clock.now_ms()});
+    }
+    if (state.options.print_otp) {
+      // Development switch only: a person running the service locally reads the
+      // code here instead of in a mail.
+      std::cout << "OTP " << email << " " << code << std::endl;
+    }
+    send_json(res, 200, Json{{"ok", true}});
+  });
 
   server.Post(base + "/auth/otp/verify",
-              [&state](const httplib::Request& req, httplib::Response& res) {
-                verify(state, req, res, false);
-              });
+              [&state](const Request& req, Response& res) { verify(state, req, res, false); });
   server.Post(base + "/auth/native/otp/verify",
-              [&state](const httplib::Request& req, httplib::Response& res) {
-                verify(state, req, res, true);
-              });
+              [&state](const Request& req, Response& res) { verify(state, req, res, true); });
 
-  server.Post(base + "/auth/logout", [&state](const httplib::Request& req, httplib::Response& res) {
+  server.Post(base + "/auth/logout", [&state](const Request& req, Response& res) {
     auto lock = state.db.lock();
     const auto result = request_session(state, req);
     if (result.found) {

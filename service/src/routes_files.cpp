@@ -1,5 +1,7 @@
 // Upload and download URLs for attachment and asset bytes, and the objects port that serves
 // them.
+#include <charconv>
+
 #include "http_support.h"
 #include "routes.h"
 #include "sync_feed.h"
@@ -12,8 +14,7 @@ constexpr std::size_t kSmallBody = 64 * 1024;
 // The synced row a file belongs to; answers 404 or 409 and gives nothing when it cannot take
 // bytes.
 std::optional<Json> live_row(ServiceState& state, const std::string& scope,
-                             const std::string& table, const std::string& id,
-                             httplib::Response& res) {
+                             const std::string& table, const std::string& id, Response& res) {
   const auto row = stored_row(state.db, scope, table, id);
   if (!row) {
     send_error(res, 404, "not_found", "the record is not known yet");
@@ -33,8 +34,7 @@ std::string signed_url(ServiceState& state, const SignedRequest& request) {
   return state.objects_url + "/o/" + request.key + "?" + state.signer.query_for(request);
 }
 
-void upload_url(ServiceState& state, const httplib::Request& req, httplib::Response& res,
-                const std::string& kind) {
+void upload_url(ServiceState& state, const Request& req, Response& res, const std::string& kind) {
   auto lock = state.db.lock();
   auto session = require_session(state, req, res);
   if (!session || !check_csrf(*session, req, res, CsrfRule::kWhenPresented)) return;
@@ -59,8 +59,7 @@ void upload_url(ServiceState& state, const httplib::Request& req, httplib::Respo
   send_json(res, 200, Json{{"url", signed_url(state, request)}, {"key", request.key}});
 }
 
-void download_url(ServiceState& state, const httplib::Request& req, httplib::Response& res,
-                  const std::string& kind) {
+void download_url(ServiceState& state, const Request& req, Response& res, const std::string& kind) {
   auto lock = state.db.lock();
   auto session = require_session(state, req, res);
   if (!session) return;
@@ -86,7 +85,7 @@ void download_url(ServiceState& state, const httplib::Request& req, httplib::Res
   send_json(res, 200, Json{{"url", signed_url(state, request)}});
 }
 
-std::optional<std::int64_t> integer_param(const httplib::Request& req, const char* name) {
+std::optional<std::int64_t> integer_param(const Request& req, const char* name) {
   try {
     std::size_t used = 0;
     const std::string text = req.get_param_value(name);
@@ -100,7 +99,7 @@ std::optional<std::int64_t> integer_param(const httplib::Request& req, const cha
 
 // The signed request a URL on the objects port stands for, when its signature holds and it has
 // not expired.
-std::optional<SignedRequest> authorised(ServiceState& state, const httplib::Request& req,
+std::optional<SignedRequest> authorised(ServiceState& state, const Request& req,
                                         const std::string& method) {
   const auto expires = integer_param(req, "expires");
   const auto max_size = method == "PUT" ? integer_param(req, "max") : std::int64_t{0};
@@ -113,7 +112,7 @@ std::optional<SignedRequest> authorised(ServiceState& state, const httplib::Requ
 
 }  // namespace
 
-void register_file_url_routes(httplib::Server& server, ServiceState& state) {
+void register_file_url_routes(Router& server, ServiceState& state) {
   const std::string base = state.options.base_path;
   for (const std::string kind : {"attachments", "assets"}) {
     server.Post(base + "/v1/" + kind + R"(/([^/]+)/upload-url)",
@@ -123,30 +122,50 @@ void register_file_url_routes(httplib::Server& server, ServiceState& state) {
   }
 }
 
-void register_object_routes(httplib::Server& server, ServiceState& state) {
+void register_object_routes(Router& server, ServiceState& state) {
   const std::string pattern = R"(/o/((?:attachments|assets)/[0-9a-f]+/[0-9a-f]+/(?:full|thumb)))";
-  server.Put(pattern, [&state](const httplib::Request& req, httplib::Response& res) {
+  // The signature, its expiry and the announced size are checked on the URL and headers, before
+  // any of the body is read.
+  const auto signed_upload = [&state](const Request& req, Response& res) {
     const auto request = authorised(state, req, "PUT");
     if (!request) {
       send_error(res, 403, "forbidden", "the signature is not valid or has expired");
-      return;
+      return false;
     }
-    if (static_cast<std::int64_t>(req.body.size()) > request->max_size) {
+    const std::string length = req.get_header_value("Content-Length");
+    std::int64_t announced = 0;
+    const auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), announced);
+    if (!length.empty() && (ec != std::errc() || announced > request->max_size)) {
       send_error(res, 413, "payload_too_large", "more bytes than announced");
-      return;
+      return false;
     }
-    auto lock = state.db.lock();
-    const auto target = state.uploads.target(request->key);
-    if (!target) {
-      send_error(res, 403, "forbidden", "no upload was prepared for this key");
-      return;
-    }
-    std::string type = req.get_header_value("Content-Type");
-    if (type.empty()) type = "application/octet-stream";
-    store_object(state.db, request->key, *target, type, req.body, state.clock.now_ms());
-    res.status = 200;
-  });
-  server.Get(pattern, [&state](const httplib::Request& req, httplib::Response& res) {
+    return true;
+  };
+  server.Put(
+      pattern,
+      [&state](const Request& req, Response& res) {
+        const auto request = authorised(state, req, "PUT");
+        if (!request) {
+          send_error(res, 403, "forbidden", "the signature is not valid or has expired");
+          return;
+        }
+        if (static_cast<std::int64_t>(req.body.size()) > request->max_size) {
+          send_error(res, 413, "payload_too_large", "more bytes than announced");
+          return;
+        }
+        auto lock = state.db.lock();
+        const auto target = state.uploads.target(request->key);
+        if (!target) {
+          send_error(res, 403, "forbidden", "no upload was prepared for this key");
+          return;
+        }
+        std::string type = req.get_header_value("Content-Type");
+        if (type.empty()) type = "application/octet-stream";
+        store_object(state.db, request->key, *target, type, req.body, state.clock.now_ms());
+        res.status = 200;
+      },
+      kMaxObjectBytes, signed_upload);
+  server.Get(pattern, [&state](const Request& req, Response& res) {
     const auto request = authorised(state, req, "GET");
     if (!request) {
       send_error(res, 403, "forbidden", "the signature is not valid or has expired");

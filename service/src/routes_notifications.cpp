@@ -26,13 +26,13 @@ Json preferences_json(ServiceState& state, const std::string& user_id) {
 }
 
 // The inbox page size of `?limit=`: 1 to 50, 20 when absent.
-std::int64_t inbox_limit(const httplib::Request& req) {
+std::int64_t inbox_limit(const Request& req) {
   Json query = Json::object();
   if (req.has_param("limit")) query["limit"] = req.get_param_value("limit");
   return member_integer(query, "limit", kDefaultInboxPage, 1, kMaxInboxPage);
 }
 
-void patch_preferences(ServiceState& state, const httplib::Request& req, httplib::Response& res,
+void patch_preferences(ServiceState& state, const Request& req, Response& res,
                        const RequestSession& session) {
   const auto body = json_body(req, res, kSmallBody);
   if (!body) return;
@@ -54,7 +54,7 @@ void patch_preferences(ServiceState& state, const httplib::Request& req, httplib
 
 }  // namespace
 
-void register_notification_routes(httplib::Server& server, ServiceState& state) {
+void register_notification_routes(Router& server, ServiceState& state) {
   const std::string base = state.options.base_path + "/auth/notifications";
 
   server.Get(base + "/unread-count",

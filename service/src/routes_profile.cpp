@@ -11,11 +11,12 @@ namespace {
 
 constexpr std::size_t kSmallBody = 64 * 1024;
 constexpr std::size_t kMaxAvatarBytes = 2 * 1024 * 1024;
+constexpr std::size_t kMaxFeedbackBytes = 8 * 1024 * 1024;  // the message and its attachments
 constexpr std::size_t kMaxNameLength = 200;
 constexpr std::size_t kMaxMessageLength = 20000;
 constexpr std::size_t kMaxListEntries = 1000;
 
-void answer_session(ServiceState& state, httplib::Response& res, const RequestSession& session) {
+void answer_session(ServiceState& state, Response& res, const RequestSession& session) {
   RequestSession fresh = session;
   fresh.user = *state.accounts.user_by_id(session.user.id);
   send_json(res, 200, signed_in_answer(state, fresh));
@@ -55,7 +56,7 @@ bool valid_feedback(const std::string& type, const std::string& message) {
          message.size() <= kMaxMessageLength;
 }
 
-void patch_profile(ServiceState& state, const httplib::Request& req, httplib::Response& res,
+void patch_profile(ServiceState& state, const Request& req, Response& res,
                    RequestSession& session) {
   const auto body = json_body(req, res, kSmallBody);
   if (!body) return;
@@ -89,7 +90,7 @@ void patch_profile(ServiceState& state, const httplib::Request& req, httplib::Re
   answer_session(state, res, session);
 }
 
-void post_feedback(ServiceState& state, const httplib::Request& req, httplib::Response& res,
+void post_feedback(ServiceState& state, const Request& req, Response& res,
                    RequestSession& session) {
   std::string type, message, email, locale, system_info;
   const bool multipart = req.is_multipart_form_data();
@@ -151,7 +152,7 @@ void post_feedback(ServiceState& state, const httplib::Request& req, httplib::Re
 
 }  // namespace
 
-void register_profile_routes(httplib::Server& server, ServiceState& state) {
+void register_profile_routes(Router& server, ServiceState& state) {
   const std::string base = state.options.base_path;
 
   server.Patch(base + "/auth/profile",
@@ -159,21 +160,25 @@ void register_profile_routes(httplib::Server& server, ServiceState& state) {
                  patch_profile(state, req, res, session);
                }));
 
-  server.Post(base + "/auth/avatar",
-              signed_in_write(state, [&state](const auto& req, auto& res, auto& session) {
-                const std::string type = media_type_of(req.get_header_value("Content-Type"));
-                const auto image_types = accepted_body_types("/auth/avatar");
-                if (std::find(image_types.begin(), image_types.end(), type) == image_types.end()) {
-                  send_error(res, 415, "unsupported_media_type", "the avatar must be an image");
-                  return;
-                }
-                if (req.body.empty() || req.body.size() > kMaxAvatarBytes) {
-                  send_error(res, 413, "payload_too_large", "the avatar is empty or too large");
-                  return;
-                }
-                state.accounts.set_avatar(session.user.id, req.body, type);
-                answer_session(state, res, session);
-              }));
+  server.Post(
+      base + "/auth/avatar",
+      signed_in_write(
+          state,
+          [&state](const auto& req, auto& res, auto& session) {
+            const std::string type = media_type_of(req.get_header_value("Content-Type"));
+            const auto image_types = accepted_body_types("/auth/avatar");
+            if (std::find(image_types.begin(), image_types.end(), type) == image_types.end()) {
+              send_error(res, 415, "unsupported_media_type", "the avatar must be an image");
+              return;
+            }
+            if (req.body.empty() || req.body.size() > kMaxAvatarBytes) {
+              send_error(res, 413, "payload_too_large", "the avatar is empty or too large");
+              return;
+            }
+            state.accounts.set_avatar(session.user.id, req.body, type);
+            answer_session(state, res, session);
+          }),
+      kMaxAvatarBytes);
 
   server.Delete(base + "/auth/avatar",
                 signed_in_write(state, [&state](const auto&, auto& res, auto& session) {
@@ -181,22 +186,22 @@ void register_profile_routes(httplib::Server& server, ServiceState& state) {
                   answer_session(state, res, session);
                 }));
 
-  server.Get(base + R"(/auth/avatar/([^/]+))",
-             [&state](const httplib::Request& req, httplib::Response& res) {
-               auto lock = state.db.lock();
-               const auto avatar = state.accounts.avatar(path_param(req, 0));
-               if (!avatar) {
-                 send_error(res, 404, "not_found", "no avatar");
-                 return;
-               }
-               res.set_header("Cache-Control", "private, max-age=86400");
-               res.set_content(avatar->first, avatar->second);
-             });
+  server.Get(base + R"(/auth/avatar/([^/]+))", [&state](const Request& req, Response& res) {
+    auto lock = state.db.lock();
+    const auto avatar = state.accounts.avatar(path_param(req, 0));
+    if (!avatar) {
+      send_error(res, 404, "not_found", "no avatar");
+      return;
+    }
+    res.set_header("Cache-Control", "private, max-age=86400");
+    res.set_content(avatar->first, avatar->second);
+  });
 
-  server.Post(base + "/auth/feedback",
-              signed_in_write(state, [&state](const auto& req, auto& res, auto& session) {
-                post_feedback(state, req, res, session);
-              }));
+  server.Post(
+      base + "/auth/feedback",
+      signed_in_write(state, [&state](const auto& req, auto& res,
+                                      auto& session) { post_feedback(state, req, res, session); }),
+      kMaxFeedbackBytes);
 
   server.Put(base + "/auth/prefs/work-mounts",
              signed_in_write(state, [&state](const auto& req, auto& res, auto& session) {
@@ -212,17 +217,20 @@ void register_profile_routes(httplib::Server& server, ServiceState& state) {
              }));
 
   server.Put(base + "/auth/prefs/favorites",
-             signed_in_write(state, [&state](const auto& req, auto& res, auto& session) {
-               const auto body = json_body(req, res, kSmallBody * 4);
-               if (!body) return;
-               const Json favorites = body->value("favorites", Json());
-               if (!favorite_list(favorites)) {
-                 send_error(res, 400, "invalid_request", "favorites must be a list of {kind, id}");
-                 return;
-               }
-               state.accounts.set_favorites(session.user.id, favorites);
-               send_json(res, 200, Json{{"ok", true}});
-             }));
+             signed_in_write(state,
+                             [&state](const auto& req, auto& res, auto& session) {
+                               const auto body = json_body(req, res, kSmallBody * 4);
+                               if (!body) return;
+                               const Json favorites = body->value("favorites", Json());
+                               if (!favorite_list(favorites)) {
+                                 send_error(res, 400, "invalid_request",
+                                            "favorites must be a list of {kind, id}");
+                                 return;
+                               }
+                               state.accounts.set_favorites(session.user.id, favorites);
+                               send_json(res, 200, Json{{"ok", true}});
+                             }),
+             kSmallBody * 4);
 
   server.Put(base + "/auth/prefs/time-zone",
              signed_in_write(state, [&state](const auto& req, auto& res, auto& session) {

@@ -12,7 +12,7 @@ namespace {
 constexpr std::size_t kMaxPushBytes = 3670016;  // 3.5 MiB
 
 // 426 unless the client speaks protocol 2 with a build at or above the minimum.
-bool version_accepted(ServiceState& state, const httplib::Request& req, httplib::Response& res) {
+bool version_accepted(ServiceState& state, const Request& req, Response& res) {
   if (req.get_param_value("protocol") != "2" ||
       !state.min_build.accepts(req.get_param_value("build"))) {
     send_error(res, 426, "update_required", "this client version is no longer supported");
@@ -38,7 +38,7 @@ bool needs_reset(const std::string& client_epoch, std::int64_t since,
   return since > 0;
 }
 
-void push(ServiceState& state, const httplib::Request& req, httplib::Response& res) {
+void push(ServiceState& state, const Request& req, Response& res) {
   if (!version_accepted(state, req, res)) return;
   if (req.body.size() > kMaxPushBytes) {
     send_error(res, 413, "payload_too_large", "a push may carry at most 3.5 MiB");
@@ -63,7 +63,7 @@ void push(ServiceState& state, const httplib::Request& req, httplib::Response& r
           {"applied", result.applied}, {"cursor", result.cursor}, {"conflicts", result.conflicts}});
 }
 
-void pull(ServiceState& state, const httplib::Request& req, httplib::Response& res) {
+void pull(ServiceState& state, const Request& req, Response& res) {
   if (!version_accepted(state, req, res)) return;
   const auto since = parse_cursor(req.get_param_value("since"));
   if (!since) {
@@ -94,7 +94,7 @@ void pull(ServiceState& state, const httplib::Request& req, httplib::Response& r
                   "application/json");
 }
 
-void stream(ServiceState& state, const httplib::Request& req, httplib::Response& res) {
+void stream(ServiceState& state, const Request& req, Response& res) {
   std::string user_id;
   std::string session_key;
   {
@@ -105,28 +105,25 @@ void stream(ServiceState& state, const httplib::Request& req, httplib::Response&
     session_key = session->session.token_hash;
   }
   auto channel = state.streams.open(user_id, session_key);
+  if (!channel) {
+    send_error(res, 503, "too_many_streams", "this session holds the most change streams it may");
+    return;
+  }
+  res.status = 200;
   res.set_header("Cache-Control", "no-store");
-  res.set_chunked_content_provider(
-      "text/event-stream",
-      [channel, first = std::make_shared<bool>(true)](std::size_t, httplib::DataSink& sink) {
-        if (*first) {
-          // Opens the stream at once so the reader sees the answer before the first event.
-          *first = false;
-          return sink.write(kKeepAliveFrame, std::char_traits<char>::length(kKeepAliveFrame));
-        }
-        const auto frame = channel->next(kKeepAliveInterval);
-        if (!frame || !sink.is_writable()) return false;
-        return sink.write(frame->data(), frame->size());
-      },
-      [&state, channel, user_id](bool) { state.streams.release(user_id, channel); });
+  res.set_header("Content-Type", "text/event-stream");
+  res.stream = std::move(channel);
+  res.stream_idle_frame = kKeepAliveFrame;
+  res.stream_idle_interval = kKeepAliveInterval;
 }
 
 }  // namespace
 
-void register_sync_routes(httplib::Server& server, ServiceState& state) {
+void register_sync_routes(Router& server, ServiceState& state) {
   const std::string base = state.options.base_path;
-  server.Post(base + "/v1/sync/push",
-              [&state](const auto& req, auto& res) { push(state, req, res); });
+  server.Post(
+      base + "/v1/sync/push", [&state](const auto& req, auto& res) { push(state, req, res); },
+      kMaxPushBytes);
   server.Get(base + "/v1/sync/pull",
              [&state](const auto& req, auto& res) { pull(state, req, res); });
   server.Get(base + "/v1/sync/stream",

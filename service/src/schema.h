@@ -29,9 +29,18 @@ CREATE TABLE IF NOT EXISTS sign_in_codes (
 );
 CREATE TABLE IF NOT EXISTS sign_in_failures (
   email TEXT PRIMARY KEY,
-  failures INTEGER NOT NULL DEFAULT 0,
   lockouts INTEGER NOT NULL DEFAULT 0,
   locked_until INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS sign_in_failed_tries (
+  email TEXT NOT NULL,
+  failed_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS sign_in_failed_tries_by_email ON sign_in_failed_tries(email, failed_at);
+CREATE TABLE IF NOT EXISTS sign_in_code_tries (
+  email TEXT PRIMARY KEY,
+  failures INTEGER NOT NULL DEFAULT 0,
+  allowed INTEGER NOT NULL
 );
 CREATE TABLE IF NOT EXISTS sign_in_requests (
   requester TEXT NOT NULL,

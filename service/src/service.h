@@ -1,13 +1,12 @@
 // One running service: the API server and the objects server, both on loopback.
 #pragma once
 
-#include <httplib.h>
-
 #include <memory>
 #include <string>
-#include <thread>
 
+#include "http_server.h"
 #include "options.h"
+#include "router.h"
 #include "service_state.h"
 
 namespace quoma::service {
@@ -29,10 +28,9 @@ class Service {
 
  private:
   std::unique_ptr<ServiceState> state_;
-  std::unique_ptr<httplib::Server> api_;
-  std::unique_ptr<httplib::Server> objects_;
-  std::thread api_thread_;
-  std::thread objects_thread_;
+  Router api_;
+  Router objects_;
+  std::unique_ptr<HttpServer> server_;
   std::string error_;
 };
 

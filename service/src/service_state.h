@@ -9,6 +9,7 @@
 #include "accounts.h"
 #include "change_streams.h"
 #include "clock.h"
+#include "code_key.h"
 #include "database.h"
 #include "faults.h"
 #include "object_storage.h"
@@ -70,7 +71,7 @@ struct ServiceState {
       : options(options),
         guard(options),
         db(options.db_path),
-        accounts(db, clock),
+        accounts(db, clock, load_code_key(options.db_path)),
         sign_in(db, clock, options.sign_in),
         min_build(options.min_build) {}
 

@@ -34,41 +34,79 @@ std::optional<std::int64_t> SignInLimiter::refuse_code_request(const std::string
   return std::nullopt;
 }
 
+void SignInLimiter::code_issued(const std::string& email) {
+  const std::int64_t allowed = !enforced()         ? 0
+                               : locked_out(email) ? 1
+                                                   : limits_.failures_before_lockout;
+  db_.prepare("INSERT OR REPLACE INTO sign_in_code_tries(email, failures, allowed) VALUES(?, 0, ?)")
+      .bind(1, email)
+      .bind(2, allowed)
+      .run();
+}
+
+bool SignInLimiter::code_usable(const std::string& email) {
+  if (!enforced()) return true;
+  auto query = db_.prepare("SELECT failures, allowed FROM sign_in_code_tries WHERE email = ?");
+  query.bind(1, email);
+  if (!query.step()) return true;
+  const std::int64_t allowed = query.integer(1);
+  return allowed == 0 || query.integer(0) < allowed;
+}
+
 bool SignInLimiter::locked_out(const std::string& email) {
-  if (limits_.failures_before_lockout <= 0) return false;
+  if (!enforced()) return false;
   auto query = db_.prepare("SELECT locked_until FROM sign_in_failures WHERE email = ?");
   query.bind(1, email);
   return query.step() && query.integer(0) > clock_.now_ms();
 }
 
 void SignInLimiter::record_failure(const std::string& email) {
-  if (limits_.failures_before_lockout <= 0) return;
-  db_.prepare(
-         "INSERT INTO sign_in_failures(email, failures) VALUES(?, 1) "
-         "ON CONFLICT(email) DO UPDATE SET failures = failures + 1")
+  if (!enforced()) return;
+  const std::int64_t now = clock_.now_ms();
+  db_.prepare("UPDATE sign_in_code_tries SET failures = failures + 1 WHERE email = ?")
       .bind(1, email)
       .run();
-  auto query = db_.prepare("SELECT failures, lockouts FROM sign_in_failures WHERE email = ?");
+  db_.prepare("DELETE FROM sign_in_failed_tries WHERE failed_at <= ?")
+      .bind(1, now - limits_.failure_window_ms)
+      .run();
+  db_.prepare("INSERT INTO sign_in_failed_tries(email, failed_at) VALUES(?, ?)")
+      .bind(1, email)
+      .bind(2, now)
+      .run();
+  auto query = db_.prepare("SELECT COUNT(*) FROM sign_in_failed_tries WHERE email = ?");
   query.bind(1, email);
   query.step();
-  if (query.integer(0) < limits_.failures_before_lockout) return;
-  const std::int64_t lockouts = query.integer(1) + 1;
+  if (query.integer(0) >= limits_.failures_before_lockout) lock_out(email, now);
+}
+
+void SignInLimiter::lock_out(const std::string& email, std::int64_t now) {
+  auto query = db_.prepare("SELECT lockouts FROM sign_in_failures WHERE email = ?");
+  query.bind(1, email);
+  const std::int64_t lockouts = (query.step() ? query.integer(0) : 0) + 1;
   std::int64_t lockout_ms = limits_.first_lockout_ms;
   for (std::int64_t i = 1; i < lockouts && lockout_ms < limits_.max_lockout_ms; ++i) {
     lockout_ms *= 2;
   }
   lockout_ms = std::min(lockout_ms, limits_.max_lockout_ms);
   db_.prepare(
-         "UPDATE sign_in_failures SET failures = 0, lockouts = ?, locked_until = ? "
-         "WHERE email = ?")
-      .bind(1, lockouts)
-      .bind(2, clock_.now_ms() + lockout_ms)
-      .bind(3, email)
+         "INSERT INTO sign_in_failures(email, lockouts, locked_until) VALUES(?, ?, ?) "
+         "ON CONFLICT(email) DO UPDATE SET lockouts = excluded.lockouts, "
+         "locked_until = excluded.locked_until")
+      .bind(1, email)
+      .bind(2, lockouts)
+      .bind(3, now + lockout_ms)
       .run();
+  // The code that was guessed on is used up; the tries that led to the lock are spent with it.
+  db_.prepare("UPDATE sign_in_code_tries SET allowed = failures WHERE email = ?")
+      .bind(1, email)
+      .run();
+  db_.prepare("DELETE FROM sign_in_failed_tries WHERE email = ?").bind(1, email).run();
 }
 
 void SignInLimiter::record_success(const std::string& email) {
-  db_.prepare("DELETE FROM sign_in_failures WHERE email = ?").bind(1, email).run();
+  for (const char* table : {"sign_in_failures", "sign_in_failed_tries", "sign_in_code_tries"}) {
+    db_.prepare(std::string("DELETE FROM ") + table + " WHERE email = ?").bind(1, email).run();
+  }
 }
 
 }  // namespace quoma::service

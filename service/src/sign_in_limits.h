@@ -1,7 +1,15 @@
-// Limits that keep sign-in codes from being guessed: failed verifications count per address,
-// across codes, and lock the address out for a time that doubles with every lock-out; code
-// requests are limited per address and per client address within a window. The counts live in
-// the database, so a restart does not clear them. Callers hold the database lock.
+// Limits that keep sign-in codes from being guessed, and that a guesser cannot turn against the
+// address's owner. The rules:
+// - every wrong try counts against the code it was made on and against the address; the address's
+//   tries count only within the failure window (15 minutes), older ones age out;
+// - a code takes at most `failures_before_lockout` wrong tries, then it is used up;
+// - that many wrong tries of the address within the window lock it out, for a time that doubles
+//   with every further lock-out; the lock uses up the code it was guessed on, and every code sent
+//   while the lock lasts takes one wrong try only. A code sent to the mailbox still works: the
+//   owner who reads it signs in, the guesser burns their own tries;
+// - code requests are limited per address and per client address within a window.
+// The counts live in the database, so a restart does not clear them. Callers hold the database
+// lock.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +35,13 @@ class SignInLimiter {
   std::optional<std::int64_t> refuse_code_request(const std::string& email,
                                                   const std::string& client);
 
-  // The address is locked out: no code is checked for it until the lock-out ends.
+  // A new code was sent to the address: it gets its own count of wrong tries.
+  void code_issued(const std::string& email);
+  // The address's live code may still be tried: it has not used up its wrong tries.
+  bool code_usable(const std::string& email);
+  // The address is locked out: codes sent now take one wrong try only.
   bool locked_out(const std::string& email);
-  // A failed verification of the address; enough of them start a lock-out.
+  // A wrong try of the address's live code.
   void record_failure(const std::string& email);
   // A completed sign-in clears the address's failures and lock-outs.
   void record_success(const std::string& email);
@@ -37,6 +49,8 @@ class SignInLimiter {
  private:
   // Milliseconds until `requester` may request again, or 0 when it may now.
   std::int64_t wait_for(const std::string& requester, std::int64_t now);
+  bool enforced() const { return limits_.failures_before_lockout > 0; }
+  void lock_out(const std::string& email, std::int64_t now);
 
   Database& db_;
   const Clock& clock_;

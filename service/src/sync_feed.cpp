@@ -154,7 +154,8 @@ PullPage pull_changes(Database& db, const std::string& workspace_id, std::int64_
   std::string& text = page.changes_text;
   text = "[";
   while (query.step()) {
-    if (page.count == kPageSize) {
+    const bool over_bytes = page.count > 0 && text.size() + query.text_view(2).size() > kPageBytes;
+    if (page.count == kPageSize || over_bytes) {
       page.has_more = true;
       break;
     }

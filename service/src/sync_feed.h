@@ -13,7 +13,9 @@
 
 namespace quoma::service {
 
-inline constexpr std::size_t kPageSize = 500;
+inline constexpr std::size_t kPageSize = 500;  // rows of a pull page at most
+inline constexpr std::size_t kPageBytes =
+    4 * 1024 * 1024;  // its text, but never fewer than one row
 inline constexpr std::size_t kMaxPushChanges = 500;
 
 // The synced tables, in the client's list order.

@@ -119,9 +119,25 @@ export function fieldTimeOf(row: object, name: string): string {
   return has(r, name) && typeof updatedAt === 'string' ? updatedAt : '';
 }
 
-/** The value that wins an exact time tie: the greater compact JSON text, the local one when equal. */
+/**
+ * The text exact ties compare: compact JSON with the members of every object
+ * in name order (UTF-16 code units), so that equal objects in another member
+ * order write one text, on every device and on the service alike.
+ */
+export function canonicalJson(value: unknown): string {
+  if (Array.isArray(value)) return `[${value.map((element) => canonicalJson(element)).join(',')}]`;
+  if (isPlainObject(value)) {
+    const names = Object.keys(value)
+      .filter((name) => value[name] !== undefined)
+      .sort();
+    return `{${names.map((name) => `${JSON.stringify(name)}:${canonicalJson(value[name])}`).join(',')}}`;
+  }
+  return compactJson(value);
+}
+
+/** The value that wins an exact time tie: the greater canonical JSON text, the local one when equal. */
 export function tieBreakValue<T>(local: T, other: T): T {
-  return compactJson(other) > compactJson(local) ? other : local;
+  return canonicalJson(other) > canonicalJson(local) ? other : local;
 }
 
 /**

@@ -1,7 +1,6 @@
 import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
-import { compactJson } from '../util/json';
-import { tieBreakValue } from './stamp';
+import { canonicalJson, tieBreakValue } from './stamp';
 
 interface TextVector {
   name: string;
@@ -22,7 +21,7 @@ const vectors = JSON.parse(
 
 describe('shared tie vectors', () => {
   it.each(vectors.texts.map((v) => [v.name, v] as const))('writes %s', (_name, vector) => {
-    expect(compactJson(vector.value)).toBe(vector.text);
+    expect(canonicalJson(vector.value)).toBe(vector.text);
   });
 
   it.each(vectors.ties.map((v) => [v.name, v] as const))('breaks the tie: %s', (_name, vector) => {

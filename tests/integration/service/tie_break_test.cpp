@@ -36,5 +36,28 @@ TEST_F(TieBreakTest, ExactTiesKeepTheValueWithTheGreaterClientJsonText) {
   for (const auto& c : cases) EXPECT_EQ(kept[c.id], c.kept) << c.id;
 }
 
+TEST_F(TieBreakTest, EqualObjectsInAnotherMemberOrderDoNotChangeTheWinner) {
+  // Three devices hold the same object in two member orders and a third value, all changed at
+  // the same time. Whatever order their pushes arrive in, the feed keeps one value.
+  const Account account = sign_in("tie-order");
+  const std::string time = "2025-01-01T00:00:00.000Z";
+  const Json first_order = Json::parse(R"({"b":1,"a":2})");
+  const Json second_order = Json::parse(R"({"a":2,"b":1})");
+  const Json other = Json::parse(R"({"a":3})");
+  const std::vector<std::vector<Json>> arrivals = {{first_order, second_order, other},
+                                                   {second_order, other, first_order},
+                                                   {other, first_order, second_order},
+                                                   {first_order, other, second_order}};
+  for (std::size_t i = 0; i < arrivals.size(); ++i) {
+    const std::string id = "order" + std::to_string(i);
+    for (const Json& value : arrivals[i]) {
+      ASSERT_EQ(push(account, item(id, {{"meta", value}}, time)).status, 200);
+    }
+  }
+  for (const auto& change : pull(account, 0).json()["changes"]) {
+    EXPECT_EQ(change["data"]["meta"], other) << change["id"];
+  }
+}
+
 }  // namespace
 }  // namespace quoma::service::testing
