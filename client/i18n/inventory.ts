@@ -282,6 +282,8 @@ export const INVENTORY_SECTIONS = [
       'testOpenAppDesc',
       'allowRow',
       'testRow',
+      'whenClosed',
+      'whenClosedDesc',
     ],
   },
   {

@@ -3,6 +3,7 @@
 // app stored. Add a flow here as its screens land; flows.host.spec.ts and
 // e2e/specs/flows.spec.ts pick up every entry.
 import { spawnSync } from 'node:child_process';
+import { CLOSED_REMINDER_FLOWS } from './closedReminderFlows';
 import { waitFor } from './driver';
 import { DRAG_FLOWS } from './dragFlows';
 import {
@@ -226,5 +227,6 @@ export const FLOWS: Flow[] = [
   ...DRAG_FLOWS,
   ...ITEM_FLOWS,
   ...REMINDER_FLOWS,
+  ...CLOSED_REMINDER_FLOWS,
   ...SYNC_FLOWS,
 ];

@@ -56,6 +56,8 @@ class WrittenPieces final : public ReminderService {
   Result<std::vector<std::string>> pending() override { return writer_->written(); }
   Result<bool> permission() override { return true; }
   Result<void> clear_delivered() override { return {}; }
+  Result<bool> reminders_when_closed() override { return true; }
+  Result<void> set_reminders_when_closed(bool) override { return {}; }
 
  private:
   std::shared_ptr<SlowWriter> writer_;

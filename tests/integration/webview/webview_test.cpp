@@ -62,6 +62,8 @@ class FakeReminders final : public ReminderService {
   }
   Result<bool> permission() override { return true; }
   Result<void> clear_delivered() override { return {}; }
+  Result<bool> reminders_when_closed() override { return true; }
+  Result<void> set_reminders_when_closed(bool) override { return {}; }
 };
 
 quoma::CommandHost fake_commands() {
