@@ -189,6 +189,17 @@ TEST_F(ReminderAgentOnTheBus, AJumpOfTheClockDeliversEachReminderThatFellDueOnce
   EXPECT_EQ(stored().scheduled.size(), 1u);
 }
 
+TEST_F(ReminderAgentOnTheBus, KeepsTheScheduleUntilANotificationServerIsThere) {
+  schedule("r1", "Before the desktop is up", *clock() - 1000);
+  auto agent = make_agent();
+  agent->start();  // the session's notification server has not started yet
+  EXPECT_EQ(stored().scheduled.size(), 1u) << "a reminder left the schedule with nobody to show it";
+  FakeNotificationServer server;
+  agent->wake();
+  ASSERT_TRUE(pump_until([&] { return !server.notified().empty(); }));
+  EXPECT_EQ(summaries(server), std::vector<std::string>{"Before the desktop is up"});
+}
+
 TEST_F(ReminderAgentOnTheBus, EndsWhenTheSettingIsTurnedOffAndOpensTheLinkOfAClick) {
   FakeNotificationServer server;
   schedule("r1", "Open me", *clock() - 1);

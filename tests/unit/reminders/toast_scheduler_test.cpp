@@ -182,7 +182,13 @@ INSTANTIATE_TEST_SUITE_P(Clicks, StoredClickTest,
                                            ClickCase{Deliverer::program, true, true, false},
                                            ClickCase{Deliverer::agent, true, true, true},
                                            ClickCase{Deliverer::agent, false, true, false},
-                                           ClickCase{Deliverer::agent, false, false, true}));
+                                           ClickCase{Deliverer::agent, false, false, true}),
+                         [](const ::testing::TestParamInfo<ClickCase>& info) {
+                           const ClickCase& c = info.param;
+                           return std::string(c.who == Deliverer::agent ? "Agent" : "Program") +
+                                  (c.by_agent ? "OnTheAgents" : "OnThePrograms") +
+                                  (c.program_runs ? "WhileTheProgramRuns" : "WhileItIsClosed");
+                         });
 
 }  // namespace
 }  // namespace quoma::reminders
