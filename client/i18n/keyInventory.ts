@@ -293,6 +293,8 @@ export const INVENTORY_SECTIONS = [
       'testOpenAppDesc',
       'allowRow',
       'testRow',
+      'whenClosed',
+      'whenClosedDesc',
     ],
   },
   {

@@ -48,9 +48,9 @@ const writtenSections = [...new Set([...Object.keys(TEXT_TABLES.ru), ...Object.k
 const writtenKeys = ALL_TEXT_KEYS.filter((key) => writtenSections.includes(key.split('.')[0] as string));
 
 describe('the key inventory', () => {
-  it('holds 70 sections and 1,067 distinct keys', () => {
+  it('holds 70 sections and 1,069 distinct keys', () => {
     expect(INVENTORY_SECTIONS).toHaveLength(70);
-    expect(new Set(ALL_TEXT_KEYS).size).toBe(1067);
+    expect(new Set(ALL_TEXT_KEYS).size).toBe(1069);
   });
 
   it('names only placeholders of the list, on keys it holds', () => {

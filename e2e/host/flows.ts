@@ -4,6 +4,7 @@
 // e2e/specs/flows.spec.ts pick up every entry.
 import { spawnSync } from 'node:child_process';
 import { BACKUP_FLOWS } from './backupFlows';
+import { CLOSED_REMINDER_FLOWS } from './closedReminderFlows';
 import { waitFor } from './driver';
 import { DRAG_FLOWS } from './dragFlows';
 import {
@@ -256,6 +257,7 @@ export const FLOWS: Flow[] = [
   ...DRAG_FLOWS,
   ...ITEM_FLOWS,
   ...REMINDER_FLOWS,
+  ...CLOSED_REMINDER_FLOWS,
   ...SYNC_FLOWS,
   ...BACKUP_FLOWS,
   ...SETTINGS_FLOWS,

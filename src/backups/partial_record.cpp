@@ -176,6 +176,28 @@ void delete_partial(const std::filesystem::path& path) {
   if (S_ISREG(st.st_mode)) ::unlinkat(folder.get(), name.c_str(), 0);
 }
 
+// Deletes the temporary files of the record ("<record>.<pid>.tmp") in its folder. Every write of
+// the record happens under its lock, so one found while the lock is held was left by a process
+// killed during its rewrite. Only regular files are deleted; links are never followed.
+void delete_stale_temporaries(const std::filesystem::path& file) {
+  const std::string prefix = file.filename().string() + ".";
+  constexpr std::string_view kSuffix = ".tmp";
+  const Fd folder(
+      ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder) return;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(prefix) || !name.ends_with(kSuffix)) continue;
+    const std::string_view pid =
+        std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - kSuffix.size());
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string_view::npos) continue;
+    struct stat st {};
+    if (::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      ::unlinkat(folder.get(), name.c_str(), 0);
+  }
+}
+
 }  // namespace
 
 bool is_valid_writer_id(std::string_view id) {
@@ -239,7 +261,8 @@ void PartialRecord::remove(const std::filesystem::path& partial) {
 }
 
 void PartialRecord::clean_up_stale() {
-  update([](std::vector<Entry>& entries) {
+  update([this](std::vector<Entry>& entries) {
+    delete_stale_temporaries(file_);
     const auto before = entries.size();
     std::erase_if(entries, [](const Entry& entry) {
       if (is_alive(entry.owner)) return false;

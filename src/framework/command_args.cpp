@@ -142,6 +142,14 @@ std::int64_t ArgReader::integer(std::string_view key) {
   return 0;
 }
 
+bool ArgReader::boolean(std::string_view key) {
+  const nlohmann::json* value = take(key);
+  if (value == nullptr) return false;
+  if (value->is_boolean()) return value->get<bool>();
+  fail(key, "invalid type: " + std::string(json_type_name(*value)) + ", expected a boolean");
+  return false;
+}
+
 std::optional<std::string> ArgReader::optional_string(std::string_view key) {
   if (!ok()) return std::nullopt;
   if (bytes_) {

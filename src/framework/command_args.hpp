@@ -38,6 +38,8 @@ class ArgReader {
   util::Base64Text base64(std::string_view key);
   // A JSON number written as an integer within the signed 64-bit range.
   std::int64_t integer(std::string_view key);
+  // A JSON boolean.
+  bool boolean(std::string_view key);
   // Absent or null: nullopt; otherwise a JSON string.
   std::optional<std::string> optional_string(std::string_view key);
 

@@ -13,6 +13,7 @@ constexpr std::string_view kBridgeHead = R"JS((function (key) {
   var readJson = Response.prototype.json;
   var encode = encodeURIComponent;
   var stringify = JSON.stringify;
+  var create = Object.create;
   var fromBase64 = typeof Uint8Array.fromBase64 === 'function'
       ? Uint8Array.fromBase64.bind(Uint8Array) : null;
   var strictBase64 = Object.freeze({ alphabet: 'base64', lastChunkHandling: 'strict' });
@@ -98,13 +99,14 @@ constexpr std::string_view kBridgeHead = R"JS((function (key) {
       Object.keys(args).forEach(function (name) {
         if (name !== bodyArg) rest[name] = args[name];
       });
-      headers = {
-        'Quoma-Key': key,
-        'Quoma-Command': encode(String(cmd)),
-        'Quoma-Args': encode(stringify(rest)),
-        'Quoma-Body-Arg': encode(bodyArg),
-        'Quoma-Page': pageId
-      };
+      // Without a prototype: fetch reads every member its options may have, and a getter that
+      // page script put on Object.prototype would run on the object holding the key.
+      headers = create(null);
+      headers['Quoma-Key'] = key;
+      headers['Quoma-Command'] = encode(String(cmd));
+      headers['Quoma-Args'] = encode(stringify(rest));
+      headers['Quoma-Body-Arg'] = encode(bodyArg);
+      headers['Quoma-Page'] = pageId;
       var bytes = bytesOf(args[bodyArg]);
       if (bytes === null) {
         body = String(args[bodyArg]);
@@ -120,9 +122,12 @@ constexpr std::string_view kBridgeHead = R"JS((function (key) {
     // Numbered last, once nothing can keep the request from the host: a number it never saw
     // would hold back every later call.
     headers['Quoma-Sequence'] = String(nextBodyCall++);
-    return send('quoma-app://localhost/.quoma/call', {
-      method: 'POST', headers: headers, body: body, cache: 'no-store'
-    }).then(function (response) {
+    var options = create(null);
+    options.method = 'POST';
+    options.headers = headers;
+    options.body = body;
+    options.cache = 'no-store';
+    return send('quoma-app://localhost/.quoma/call', options).then(function (response) {
       return readJson.call(response);
     }).then(answerOf, failureOf);
   }

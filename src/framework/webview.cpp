@@ -140,13 +140,19 @@ void WebView::emit(std::string_view event, const nlohmann::json& payload) {
   }
 }
 
-bool WebView::admit_navigation(const std::string& uri) {
+bool WebView::admit_navigation(const std::string& uri, bool user_gesture) {
   if (!host_load_.empty() && uri == host_load_) {
     host_load_.clear();
     return true;
   }
   if (is_local_uri(uri) || is_inert_uri(uri)) return true;
-  if (is_web_url(uri) && options_.open_external) options_.open_external(uri);
+  if (!is_web_url(uri)) return false;
+  if (user_gesture) {
+    if (options_.open_external) options_.open_external(uri);
+  } else if (!refusal_logged_) {
+    refusal_logged_ = true;
+    std::cerr << "[webview] refused to open outside addresses that no click asked for\n";
+  }
   return false;
 }
 
@@ -165,7 +171,8 @@ gboolean WebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* target = webkit_uri_request_get_uri(request);
-    if (!self->admit_navigation(target ? target : "")) {
+    if (!self->admit_navigation(target ? target : "",
+                                webkit_navigation_action_is_user_gesture(action))) {
       webkit_policy_decision_ignore(decision);
       handled = TRUE;
     }

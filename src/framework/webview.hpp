@@ -48,7 +48,8 @@ struct WebViewOptions {
   std::string invoke_key;
   CallDispatch dispatch;
   std::shared_ptr<platform::MainQueue> queue;
-  // Where a page-initiated navigation to an http or https URL goes instead (the system browser).
+  // Where a page-initiated navigation to an http or https URL goes instead (the system browser),
+  // when it follows a user gesture (a click on a link); without one it is refused.
   std::function<void(const std::string& url)> open_external;
   bool developer_extras = false;
   // A view a WebDriver session drives (construct-only in WebKit).
@@ -90,13 +91,16 @@ class WebView {
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                         gpointer);
-  bool admit_navigation(const std::string& uri);
+  // Whether the view may go to `uri`; an outside address goes to open_external instead, when
+  // `user_gesture` says the user asked for it.
+  bool admit_navigation(const std::string& uri, bool user_gesture);
 
   WebViewOptions options_;
   WebKitWebView* view_;
   EventRegistry events_;
   ResourceTable resources_;
   std::string host_load_;  // the URI the host itself asked for, admitted once by the guard
+  bool refusal_logged_ = false;
 };
 
 // Whether `uri` belongs to the local origin (scheme quoma-app, host localhost).

@@ -27,8 +27,9 @@ bool automation_requested(const std::vector<std::string>& args) {
                    kAutomationFlag) != args.end();
 }
 
-std::optional<std::string> automation_folders_refusal(const EnvironmentReader& environment,
-                                                      const std::filesystem::path& account_home) {
+std::optional<std::string> automation_folders_refusal(
+    const EnvironmentReader& environment, const std::filesystem::path& account_home,
+    const std::filesystem::path& account_runtime) {
   const auto home = environment("HOME");
   if (!home || !std::filesystem::path(*home).is_absolute()) {
     return std::string("automation mode needs HOME set to a folder of the test");
@@ -57,6 +58,13 @@ std::optional<std::string> automation_folders_refusal(const EnvironmentReader& e
              " unset or a folder of the test, not the account's own";
     }
   }
+  const auto runtime = environment("XDG_RUNTIME_DIR");
+  if (!runtime || !std::filesystem::path(*runtime).is_absolute() ||
+      (!account_runtime.empty() &&
+       (lies_in(*runtime, account_runtime) || lies_in(account_runtime, *runtime)))) {
+    return std::string(
+        "automation mode needs XDG_RUNTIME_DIR set to a folder of the test, not the account's own");
+  }
   return std::nullopt;
 }
 
@@ -70,7 +78,7 @@ std::optional<std::string> automation_folders_refusal() {
         if (value == nullptr) return std::nullopt;
         return std::string(value);
       },
-      account_home);
+      account_home, "/run/user/" + std::to_string(::getuid()));
 }
 
 }  // namespace quoma

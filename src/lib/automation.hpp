@@ -27,9 +27,12 @@ using EnvironmentReader = std::function<std::optional<std::string>(const char* n
 // an absolute folder that neither is nor holds the account's own home (`account_home`, from the
 // password database); each of XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_STATE_HOME and XDG_CACHE_HOME
 // that is set must be absolute and must neither hold the account's home nor lie in the
-// account's own folder of that kind (~/.local/share and so on).
+// account's own folder of that kind (~/.local/share and so on). XDG_RUNTIME_DIR, where the
+// single-instance socket lives, must be set, absolute and outside the account's own runtime folder
+// (`account_runtime`, /run/user/<uid>), so that a test's program and the user's never meet there.
 std::optional<std::string> automation_folders_refusal(const EnvironmentReader& environment,
-                                                      const std::filesystem::path& account_home);
+                                                      const std::filesystem::path& account_home,
+                                                      const std::filesystem::path& account_runtime);
 
 // The same for this process: its environment and the password database's home of its user.
 std::optional<std::string> automation_folders_refusal();

@@ -99,6 +99,16 @@ void notification_schedule(CommandCall& call) {
   call.reply.send(result ? Answer::success(true) : failure_answer(result.error()));
 }
 
+void reminders_when_closed(CommandCall& call) {
+  call.reply.send(to_answer(call.host.reminders->reminders_when_closed()));
+}
+
+void set_reminders_when_closed(CommandCall& call) {
+  const bool on = call.args.boolean("enabled");
+  if (!call.args.ok()) return fail_args(call);
+  call.reply.send(to_answer(call.host.reminders->set_reminders_when_closed(on)));
+}
+
 // ---- Task bodies (on a worker) ----
 
 void backup_begin(CommandCall& call) {
@@ -153,7 +163,7 @@ using enum CommandThread;
 constexpr std::array<std::string_view, 2> kBackupWriteArgs = {"id", "data"};
 constexpr std::array<std::string_view, 3> kUploadArgs = {"url", "data", "mime"};
 
-constexpr std::array<NativeCommand, 14> kCommands = {{
+constexpr std::array<NativeCommand, 16> kCommands = {{
     {"backup_abort", ordered, ErrorCode::backup_writer_unavailable, backup_abort},
     {"backup_begin", task, ErrorCode::backup_dialog_failed, backup_begin},
     {"backup_finish", ordered, ErrorCode::backup_commit_failed, backup_finish},
@@ -169,6 +179,9 @@ constexpr std::array<NativeCommand, 14> kCommands = {{
     {"notification_permission", main, ErrorCode::notification_service_unavailable,
      notification_permission},
     {"notification_schedule", main, ErrorCode::notification_schedule_failed, notification_schedule},
+    {"reminders_when_closed", main, ErrorCode::autostart_write_failed, reminders_when_closed},
+    {"set_reminders_when_closed", main, ErrorCode::autostart_write_failed,
+     set_reminders_when_closed},
     {"upload_bytes", task, ErrorCode::transfer_failed, upload_bytes, kUploadArgs},
 }};
 

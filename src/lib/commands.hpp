@@ -1,11 +1,12 @@
 #pragma once
 
-// The dispatcher of the 14 native commands. Every command is one row of one table (commands.cpp):
+// The dispatcher of the 16 native commands. Every command is one row of one table (commands.cpp):
 // its name, the thread its body runs on, the code it answers when its body does not complete, and
 // its body. The lookup, the main/worker split and the list of names all read that table.
 //
 // How other parts hook in:
-// - A main-thread command body (the five notification_* commands) is a method of ReminderService
+// - A main-thread command body (the notification_* commands and the reminders-when-closed setting)
+// is a method of ReminderService
 //   (src/lib/services.hpp). Implement the interface and put a shared_ptr to it into CommandHost;
 //   invoke_handler decodes the arguments on the main thread, calls the method there and turns its
 //   Result into the answer.

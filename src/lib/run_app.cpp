@@ -24,6 +24,7 @@
 #include "src/lib/local_service.hpp"
 #include "src/lib/second_start.hpp"
 #include "src/lib/setup.hpp"
+#include "src/reminders/agent_main.hpp"
 #include "src/reminders/toast_reminders.hpp"
 
 namespace quoma {
@@ -149,6 +150,8 @@ framework::WindowSpec window_spec_of(const config::WindowConfig& window) {
 
 void run_app_with(const ContextBuilder& build_context,
                   std::vector<framework::TrustedCertificate> trusted) {
+  if (reminders::reminder_agent_requested(framework::process_command_line()))
+    end_process(reminders::run_reminder_agent());
   auto queue = std::make_shared<platform::GlibMainQueue>();
   framework::AppBuilder builder;
   CommandHost host = make_command_host(queue);

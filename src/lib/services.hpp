@@ -71,6 +71,10 @@ class ReminderService {
   virtual Result<std::vector<std::string>> pending() = 0;
   virtual Result<bool> permission() = 0;
   virtual Result<void> clear_delivered() = 0;
+  // The setting "Remind me when the app is closed" (reminders_when_closed,
+  // set_reminders_when_closed).
+  virtual Result<bool> reminders_when_closed() = 0;
+  virtual Result<void> set_reminders_when_closed(bool on) = 0;
 };
 
 }  // namespace quoma

@@ -31,6 +31,7 @@ const std::array<ErrorCode, kErrorCodeCount> kAllErrorCodes = {
     ErrorCode::notification_cancel_failed,
     ErrorCode::notification_history_unavailable,
     ErrorCode::notification_clear_failed,
+    ErrorCode::autostart_write_failed,
 };
 
 std::string_view error_code_text(ErrorCode code) {
@@ -91,6 +92,8 @@ std::string_view error_code_text(ErrorCode code) {
       return "notification-history-unavailable";
     case ErrorCode::notification_clear_failed:
       return "notification-clear-failed";
+    case ErrorCode::autostart_write_failed:
+      return "autostart-write-failed";
   }
   return "";
 }

@@ -37,9 +37,10 @@ enum class ErrorCode {
   notification_cancel_failed,
   notification_history_unavailable,
   notification_clear_failed,
+  autostart_write_failed,
 };
 
-inline constexpr std::size_t kErrorCodeCount = 28;
+inline constexpr std::size_t kErrorCodeCount = 29;
 
 // All codes in declaration order, for tables and tests.
 extern const std::array<ErrorCode, kErrorCodeCount> kAllErrorCodes;

@@ -15,11 +15,13 @@ ErrorCode load_fault_code(StoreFault fault) {
 }  // namespace
 
 ToastReminderService::ToastReminderService(ToastStore& store, platform::Notifier& notifier,
-                                           WallClock clock, std::function<void()> schedule_changed)
+                                           WallClock clock, std::function<void()> schedule_changed,
+                                           ClosedReminders* closed)
     : store_(store),
       notifier_(notifier),
       clock_(std::move(clock)),
-      schedule_changed_(std::move(schedule_changed)) {}
+      schedule_changed_(std::move(schedule_changed)),
+      closed_(closed) {}
 
 std::optional<ErrorCode> ToastReminderService::remove_entries(ToastState& state,
                                                               const std::string& id,
@@ -125,6 +127,16 @@ Result<void> ToastReminderService::clear_delivered() {
   if (done > 0 && store_.save(*state)) return ErrorCode::notification_clear_failed;
   if (!complete) return ErrorCode::notification_clear_failed;
   return {};
+}
+
+Result<bool> ToastReminderService::reminders_when_closed() {
+  if (closed_ == nullptr) return false;
+  return closed_->enabled();
+}
+
+Result<void> ToastReminderService::set_reminders_when_closed(bool on) {
+  if (closed_ == nullptr) return ErrorCode::autostart_write_failed;
+  return closed_->set_enabled(on);
 }
 
 }  // namespace quoma::reminders

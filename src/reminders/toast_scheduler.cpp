@@ -6,6 +6,13 @@
 #include <iostream>
 
 namespace quoma::reminders {
+namespace {
+
+bool is_notification(const DeliveredToast& delivered, const platform::ShownNotification& shown) {
+  return delivered.shown.server == shown.server && delivered.shown.id == shown.id;
+}
+
+}  // namespace
 
 std::optional<std::int64_t> system_wall_clock_ms() {
   timespec now{};
@@ -13,8 +20,13 @@ std::optional<std::int64_t> system_wall_clock_ms() {
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-ToastScheduler::ToastScheduler(ToastStore& store, platform::Notifier& notifier, WallClock clock)
-    : store_(store), notifier_(notifier), clock_(std::move(clock)) {}
+ToastScheduler::ToastScheduler(ToastStore& store, platform::Notifier& notifier, WallClock clock,
+                               Deliverer deliverer, DeliveryGate gate)
+    : store_(store),
+      notifier_(notifier),
+      clock_(std::move(clock)),
+      deliverer_(deliverer),
+      gate_(gate ? std::move(gate) : [] { return std::make_unique<DeliveryRight>(); }) {}
 
 ToastScheduler::~ToastScheduler() {
   if (timer_ != 0) g_source_remove(timer_);
@@ -24,13 +36,27 @@ void ToastScheduler::set_launch_handler(LaunchHandler handler) { launch_ = std::
 
 void ToastScheduler::start() {
   started_ = true;
+  listen();
+  deliver_due();
+  arm();
+  if (on_started_) on_started_();
+}
+
+void ToastScheduler::listen() {
   notifier_.set_handlers(
       [this](const platform::ShownNotification& shown, const std::string& action) {
         handle_action(shown, action);
       },
       [this](const platform::ShownNotification& shown) { handle_closed(shown); });
-  deliver_due();
-  arm();
+}
+
+std::optional<std::int64_t> ToastScheduler::earliest_due() {
+  const LoadResult loaded = store_.load();
+  const auto* state = std::get_if<ToastState>(&loaded);
+  if (state == nullptr || state->scheduled.empty()) return std::nullopt;
+  std::int64_t earliest = state->scheduled.front().at_ms;
+  for (const auto& entry : state->scheduled) earliest = std::min(earliest, entry.at_ms);
+  return earliest;
 }
 
 void ToastScheduler::schedule_changed() {
@@ -69,51 +95,83 @@ gboolean ToastScheduler::on_timer(gpointer data) {
 void ToastScheduler::deliver_due() {
   const auto now = clock_();
   if (!now) return;
-  LoadResult loaded = store_.load();
-  auto* state = std::get_if<ToastState>(&loaded);
-  if (state == nullptr) return;
   std::vector<ToastEntry> due;
-  std::vector<ToastEntry> later;
-  for (auto& entry : state->scheduled)
-    (entry.at_ms <= *now ? due : later).push_back(std::move(entry));
-  if (due.empty()) return;
+  {
+    const auto right = gate_();
+    if (!right) return;
+    LoadResult loaded = store_.load();
+    auto* state = std::get_if<ToastState>(&loaded);
+    if (state == nullptr) return;
+    std::vector<ToastEntry> later;
+    for (auto& entry : state->scheduled)
+      (entry.at_ms <= *now ? due : later).push_back(std::move(entry));
+    if (due.empty()) return;
+    state->scheduled = std::move(later);
+    // Leave the schedule first: a toast is delivered at most once, even if the process ends now.
+    if (store_.save(*state)) return;
+  }
   std::stable_sort(due.begin(), due.end(),
                    [](const ToastEntry& a, const ToastEntry& b) { return a.at_ms < b.at_ms; });
-  state->scheduled = std::move(later);
-  // Leave the schedule first: a toast is delivered at most once, even if the program ends now.
-  if (store_.save(*state)) return;
+  std::vector<DeliveredToast> shown_now;
   for (const auto& entry : due) {
     auto shown = notifier_.notify(entry.title, "", entry.launch.has_value());
     if (!shown) {
       std::cerr << "[reminders] the notification server did not take a reminder\n";
       continue;
     }
-    state->delivered.push_back({std::move(*shown), entry.launch});
+    shown_now.push_back({std::move(*shown), entry.launch, deliverer_ == Deliverer::agent});
   }
-  if (store_.save(*state))
-    std::cerr << "[reminders] the delivered reminders could not be recorded\n";
+  shown_here_.insert(shown_here_.end(), shown_now.begin(), shown_now.end());
+  record(shown_now);
+}
+
+void ToastScheduler::record(const std::vector<DeliveredToast>& shown) {
+  if (shown.empty()) return;
+  // The store is read afresh: the other process may have changed the schedule meanwhile.
+  const auto right = gate_();
+  if (!right) return;
+  LoadResult loaded = store_.load();
+  auto* state = std::get_if<ToastState>(&loaded);
+  if (state != nullptr) {
+    state->delivered.insert(state->delivered.end(), shown.begin(), shown.end());
+    if (!store_.save(*state)) return;
+  }
+  std::cerr << "[reminders] the delivered reminders could not be recorded\n";
 }
 
 bool ToastScheduler::show_now(const std::string& title, const std::string& body) {
   auto shown = notifier_.notify(title, body, false);
   if (!shown) return false;
+  const auto right = gate_();
+  if (!right) return true;
   LoadResult loaded = store_.load();
   if (auto* state = std::get_if<ToastState>(&loaded)) {
-    state->delivered.push_back({std::move(*shown), std::nullopt});
+    state->delivered.push_back({std::move(*shown), std::nullopt, deliverer_ == Deliverer::agent});
     (void)store_.save(*state);
   }
   return true;
 }
 
+bool ToastScheduler::answers_for(const DeliveredToast& delivered) {
+  if (deliverer_ == Deliverer::program) return !delivered.by_agent;
+  // The program's notifications while it does not run: nobody else is there to open the link.
+  return delivered.by_agent || gate_() != nullptr;
+}
+
 void ToastScheduler::handle_action(const platform::ShownNotification& shown,
                                    const std::string& action) {
   if (action != "default" || !launch_) return;
+  const auto same = [&](const DeliveredToast& d) { return is_notification(d, shown); };
+  const auto here = std::find_if(shown_here_.begin(), shown_here_.end(), same);
+  if (here != shown_here_.end()) {
+    if (here->launch) launch_(*here->launch);
+    return;
+  }
   const LoadResult loaded = store_.load();
   const auto* state = std::get_if<ToastState>(&loaded);
   if (state == nullptr) return;
   for (const auto& delivered : state->delivered) {
-    if (delivered.shown.server == shown.server && delivered.shown.id == shown.id &&
-        delivered.launch) {
+    if (same(delivered) && delivered.launch && answers_for(delivered)) {
       launch_(*delivered.launch);
       return;
     }
@@ -121,12 +179,14 @@ void ToastScheduler::handle_action(const platform::ShownNotification& shown,
 }
 
 void ToastScheduler::handle_closed(const platform::ShownNotification& shown) {
+  std::erase_if(shown_here_, [&](const DeliveredToast& d) { return is_notification(d, shown); });
+  const auto right = gate_();
+  if (!right) return;
   LoadResult loaded = store_.load();
   auto* state = std::get_if<ToastState>(&loaded);
   if (state == nullptr) return;
-  const auto gone = std::erase_if(state->delivered, [&](const DeliveredToast& d) {
-    return d.shown.server == shown.server && d.shown.id == shown.id;
-  });
+  const auto gone = std::erase_if(
+      state->delivered, [&](const DeliveredToast& d) { return is_notification(d, shown); });
   if (gone > 0) (void)store_.save(*state);
 }
 

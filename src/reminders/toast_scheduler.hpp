@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "src/framework/plugins/notification.hpp"
 #include "src/platform/desktop_notifier.hpp"
@@ -25,12 +27,26 @@ using WallClock = std::function<std::optional<std::int64_t>()>;
 // The system's wall clock (CLOCK_REALTIME), rounded down to the millisecond.
 std::optional<std::int64_t> system_wall_clock_ms();
 
+// The right to change the schedule, held while it lives.
+class DeliveryRight {
+ public:
+  virtual ~DeliveryRight() = default;
+};
+
+// Answers the right when this process may deliver now, else nullptr (the reminder agent asks,
+// and gets nothing while the program runs). The program's gate always answers one.
+using DeliveryGate = std::function<std::unique_ptr<DeliveryRight>()>;
+
+// Who delivers: the program while it runs, else the reminder agent.
+enum class Deliverer { program, agent };
+
 class ToastScheduler final : public framework::ToastDelivery {
  public:
   // The longest the timer sleeps, so that a changed wall clock or a suspend is noticed.
   static constexpr std::int64_t kMaxSleepMs = 60000;
 
-  ToastScheduler(ToastStore& store, platform::Notifier& notifier, WallClock clock);
+  ToastScheduler(ToastStore& store, platform::Notifier& notifier, WallClock clock,
+                 Deliverer deliverer = Deliverer::program, DeliveryGate gate = nullptr);
   ~ToastScheduler() override;
   ToastScheduler(const ToastScheduler&) = delete;
   ToastScheduler& operator=(const ToastScheduler&) = delete;
@@ -40,10 +56,18 @@ class ToastScheduler final : public framework::ToastDelivery {
   // Listens to the notification server, delivers what is overdue and arms the timer. Before
   // this nothing is delivered.
   void start() override;
+  // Listens to the notification server's clicks and closings (start does this too).
+  void listen();
+  // Runs once, right after start.
+  void set_on_started(std::function<void()> on_started) { on_started_ = std::move(on_started); }
   // The schedule changed: re-arm the timer for its earliest entry.
   void schedule_changed();
-  // Delivers every entry that is due now.
+  // Delivers every entry that is due now, if the gate lets this process. Each entry leaves the
+  // schedule before it is shown, so it is shown once by whichever process took it.
   void deliver_due();
+  // The earliest scheduled instant, or nullopt when nothing is scheduled or the store is
+  // unreadable.
+  std::optional<std::int64_t> earliest_due();
   // Shows a notification at once (no click target) and records it in the history.
   bool show_now(const std::string& title, const std::string& body) override;
 
@@ -54,10 +78,21 @@ class ToastScheduler final : public framework::ToastDelivery {
   void arm();
   static gboolean on_timer(gpointer self);
 
+  // Adds `shown` to the stored history, if the gate lets this process.
+  void record(const std::vector<DeliveredToast>& shown);
+  // Whether this process answers a click on a notification of the stored history.
+  bool answers_for(const DeliveredToast& delivered);
+
   ToastStore& store_;
   platform::Notifier& notifier_;
   WallClock clock_;
+  Deliverer deliverer_;
+  DeliveryGate gate_;
   LaunchHandler launch_;
+  std::function<void()> on_started_;
+  // What this process has shown, so its clicks are answered also when the history could not take
+  // it.
+  std::vector<DeliveredToast> shown_here_;
   bool started_ = false;
   guint timer_ = 0;
 };

@@ -68,6 +68,11 @@ std::optional<DeliveredToast> parse_delivered(const json& value) {
   DeliveredToast delivered{{server->get<std::string>(), id->get<std::uint32_t>()}, std::nullopt};
   if (id->get<std::uint64_t>() > UINT32_MAX || !read_launch(value, delivered.launch))
     return std::nullopt;
+  const auto agent = value.find("agent");
+  if (agent != value.end()) {
+    if (!agent->is_boolean()) return std::nullopt;
+    delivered.by_agent = agent->get<bool>();
+  }
   return delivered;
 }
 
@@ -106,9 +111,11 @@ std::string serialize_toast_state(const ToastState& state) {
   }
   json delivered = json::array();
   for (const auto& d : state.delivered) {
-    delivered.push_back({{"server", d.shown.server},
-                         {"notification", d.shown.id},
-                         {"launch", optional_text(d.launch)}});
+    json record = {{"server", d.shown.server},
+                   {"notification", d.shown.id},
+                   {"launch", optional_text(d.launch)}};
+    if (d.by_agent) record["agent"] = true;
+    delivered.push_back(std::move(record));
   }
   return json{{"version", kFormatVersion}, {"scheduled", scheduled}, {"delivered", delivered}}
       .dump();

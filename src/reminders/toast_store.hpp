@@ -33,6 +33,7 @@ struct ToastEntry {
 struct DeliveredToast {
   platform::ShownNotification shown;
   std::optional<std::string> launch;
+  bool by_agent = false;  // shown by the reminder agent rather than the program
 };
 
 struct ToastState {

@@ -85,6 +85,8 @@ class FakeReminderService final : public ReminderService, public CallLog {
   Result<std::vector<std::string>> pending_result = std::vector<std::string>{"r1", "r2"};
   Result<bool> permission_result = true;
   Result<void> clear_result = {};
+  Result<void> set_when_closed_result = {};
+  bool when_closed = true;
   std::vector<ReminderRequest> scheduled;
 
   Result<void> schedule(const ReminderRequest& request) override {
@@ -108,6 +110,15 @@ class FakeReminderService final : public ReminderService, public CallLog {
   Result<void> clear_delivered() override {
     record("clear_delivered");
     return clear_result;
+  }
+  Result<bool> reminders_when_closed() override {
+    record("reminders_when_closed");
+    return when_closed;
+  }
+  Result<void> set_reminders_when_closed(bool on) override {
+    record("set_reminders_when_closed", {on ? "true" : "false"});
+    if (set_when_closed_result) when_closed = on;
+    return set_when_closed_result;
   }
 };
 

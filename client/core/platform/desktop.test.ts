@@ -101,6 +101,17 @@ describe('platform info and capabilities', () => {
     expect(platform.updater !== undefined).toBe(expected.selfUpdate);
     expect(platform.notifications.pending !== undefined).toBe(nativeToasts);
     expect(platform.notifications.clearDelivered !== undefined).toBe(nativeToasts);
+    expect(platform.notifications.whenClosed !== undefined).toBe(osType === 'linux');
+  });
+
+  it('reads and sets whether reminders ring while the app is closed', async () => {
+    const { host, platform } = await desktop({ osType: 'linux' });
+    const whenClosed = platform.notifications.whenClosed!;
+    await expect(whenClosed.enabled()).resolves.toBe(true);
+    await whenClosed.setEnabled(false);
+    expect(host.state.remindersWhenClosed).toBe(false);
+    await expect(whenClosed.enabled()).resolves.toBe(false);
+    expect(host.callsOf('set_reminders_when_closed')).toEqual([{ enabled: false }]);
   });
 
   it('leaves self-update off unless the option is exactly true', async () => {

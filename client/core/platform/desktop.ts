@@ -149,7 +149,11 @@ function createLinks(bridge: HostBridge): LinksApi {
   };
 }
 
-function createNotifications(bridge: HostBridge, nativeToasts: boolean): NotificationsApi {
+function createNotifications(
+  bridge: HostBridge,
+  nativeToasts: boolean,
+  agentReminders: boolean,
+): NotificationsApi {
   const facilityGranted = async () =>
     (await bridge.invoke<unknown>('plugin:notification|is_permission_granted')) === true;
   const allowed = nativeToasts
@@ -190,6 +194,14 @@ function createNotifications(bridge: HostBridge, nativeToasts: boolean): Notific
       await bridge.invoke('notification_clear_delivered');
     };
   }
+  if (agentReminders) {
+    api.whenClosed = {
+      enabled: async () => (await bridge.invoke('reminders_when_closed')) === true,
+      async setEnabled(on) {
+        await bridge.invoke('set_reminders_when_closed', { enabled: on });
+      },
+    };
+  }
   return api;
 }
 
@@ -223,7 +235,7 @@ export async function createDesktopPlatform(
       osVersion: os.version,
     },
     capabilities,
-    notifications: createNotifications(bridge, nativeToasts),
+    notifications: createNotifications(bridge, nativeToasts, id === 'linux'),
     transfers: {
       async download(url) {
         const text = await bridge.invoke('download_bytes', { url });

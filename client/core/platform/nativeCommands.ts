@@ -35,6 +35,9 @@ export interface NativeCommands {
     args: { id: string; title: string; atMs: number; target: string | null };
     result: boolean;
   };
+  /** Whether reminders ring while the app is closed. */
+  reminders_when_closed: { args: NoArguments; result: boolean };
+  set_reminders_when_closed: { args: { enabled: boolean }; result: null };
   /** `data` is the body: its standard base64 or its bytes, as for backup_write. */
   upload_bytes: { args: { url: string; data: string | Uint8Array; mime: string }; result: null };
 }

@@ -46,7 +46,18 @@ export interface NotificationsApi {
   pending?: () => Promise<string[]>;
   /** Present on the desktop adapter on Windows only. */
   clearDelivered?: () => Promise<void>;
+  /**
+   * Whether scheduled reminders ring while the app is closed ("Remind me when the app is
+   * closed"). Present on the desktop adapter on Linux only, where the host's reminder agent
+   * takes over from the closed app; Windows rings them by itself.
+   */
+  whenClosed?: WhenClosedReminders;
   onOpened(handler: (id: string) => void): StopFunction;
+}
+
+export interface WhenClosedReminders {
+  enabled(): Promise<boolean>;
+  setEnabled(on: boolean): Promise<void>;
 }
 
 export interface TransfersApi {

@@ -20,7 +20,7 @@ const CREDENTIAL_VALUE_MAX_UNITS = 1_280;
 const NOTIFICATION_ID_MAX_BYTES = 200;
 const NOTIFICATION_TITLE_MAX_BYTES = 4_096;
 
-type ArgKind = 'string' | 'integer' | 'optionalString';
+type ArgKind = 'string' | 'integer' | 'boolean' | 'optionalString';
 
 const NATIVE_COMMANDS: Record<NativeCommandName, ReadonlyArray<readonly [string, ArgKind]>> = {
   credential_get: [['key', 'string']],
@@ -52,6 +52,8 @@ const NATIVE_COMMANDS: Record<NativeCommandName, ReadonlyArray<readonly [string,
   notification_pending: [],
   notification_permission: [],
   notification_clear_delivered: [],
+  reminders_when_closed: [],
+  set_reminders_when_closed: [['enabled', 'boolean']],
 };
 
 function isNativeCommand(cmd: string): cmd is NativeCommandName {
@@ -98,6 +100,8 @@ export interface FakeHostState {
   transferClientUp: boolean;
   /** The toast setting of the app (notification_permission). */
   toastsEnabled: boolean;
+  /** The setting "Remind me when the app is closed" (reminders_when_closed). */
+  remindersWhenClosed: boolean;
   /** The notification facility's permission. */
   facilityPermission: 'granted' | 'denied' | 'prompt';
   /** What the save dialog answers for a default name; null is a cancel. */
@@ -192,6 +196,7 @@ function jsonTypeName(value: unknown): string {
 const EXPECTED: Record<ArgKind, string> = {
   string: 'a string',
   integer: 'i64',
+  boolean: 'a boolean',
   optionalString: 'a string or null',
 };
 
@@ -212,7 +217,7 @@ function decodeArguments(cmd: string, args: unknown, keys: ReadonlyArray<readonl
     }
     if (!present) invalid(`command ${cmd} missing required key ${key}`);
     const type = jsonTypeName(value);
-    const wanted = kind === 'integer' ? 'integer' : 'string';
+    const wanted = kind === 'integer' || kind === 'boolean' ? kind : 'string';
     if (type !== wanted) invalid(`invalid type: ${type}, expected ${EXPECTED[kind]}`);
     if (kind === 'integer' && ((value as number) >= I64_LIMIT || (value as number) < -I64_LIMIT)) {
       invalid(`invalid value: integer \`${String(value)}\`, expected i64`);
@@ -251,6 +256,7 @@ function defaultState(): FakeHostState {
     writerTableUsable: true,
     transferClientUp: true,
     toastsEnabled: true,
+    remindersWhenClosed: true,
     facilityPermission: 'granted',
     saveDialog: (name) => `/home/user/${name}`,
     openDialog: () => null,
@@ -397,6 +403,11 @@ export function createFakeHost(options: FakeHostOptions = {}): FakeHost {
     notification_permission: () => state.toastsEnabled,
     notification_clear_delivered: () => {
       host.deliveredCleared += 1;
+      return null;
+    },
+    reminders_when_closed: () => state.remindersWhenClosed,
+    set_reminders_when_closed: ({ enabled }) => {
+      state.remindersWhenClosed = enabled as boolean;
       return null;
     },
   };

@@ -98,6 +98,15 @@ function mount(platform: PlatformAdapter = desktop) {
 
 const permissionRow = () => document.querySelector<HTMLElement>('[data-permission-row]');
 
+/** The desktop adapter on Linux, where the host's reminder agent rings reminders while closed. */
+async function linuxDesktop(state: Parameters<typeof createFakeHost>[0] = {}) {
+  const linuxHost = createFakeHost({ now: () => NOW, ...state, state: { osType: 'linux', ...state.state } });
+  const platform = await createDesktopPlatform('9.9.9', { selfUpdate: false, bridge: linuxHost.bridge });
+  return { linuxHost, platform };
+}
+
+const whenClosedSwitch = () => screen.findByRole('switch', { name: t('notificationSettings.whenClosed') });
+
 const past = (count: number): ReminderFeedItem[] =>
   Array.from(
     { length: count },
@@ -244,6 +253,38 @@ describe.each(['ru', 'en'])('NotificationSettings in %s', (locale) => {
       .toBeNull();
   });
 
+  it('turns reminders while the app is closed off and on through the host; on by default', async () => {
+    const { linuxHost, platform } = await linuxDesktop();
+    mount(platform);
+    const toggle = await whenClosedSwitch();
+    await expect.poll(() => toggle.getAttribute('aria-checked')).toBe('true');
+    expect(screen.getByText(t('notificationSettings.whenClosedDesc'))).toBeTruthy();
+    await userEvent.click(toggle);
+    await expect.poll(() => linuxHost.state.remindersWhenClosed).toBe(false);
+    expect(toggle.getAttribute('aria-checked')).toBe('false');
+    await userEvent.click(toggle);
+    await expect.poll(() => linuxHost.state.remindersWhenClosed).toBe(true);
+    expect(linuxHost.callsOf('set_reminders_when_closed')).toEqual([{ enabled: false }, { enabled: true }]);
+  });
+
+  it('shows a setting turned off earlier and puts the switch back when the host refuses the change', async () => {
+    const { linuxHost, platform } = await linuxDesktop({ state: { remindersWhenClosed: false } });
+    mount(platform);
+    const toggle = await whenClosedSwitch();
+    await expect.poll(() => toggle.getAttribute('aria-checked')).toBe('false');
+    linuxHost.failNext('set_reminders_when_closed', 'autostart-write-failed');
+    await userEvent.click(toggle);
+    await expect.poll(() => screen.getByRole('status').textContent).toBe(t('usability.preferenceFailed'));
+    expect(toggle.getAttribute('aria-checked')).toBe('false');
+    expect(linuxHost.state.remindersWhenClosed).toBe(false);
+  });
+
+  it('offers the closed-app setting only where the host has it', async () => {
+    mount();
+    await screen.findByRole('switch', { name: t('usability.notificationPreview') });
+    expect(screen.queryByRole('switch', { name: t('notificationSettings.whenClosed') })).toBeNull();
+  });
+
   it('hides the device rows while reminders are off on this device', async () => {
     mount();
     const toggle = await screen.findByRole('switch', { name: t('itemDetail.reminders') });
@@ -275,6 +316,7 @@ describe('NotificationSettings on the page', () => {
     document.body.style.cssText = 'margin:0;background:var(--color-bg-sub)';
     reminderFeedItems.value = past(3);
     reminderClock.value = NOW;
+    const { platform: linux } = await linuxDesktop();
     render(
       () =>
         h(
@@ -285,12 +327,13 @@ describe('NotificationSettings on the page', () => {
       {
         global: {
           plugins: [router],
-          provide: { [NOTIFICATION_SETTINGS_OPTIONS as symbol]: { platform: () => desktop, now: () => NOW } },
+          provide: { [NOTIFICATION_SETTINGS_OPTIONS as symbol]: { platform: () => linux, now: () => NOW } },
         },
       },
     );
     await screen.findByRole('switch', { name: t('notificationSettings.emailDigest') });
     await expect.poll(() => permissionRow()).not.toBeNull();
+    await whenClosedSwitch();
     const rows = [...document.querySelectorAll('[data-settings-row]')].map((row) =>
       row.getBoundingClientRect(),
     );

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "src/framework/plugins/core_window.hpp"
+#include "src/framework/plugins/global_shortcut_portal.hpp"
 #include "src/framework/plugins/global_shortcut_x11.hpp"
 #include "src/platform/xdg_dirs.hpp"
 
@@ -23,19 +24,39 @@ std::string working_directory() {
   return buffer.data();
 }
 
-// Keeps every registered shortcut grabbed for the life of the application.
-class X11ShortcutBackend final : public ShortcutBackend {
+// Keeps every registered shortcut for the life of the application: grabbed on an X11 display,
+// else bound through the desktop portal's shortcut service where the session offers it (Wayland).
+class DesktopShortcutBackend final : public ShortcutBackend {
  public:
   std::optional<std::string> register_accelerator(std::string_view accelerator,
                                                   ShortcutHandler handler) override {
-    auto registration = GlobalShortcutX11::register_shortcut(accelerator, std::move(handler));
-    if (auto* error = std::get_if<std::string>(&registration)) return *error;
-    grabs_.push_back(std::move(std::get<std::unique_ptr<GlobalShortcutX11>>(registration)));
+    if (x11_display_in_use()) {
+      auto registration = GlobalShortcutX11::register_shortcut(accelerator, std::move(handler));
+      if (auto* error = std::get_if<std::string>(&registration)) return *error;
+      grabs_.push_back(std::move(std::get<std::unique_ptr<GlobalShortcutX11>>(registration)));
+      return std::nullopt;
+    }
+    const auto trigger = portal_trigger(accelerator);
+    if (!trigger) return std::string("unknown accelerator ") + std::string(accelerator);
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    const bool offered = GlobalShortcutPortal::available(bus);
+    if (offered) {
+      const std::string shown(accelerator);
+      portals_.push_back(std::make_unique<GlobalShortcutPortal>(
+          bus, "shortcut-" + std::to_string(portals_.size() + 1), "Corvane Quoma", *trigger,
+          std::move(handler), [shown](std::optional<std::string> failure) {
+            if (failure)
+              std::cerr << "[shortcut] could not register " << shown << ": " << *failure << '\n';
+          }));
+    }
+    if (bus != nullptr) g_object_unref(bus);
+    if (!offered) return std::string("neither an X11 display nor the desktop's shortcut portal");
     return std::nullopt;
   }
 
  private:
   std::vector<std::unique_ptr<GlobalShortcutX11>> grabs_;
+  std::vector<std::unique_ptr<GlobalShortcutPortal>> portals_;
 };
 
 }  // namespace
@@ -107,7 +128,7 @@ Status DeepLinkFacility::init(App& app) {
 }
 
 Status GlobalShortcutFacility::init(App& app) {
-  app.set_shortcut_backend(std::make_unique<X11ShortcutBackend>());
+  app.set_shortcut_backend(std::make_unique<DesktopShortcutBackend>());
   return std::nullopt;
 }
 

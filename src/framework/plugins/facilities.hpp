@@ -47,7 +47,8 @@ class DeepLinkFacility final : public Facility {
 // The schemes listed in the deep-link facility's settings; none when the shape differs.
 std::vector<std::string> deep_link_schemes(const nlohmann::json& settings);
 
-// Installs the X11 shortcut backend; the setup step registers the capture shortcut through it.
+// Installs the shortcut backend (an X11 key grab, or the desktop portal's GlobalShortcuts on a
+// Wayland session); the setup step registers the capture shortcut through it.
 class GlobalShortcutFacility final : public Facility {
  public:
   std::string_view name() const override { return "global-shortcut"; }

@@ -127,6 +127,11 @@ struct GlobalShortcutX11::Grab {
   }
 };
 
+bool x11_display_in_use() {
+  GdkDisplay* display = gdk_display_get_default();
+  return display != nullptr && GDK_IS_X11_DISPLAY(display);
+}
+
 GlobalShortcutX11::Registration GlobalShortcutX11::register_shortcut(std::string_view accelerator,
                                                                      Handler handler) {
   const auto parsed = parse_x11_accelerator(accelerator);

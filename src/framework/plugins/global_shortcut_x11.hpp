@@ -24,6 +24,9 @@ struct X11Accelerator {
 // parse.
 std::optional<X11Accelerator> parse_x11_accelerator(std::string_view text);
 
+// Whether GDK's display is an X11 one (an X11 session, or XWayland chosen with GDK_BACKEND).
+bool x11_display_in_use();
+
 // One system-wide shortcut on the X11 display of GDK. The key is grabbed on the root window, so
 // the program sees it whichever window has the focus. Holding the keys gives one press, and letting
 // go one release; both arrive on the main thread.

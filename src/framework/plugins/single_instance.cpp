@@ -138,7 +138,38 @@ int listen_on(const std::string& path, std::string& error) {
   return fd;
 }
 
+// The instance lock of `folder`, opened (and the folder made private) for a lock call; -1 on
+// failure.
+int open_lock(const std::string& folder) {
+  if (prepare_private_folder(folder)) return -1;
+  const std::string lock_path = folder + "/instance.lock";
+  return open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
 }  // namespace
+
+SingleInstance::Hold::~Hold() { close(fd_); }
+
+std::unique_ptr<SingleInstance::Hold> SingleInstance::hold_if_free(const std::string& folder) {
+  const int fd = open_lock(folder);
+  if (fd < 0) return nullptr;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  return std::make_unique<Hold>(fd);
+}
+
+bool SingleInstance::wait_until_free(const std::string& folder) {
+  const int fd = open_lock(folder);
+  if (fd < 0) return false;
+  int locked = -1;
+  do {
+    locked = flock(fd, LOCK_SH);
+  } while (locked != 0 && errno == EINTR);
+  close(fd);  // releases the shared lock at once
+  return locked == 0;
+}
 
 std::string encode_second_start(const SecondStart& start) {
   nlohmann::json message = {{"args", start.args}, {"cwd", start.cwd}};
@@ -184,9 +215,8 @@ std::string SingleInstance::default_folder(std::string_view identifier) {
 
 SingleInstance::Claim SingleInstance::claim(const Options& options, const SecondStart& own_start) {
   if (auto problem = prepare_private_folder(options.folder)) return Failure{*problem};
-  const std::string lock_path = options.folder + "/instance.lock";
   const std::string socket_path = options.folder + "/instance.sock";
-  int lock_fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int lock_fd = open_lock(options.folder);
   if (lock_fd < 0) return Failure{system_error("cannot open the instance lock")};
 
   const auto deadline = Clock::now() + options.connect_window;

@@ -74,6 +74,25 @@ class SingleInstance {
   // Becomes the running instance, or hands `own_start` over to the one that runs.
   static Claim claim(const Options& options, const SecondStart& own_start);
 
+  // The instance lock taken by a process that only needs no instance to run meanwhile (the
+  // reminder agent). It serves no socket: a program that starts while it is held retries as it
+  // does for an instance that is still starting, so it should be held for moments only.
+  class Hold {
+   public:
+    explicit Hold(int fd) : fd_(fd) {}
+    ~Hold();
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+   private:
+    int fd_;
+  };
+  // The lock in `folder` when no instance holds it, else nullptr.
+  static std::unique_ptr<Hold> hold_if_free(const std::string& folder);
+  // Blocks until no instance holds the lock in `folder`, and answers true then; false when the
+  // lock cannot be opened.
+  static bool wait_until_free(const std::string& folder);
+
   ~SingleInstance();
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;

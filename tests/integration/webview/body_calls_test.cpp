@@ -56,6 +56,8 @@ class WrittenPieces final : public ReminderService {
   Result<std::vector<std::string>> pending() override { return writer_->written(); }
   Result<bool> permission() override { return true; }
   Result<void> clear_delivered() override { return {}; }
+  Result<bool> reminders_when_closed() override { return true; }
+  Result<void> set_reminders_when_closed(bool) override { return {}; }
 
  private:
   std::shared_ptr<SlowWriter> writer_;
@@ -184,6 +186,36 @@ TEST(BodyCalls, ACallThatComesEarlyWaitsForTheOneBeforeIt) {
   EXPECT_EQ(outcome, json::parse(R"({
       "answers": [[[true, null], true], [[true, null], true], "refused"],
       "written": ["AQEBAQEB", "AgICAgIC"]})"));
+}
+
+// A getter that page script plants on Object.prototype runs when fetch reads the options of a
+// body call; it must not find the invoke key there, and a message with what it found is refused.
+TEST(BodyCalls, APlantedPrototypeGetterDoesNotSeeTheInvokeKey) {
+  SlowBackupPage page;
+  const json outcome = page.run(R"(
+      const host = window.__QUOMA_HOST__;
+      const seen = [];
+      for (const name of ['signal', 'referrer', 'credentials', 'mode', 'window', 'integrity',
+                          'keepalive', 'redirect', 'priority', 'duplex', Symbol.iterator]) {
+        Object.defineProperty(Object.prototype, name, {
+          configurable: true,
+          get() {
+            const headers = this && this.headers;
+            if (headers && typeof headers === 'object') seen.push(headers['Quoma-Key']);
+            if (this && typeof this['Quoma-Key'] === 'string') seen.push(this['Quoma-Key']);
+            return undefined;
+          }});
+      }
+      const answer = await host.invokeWithBody('backup_write', {id: 'w', data: 'AAAA'}, 'data');
+      const stolen = seen.find((value) => typeof value === 'string');
+      let replay = 'not tried';
+      if (stolen !== undefined) {
+        replay = await window.webkit.messageHandlers.quomaIpc
+            .postMessage({key: stolen, cmd: 'notification_pending'})
+            .then((reply) => JSON.stringify(reply), (error) => 'refused ' + error);
+      }
+      return {answer, stolen: stolen === undefined ? null : stolen === invokeKey, replay};)");
+  EXPECT_EQ(outcome, json::parse(R"({"answer": null, "stolen": null, "replay": "not tried"})"));
 }
 
 // Records each upload and answers it; an upload to a URL with "refused" in it fails.

@@ -13,6 +13,9 @@
 #include "src/lib/services.hpp"
 #include "webview_harness.hpp"
 
+// Last: Xlib defines macros (None, Bool, Status) that clash with the headers above.
+#include <gdk/gdkx.h>
+
 namespace quoma::testing {
 namespace {
 
@@ -62,6 +65,8 @@ class FakeReminders final : public ReminderService {
   }
   Result<bool> permission() override { return true; }
   Result<void> clear_delivered() override { return {}; }
+  Result<bool> reminders_when_closed() override { return true; }
+  Result<void> set_reminders_when_closed(bool) override { return {}; }
 };
 
 quoma::CommandHost fake_commands() {
@@ -75,10 +80,31 @@ const char* kIndex = R"(<!doctype html><html><head><meta charset="utf-8"><title>
 <script>window.inlineRan = true;</script>
 <script src="/assets/stub.js"></script></head><body><p>page</p></body></html>)";
 
+// A page whose own script and timers try to leave for outside addresses, and which then offers a
+// link over the whole window.
+constexpr const char* kAway =
+    "<!doctype html><title>away</title><body><script src=\"/assets/away.js\"></script></body>";
+constexpr const char* kAwayScript = R"JS(
+const link = document.createElement('a');
+link.href = 'https://b.example/clicked';
+link.textContent = 'away';
+link.style.cssText = 'position:fixed;inset:0;display:block';
+document.body.append(link);
+for (let i = 0; i < 5; i++) setTimeout(() => { location.href = 'https://b.example/t' + i; }, i);
+location.href = 'https://b.example/script';
+setTimeout(() => { window.linkShown = true; }, 20);
+)JS";
+
+unsigned long x11_window_of(GdkWindow* window) {
+  return window != nullptr && GDK_IS_X11_WINDOW(window) ? gdk_x11_window_get_xid(window) : 0;
+}
+
 std::map<std::string, ServedFile> pages() {
   return {
       {"/index.html", {"text/html", kIndex}},
       {"/assets/stub.js", {"text/javascript", "window.stubRan = true;"}},
+      {"/away.html", {"text/html", kAway}},
+      {"/assets/away.js", {"text/javascript", kAwayScript}},
   };
 }
 
@@ -469,6 +495,33 @@ TEST_F(WebViewTest, GuardKeepsTheViewLocalAndDeniesNewWindows) {
   EXPECT_EQ(harness_->view().uri(), "quoma-app://localhost/index.html");
   EXPECT_EQ(external, std::vector<std::string>{"https://b.example/away"});
   EXPECT_EQ(run("return window.open('quoma-app://localhost/index.html') === null"), true);
+}
+
+// A page may send the user to an outside address only by a click: navigations of its scripts and
+// timers are refused, and the click's address reaches the system browser.
+TEST_F(WebViewTest, OutsideAddressesOpenOnlyAfterAClick) {
+  std::vector<std::string> external;
+  harness_->app().set_external_opener([&](const std::string& url) { external.push_back(url); });
+  harness_->load("quoma-app://localhost/away.html");
+  const gint64 shown_by = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+  while (run("return window.linkShown === true") != true && g_get_monotonic_time() < shown_by)
+    WebViewHarness::spin(20);
+  ASSERT_EQ(run("return window.linkShown === true"), true);
+  // A click of the X server on the middle of the window, where the link lies.
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(harness_->view().widget()));
+  gtk_window_present(GTK_WINDOW(toplevel));
+  const unsigned long xid = x11_window_of(gtk_widget_get_window(toplevel));
+  ASSERT_NE(xid, 0u);
+  const std::string click = "xdotool mousemove --window " + std::to_string(xid) + " " +
+                            std::to_string(gtk_widget_get_allocated_width(toplevel) / 2) + " " +
+                            std::to_string(gtk_widget_get_allocated_height(toplevel) / 2) +
+                            " click 1";
+  ASSERT_EQ(std::system(click.c_str()), 0) << click;
+  const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+  while (external.empty() && g_get_monotonic_time() < deadline)
+    g_main_context_iteration(nullptr, FALSE);
+  EXPECT_EQ(external, std::vector<std::string>{"https://b.example/clicked"});
+  EXPECT_EQ(harness_->view().uri(), "quoma-app://localhost/away.html");
 }
 
 }  // namespace

@@ -19,6 +19,8 @@ TEST(AutomationFlag, IsReadAfterTheProgramNameOnly) {
   EXPECT_FALSE(automation_requested({"corvane-quoma", "--Automation"}));
 }
 
+constexpr std::string_view kUnset = "<unset>";
+
 struct FoldersCase {
   const char* name;
   std::map<std::string, std::string> environment;
@@ -32,10 +34,13 @@ TEST_P(AutomationFolders, AdmitOnlyTheTestsOwn) {
   const auto refusal = automation_folders_refusal(
       [&c](const char* name) -> std::optional<std::string> {
         auto found = c.environment.find(name);
-        if (found == c.environment.end()) return std::nullopt;
+        // Every case has a runtime folder of its own unless it names one or none.
+        if (found == c.environment.end() && std::string_view(name) == "XDG_RUNTIME_DIR")
+          return "/tmp/e2e-1/run";
+        if (found == c.environment.end() || found->second == kUnset) return std::nullopt;
         return found->second;
       },
-      "/home/ann");
+      "/home/ann", "/run/user/1000");
   EXPECT_EQ(!refusal.has_value(), c.admitted) << (refusal ? *refusal : "admitted");
 }
 
@@ -43,6 +48,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, AutomationFolders,
     ::testing::Values(
         FoldersCase{"TestHome", {{"HOME", "/tmp/e2e-1/home"}}, true},
+        FoldersCase{"NoRuntimeFolder",
+                    {{"HOME", "/tmp/e2e-1/home"}, {"XDG_RUNTIME_DIR", std::string(kUnset)}},
+                    false},
+        FoldersCase{"AccountsRuntimeFolder",
+                    {{"HOME", "/tmp/e2e-1/home"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}},
+                    false},
+        FoldersCase{"BelowTheAccountsRuntimeFolder",
+                    {{"HOME", "/tmp/e2e-1/home"}, {"XDG_RUNTIME_DIR", "/run/user/1000/e2e/"}},
+                    false},
+        FoldersCase{"RelativeRuntimeFolder",
+                    {{"HOME", "/tmp/e2e-1/home"}, {"XDG_RUNTIME_DIR", "run"}},
+                    false},
         FoldersCase{"TestHomeAndFolders",
                     {{"HOME", "/tmp/e2e-1/home"},
                      {"XDG_DATA_HOME", "/tmp/e2e-1/data"},

@@ -136,6 +136,27 @@ TEST(PartialRecord, TheNextStartDeletesWhatAKilledWriterLeft) {
   EXPECT_EQ(testing::entry_count(tmp.path()), 2u);  // the chosen file and the state folder
 }
 
+// A kill while the record is being rewritten leaves its temporary file; the next start's clean-up
+// removes it, and nothing else that only looks alike.
+TEST(PartialRecord, TheNextStartDeletesTheTemporaryFileOfAKilledRewrite) {
+  TempFolder tmp;
+  const auto record_file = tmp / "state" / "open-backups";
+  std::filesystem::create_directories(tmp / "state");
+  write_entry(record_file, dead_pid(), "1", tmp / partial_file_name("stale"));
+  const auto left = tmp / "state" / ("open-backups." + std::to_string(dead_pid()) + ".tmp");
+  write_file(left, "half a record");
+  write_file(tmp / "state" / "open-backups.notes.tmp", "keep");
+  write_file(tmp / "target", "link target");
+  std::filesystem::create_symlink(tmp / "target", tmp / "state" / "open-backups.7.tmp");
+
+  PartialRecord(record_file).clean_up_stale();
+
+  EXPECT_FALSE(exists_as_entry(left));
+  EXPECT_EQ(read_file(tmp / "state" / "open-backups.notes.tmp"), "keep");
+  EXPECT_TRUE(exists_as_entry(tmp / "state" / "open-backups.7.tmp"));
+  EXPECT_EQ(read_file(tmp / "target"), "link target");
+}
+
 TEST(PartialRecord, CleanUpKeepsLiveWritersAndDeletesOnlyPartialFiles) {
   TempFolder tmp;
   PartialRecord record(tmp / "state" / "open-backups");

@@ -98,5 +98,97 @@ TEST_F(ToastSchedulerTest, ShowNowRecordsTheNotification) {
   EXPECT_EQ(store.state.delivered.size(), 1u);
 }
 
+// A gate that lets the scheduler through a set number of times, as the agent's lock does while
+// the program is closed, and then answers that the program runs.
+struct CountedGate {
+  int open_for = 1 << 30;
+  int asked = 0;
+  DeliveryGate gate() {
+    return [this]() -> std::unique_ptr<DeliveryRight> {
+      if (asked++ >= open_for) return nullptr;
+      return std::make_unique<DeliveryRight>();
+    };
+  }
+};
+
+class AgentSchedulerTest : public ::testing::Test {
+ protected:
+  MemoryToastStore store;
+  FakeNotifier notifier;
+  FakeClock clock;
+  CountedGate gate;
+  ToastScheduler agent{store, notifier, [this] { return clock.now; }, Deliverer::agent,
+                       gate.gate()};
+};
+
+TEST_F(AgentSchedulerTest, DeliversNothingWhileTheProgramRuns) {
+  gate.open_for = 0;
+  store.state.scheduled = {entry("due", *clock.now)};
+  agent.deliver_due();
+  EXPECT_TRUE(notifier.shown.empty());
+  EXPECT_EQ(store.state.scheduled.size(), 1u);
+  EXPECT_EQ(store.saves, 0);
+}
+
+TEST_F(AgentSchedulerTest, AProgramStartingWhileItShowsKeepsTheStoreAndTheClickStillOpens) {
+  gate.open_for = 1;  // the program takes the lock between taking the entries and recording them
+  store.state.scheduled = {entry("due", *clock.now, "corvane-quoma://item/a1")};
+  agent.deliver_due();
+  ASSERT_EQ(notifier.shown.size(), 1u);
+  EXPECT_TRUE(store.state.scheduled.empty());
+  EXPECT_TRUE(store.state.delivered.empty()) << "the history was written while the program ran";
+  std::vector<std::string> launched;
+  agent.set_launch_handler([&](const std::string& launch) { launched.push_back(launch); });
+  agent.handle_action({":1.7", 1}, "default");
+  EXPECT_EQ(launched, std::vector<std::string>{"corvane-quoma://item/a1"});
+}
+
+TEST_F(AgentSchedulerTest, MarksItsNotificationsAsTheAgents) {
+  store.state.scheduled = {entry("due", *clock.now)};
+  agent.deliver_due();
+  ASSERT_EQ(store.state.delivered.size(), 1u);
+  EXPECT_TRUE(store.state.delivered[0].by_agent);
+}
+
+// Which stored notifications a click opens: the program opens its own; the agent opens its own
+// and, only while the program is closed, the program's.
+struct ClickCase {
+  Deliverer who;
+  bool by_agent;
+  bool program_runs;
+  bool opens;
+};
+
+class StoredClickTest : public ::testing::TestWithParam<ClickCase> {};
+
+TEST_P(StoredClickTest, OpensOnlyWhatThisProcessAnswersFor) {
+  const ClickCase c = GetParam();
+  MemoryToastStore store;
+  FakeNotifier notifier;
+  FakeClock clock;
+  CountedGate gate;
+  gate.open_for = c.program_runs && c.who == Deliverer::agent ? 0 : 1 << 30;
+  ToastScheduler scheduler(
+      store, notifier, [&] { return clock.now; }, c.who, gate.gate());
+  store.state.delivered = {{{":1.7", 3}, std::string("corvane-quoma://item/a1"), c.by_agent}};
+  std::vector<std::string> launched;
+  scheduler.set_launch_handler([&](const std::string& launch) { launched.push_back(launch); });
+  scheduler.handle_action({":1.7", 3}, "default");
+  EXPECT_EQ(launched.size(), c.opens ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clicks, StoredClickTest,
+                         ::testing::Values(ClickCase{Deliverer::program, false, true, true},
+                                           ClickCase{Deliverer::program, true, true, false},
+                                           ClickCase{Deliverer::agent, true, true, true},
+                                           ClickCase{Deliverer::agent, false, true, false},
+                                           ClickCase{Deliverer::agent, false, false, true}),
+                         [](const ::testing::TestParamInfo<ClickCase>& info) {
+                           const ClickCase& c = info.param;
+                           return std::string(c.who == Deliverer::agent ? "Agent" : "Program") +
+                                  (c.by_agent ? "OnTheAgents" : "OnThePrograms") +
+                                  (c.program_runs ? "WhileTheProgramRuns" : "WhileItIsClosed");
+                         });
+
 }  // namespace
 }  // namespace quoma::reminders

@@ -42,7 +42,7 @@ ToastState sample_state() {
                              "<toast/>", "Ж \"q\"", std::string("corvane-quoma://item/a1")});
   state.scheduled.push_back({"0123456789abcdef", "other", "x", -5, "", "", std::nullopt});
   state.delivered.push_back({{":1.42", 4294967295u}, std::string("corvane-quoma://item/b")});
-  state.delivered.push_back({{":1.43", 1}, std::nullopt});
+  state.delivered.push_back({{":1.43", 1}, std::nullopt, true});
   return state;
 }
 
@@ -63,6 +63,8 @@ TEST_F(FileToastStoreTest, AbsentFileIsAnEmptyStateAndSavesRoundTrip) {
   EXPECT_EQ(back.delivered[0].shown.id, 4294967295u);
   EXPECT_EQ(back.delivered[0].launch, "corvane-quoma://item/b");
   EXPECT_FALSE(back.delivered[1].launch.has_value());
+  EXPECT_FALSE(back.delivered[0].by_agent);
+  EXPECT_TRUE(back.delivered[1].by_agent);
 
   EXPECT_EQ(mode_of(folder), 0700u);
   EXPECT_EQ(mode_of(folder / "toasts.json"), 0600u);
@@ -127,6 +129,8 @@ TEST(ToastStateText, RefusesOtherShapes) {
                            "\"notification\":-1}]}",
                            "{\"version\":1,\"scheduled\":[],\"delivered\":[{\"server\":\":1.1\","
                            "\"notification\":4294967296}]}",
+                           "{\"version\":1,\"scheduled\":[],\"delivered\":[{\"server\":\":1.1\","
+                           "\"notification\":1,\"agent\":\"yes\"}]}",
                            "{\"version\":1,\"scheduled\":[{\"id\":\"a\",\"group\":\"g\","
                            "\"remoteId\":\"r\",\"atMs\":1.5,"
                            "\"xml\":\"\",\"title\":\"\"}],\"delivered\":[]}"}) {

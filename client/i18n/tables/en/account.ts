@@ -43,6 +43,8 @@ export const accountTexts = {
     testOpenAppDesc: 'It arrives while Quoma is open.',
     allowRow: 'Allow',
     testRow: 'Send test',
+    whenClosed: 'Remind me when the app is closed',
+    whenClosedDesc: 'Reminders ring at their time even after you close the window.',
   },
   entity: {
     progress: '{percent}% done',

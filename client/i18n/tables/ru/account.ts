@@ -43,6 +43,8 @@ export const accountTexts = {
     testOpenAppDesc: 'Придёт, пока Квома открыта.',
     allowRow: 'Разрешить',
     testRow: 'Отправить пробное',
+    whenClosed: 'Напоминать, когда приложение закрыто',
+    whenClosedDesc: 'Напоминания приходят вовремя, даже если закрыть окно.',
   },
   entity: {
     progress: 'Выполнено: {percent}%',
