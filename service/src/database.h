@@ -67,6 +67,7 @@ class Database {
   Statement prepare(const std::string& sql) { return Statement(db_.get(), sql); }
   void exec(const std::string& sql);
   std::int64_t changes() const { return sqlite3_changes(db_.get()); }
+  std::int64_t last_insert_rowid() const { return sqlite3_last_insert_rowid(db_.get()); }
 
  private:
   struct Closer {

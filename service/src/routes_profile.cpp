@@ -1,5 +1,6 @@
 // Profile, avatar, feedback and preferences of the signed-in account.
 #include <algorithm>
+#include <vector>
 
 #include "http_support.h"
 #include "request_guard.h"
@@ -11,9 +12,15 @@ namespace {
 
 constexpr std::size_t kSmallBody = 64 * 1024;
 constexpr std::size_t kMaxAvatarBytes = 2 * 1024 * 1024;
-constexpr std::size_t kMaxFeedbackBytes = 8 * 1024 * 1024;  // the message and its attachments
+// A feedback form holds up to three images of 10 MiB each beside its texts.
+constexpr std::size_t kMaxFeedbackImages = 3;
+constexpr std::size_t kMaxFeedbackImageBytes = 10 * 1024 * 1024;
+constexpr std::size_t kMaxFeedbackBytes = kMaxFeedbackImages * kMaxFeedbackImageBytes + 1024 * 1024;
 constexpr std::size_t kMaxNameLength = 200;
-constexpr std::size_t kMaxMessageLength = 20000;
+constexpr std::size_t kMaxMessageCharacters = 2000;
+constexpr std::size_t kMaxEmailLength = 320;
+constexpr std::size_t kMaxLocaleLength = 35;
+constexpr std::size_t kMaxSystemInfoLength = 2000;
 constexpr std::size_t kMaxListEntries = 1000;
 
 void answer_session(ServiceState& state, Response& res, const RequestSession& session) {
@@ -51,9 +58,43 @@ bool valid_time_zone(const std::string& zone) {
   return true;
 }
 
-bool valid_feedback(const std::string& type, const std::string& message) {
-  return (type == "feedback" || type == "bug" || type == "idea") && !message.empty() &&
-         message.size() <= kMaxMessageLength;
+// Characters as the form counts them: a UTF-8 text has at most as many code points as UTF-16 units.
+std::size_t code_points(const std::string& text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+struct FeedbackImage {
+  std::string file_name;
+  std::string content_type;
+  std::string bytes;
+};
+
+bool accepted_image_type(const std::string& type) {
+  return type == "image/png" || type == "image/jpeg" || type == "image/gif" || type == "image/webp";
+}
+
+// The form's rules: one of the three kinds, a message or at least one image, short texts, at most
+// three images of the accepted types and sizes. Empty when the report may be stored.
+std::string feedback_refusal(const std::string& type, const std::string& message,
+                             const std::string& email, const std::string& locale,
+                             const std::string& system_info,
+                             const std::vector<FeedbackImage>& images) {
+  if (type != "feedback" && type != "bug" && type != "idea")
+    return "type must be feedback, bug or idea";
+  if (message.empty() && images.empty()) return "a message or an image is required";
+  if (code_points(message) > kMaxMessageCharacters) return "the message is too long";
+  if (email.size() > kMaxEmailLength || locale.size() > kMaxLocaleLength ||
+      system_info.size() > kMaxSystemInfoLength) {
+    return "email, locale or systemInfo is too long";
+  }
+  if (images.size() > kMaxFeedbackImages) return "at most three images";
+  for (const auto& image : images) {
+    if (!accepted_image_type(image.content_type)) return "images must be PNG, JPEG, GIF or WebP";
+    if (image.bytes.size() > kMaxFeedbackImageBytes) return "an image is over 10 MiB";
+  }
+  return {};
 }
 
 void patch_profile(ServiceState& state, const Request& req, Response& res,
@@ -93,6 +134,7 @@ void patch_profile(ServiceState& state, const Request& req, Response& res,
 void post_feedback(ServiceState& state, const Request& req, Response& res,
                    RequestSession& session) {
   std::string type, message, email, locale, system_info;
+  std::vector<FeedbackImage> images;
   const bool multipart = req.is_multipart_form_data();
   if (multipart) {
     auto field = [&req](const char* name) {
@@ -103,6 +145,10 @@ void post_feedback(ServiceState& state, const Request& req, Response& res,
     email = field("email");
     locale = field("locale");
     system_info = field("systemInfo");
+    const auto [begin, end] = req.files.equal_range("attachments");
+    for (auto it = begin; it != end; ++it) {
+      images.push_back({it->second.filename, it->second.content_type, it->second.content});
+    }
   } else {
     const auto body = json_body(req, res, kSmallBody);
     if (!body) return;
@@ -116,8 +162,9 @@ void post_feedback(ServiceState& state, const Request& req, Response& res,
     locale = text("locale");
     system_info = text("systemInfo");
   }
-  if (!valid_feedback(type, message)) {
-    send_error(res, 400, "invalid_request", "type and message are required");
+  const std::string refusal = feedback_refusal(type, message, email, locale, system_info, images);
+  if (!refusal.empty()) {
+    send_error(res, 400, "invalid_request", refusal);
     return;
   }
   Transaction transaction(state.db);
@@ -133,18 +180,18 @@ void post_feedback(ServiceState& state, const Request& req, Response& res,
       .bind(6, system_info)
       .bind(7, state.clock.now_ms())
       .run();
-  if (multipart) {
-    const auto [begin, end] = req.files.equal_range("attachments");
-    for (auto it = begin; it != end; ++it) {
-      state.db
-          .prepare(
-              "INSERT INTO feedback_files(feedback_id, file_name, content_type, bytes) "
-              "VALUES(last_insert_rowid(), ?, ?, ?)")
-          .bind(1, it->second.filename)
-          .bind(2, it->second.content_type)
-          .bind(3, Blob{it->second.content})
-          .run();
-    }
+  // Read once: each file's insert moves the last row id on to that file.
+  const std::int64_t feedback_id = state.db.last_insert_rowid();
+  for (const auto& image : images) {
+    state.db
+        .prepare(
+            "INSERT INTO feedback_files(feedback_id, file_name, content_type, bytes) "
+            "VALUES(?, ?, ?, ?)")
+        .bind(1, feedback_id)
+        .bind(2, image.file_name)
+        .bind(3, image.content_type)
+        .bind(4, Blob{image.bytes})
+        .run();
   }
   transaction.commit();
   send_json(res, 200, Json{{"ok", true}});
