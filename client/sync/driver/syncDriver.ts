@@ -489,13 +489,18 @@ export function useSyncDriver(options: SyncDriverOptions = {}): SyncDriver {
   stop.finishPendingSync = async (timeoutMs) => {
     await engine.ctx.runMutation(() => undefined);
     if (!leading || !enabled()) return false;
-    if (running !== null) await running;
     let timer: ReturnType<typeof setTimeout> | undefined;
     const limit = new Promise<boolean>((resolve) => {
       timer = setTimeout(() => resolve(false), timeoutMs);
     });
+    // A run may start the next one as it ends (a change notice came while it ran): wait for
+    // every one of them, then run once more, all within the limit.
+    const settled = (async () => {
+      while (running !== null) await running;
+      return run();
+    })();
     try {
-      return await Promise.race([run(), limit]);
+      return await Promise.race([settled, limit]);
     } finally {
       clearTimeout(timer);
     }
