@@ -112,6 +112,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     parser_.emplace();
     prepare_parser(*parser_, engine_.limits.request);
     req_ = Request{};
+    guarded_ = Response{};
     if (buffer_.size() > 0) {
       read_header();
       return;
@@ -178,7 +179,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     if (route && route->header_check) {
       Response refusal;
       if (!route->header_check(req_, refusal)) {
-        respond(std::move(refusal), true);
+        respond(with_guard_headers(std::move(refusal)), true);
         return;
       }
     }
@@ -275,7 +276,16 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     Response res;
     res.status = status;
     res.set_content(error_text(code, message), "application/json");
-    respond(std::move(res), close);
+    respond(with_guard_headers(std::move(res)), close);
+  }
+
+  // A refusal once the headers were read carries the guard's headers too: without CORS headers a
+  // page sees the refusal as a network failure, not as its status.
+  Response with_guard_headers(Response res) const {
+    for (const auto& [name, value] : guarded_.headers) {
+      if (res.headers.find(name) == res.headers.end()) res.headers.emplace(name, value);
+    }
+    return res;
   }
 
   template <class Message>
