@@ -28,7 +28,7 @@ packages=(
   libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils dbus dbus-bin dbus-x11 gnome-keyring
   webkit2gtk-driver
   ca-certificates openssl libcpp-httplib-dev libsqlite3-dev chromium clang-format python3 python3-gi
-  libatspi2.0-dev at-spi2-core libboost1.81-dev zlib1g-dev
+  libatspi2.0-dev at-spi2-core libboost1.81-dev zlib1g-dev libpq-dev postgresql
 )
 # Node and npm count as present whatever package brought them.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

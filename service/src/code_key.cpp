@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 
 #include "crypto.h"
+#include "database.h"
 
 namespace quoma::service {
 namespace {
@@ -36,12 +38,23 @@ bool create_key_file(const std::string& path) {
   return written;
 }
 
+// The key in the environment variable; nothing when it is unset.
+std::optional<std::string> key_from_environment(const char* variable) {
+  const char* value = std::getenv(variable);
+  if (value == nullptr || *value == 0) return std::nullopt;
+  return checked(value, variable);
+}
+
+[[noreturn]] void fail_shared(const char* variable) {
+  fail(std::string(variable) +
+       " must be set when the database is shared (PostgreSQL): every instance needs the same key");
+}
+
 }  // namespace
 
 std::string load_code_key(const std::string& db_path) {
-  if (const char* value = std::getenv(kCodeKeyVariable); value && *value) {
-    return checked(value, kCodeKeyVariable);
-  }
+  if (auto key = key_from_environment(kCodeKeyVariable)) return *key;
+  if (is_postgresql_location(db_path)) fail_shared(kCodeKeyVariable);
   if (db_path.empty() || db_path == ":memory:") return random_hex(32);
 
   const std::string path = db_path + ".code-key";
@@ -57,6 +70,12 @@ std::string load_code_key(const std::string& db_path) {
   std::string key;
   std::getline(in, key);
   return checked(key, path);
+}
+
+std::string load_object_url_key(const std::string& db_path) {
+  if (auto key = key_from_environment(kObjectUrlKeyVariable)) return *key;
+  if (is_postgresql_location(db_path)) fail_shared(kObjectUrlKeyVariable);
+  return random_hex(32);
 }
 
 }  // namespace quoma::service

@@ -1,58 +1,31 @@
 #include "database.h"
 
+#include <chrono>
 #include <stdexcept>
 
-#include "schema.h"
+#include "postgres_connection.h"
+#include "sqlite_connection.h"
 
 namespace quoma::service {
-namespace {
-
-[[noreturn]] void fail(sqlite3* db, const std::string& what) {
-  throw std::runtime_error(what + ": " + sqlite3_errmsg(db));
-}
-
-}  // namespace
-
-Statement::Statement(sqlite3* db, const std::string& sql) : db_(db) {
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) !=
-      SQLITE_OK) {
-    fail(db, "prepare failed");
-  }
-  statement_.reset(raw);
-}
 
 Statement& Statement::bind(int index, std::nullptr_t) {
-  if (sqlite3_bind_null(statement_.get(), index) != SQLITE_OK) fail(db_, "bind failed");
+  statement_->bind_null(index);
   return *this;
 }
 
 Statement& Statement::bind(int index, std::int64_t value) {
-  if (sqlite3_bind_int64(statement_.get(), index, value) != SQLITE_OK) fail(db_, "bind failed");
+  statement_->bind_integer(index, value);
   return *this;
 }
 
 Statement& Statement::bind(int index, const std::string& value) {
-  if (sqlite3_bind_text(statement_.get(), index, value.data(), static_cast<int>(value.size()),
-                        SQLITE_TRANSIENT) != SQLITE_OK) {
-    fail(db_, "bind failed");
-  }
+  statement_->bind_text(index, value);
   return *this;
 }
 
 Statement& Statement::bind(int index, const Blob& value) {
-  if (sqlite3_bind_blob64(statement_.get(), index, value.bytes.data(), value.bytes.size(),
-                          SQLITE_TRANSIENT) != SQLITE_OK) {
-    fail(db_, "bind failed");
-  }
+  statement_->bind_blob(index, value.bytes);
   return *this;
-}
-
-bool Statement::step() {
-  const int rc = sqlite3_step(statement_.get());
-  if (rc == SQLITE_ROW) return true;
-  if (rc == SQLITE_DONE) return false;
-  fail(db_, "statement failed");
 }
 
 Statement& Statement::bind(int index, const std::optional<std::string>& value) {
@@ -60,8 +33,7 @@ Statement& Statement::bind(int index, const std::optional<std::string>& value) {
 }
 
 Statement& Statement::reset() {
-  sqlite3_reset(statement_.get());
-  sqlite3_clear_bindings(statement_.get());
+  statement_->reset();
   return *this;
 }
 
@@ -70,55 +42,60 @@ void Statement::run() {
   }
 }
 
-bool Statement::is_null(int column) const {
-  return sqlite3_column_type(statement_.get(), column) == SQLITE_NULL;
+bool is_postgresql_location(const std::string& location) {
+  return location.rfind("postgresql://", 0) == 0 || location.rfind("postgres://", 0) == 0;
 }
 
-std::int64_t Statement::integer(int column) const {
-  return sqlite3_column_int64(statement_.get(), column);
-}
-
-std::string Statement::text(int column) const { return std::string(text_view(column)); }
-
-std::string_view Statement::text_view(int column) const {
-  const void* data = sqlite3_column_blob(statement_.get(), column);
-  const int size = sqlite3_column_bytes(statement_.get(), column);
-  if (data == nullptr) return {};
-  return std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(size));
-}
-
-Database::Database(const std::string& path) {
-  sqlite3* raw = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-  const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
-  db_.reset(raw);
-  if (rc != SQLITE_OK) fail(raw, "cannot open database " + path);
-  // WAL keeps readers and the writer apart; synchronous=FULL makes every acknowledged push
-  // durable even across a power loss, not only across a killed process.
-  exec("PRAGMA journal_mode=WAL");
-  exec("PRAGMA synchronous=FULL");
-  exec("PRAGMA foreign_keys=ON");
-  exec("PRAGMA busy_timeout=5000");
-  exec(kSchema);
-}
-
-void Database::exec(const std::string& sql) {
-  char* message = nullptr;
-  if (sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-    std::string text = message ? message : "unknown error";
-    sqlite3_free(message);
-    throw std::runtime_error("sql failed: " + text);
+Database::Database(const std::string& location) {
+  if (is_postgresql_location(location)) {
+    connection_ = std::make_unique<PostgresConnection>(location);
+    shared_ = true;
+  } else {
+    connection_ = std::make_unique<SqliteConnection>(location);
   }
+  migrate();
 }
 
-Transaction::Transaction(Database& db) : db_(db) { db_.exec("BEGIN IMMEDIATE"); }
+// Applies the schema changes the database has not had yet, in one transaction, and records each
+// in `schema_migrations`. A database that records more changes than this program knows was
+// written by a newer version, whose tables this one could damage.
+void Database::migrate() {
+  const auto& migrations = connection_->migrations();
+  Transaction transaction(*this);
+  connection_->lock_schema();
+  exec(
+      "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, "
+      "applied_at BIGINT NOT NULL)");
+  auto current = prepare("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
+  current.step();
+  const std::int64_t applied = current.integer(0);
+  const auto known = static_cast<std::int64_t>(migrations.size());
+  if (applied > known) {
+    throw std::runtime_error("the database has schema version " + std::to_string(applied) +
+                             ", newer than this program's " + std::to_string(known) +
+                             ": run a newer quoma-service on it");
+  }
+  for (std::int64_t version = applied + 1; version <= known; ++version) {
+    exec(migrations[static_cast<std::size_t>(version - 1)]);
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    prepare("INSERT INTO schema_migrations(version, applied_at) VALUES(?, ?)")
+        .bind(1, version)
+        .bind(2, static_cast<std::int64_t>(now.count()))
+        .run();
+  }
+  transaction.commit();
+}
+
+Transaction::Transaction(Database& db) : db_(db) { db_.begin(); }
 
 Transaction::~Transaction() {
   if (!done_) {
     try {
       db_.exec("ROLLBACK");
     } catch (...) {
-      // A failed rollback leaves SQLite to roll back when the connection next writes.
+      // A failed rollback leaves the engine to roll back when the connection next writes or
+      // closes.
     }
   }
 }

@@ -1,32 +1,74 @@
-// A small RAII layer over one SQLite connection. Every statement takes its values through bound
-// parameters. The connection is shared by all request threads, so callers hold `lock()` around each
-// unit of work (one request's reads and writes, one transaction).
+// The service's storage: one interface over two SQL engines. An embedded SQLite file (or
+// ":memory:") serves one machine; a PostgreSQL database ("postgresql://..." or "postgres://...",
+// libpq's connection URI) is shared by several instances of the service behind a balancer.
+//
+// Every statement is written once, in the SQL both engines speak, with "?" for each value; the
+// values are always bound, never spliced into the text. The connection is shared by all request
+// threads of one instance, so callers hold `lock()` around each unit of work (one request's reads
+// and writes, one transaction).
 #pragma once
 
-#include <sqlite3.h>
-
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace quoma::service {
-
-using SqlValue = std::variant<std::nullptr_t, std::int64_t, std::string>;
 
 struct Blob {
   std::string bytes;
 };
 
+// One engine's prepared statement.
+class SqlStatement {
+ public:
+  virtual ~SqlStatement() = default;
+  virtual void bind_null(int index) = 0;
+  virtual void bind_integer(int index, std::int64_t value) = 0;
+  virtual void bind_text(int index, const std::string& value) = 0;
+  virtual void bind_blob(int index, const std::string& bytes) = 0;
+  virtual void reset() = 0;
+  virtual bool step() = 0;
+  virtual bool is_null(int column) const = 0;
+  virtual std::int64_t integer(int column) const = 0;
+  virtual std::string_view text_view(int column) const = 0;
+};
+
+// Stops listening when destroyed.
+class ChangeSubscription {
+ public:
+  virtual ~ChangeSubscription() = default;
+};
+
+// Told the scope of a change that another instance committed, with its sequence number.
+using ChangeListener = std::function<void(const std::string& scope, std::int64_t seq)>;
+
+// One engine's connection.
+class SqlConnection {
+ public:
+  virtual ~SqlConnection() = default;
+  virtual std::unique_ptr<SqlStatement> prepare(const std::string& sql) = 0;
+  // Runs statements that take no values (several may be separated by ";").
+  virtual void exec(const std::string& sql) = 0;
+  virtual void begin() = 0;
+  // Serialises schema changes of every process using the database; inside a transaction.
+  virtual void lock_schema() = 0;
+  // The numbered schema changes of this engine, oldest first.
+  virtual const std::vector<const char*>& migrations() const = 0;
+  // Tells the other instances on the database, when the current transaction commits, that the
+  // scope's feed moved to `seq`.
+  virtual void announce_change(const std::string& scope, std::int64_t seq) = 0;
+  // Calls `listener` for every change another instance announces, until the subscription ends.
+  virtual std::unique_ptr<ChangeSubscription> listen(ChangeListener listener) = 0;
+};
+
 class Statement {
  public:
-  Statement(sqlite3* db, const std::string& sql);
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
+  explicit Statement(std::unique_ptr<SqlStatement> statement) : statement_(std::move(statement)) {}
 
   Statement& bind(int index, std::nullptr_t);
   Statement& bind(int index, std::int64_t value);
@@ -39,45 +81,52 @@ class Statement {
   Statement& reset();
 
   // Steps once; true while a row is available.
-  bool step();
+  bool step() { return statement_->step(); }
   void run();  // steps to completion
 
-  bool is_null(int column) const;
-  std::int64_t integer(int column) const;
-  std::string text(int column) const;
-  // The column's text without a copy; valid until the next step.
-  std::string_view text_view(int column) const;
+  bool is_null(int column) const { return statement_->is_null(column); }
+  // A whole number, or a truth value as 0 or 1.
+  std::int64_t integer(int column) const { return statement_->integer(column); }
+  std::string text(int column) const { return std::string(text_view(column)); }
+  // The column's text (or bytes) without a copy; valid until the next step.
+  std::string_view text_view(int column) const { return statement_->text_view(column); }
 
  private:
-  struct Finalizer {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-  };
-  sqlite3* db_;
-  std::unique_ptr<sqlite3_stmt, Finalizer> statement_;
+  std::unique_ptr<SqlStatement> statement_;
 };
+
+// True for a location that names a PostgreSQL database rather than a SQLite file.
+bool is_postgresql_location(const std::string& location);
 
 class Database {
  public:
-  // Opens `path` (":memory:" for a database that lives as long as the process) and creates the
-  // schema when it is missing.
-  explicit Database(const std::string& path);
+  // Opens the database at `location` and brings its schema up to date; throws
+  // std::runtime_error when it cannot be opened or was written by a newer version.
+  explicit Database(const std::string& location);
 
   std::unique_lock<std::recursive_mutex> lock() { return std::unique_lock(mutex_); }
 
-  Statement prepare(const std::string& sql) { return Statement(db_.get(), sql); }
-  void exec(const std::string& sql);
-  std::int64_t changes() const { return sqlite3_changes(db_.get()); }
-  std::int64_t last_insert_rowid() const { return sqlite3_last_insert_rowid(db_.get()); }
+  Statement prepare(const std::string& sql) { return Statement(connection_->prepare(sql)); }
+  void exec(const std::string& sql) { connection_->exec(sql); }
+  void begin() { connection_->begin(); }
+  void announce_change(const std::string& scope, std::int64_t seq) {
+    connection_->announce_change(scope, seq);
+  }
+  std::unique_ptr<ChangeSubscription> listen(ChangeListener listener) {
+    return connection_->listen(std::move(listener));
+  }
+  bool shared() const { return shared_; }
 
  private:
-  struct Closer {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-  };
-  std::unique_ptr<sqlite3, Closer> db_;
+  void migrate();
+
+  std::unique_ptr<SqlConnection> connection_;
   std::recursive_mutex mutex_;
+  bool shared_ = false;  // other instances may use the database at the same time
 };
 
-// Begins an immediate transaction and rolls it back unless `commit()` was called.
+// Begins a transaction (a writing one: on SQLite it takes the write lock at once) and rolls it
+// back unless `commit()` was called.
 class Transaction {
  public:
   explicit Transaction(Database& db);

@@ -27,6 +27,32 @@ bool ObjectSigner::valid(const SignedRequest& request, const std::string& signat
   return secrets_equal(signature_of(request), signature);
 }
 
+void remember_upload(Database& db, const std::string& key, const ObjectTarget& target,
+                     std::int64_t now_ms) {
+  db.prepare("DELETE FROM pending_uploads WHERE prepared_at < ?")
+      .bind(1, now_ms - kUrlLifetimeMs)
+      .run();
+  db.prepare(
+        "INSERT INTO pending_uploads(key, workspace_id, kind, record_id, variant, prepared_at) "
+        "VALUES(?, ?, ?, ?, ?, ?) ON CONFLICT(key) DO UPDATE SET prepared_at = "
+        "excluded.prepared_at")
+      .bind(1, key)
+      .bind(2, target.workspace_id)
+      .bind(3, target.kind)
+      .bind(4, target.record_id)
+      .bind(5, target.variant)
+      .bind(6, now_ms)
+      .run();
+}
+
+std::optional<ObjectTarget> upload_target(Database& db, const std::string& key) {
+  auto query = db.prepare(
+      "SELECT workspace_id, kind, record_id, variant FROM pending_uploads WHERE key = ?");
+  query.bind(1, key);
+  if (!query.step()) return std::nullopt;
+  return ObjectTarget{query.text(0), query.text(1), query.text(2), query.text(3)};
+}
+
 void store_object(Database& db, const std::string& key, const ObjectTarget& target,
                   const std::string& content_type, const std::string& bytes, std::int64_t now_ms) {
   db.prepare(

@@ -1,7 +1,6 @@
 // Object storage behind pre-signed URLs: bytes of attachments and assets, stored in the service's
-// database and reached on the objects port only through URLs signed with a key that lives in
-// memory for the life of the process (an outstanding URL dies with a restart; the client asks for
-// a new one).
+// database (shared by every instance) and reached on the objects port only through URLs signed
+// with a key that lives in memory (see code_key.h for where it comes from).
 #pragma once
 
 #include <cstdint>
@@ -36,7 +35,9 @@ struct SignedRequest {
 
 class ObjectSigner {
  public:
+  // A key made for this process alone.
   ObjectSigner();
+  explicit ObjectSigner(std::string key) : key_(std::move(key)) {}
   // The query part (without "?") of a URL that allows `request` until it expires.
   std::string query_for(const SignedRequest& request) const;
   bool valid(const SignedRequest& request, const std::string& signature) const;
@@ -50,6 +51,12 @@ struct StoredObject {
   std::string content_type;
   std::string bytes;
 };
+
+// Remembers what a PUT to the key stores, for as long as its URL lives.
+void remember_upload(Database& db, const std::string& key, const ObjectTarget& target,
+                     std::int64_t now_ms);
+// What the PUT to the key stores, when an upload was prepared for it.
+std::optional<ObjectTarget> upload_target(Database& db, const std::string& key);
 
 void store_object(Database& db, const std::string& key, const ObjectTarget& target,
                   const std::string& content_type, const std::string& bytes, std::int64_t now_ms);

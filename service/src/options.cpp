@@ -64,7 +64,11 @@ std::string usage_text() {
 
   --port N                  API port on 127.0.0.1 (default 47810; 0 picks a free one)
   --objects-port N          objects port on 127.0.0.1 (default 47811; 0 picks a free one)
-  --db PATH                 SQLite database (default :memory:)
+  --db PATH|URI             SQLite database file (default :memory:), or a PostgreSQL database
+                            shared with other instances: postgresql://HOST[:PORT]/NAME?...
+                            (a password goes in PGPASSWORD or PGPASSFILE, never in the URI;
+                            shared instances need QUOMA_SIGN_IN_CODE_KEY and
+                            QUOMA_OBJECT_URL_KEY, the same on all of them)
   --tls-cert PATH           serve HTTPS with this certificate (needs --tls-key)
   --tls-key PATH            private key of --tls-cert
   --static DIR              also serve the files of DIR at /

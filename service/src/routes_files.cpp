@@ -55,7 +55,7 @@ void upload_url(ServiceState& state, const Request& req, Response& res, const st
   const ObjectTarget target{*scope, kind, id, variant};
   const SignedRequest request{"PUT", object_key(target), state.clock.now_ms() + kUrlLifetimeMs,
                               size.get<std::int64_t>()};
-  state.uploads.remember(request.key, target);
+  remember_upload(state.db, request.key, target, state.clock.now_ms());
   send_json(res, 200, Json{{"url", signed_url(state, request)}, {"key", request.key}});
 }
 
@@ -154,7 +154,7 @@ void register_object_routes(Router& server, ServiceState& state) {
           return;
         }
         auto lock = state.db.lock();
-        const auto target = state.uploads.target(request->key);
+        const auto target = upload_target(state.db, request->key);
         if (!target) {
           send_error(res, 403, "forbidden", "no upload was prepared for this key");
           return;

@@ -168,20 +168,20 @@ void post_feedback(ServiceState& state, const Request& req, Response& res,
     return;
   }
   Transaction transaction(state.db);
-  state.db
-      .prepare(
-          "INSERT INTO feedback(user_id, type, message, email, locale, system_info, created_at) "
-          "VALUES(?, ?, ?, ?, ?, ?, ?)")
-      .bind(1, session.user.id)
-      .bind(2, type)
-      .bind(3, message)
-      .bind(4, email)
-      .bind(5, locale)
-      .bind(6, system_info)
-      .bind(7, state.clock.now_ms())
-      .run();
-  // Read once: each file's insert moves the last row id on to that file.
-  const std::int64_t feedback_id = state.db.last_insert_rowid();
+  const std::int64_t feedback_id = [&] {
+    auto insert = state.db.prepare(
+        "INSERT INTO feedback(user_id, type, message, email, locale, system_info, created_at) "
+        "VALUES(?, ?, ?, ?, ?, ?, ?) RETURNING id");
+    insert.bind(1, session.user.id)
+        .bind(2, type)
+        .bind(3, message)
+        .bind(4, email)
+        .bind(5, locale)
+        .bind(6, system_info)
+        .bind(7, state.clock.now_ms())
+        .step();
+    return insert.integer(0);
+  }();
   for (const auto& image : images) {
     state.db
         .prepare(

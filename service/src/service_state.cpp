@@ -1,5 +1,7 @@
 #include "service_state.h"
 
+#include "workspaces.h"
+
 namespace quoma::service {
 
 void Outbox::add(MailMessage message) {
@@ -26,16 +28,13 @@ bool MinimumBuild::accepts(const std::string& build) {
   return value_.empty() || (!build.empty() && build >= value_);
 }
 
-void PendingUploads::remember(const std::string& key, ObjectTarget target) {
-  std::lock_guard guard(mutex_);
-  targets_[key] = std::move(target);
-}
-
-std::optional<ObjectTarget> PendingUploads::target(const std::string& key) {
-  std::lock_guard guard(mutex_);
-  const auto it = targets_.find(key);
-  if (it == targets_.end()) return std::nullopt;
-  return it->second;
+void ServiceState::relay_change(const std::string& scope) {
+  std::vector<std::string> members;
+  {
+    auto lock = db.lock();
+    members = member_ids(db, scope);
+  }
+  streams.notify_changed(members, scope);
 }
 
 }  // namespace quoma::service

@@ -1,7 +1,6 @@
 // Everything the request handlers of one running service share.
 #pragma once
 
-#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -54,31 +53,23 @@ class MinimumBuild {
   std::string value_;
 };
 
-// Targets of the upload URLs handed out, by storage key, so that the objects port knows what a
-// PUT stores.
-class PendingUploads {
- public:
-  void remember(const std::string& key, ObjectTarget target);
-  std::optional<ObjectTarget> target(const std::string& key);
-
- private:
-  std::mutex mutex_;
-  std::map<std::string, ObjectTarget> targets_;
-};
-
 struct ServiceState {
   explicit ServiceState(const Options& options)
       : options(options),
         guard(options),
-        db(options.db_path),
+        database(std::make_unique<Database>(options.db_path)),
+        db(*database),
         accounts(db, clock, load_code_key(options.db_path)),
         sign_in(db, clock, options.sign_in),
-        min_build(options.min_build) {}
+        min_build(options.min_build),
+        signer(load_object_url_key(options.db_path)),
+        relay(db.listen([this](const std::string& scope, std::int64_t) { relay_change(scope); })) {}
 
   Options options;
   RequestGuard guard;
   Clock clock;
-  Database db;
+  std::unique_ptr<Database> database;
+  Database& db;
   Accounts accounts;
   SignInLimiter sign_in;
   ChangeStreams streams;
@@ -86,10 +77,15 @@ struct ServiceState {
   Outbox outbox;
   MinimumBuild min_build;
   ObjectSigner signer;
-  PendingUploads uploads;
   std::string url;          // the API origin and base path
   std::string objects_url;  // the objects origin
   bool secure = false;
+  // Changes other instances on the database committed reach this instance's streams; last, so
+  // that it stops before anything it uses goes away.
+  std::unique_ptr<ChangeSubscription> relay;
+
+ private:
+  void relay_change(const std::string& scope);
 };
 
 }  // namespace quoma::service

@@ -38,7 +38,9 @@ void SignInLimiter::code_issued(const std::string& email) {
   const std::int64_t allowed = !enforced()         ? 0
                                : locked_out(email) ? 1
                                                    : limits_.failures_before_lockout;
-  db_.prepare("INSERT OR REPLACE INTO sign_in_code_tries(email, failures, allowed) VALUES(?, 0, ?)")
+  db_.prepare(
+         "INSERT INTO sign_in_code_tries(email, failures, allowed) VALUES(?, 0, ?) "
+         "ON CONFLICT(email) DO UPDATE SET failures = 0, allowed = excluded.allowed")
       .bind(1, email)
       .bind(2, allowed)
       .run();

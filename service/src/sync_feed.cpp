@@ -46,10 +46,20 @@ void append_json_text(std::string& out, std::string_view text) {
   out += '"';
 }
 
-std::int64_t last_seq(Database& db, const std::string& workspace_id) {
-  auto query = db.prepare("SELECT last_seq FROM workspaces WHERE id = ?");
+// The workspace's last sequence number, read under the workspace row's write lock, which the
+// push holds until it commits. A pull pages by sequence number, so it must never see a number
+// while a smaller one can still commit: taking the numbers under this lock makes the pushes of
+// one workspace commit one after the other in the order of their numbers, on one instance or on
+// many sharing a database. (SQLite's write transaction holds every writer off already; on
+// PostgreSQL the UPDATE takes the row lock and, having waited for it, reads the row the previous
+// push committed.)
+std::int64_t locked_last_seq(Database& db, const std::string& workspace_id) {
+  auto query =
+      db.prepare("UPDATE workspaces SET last_seq = last_seq WHERE id = ? RETURNING last_seq");
   query.bind(1, workspace_id);
-  return query.step() ? query.integer(0) : 0;
+  const std::int64_t seq = query.step() ? query.integer(0) : 0;
+  query.run();
+  return seq;
 }
 
 }  // namespace
@@ -101,7 +111,7 @@ PushResult push_changes(Database& db, const std::string& workspace_id, const Jso
   PushResult result;
   Transaction transaction(db);
   // The statements are made once per push; the feed's sequence is counted here and stored once.
-  const std::int64_t first_seq = last_seq(db, workspace_id);
+  const std::int64_t first_seq = locked_last_seq(db, workspace_id);
   std::int64_t seq = first_seq;
   auto select = db.prepare("SELECT data FROM rows WHERE workspace_id = ? AND tbl = ? AND id = ?");
   auto upsert = db.prepare(
@@ -137,6 +147,7 @@ PushResult push_changes(Database& db, const std::string& workspace_id, const Jso
         .bind(1, seq)
         .bind(2, workspace_id)
         .run();
+    db.announce_change(workspace_id, seq);
     result.advanced = true;
   }
   result.cursor = seq;

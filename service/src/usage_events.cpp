@@ -36,8 +36,8 @@ std::int64_t store_usage_events(Database& db, UsageChannel channel, const std::s
   std::int64_t accepted = 0;
   for (const Json& event : events) {
     auto insert = db.prepare(
-        "INSERT OR IGNORE INTO usage_events (channel, user_id, idempotency_key, body, received_at)"
-        " VALUES (?, ?, ?, ?, ?)");
+        "INSERT INTO usage_events (channel, user_id, idempotency_key, body, received_at)"
+        " VALUES (?, ?, ?, ?, ?) ON CONFLICT (channel, idempotency_key) DO NOTHING RETURNING id");
     insert.bind(1, std::string(channel_name(channel)));
     if (user_id.empty()) {
       insert.bind(2, nullptr);
@@ -46,9 +46,9 @@ std::int64_t store_usage_events(Database& db, UsageChannel channel, const std::s
     }
     insert.bind(3, event["idempotency_key"].get<std::string>())
         .bind(4, event.dump())
-        .bind(5, now_ms)
-        .run();
-    accepted += db.changes();
+        .bind(5, now_ms);
+    // A row comes back only when the event was new.
+    if (insert.step()) ++accepted;
   }
   transaction.commit();
   return accepted;

@@ -38,8 +38,9 @@ class ServiceTest : public ::testing::Test {
  protected:
   // Suites sign in many times from one client address, so the sign-in limits are off unless a
   // suite starts the service with arguments of its own.
-  explicit ServiceTest(std::vector<std::string> arguments = {"--no-sign-in-limits"})
-      : service_(std::move(arguments)) {}
+  explicit ServiceTest(std::vector<std::string> arguments = {"--no-sign-in-limits"},
+                       std::vector<std::string> environment = {})
+      : service_(std::move(arguments), std::move(environment)) {}
 
   ServiceProcess service_;
 

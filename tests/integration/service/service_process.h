@@ -1,4 +1,4 @@
-// Starts the real quoma-service on free loopback ports with an in-memory database and gives
+// Starts the real quoma-service on free loopback ports with a database of its own and gives
 // tests a small scripted HTTP client for it.
 #pragma once
 
@@ -8,23 +8,54 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "field_merge.h"
+#include "postgres_server.h"
 
 namespace quoma::service::testing {
 
+// Keys every instance on one shared database must agree on.
+inline std::vector<std::string> shared_key_environment() {
+  return {"QUOMA_SIGN_IN_CODE_KEY=test-sign-in-code-key-shared-by-instances",
+          "QUOMA_OBJECT_URL_KEY=test-object-url-key-shared-by-the-instances"};
+}
+
+// The suites run on the embedded SQLite database unless QUOMA_TEST_DATABASE=postgresql, which
+// gives every service a new database on the process's throwaway PostgreSQL server.
+inline bool testing_on_postgresql() {
+  const char* engine = std::getenv("QUOMA_TEST_DATABASE");
+  return engine != nullptr && std::string(engine) == "postgresql";
+}
+
 class ServiceProcess {
  public:
-  explicit ServiceProcess(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {
-        QUOMA_SERVICE_BINARY, "--port",        "0", "--objects-port", "0", "--db",
-        ":memory:",           "--test-control"};
+  // `environment` holds NAME=VALUE entries the service gets besides this process's own.
+  explicit ServiceProcess(std::vector<std::string> extra = {},
+                          std::vector<std::string> environment = {}) {
+    std::vector<std::string> args = {QUOMA_SERVICE_BINARY, "--port", "0",
+                                     "--objects-port",     "0",      "--test-control"};
+    // A suite that names its own database keeps it.
+    if (std::find(extra.begin(), extra.end(), "--db") == extra.end()) {
+      args.push_back("--db");
+      if (testing_on_postgresql()) {
+        args.push_back(TemporaryPostgres::shared().create_database());
+        for (auto& entry : shared_key_environment()) environment.push_back(entry);
+      } else {
+        args.push_back(":memory:");
+      }
+    }
     args.insert(args.end(), extra.begin(), extra.end());
+    for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -34,7 +65,7 @@ class ServiceProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (rc != 0) throw std::runtime_error("cannot start the service");
