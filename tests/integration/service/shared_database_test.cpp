@@ -64,6 +64,63 @@ TEST_F(SharedDatabaseTest, AChangePushedOnOneInstanceReachesAStreamHeldOnTheOthe
       << held_on_second.text();
   EXPECT_NE(held_on_second.text().find(account.workspace_id), std::string::npos)
       << "the event names the changed scope";
+  second_.stop();  // ends the stream
+}
+
+// A signed URL handed out by one instance is used on the other: the signing key is shared, and
+// what the upload stores is found in the database.
+TEST_F(SharedDatabaseTest, FileUrlsSignedByOneInstanceWorkOnTheOther) {
+  const Account account = sign_in("files");
+  Json row = item("att1", {{"mime", "text/plain"}}, "2026-01-01T00:00:00.000Z");
+  row["table"] = "attachments";
+  ASSERT_EQ(push(account, {row}).status, 200);
+  const std::string upload_url = call("POST", api("/v1/attachments/att1/upload-url"),
+                                      R"({"variant":"full","size":5})", bearer(account))
+                                     .json()["url"];
+  const std::string on_other_objects =
+      second_.objects_url() + upload_url.substr(service_.objects_url().size());
+  ASSERT_EQ(call("PUT", on_other_objects, "hello", {}, "text/plain").status, 200);
+
+  const std::string download_url =
+      call("GET", on_second("/v1/attachments/att1/download-url?variant=full"), "", bearer(account))
+          .json()["url"];
+  const Answer bytes =
+      call("GET", service_.objects_url() + download_url.substr(second_.objects_url().size()));
+  EXPECT_EQ(bytes.status, 200);
+  EXPECT_EQ(bytes.body, "hello");
+}
+
+// One instance killed in the middle of pushes: every push it acknowledged is kept, and the other
+// instance goes on answering.
+TEST_F(SharedDatabaseTest, AKilledInstanceLosesNoAcknowledgedPushAndTheOtherGoesOn) {
+  const Account account = sign_in("killed");
+  std::atomic<bool> stop{false};
+  std::vector<std::string> acknowledged;  // read once the writer is done
+  std::atomic<int> acknowledged_count{0};
+  std::thread writer([&] {
+    for (int i = 0; !stop; ++i) {
+      const std::string id = "k" + std::to_string(i);
+      const Json change = item(id, {{"title", id}}, "2026-01-01T00:00:00.000Z");
+      if (push(account, {change}).status != 200) break;
+      acknowledged.push_back(id);
+      ++acknowledged_count;
+    }
+  });
+  ASSERT_TRUE(wait_until([&] { return acknowledged_count >= 5; }));
+  service_.stop();  // SIGKILL, whatever it was doing
+  stop = true;
+  writer.join();
+
+  ASSERT_EQ(push_to(second_.url(), account,
+                    Json::array({item("after", {{"title", "x"}}, "2026-01-01T00:00:00.000Z")}))
+                .status,
+            200);
+  const Json feed =
+      call("GET", on_second("/__test/feed?workspaceId=" + account.workspace_id)).json();
+  std::set<std::string> stored;
+  for (const auto& row : feed["rows"]) stored.insert(row["id"].get<std::string>());
+  for (const auto& id : acknowledged) EXPECT_EQ(stored.count(id), 1u) << id;
+  EXPECT_EQ(stored.count("after"), 1u);
 }
 
 // Writers on both instances push new rows while a device pages the feed from one of them: the
