@@ -58,7 +58,11 @@ class TemporaryPostgres {
 
   TemporaryPostgres() {
     const std::filesystem::path bin = server_binaries();
-    std::string pattern = (std::filesystem::temp_directory_path() / "quoma-pg-XXXXXX").string();
+    // Under root the folder goes in /tmp, which "nobody" can reach whatever TMPDIR says; /tmp
+    // also keeps the socket's path within the length a Unix socket allows.
+    const std::filesystem::path parent =
+        geteuid() == 0 ? std::filesystem::path("/tmp") : std::filesystem::temp_directory_path();
+    std::string pattern = (parent / "quoma-pg-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder");
     folder_ = pattern;
     if (geteuid() == 0) {
