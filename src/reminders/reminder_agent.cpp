@@ -44,6 +44,7 @@ ReminderAgent::ReminderAgent(Parts parts)
       timer_([this](platform::WallClockTimer::Wake) { wake(); }),
       resume_([this] { wake(); }) {
   scheduler_.set_launch_handler(parts_.launch);
+  scheduler_.set_completion_handler(parts_.completed);
 }
 
 void ReminderAgent::start() {

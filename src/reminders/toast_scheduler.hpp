@@ -4,7 +4,9 @@
 // fires for the earliest entry, each due entry leaves the schedule and is shown as a desktop
 // notification, and the notification goes into the history. Entries that fell due while the
 // program was not running are delivered when the scheduler starts. A click on a toast with a
-// target hands its launch URL to the launch handler.
+// target hands its launch URL to the launch handler; its "Complete" button, offered where the
+// server shows buttons, leaves the item in the store's completions for the page and runs the
+// completion handler.
 
 #include <glib.h>
 
@@ -52,6 +54,7 @@ class ToastScheduler final : public framework::ToastDelivery {
   ToastScheduler& operator=(const ToastScheduler&) = delete;
 
   void set_launch_handler(LaunchHandler handler) override;
+  void set_completion_handler(std::function<void()> handler) override;
 
   // Listens to the notification server, delivers what is overdue and arms the timer. Before
   // this nothing is delivered.
@@ -82,6 +85,13 @@ class ToastScheduler final : public framework::ToastDelivery {
   void record(const std::vector<DeliveredToast>& shown);
   // Whether this process answers a click on a notification of the stored history.
   bool answers_for(const DeliveredToast& delivered);
+  // The launch URL of a notification shown here or in the stored history, which this process
+  // answers for when `answers` holds.
+  std::optional<std::string> launch_of(const platform::ShownNotification& shown,
+                                       const std::function<bool(const DeliveredToast&)>& answers);
+  // Leaves the item of `launch` in the store's completions, once per notification, if the gate
+  // lets this process; runs the completion handler when it was added.
+  void complete(const platform::ShownNotification& shown, const std::string& launch);
 
   ToastStore& store_;
   platform::Notifier& notifier_;
@@ -89,6 +99,7 @@ class ToastScheduler final : public framework::ToastDelivery {
   Deliverer deliverer_;
   DeliveryGate gate_;
   LaunchHandler launch_;
+  std::function<void()> completed_;
   std::function<void()> on_started_;
   // What this process has shown, so its clicks are answered also when the history could not take
   // it.

@@ -42,6 +42,7 @@ export const MAIN_WINDOW_LABEL = 'main';
 export const HOST_EVENTS = {
   deepLink: 'corvane://deep-link',
   deepLinkNewUrl: 'deep-link://new-url',
+  reminderCompletions: 'corvane://reminder-completions',
   windowFocus: 'window://focus',
   windowBlur: 'window://blur',
 } as const;

@@ -8,6 +8,7 @@ import {
 import { findHostBridge, type HostBridge } from './hostBridge';
 import { createSaveWriter } from './saveWriter';
 import type {
+  HostCompletion,
   FilesApi,
   LinksApi,
   NotificationsApi,
@@ -67,6 +68,15 @@ function subscribeGroup(
     stopped = true;
     active.splice(0).forEach(end);
   };
+}
+
+function completionsOf(value: unknown): HostCompletion[] {
+  if (!Array.isArray(value)) return [];
+  return value.flatMap((entry: unknown) => {
+    if (typeof entry !== 'object' || entry === null) return [];
+    const { id, target } = entry as Record<string, unknown>;
+    return typeof id === 'string' && typeof target === 'string' ? [{ id, target }] : [];
+  });
 }
 
 function stringsOf(value: unknown): string[] {
@@ -195,6 +205,14 @@ function createNotifications(
     };
   }
   if (agentReminders) {
+    api.completions = {
+      list: async () => completionsOf(await bridge.invoke('reminder_completions')),
+      async done(id) {
+        await bridge.invoke('reminder_completion_done', { id });
+      },
+      onAdded: (handler) =>
+        subscribeGroup(bridge, [{ event: HOST_EVENTS.reminderCompletions, onPayload: () => handler() }]),
+    };
     api.whenClosed = {
       enabled: async () => (await bridge.invoke('reminders_when_closed')) === true,
       async setEnabled(on) {
@@ -272,6 +290,12 @@ export async function createDesktopPlatform(
       finishLaunch: done,
       async setWindowTitle(title) {
         await bridge.invoke('plugin:window|set_title', { label: MAIN_WINDOW_LABEL, value: title });
+      },
+      async setWindowBackground(colour) {
+        await bridge.invoke('plugin:window|set_background_color', {
+          label: MAIN_WINDOW_LABEL,
+          value: colour,
+        });
       },
     },
   };

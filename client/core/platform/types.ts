@@ -52,7 +52,26 @@ export interface NotificationsApi {
    * takes over from the closed app; Windows rings them by itself.
    */
   whenClosed?: WhenClosedReminders;
+  /**
+   * Items the user completed from a reminder notification's "Complete" button, kept by the host
+   * (also while the app was closed) until the page has written them. Desktop adapter on Linux.
+   */
+  completions?: HostCompletions;
   onOpened(handler: (id: string) => void): StopFunction;
+}
+
+/** One item completed from a notification: `target` is "item/<id>" or "shared/<scope>/item/<id>". */
+export interface HostCompletion {
+  id: string;
+  target: string;
+}
+
+export interface HostCompletions {
+  list(): Promise<HostCompletion[]>;
+  /** Drops a completion once its item is written. */
+  done(id: string): Promise<void>;
+  /** Runs when the host has kept a new completion while the app runs. */
+  onAdded(handler: () => void): StopFunction;
 }
 
 export interface WhenClosedReminders {
@@ -123,6 +142,11 @@ export interface AppearanceApi {
   finishLaunch(): Promise<void>;
   /** Desktop adapter only. */
   setWindowTitle?: (title: string) => Promise<void>;
+  /**
+   * The window's own background ("#rrggbb"), which the host also opens the next start with, so the
+   * window has the page's colour before the page paints. Desktop adapter only.
+   */
+  setWindowBackground?: (colour: string) => Promise<void>;
 }
 
 export type UpdateFailure = 'signature' | 'network' | 'failed';

@@ -77,6 +77,8 @@ Status NotificationFacility::init(App& app) {
       handler(*foreground, {program_path(), launch}, current_directory());
     });
   }
+  scheduler_.set_completion_handler(
+      [&app] { app.emit(kReminderCompletionsEvent, nlohmann::json(nullptr)); });
   // The setup step runs first, at a higher priority, in the loop's first iteration.
   g_idle_add_full(
       G_PRIORITY_DEFAULT_IDLE,

@@ -26,7 +26,12 @@ class ToastDelivery {
   virtual bool show_now(const std::string& title, const std::string& body) = 0;
   // Runs for a clicked toast that has a launch URL.
   virtual void set_launch_handler(LaunchHandler handler) = 0;
+  // Runs once a toast's "Complete" button has left its item for the page to complete.
+  virtual void set_completion_handler(std::function<void()> handler) = 0;
 };
+
+// The event that tells the page a toast's "Complete" button left an item for it to complete.
+inline constexpr std::string_view kReminderCompletionsEvent = "corvane://reminder-completions";
 
 // "granted" when a notification server is there, else "denied".
 std::string_view permission_text(platform::ServerPresence presence);
