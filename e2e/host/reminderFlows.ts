@@ -64,8 +64,17 @@ const undoButton = `const [messages, labels] = args;
     messages.some((message) => node.textContent.includes(message)));
   return toast ? [...toast.querySelectorAll('button')].find((button) => labels.includes(button.textContent.trim())) ?? null : null;`;
 
+/** Whether the completion's toast is on screen, faded in, with its Undo button. */
 async function undoToastShown(driver: FlowDriver): Promise<boolean> {
-  return driver.run<boolean>(`return (await (async () => { ${undoButton} })()) !== null;`, COMPLETED_TOAST, UNDO);
+  return driver.run<boolean>(
+    `const button = await (async () => { ${undoButton} })();
+    if (button === null) return false;
+    const toast = button.closest('[role="status"]');
+    const box = toast.getBoundingClientRect();
+    return getComputedStyle(toast).opacity === '1' && box.top >= 0 && box.bottom <= innerHeight && box.width > 0;`,
+    COMPLETED_TOAST,
+    UNDO,
+  );
 }
 
 /** The program's toast store, where the reminder agent leaves what was completed while the app was closed. */
