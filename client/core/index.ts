@@ -550,6 +550,7 @@ export type {
   FilesApi,
   HostCompletion,
   HostCompletions,
+  UnshownReminder,
   ImpactStyle,
   LifecycleApi,
   LinksApi,

@@ -202,4 +202,36 @@ export const REMINDER_FLOWS: Flow[] = [
       expectEqual(await undoToastShown(driver), false, 'no completion toast after the second start');
     },
   },
+  {
+    name: 'reminder: one the program holds that falls due after the notification server has gone is shown in the window’s own reminder toast',
+    roads: ['host'],
+    async run(driver) {
+      const server = await startNotificationServer();
+      await driver.open('/inbox');
+      const title = `Feed the cat ${Date.now()}`;
+      const itemId = `flow-no-server-${Date.now()}`;
+      try {
+        await itemWithReminder(driver, itemId, title);
+      } finally {
+        await server.stop();
+      }
+      await driver.open('/today');
+      await waitFor(
+        'the reminder toast in the window',
+        () =>
+          driver.run<boolean>(
+            `const [title] = args;
+            return [...document.querySelectorAll('.reminder-toast')].some((toast) => toast.textContent.includes(title));`,
+            title,
+          ),
+        DUE_IN_MS + 45_000,
+      );
+      expectEqual(
+        server.shown().some((notification) => notification.summary === title),
+        false,
+        'the reminder reached no notification server',
+      );
+      await driver.screenshot('reminder-without-notification-server');
+    },
+  },
 ];

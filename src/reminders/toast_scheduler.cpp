@@ -90,10 +90,10 @@ void ToastScheduler::arm() {
     g_source_remove(timer_);
     timer_ = 0;
   }
-  std::int64_t delay = kMaxSleepMs;
+  std::int64_t delay = waiting_for_server_ ? kServerWaitMs : kMaxSleepMs;
   const auto now = clock_();
   const LoadResult loaded = store_.load();
-  if (now && std::holds_alternative<ToastState>(loaded)) {
+  if (now && !waiting_for_server_ && std::holds_alternative<ToastState>(loaded)) {
     for (const auto& entry : std::get<ToastState>(loaded).scheduled) {
       delay = std::min(delay, std::max<std::int64_t>(entry.at_ms - *now, 0));
     }
@@ -117,6 +117,25 @@ gboolean ToastScheduler::on_timer(gpointer data) {
 void ToastScheduler::deliver_due() {
   const auto now = clock_();
   if (!now) return;
+  waiting_for_server_ = false;
+  if (deliverer_ == Deliverer::program && unshown_ &&
+      notifier_.presence() != platform::ServerPresence::present) {
+    // Taken off the schedule now, a due toast would be shown nowhere: the page shows it, and it
+    // stays for a notification server that comes later.
+    const LoadResult loaded = store_.load();
+    if (const auto* state = std::get_if<ToastState>(&loaded)) {
+      for (const auto& entry : state->scheduled) {
+        if (entry.at_ms > *now) continue;
+        waiting_for_server_ = true;
+        const std::string target =
+            entry.launch
+                ? entry.launch->substr(std::min(entry.launch->size(), kLaunchPrefix.size()))
+                : std::string();
+        unshown_({entry.remote_id, entry.title, entry.at_ms, target});
+      }
+    }
+    return;
+  }
   std::vector<ToastEntry> due;
   {
     const auto right = gate_();

@@ -55,6 +55,7 @@ class ToastScheduler final : public framework::ToastDelivery {
 
   void set_launch_handler(LaunchHandler handler) override;
   void set_completion_handler(std::function<void()> handler) override;
+  void set_unshown_handler(UnshownHandler handler) override { unshown_ = std::move(handler); }
 
   // Listens to the notification server, delivers what is overdue and arms the timer. Before
   // this nothing is delivered.
@@ -66,8 +67,12 @@ class ToastScheduler final : public framework::ToastDelivery {
   // The schedule changed: re-arm the timer for its earliest entry.
   void schedule_changed();
   // Delivers every entry that is due now, if the gate lets this process. Each entry leaves the
-  // schedule before it is shown, so it is shown once by whichever process took it.
+  // schedule before it is shown, so it is shown once by whichever process took it. While no
+  // notification server is there the program keeps the due entries, hands each to the unshown
+  // handler (the page shows it itself) and looks again after `kServerWaitMs`, as the agent does
+  // for a server that is not there yet.
   void deliver_due();
+  static constexpr std::int64_t kServerWaitMs = 5000;
   // The earliest scheduled instant, or nullopt when nothing is scheduled or the store is
   // unreadable.
   std::optional<std::int64_t> earliest_due();
@@ -100,6 +105,8 @@ class ToastScheduler final : public framework::ToastDelivery {
   DeliveryGate gate_;
   LaunchHandler launch_;
   std::function<void()> completed_;
+  UnshownHandler unshown_;
+  bool waiting_for_server_ = false;
   std::function<void()> on_started_;
   // What this process has shown, so its clicks are answered also when the history could not take
   // it.

@@ -18,6 +18,7 @@ import type {
   PlatformCapabilities,
   PlatformId,
   StopFunction,
+  UnshownReminder,
 } from './types';
 import { createUpdaterClient } from './updater';
 
@@ -77,6 +78,13 @@ function completionsOf(value: unknown): HostCompletion[] {
     const { id, target } = entry as Record<string, unknown>;
     return typeof id === 'string' && typeof target === 'string' ? [{ id, target }] : [];
   });
+}
+
+function unshownOf(value: unknown): UnshownReminder | null {
+  if (typeof value !== 'object' || value === null) return null;
+  const { id, title, atMs, target } = value as Record<string, unknown>;
+  if (typeof id !== 'string' || typeof title !== 'string' || typeof target !== 'string') return null;
+  return typeof atMs === 'number' && Number.isFinite(atMs) ? { id, title, atMs, target } : null;
 }
 
 function stringsOf(value: unknown): string[] {
@@ -213,6 +221,16 @@ function createNotifications(
       onAdded: (handler) =>
         subscribeGroup(bridge, [{ event: HOST_EVENTS.reminderCompletions, onPayload: () => handler() }]),
     };
+    api.onUnshown = (handler) =>
+      subscribeGroup(bridge, [
+        {
+          event: HOST_EVENTS.reminderUnshown,
+          onPayload: (payload) => {
+            const reminder = unshownOf(payload);
+            if (reminder !== null) handler(reminder);
+          },
+        },
+      ]);
     api.whenClosed = {
       enabled: async () => (await bridge.invoke('reminders_when_closed')) === true,
       async setEnabled(on) {

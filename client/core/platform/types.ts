@@ -57,7 +57,20 @@ export interface NotificationsApi {
    * (also while the app was closed) until the page has written them. Desktop adapter on Linux.
    */
   completions?: HostCompletions;
+  /**
+   * Due reminders of the host's schedule that no notification server is there to show, for the
+   * page to show itself (again at each look of the host). Desktop adapter on Linux.
+   */
+  onUnshown?: (handler: (reminder: UnshownReminder) => void) => StopFunction;
   onOpened(handler: (id: string) => void): StopFunction;
+}
+
+/** A due reminder of the host's schedule: `target` as in `HostCompletion`, empty without one. */
+export interface UnshownReminder {
+  id: string;
+  title: string;
+  atMs: number;
+  target: string;
 }
 
 /** One item completed from a notification: `target` is "item/<id>" or "shared/<scope>/item/<id>". */

@@ -50,6 +50,29 @@ TEST_F(ToastSchedulerTest, DeliversDueEntriesOnceInTimeOrder) {
   EXPECT_EQ(notifier.shown.size(), 3u);
 }
 
+TEST_F(ToastSchedulerTest, WithoutANotificationServerTheDueEntriesGoToThePageAndStay) {
+  std::vector<framework::ToastDelivery::Unshown> unshown;
+  scheduler.set_unshown_handler([&](const auto& entry) { unshown.push_back(entry); });
+  store.state.scheduled = {entry("due", *clock.now, std::string("corvane-quoma://item/a1")),
+                           entry("later", *clock.now + 60000)};
+  notifier.server_presence = platform::ServerPresence::absent;
+  scheduler.deliver_due();
+  EXPECT_TRUE(notifier.shown.empty());
+  ASSERT_EQ(unshown.size(), 1u);
+  EXPECT_EQ(unshown[0].id, "due");
+  EXPECT_EQ(unshown[0].title, "title due");
+  EXPECT_EQ(unshown[0].at_ms, *clock.now);
+  EXPECT_EQ(unshown[0].target, "item/a1");
+  EXPECT_EQ(store.state.scheduled.size(), 2u) << "a due entry left the schedule unseen";
+
+  notifier.server_presence = platform::ServerPresence::present;
+  scheduler.deliver_due();
+  ASSERT_EQ(notifier.shown.size(), 1u);
+  EXPECT_EQ(notifier.shown[0].summary, "title due");
+  EXPECT_EQ(unshown.size(), 1u);
+  EXPECT_EQ(store.state.scheduled.size(), 1u);
+}
+
 TEST_F(ToastSchedulerTest, NothingIsShownWhenTheScheduleCannotBeWritten) {
   store.state.scheduled = {entry("a", *clock.now)};
   store.fail_saves_after = 0;
