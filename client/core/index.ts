@@ -314,6 +314,8 @@ export {
 export type { DeviceNotifications, ReminderDelivery } from './reminders/deviceNotifications';
 export { resetScheduledNotifications, runNotificationOp } from './reminders/notificationOps';
 export { useReminderToasts } from './reminders/reminderToasts';
+export { completionTarget, undoHostCompletions, writeHostCompletions } from './reminders/hostCompletions';
+export type { CompletionTarget, HostCompleted } from './reminders/hostCompletions';
 export type { ReminderToast, ReminderToastDependencies, ReminderToasts } from './reminders/reminderToasts';
 export {
   itemPath as reminderItemPath,
@@ -546,6 +548,9 @@ export type {
   BeginSaveRequest,
   FeedbackApi,
   FilesApi,
+  HostCompletion,
+  HostCompletions,
+  UnshownReminder,
   ImpactStyle,
   LifecycleApi,
   LinksApi,

@@ -15,8 +15,11 @@ export interface FlowDriver {
   readonly road: Road;
   /** Goes to `path` of the app and waits until start-up has finished. */
   open(path?: string): Promise<void>;
-  /** Ends the app (the program, or the tab) and starts it again on the same data; waits for start-up. */
-  restart(): Promise<void>;
+  /**
+   * Ends the app (the program, or the tab) and starts it again on the same data; waits for start-up.
+   * `whileClosed` runs after the end and before the start.
+   */
+  restart(whileClosed?: () => Promise<void>): Promise<void>;
   /** Runs `body` as an async function in the page with `args`; answers its JSON result. */
   run<T>(body: string, ...args: unknown[]): Promise<T>;
   /** Clicks the element the page script `body` answers (an async function returning an element). */

@@ -21,7 +21,8 @@ export function playwrightDriver(page: Page, artifacts: string, testInfo?: TestI
       await page.goto('/');
       await started(path);
     },
-    async restart() {
+    async restart(whileClosed) {
+      await whileClosed?.();
       await page.reload();
       await started('/');
     },

@@ -226,8 +226,9 @@ export async function hostDriver(options: HostOptions, folders = freshFolders())
     async open(path = '/') {
       await run(startUpAndGo(path));
     },
-    async restart() {
+    async restart(whileClosed) {
       await stop();
+      await whileClosed?.();
       await start();
       await run(startUpAndGo('/'));
     },

@@ -154,6 +154,7 @@ Window& App::build_window(const WindowSpec& spec, const std::filesystem::path& d
   auto view = std::make_unique<WebView>(*context_, std::move(options));
   windows_.push_back(std::make_unique<Window>(spec, std::move(view)));
   Window& window = *windows_.back();
+  window.set_data_dir(data_dir);
   window.on_destroyed([this, label = spec.label] { window_gone(label); });
   for (auto& facility : facilities_) facility->window_created(*this, window);
   connect_focus_events(*this, window);

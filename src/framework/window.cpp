@@ -1,6 +1,41 @@
 #include "src/framework/window.hpp"
 
+#include <fstream>
+#include <iostream>
+
+#include "src/platform/file_ops.hpp"
+
 namespace quoma::framework {
+
+bool is_background_colour(std::string_view colour) {
+  if (colour.size() != 7 || colour[0] != '#') return false;
+  for (char c : colour.substr(1)) {
+    if (!g_ascii_isxdigit(c)) return false;
+  }
+  return true;
+}
+
+bool prefers_dark(GtkSettings* settings) {
+  if (settings == nullptr) return false;
+  gboolean prefer_dark = FALSE;
+  gchar* theme = nullptr;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
+               &theme, nullptr);
+  const bool dark = prefer_dark || (theme != nullptr && g_str_has_suffix(theme, "-dark"));
+  g_free(theme);
+  return dark;
+}
+
+std::filesystem::path background_file(const std::filesystem::path& data_dir) {
+  return data_dir / "window-background";
+}
+
+std::optional<std::string> remembered_background(const std::filesystem::path& data_dir) {
+  std::ifstream file(background_file(data_dir));
+  std::string colour;
+  if (!file || !std::getline(file, colour) || !is_background_colour(colour)) return std::nullopt;
+  return colour;
+}
 
 Window::Window(const WindowSpec& spec, std::unique_ptr<WebView> view)
     : label_(spec.label), view_(std::move(view)) {
@@ -25,9 +60,11 @@ Window::Window(const WindowSpec& spec, std::unique_ptr<WebView> view)
   gtk_window_set_role(window_, label_.c_str());
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_->widget()));
   g_signal_connect(window_, "destroy", G_CALLBACK(handle_destroy), this);
+  if (!spec.background.empty()) set_background(spec.background);
 }
 
 Window::~Window() {
+  if (background_style_ != nullptr) g_object_unref(background_style_);
   if (window_ != nullptr) {
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(GTK_WIDGET(window_));
@@ -45,6 +82,30 @@ void Window::set_title(const std::string& title) {
 std::string Window::title() const {
   const char* title = window_ ? gtk_window_get_title(window_) : nullptr;
   return title ? title : "";
+}
+
+bool Window::set_background(const std::string& colour) {
+  GdkRGBA rgba{};
+  if (!is_background_colour(colour) || !gdk_rgba_parse(&rgba, colour.c_str())) return false;
+  background_ = colour;
+  webkit_web_view_set_background_color(view_->widget(), &rgba);
+  if (window_ == nullptr) return true;
+  GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(window_));
+  if (background_style_ == nullptr) {
+    background_style_ = gtk_css_provider_new();
+    gtk_style_context_add_provider(style, GTK_STYLE_PROVIDER(background_style_),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+  const std::string css = "window { background-color: " + colour + "; }";
+  gtk_css_provider_load_from_data(background_style_, css.c_str(), -1, nullptr);
+  return true;
+}
+
+bool Window::set_remembered_background(const std::string& colour) {
+  if (!set_background(colour)) return false;
+  if (!data_dir_.empty() && platform::write_file_atomically(background_file(data_dir_), colour))
+    std::cerr << "[window] the background could not be kept for the next start\n";
+  return true;
 }
 
 void Window::handle_destroy(GtkWidget*, gpointer data) {

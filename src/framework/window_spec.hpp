@@ -21,6 +21,9 @@ struct WindowSpec {
   bool closable = true;
   bool skip_taskbar = false;
   bool zoom_hotkeys = false;
+  // The window's and its web view's background ("#rrggbb") from the first frame, before the page
+  // paints; empty leaves the toolkit's.
+  std::string background;
 };
 
 }  // namespace quoma::framework

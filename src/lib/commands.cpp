@@ -99,6 +99,21 @@ void notification_schedule(CommandCall& call) {
   call.reply.send(result ? Answer::success(true) : failure_answer(result.error()));
 }
 
+void reminder_completions(CommandCall& call) {
+  auto result = call.host.reminders->completions();
+  if (!result) return call.reply.send(failure_answer(result.error()));
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& completion : result.value())
+    list.push_back({{"id", completion.id}, {"target", completion.target}});
+  call.reply.send(Answer::success(std::move(list)));
+}
+
+void reminder_completion_done(CommandCall& call) {
+  const std::string id = call.args.string("id");
+  if (!call.args.ok()) return fail_args(call);
+  call.reply.send(to_answer(call.host.reminders->completion_done(id)));
+}
+
 void reminders_when_closed(CommandCall& call) {
   call.reply.send(to_answer(call.host.reminders->reminders_when_closed()));
 }
@@ -163,7 +178,7 @@ using enum CommandThread;
 constexpr std::array<std::string_view, 2> kBackupWriteArgs = {"id", "data"};
 constexpr std::array<std::string_view, 3> kUploadArgs = {"url", "data", "mime"};
 
-constexpr std::array<NativeCommand, 16> kCommands = {{
+constexpr std::array<NativeCommand, 18> kCommands = {{
     {"backup_abort", ordered, ErrorCode::backup_writer_unavailable, backup_abort},
     {"backup_begin", task, ErrorCode::backup_dialog_failed, backup_begin},
     {"backup_finish", ordered, ErrorCode::backup_commit_failed, backup_finish},
@@ -179,6 +194,9 @@ constexpr std::array<NativeCommand, 16> kCommands = {{
     {"notification_permission", main, ErrorCode::notification_service_unavailable,
      notification_permission},
     {"notification_schedule", main, ErrorCode::notification_schedule_failed, notification_schedule},
+    {"reminder_completion_done", main, ErrorCode::notification_cancel_failed,
+     reminder_completion_done},
+    {"reminder_completions", main, ErrorCode::notification_read_failed, reminder_completions},
     {"reminders_when_closed", main, ErrorCode::autostart_write_failed, reminders_when_closed},
     {"set_reminders_when_closed", main, ErrorCode::autostart_write_failed,
      set_reminders_when_closed},

@@ -61,6 +61,12 @@ struct ReminderRequest {
   std::optional<std::string> target;
 };
 
+// An item completed from a reminder notification's button, waiting for the page to write it.
+struct ReminderCompletion {
+  std::string id;
+  std::string target;  // "item/<id>" or "shared/<scope>/item/<id>"
+};
+
 // Reminder toasts (the five notification commands). Every method runs on the main thread.
 class ReminderService {
  public:
@@ -75,6 +81,10 @@ class ReminderService {
   // set_reminders_when_closed).
   virtual Result<bool> reminders_when_closed() = 0;
   virtual Result<void> set_reminders_when_closed(bool on) = 0;
+  // The items completed from notifications that the page has not written yet
+  // (reminder_completions), and the end of one once written (reminder_completion_done).
+  virtual Result<std::vector<ReminderCompletion>> completions() = 0;
+  virtual Result<void> completion_done(const std::string& id) = 0;
 };
 
 }  // namespace quoma

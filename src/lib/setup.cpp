@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "src/framework/app.hpp"
+#include "src/framework/window.hpp"
 #include "src/lib/second_start.hpp"
 #include "src/platform/xdg_dirs.hpp"
 
@@ -42,6 +43,7 @@ class AppSetupHost final : public SetupHost {
     if (foreground == nullptr) return [](ShortcutState) {};
     return [foreground](ShortcutState state) { on_capture_shortcut(*foreground, state); };
   }
+  bool prefers_dark() override { return framework::prefers_dark(gtk_settings_get_default()); }
 
  private:
   framework::App& app_;
@@ -59,6 +61,9 @@ std::optional<std::string> setup_app(SetupHost& host) {
     host.show_message(platform::MessageKind::error, kDialogTitle, kDataFolderFailureText);
     return error->text();
   }
+  window->background =
+      framework::remembered_background(paths.data)
+          .value_or(std::string(host.prefers_dark() ? kDarkBackground : kLightBackground));
   if (auto error = host.build_window(*window, paths.data)) return error;
   if (auto error = host.register_shortcut(kCaptureAccelerator, host.capture_handler())) {
     host.error_stream() << "[shortcut] could not register " << kCaptureAccelerator << ": " << *error

@@ -42,9 +42,16 @@ class SetupHost {
   virtual std::ostream& error_stream() = 0;
   // The capture shortcut's handler, bound to this application.
   virtual framework::ShortcutHandler capture_handler() = 0;
+  // Whether the desktop's theme is dark (the web view's "prefers-color-scheme" follows it).
+  virtual bool prefers_dark() = 0;
 };
 
-// The setup step: data folder, then window "main" on it, then the capture shortcut. Returns
+// The page's background in the light and dark themes, which the window shows until it paints.
+inline constexpr std::string_view kLightBackground = "#ffffff";
+inline constexpr std::string_view kDarkBackground = "#18181b";
+
+// The setup step: data folder, then window "main" on it (in the background its page last asked
+// for, else the desktop theme's), then the capture shortcut. Returns
 // nullopt or the error that ends start-up.
 std::optional<std::string> setup_app(SetupHost& host);
 

@@ -118,9 +118,26 @@ ServerPresence DesktopNotifier::presence() {
   return ServerPresence::absent;
 }
 
-std::optional<ShownNotification> DesktopNotifier::notify(const std::string& summary,
-                                                         const std::string& body,
-                                                         bool default_action) {
+bool DesktopNotifier::shows_buttons() {
+  GDBusConnection* bus = connection();
+  if (bus == nullptr) return false;
+  GError* raw = nullptr;
+  VariantPtr reply(g_dbus_connection_call_sync(
+      bus, kServerName, kServerPath, kServerInterface, "GetCapabilities", nullptr,
+      G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &raw));
+  ErrorPtr error(raw);
+  if (!reply) return false;
+  g_autofree const gchar** capabilities = nullptr;
+  g_variant_get(reply.get(), "(^a&s)", &capabilities);
+  for (const gchar** name = capabilities; name != nullptr && *name != nullptr; ++name) {
+    if (g_strcmp0(*name, "actions") == 0) return true;
+  }
+  return false;
+}
+
+std::optional<ShownNotification> DesktopNotifier::notify(
+    const std::string& summary, const std::string& body, bool default_action,
+    const std::vector<NotificationAction>& buttons) {
   GDBusConnection* bus = connection();
   if (bus == nullptr) return std::nullopt;
   GVariantBuilder actions;
@@ -128,6 +145,10 @@ std::optional<ShownNotification> DesktopNotifier::notify(const std::string& summ
   if (default_action) {
     g_variant_builder_add(&actions, "s", "default");
     g_variant_builder_add(&actions, "s", "");
+  }
+  for (const auto& button : buttons) {
+    g_variant_builder_add(&actions, "s", button.key.c_str());
+    g_variant_builder_add(&actions, "s", button.label.c_str());
   }
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quoma::platform {
 
@@ -20,6 +21,12 @@ struct ShownNotification {
 };
 
 enum class ServerPresence { present, absent, no_bus };
+
+// A button of a notification: the key the server reports back in ActionInvoked, and its label.
+struct NotificationAction {
+  std::string key;
+  std::string label;
+};
 
 enum class CloseOutcome {
   closed,  // closed now, or already gone on the server that showed it
@@ -35,9 +42,13 @@ class Notifier {
   virtual ~Notifier() = default;
   // Whether a notification server is owned or activatable on the session bus.
   virtual ServerPresence presence() = 0;
-  // Shows one notification; with `default_action` it offers the "default" action (a click).
-  virtual std::optional<ShownNotification> notify(const std::string& summary,
-                                                  const std::string& body, bool default_action) = 0;
+  // Shows one notification; with `default_action` it offers the "default" action (a click), and
+  // `buttons` as buttons of their own.
+  virtual std::optional<ShownNotification> notify(
+      const std::string& summary, const std::string& body, bool default_action,
+      const std::vector<NotificationAction>& buttons = {}) = 0;
+  // Whether the server shows buttons (its capabilities name "actions").
+  virtual bool shows_buttons() = 0;
   virtual CloseOutcome close(const ShownNotification& shown) = 0;
   // Called on the main thread for the server's ActionInvoked and NotificationClosed signals.
   virtual void set_handlers(ActionHandler on_action, ClosedHandler on_closed) = 0;
@@ -56,8 +67,10 @@ class DesktopNotifier final : public Notifier {
   DesktopNotifier& operator=(const DesktopNotifier&) = delete;
 
   ServerPresence presence() override;
-  std::optional<ShownNotification> notify(const std::string& summary, const std::string& body,
-                                          bool default_action) override;
+  std::optional<ShownNotification> notify(
+      const std::string& summary, const std::string& body, bool default_action,
+      const std::vector<NotificationAction>& buttons = {}) override;
+  bool shows_buttons() override;
   CloseOutcome close(const ShownNotification& shown) override;
   void set_handlers(ActionHandler on_action, ClosedHandler on_closed) override;
 

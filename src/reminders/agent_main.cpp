@@ -66,7 +66,13 @@ int run_reminder_agent() {
          if (auto failure = platform::start_detached({*program, launch}))
            std::cerr << "[reminder-agent] the program could not be opened: " << *failure << '\n';
        },
-       [loop] { g_main_loop_quit(loop); }});
+       [loop] { g_main_loop_quit(loop); },
+       [program] {
+         // The program takes the completion from the store and shows it with its undo toast.
+         if (!program) return;
+         if (auto failure = platform::start_detached({*program}))
+           std::cerr << "[reminder-agent] the program could not be opened: " << *failure << '\n';
+       }});
   agent.start();
   g_main_loop_run(loop);
   g_main_loop_unref(loop);

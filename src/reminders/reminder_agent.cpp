@@ -32,8 +32,6 @@ DeliveryGate instance_gate(const std::string& folder) {
 
 // A store that cannot drop an overdue entry is looked at again after this long, not at once.
 constexpr std::int64_t kRetryMs = 1000;
-// How soon the agent looks again for a notification server that is not there yet.
-constexpr std::int64_t kServerWaitMs = 5000;
 
 }  // namespace
 
@@ -44,6 +42,7 @@ ReminderAgent::ReminderAgent(Parts parts)
       timer_([this](platform::WallClockTimer::Wake) { wake(); }),
       resume_([this] { wake(); }) {
   scheduler_.set_launch_handler(parts_.launch);
+  scheduler_.set_completion_handler(parts_.completed);
 }
 
 void ReminderAgent::start() {
@@ -61,7 +60,7 @@ void ReminderAgent::wake() {
   // At log-in the agent may start before the notification server: a reminder taken off the
   // schedule then would be lost, so it waits for the server.
   if (now && parts_.notifier.presence() != platform::ServerPresence::present) {
-    timer_.arm_at(*now + kServerWaitMs);
+    timer_.arm_at(*now + ToastScheduler::kServerWaitMs);
     return;
   }
   scheduler_.deliver_due();

@@ -32,6 +32,8 @@ class ReminderAgent {
     std::function<bool()> still_wanted;                     // the setting is still on
     std::function<void(const std::string& launch)> launch;  // opens the program on a link
     std::function<void()> quit;
+    // Opens the program after a notification's "Complete" button left an item for it.
+    std::function<void()> completed;
   };
 
   explicit ReminderAgent(Parts parts);

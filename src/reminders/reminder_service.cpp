@@ -139,4 +139,23 @@ Result<void> ToastReminderService::set_reminders_when_closed(bool on) {
   return closed_->set_enabled(on);
 }
 
+Result<std::vector<ReminderCompletion>> ToastReminderService::completions() {
+  const LoadResult loaded = store_.load();
+  if (const auto* fault = std::get_if<StoreFault>(&loaded)) return load_fault_code(*fault);
+  std::vector<ReminderCompletion> pending;
+  for (const auto& c : std::get<ToastState>(loaded).completions)
+    pending.push_back({c.id, c.target});
+  return pending;
+}
+
+Result<void> ToastReminderService::completion_done(const std::string& id) {
+  LoadResult loaded = store_.load();
+  if (const auto* fault = std::get_if<StoreFault>(&loaded)) return load_fault_code(*fault);
+  auto& state = std::get<ToastState>(loaded);
+  const auto gone =
+      std::erase_if(state.completions, [&](const PendingCompletion& c) { return c.id == id; });
+  if (gone > 0 && store_.save(state)) return ErrorCode::notification_cancel_failed;
+  return {};
+}
+
 }  // namespace quoma::reminders

@@ -27,6 +27,8 @@ class ToastReminderService final : public ReminderService {
   Result<void> clear_delivered() override;
   Result<bool> reminders_when_closed() override;
   Result<void> set_reminders_when_closed(bool on) override;
+  Result<std::vector<ReminderCompletion>> completions() override;
+  Result<void> completion_done(const std::string& id) override;
 
  private:
   // Loads the state and removes the entries of `id`; the code of a failure, else nullopt.

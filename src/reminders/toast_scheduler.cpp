@@ -5,11 +5,29 @@
 #include <algorithm>
 #include <iostream>
 
+#include "src/reminders/toast.hpp"
+
 namespace quoma::reminders {
 namespace {
 
 bool is_notification(const DeliveredToast& delivered, const platform::ShownNotification& shown) {
   return delivered.shown.server == shown.server && delivered.shown.id == shown.id;
+}
+
+// The key of the button that completes the reminder's item.
+constexpr const char* kCompleteAction = "complete";
+
+// The button's label in the language of the desktop session.
+std::string complete_label() {
+  const gchar* const* languages = g_get_language_names();
+  if (languages != nullptr && languages[0] != nullptr &&
+      std::string_view(languages[0]).starts_with("ru"))
+    return "Выполнить";
+  return "Complete";
+}
+
+std::string notification_key(const platform::ShownNotification& shown) {
+  return shown.server + "/" + std::to_string(shown.id);
 }
 
 }  // namespace
@@ -33,6 +51,10 @@ ToastScheduler::~ToastScheduler() {
 }
 
 void ToastScheduler::set_launch_handler(LaunchHandler handler) { launch_ = std::move(handler); }
+
+void ToastScheduler::set_completion_handler(std::function<void()> handler) {
+  completed_ = std::move(handler);
+}
 
 void ToastScheduler::start() {
   started_ = true;
@@ -68,10 +90,10 @@ void ToastScheduler::arm() {
     g_source_remove(timer_);
     timer_ = 0;
   }
-  std::int64_t delay = kMaxSleepMs;
+  std::int64_t delay = waiting_for_server_ ? kServerWaitMs : kMaxSleepMs;
   const auto now = clock_();
   const LoadResult loaded = store_.load();
-  if (now && std::holds_alternative<ToastState>(loaded)) {
+  if (now && !waiting_for_server_ && std::holds_alternative<ToastState>(loaded)) {
     for (const auto& entry : std::get<ToastState>(loaded).scheduled) {
       delay = std::min(delay, std::max<std::int64_t>(entry.at_ms - *now, 0));
     }
@@ -95,6 +117,25 @@ gboolean ToastScheduler::on_timer(gpointer data) {
 void ToastScheduler::deliver_due() {
   const auto now = clock_();
   if (!now) return;
+  waiting_for_server_ = false;
+  if (deliverer_ == Deliverer::program && unshown_ &&
+      notifier_.presence() != platform::ServerPresence::present) {
+    // Taken off the schedule now, a due toast would be shown nowhere: the page shows it, and it
+    // stays for a notification server that comes later.
+    const LoadResult loaded = store_.load();
+    if (const auto* state = std::get_if<ToastState>(&loaded)) {
+      for (const auto& entry : state->scheduled) {
+        if (entry.at_ms > *now) continue;
+        waiting_for_server_ = true;
+        const std::string target =
+            entry.launch
+                ? entry.launch->substr(std::min(entry.launch->size(), kLaunchPrefix.size()))
+                : std::string();
+        unshown_({entry.remote_id, entry.title, entry.at_ms, target});
+      }
+    }
+    return;
+  }
   std::vector<ToastEntry> due;
   {
     const auto right = gate_();
@@ -113,8 +154,14 @@ void ToastScheduler::deliver_due() {
   std::stable_sort(due.begin(), due.end(),
                    [](const ToastEntry& a, const ToastEntry& b) { return a.at_ms < b.at_ms; });
   std::vector<DeliveredToast> shown_now;
+  std::vector<platform::NotificationAction> buttons;
+  const bool any_item =
+      std::any_of(due.begin(), due.end(), [](const ToastEntry& e) { return e.launch.has_value(); });
+  if (any_item && notifier_.shows_buttons()) buttons.push_back({kCompleteAction, complete_label()});
   for (const auto& entry : due) {
-    auto shown = notifier_.notify(entry.title, "", entry.launch.has_value());
+    auto shown =
+        notifier_.notify(entry.title, "", entry.launch.has_value(),
+                         entry.launch ? buttons : std::vector<platform::NotificationAction>{});
     if (!shown) {
       std::cerr << "[reminders] the notification server did not take a reminder\n";
       continue;
@@ -158,24 +205,57 @@ bool ToastScheduler::answers_for(const DeliveredToast& delivered) {
   return delivered.by_agent || gate_() != nullptr;
 }
 
-void ToastScheduler::handle_action(const platform::ShownNotification& shown,
-                                   const std::string& action) {
-  if (action != "default" || !launch_) return;
+std::optional<std::string> ToastScheduler::launch_of(
+    const platform::ShownNotification& shown,
+    const std::function<bool(const DeliveredToast&)>& answers) {
   const auto same = [&](const DeliveredToast& d) { return is_notification(d, shown); };
   const auto here = std::find_if(shown_here_.begin(), shown_here_.end(), same);
-  if (here != shown_here_.end()) {
-    if (here->launch) launch_(*here->launch);
-    return;
-  }
+  if (here != shown_here_.end()) return here->launch;
   const LoadResult loaded = store_.load();
   const auto* state = std::get_if<ToastState>(&loaded);
-  if (state == nullptr) return;
+  if (state == nullptr) return std::nullopt;
   for (const auto& delivered : state->delivered) {
-    if (same(delivered) && delivered.launch && answers_for(delivered)) {
-      launch_(*delivered.launch);
+    if (same(delivered) && delivered.launch && answers(delivered)) return delivered.launch;
+  }
+  return std::nullopt;
+}
+
+void ToastScheduler::handle_action(const platform::ShownNotification& shown,
+                                   const std::string& action) {
+  if (action == "default" && launch_) {
+    if (const auto launch = launch_of(shown, [this](const auto& d) { return answers_for(d); }))
+      launch_(*launch);
+  } else if (action == kCompleteAction) {
+    // Whoever holds the store completes: the program whenever it runs, the agent only while the
+    // program does not (its gate answers nothing then), whoever showed the notification.
+    if (const auto launch = launch_of(shown, [](const auto&) { return true; }))
+      complete(shown, *launch);
+  }
+}
+
+void ToastScheduler::complete(const platform::ShownNotification& shown, const std::string& launch) {
+  if (!launch.starts_with(kLaunchPrefix)) return;
+  PendingCompletion completion{notification_key(shown), launch.substr(kLaunchPrefix.size())};
+  {
+    const auto right = gate_();
+    if (!right) return;
+    LoadResult loaded = store_.load();
+    auto* state = std::get_if<ToastState>(&loaded);
+    if (state == nullptr) {
+      std::cerr << "[reminders] a completion could not be recorded: the store is unreadable\n";
+      return;
+    }
+    const bool known =
+        std::any_of(state->completions.begin(), state->completions.end(),
+                    [&](const PendingCompletion& c) { return c.id == completion.id; });
+    if (known) return;
+    state->completions.push_back(std::move(completion));
+    if (store_.save(*state)) {
+      std::cerr << "[reminders] a completion could not be recorded\n";
       return;
     }
   }
+  if (completed_) completed_();
 }
 
 void ToastScheduler::handle_closed(const platform::ShownNotification& shown) {

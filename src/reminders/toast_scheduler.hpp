@@ -4,7 +4,9 @@
 // fires for the earliest entry, each due entry leaves the schedule and is shown as a desktop
 // notification, and the notification goes into the history. Entries that fell due while the
 // program was not running are delivered when the scheduler starts. A click on a toast with a
-// target hands its launch URL to the launch handler.
+// target hands its launch URL to the launch handler; its "Complete" button, offered where the
+// server shows buttons, leaves the item in the store's completions for the page and runs the
+// completion handler.
 
 #include <glib.h>
 
@@ -52,6 +54,8 @@ class ToastScheduler final : public framework::ToastDelivery {
   ToastScheduler& operator=(const ToastScheduler&) = delete;
 
   void set_launch_handler(LaunchHandler handler) override;
+  void set_completion_handler(std::function<void()> handler) override;
+  void set_unshown_handler(UnshownHandler handler) override { unshown_ = std::move(handler); }
 
   // Listens to the notification server, delivers what is overdue and arms the timer. Before
   // this nothing is delivered.
@@ -63,8 +67,12 @@ class ToastScheduler final : public framework::ToastDelivery {
   // The schedule changed: re-arm the timer for its earliest entry.
   void schedule_changed();
   // Delivers every entry that is due now, if the gate lets this process. Each entry leaves the
-  // schedule before it is shown, so it is shown once by whichever process took it.
+  // schedule before it is shown, so it is shown once by whichever process took it. While no
+  // notification server is there the program keeps the due entries, hands each to the unshown
+  // handler (the page shows it itself) and looks again after `kServerWaitMs`, as the agent does
+  // for a server that is not there yet.
   void deliver_due();
+  static constexpr std::int64_t kServerWaitMs = 5000;
   // The earliest scheduled instant, or nullopt when nothing is scheduled or the store is
   // unreadable.
   std::optional<std::int64_t> earliest_due();
@@ -82,6 +90,13 @@ class ToastScheduler final : public framework::ToastDelivery {
   void record(const std::vector<DeliveredToast>& shown);
   // Whether this process answers a click on a notification of the stored history.
   bool answers_for(const DeliveredToast& delivered);
+  // The launch URL of a notification shown here or in the stored history, which this process
+  // answers for when `answers` holds.
+  std::optional<std::string> launch_of(const platform::ShownNotification& shown,
+                                       const std::function<bool(const DeliveredToast&)>& answers);
+  // Leaves the item of `launch` in the store's completions, once per notification, if the gate
+  // lets this process; runs the completion handler when it was added.
+  void complete(const platform::ShownNotification& shown, const std::string& launch);
 
   ToastStore& store_;
   platform::Notifier& notifier_;
@@ -89,6 +104,9 @@ class ToastScheduler final : public framework::ToastDelivery {
   Deliverer deliverer_;
   DeliveryGate gate_;
   LaunchHandler launch_;
+  std::function<void()> completed_;
+  UnshownHandler unshown_;
+  bool waiting_for_server_ = false;
   std::function<void()> on_started_;
   // What this process has shown, so its clicks are answered also when the history could not take
   // it.

@@ -76,6 +76,14 @@ std::optional<DeliveredToast> parse_delivered(const json& value) {
   return delivered;
 }
 
+std::optional<PendingCompletion> parse_completion(const json& value) {
+  if (!value.is_object()) return std::nullopt;
+  const json* id = member(value, "id", json::value_t::string);
+  const json* target = member(value, "target", json::value_t::string);
+  if (!id || !target) return std::nullopt;
+  return PendingCompletion{id->get<std::string>(), target->get<std::string>()};
+}
+
 // 0 with the whole file in `text`, or the errno of the failure.
 int read_file(const std::string& path, std::string& text) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -117,8 +125,15 @@ std::string serialize_toast_state(const ToastState& state) {
     if (d.by_agent) record["agent"] = true;
     delivered.push_back(std::move(record));
   }
-  return json{{"version", kFormatVersion}, {"scheduled", scheduled}, {"delivered", delivered}}
-      .dump();
+  json root{{"version", kFormatVersion}, {"scheduled", scheduled}, {"delivered", delivered}};
+  // Written only when there are any, so that an older program reads the file as before.
+  if (!state.completions.empty()) {
+    json completions = json::array();
+    for (const auto& c : state.completions)
+      completions.push_back({{"id", c.id}, {"target", c.target}});
+    root["completions"] = std::move(completions);
+  }
+  return root.dump();
 }
 
 std::optional<ToastState> parse_toast_state(const std::string& text) {
@@ -139,6 +154,15 @@ std::optional<ToastState> parse_toast_state(const std::string& text) {
     auto entry = parse_delivered(value);
     if (!entry) return std::nullopt;
     state.delivered.push_back(std::move(*entry));
+  }
+  if (root.contains("completions")) {
+    const json* completions = member(root, "completions", json::value_t::array);
+    if (!completions) return std::nullopt;
+    for (const auto& value : *completions) {
+      auto completion = parse_completion(value);
+      if (!completion) return std::nullopt;
+      state.completions.push_back(std::move(*completion));
+    }
   }
   return state;
 }

@@ -36,9 +36,19 @@ struct DeliveredToast {
   bool by_agent = false;  // shown by the reminder agent rather than the program
 };
 
+// A reminder's item the user completed from its notification's button, not yet written by the
+// page: the program hands it to the page, which completes the item and then drops it.
+struct PendingCompletion {
+  std::string id;      // the notification's own identity: "<server>/<notification id>"
+  std::string target;  // the item's path, "item/<id>" or "shared/<scope>/item/<id>"
+
+  friend bool operator==(const PendingCompletion&, const PendingCompletion&) = default;
+};
+
 struct ToastState {
   std::vector<ToastEntry> scheduled;
   std::vector<DeliveredToast> delivered;
+  std::vector<PendingCompletion> completions;
 };
 
 enum class StoreFault {

@@ -87,6 +87,8 @@ class FakeReminderService final : public ReminderService, public CallLog {
   Result<void> clear_result = {};
   Result<void> set_when_closed_result = {};
   bool when_closed = true;
+  Result<std::vector<ReminderCompletion>> completions_result = std::vector<ReminderCompletion>{};
+  Result<void> completion_done_result = {};
   std::vector<ReminderRequest> scheduled;
 
   Result<void> schedule(const ReminderRequest& request) override {
@@ -119,6 +121,14 @@ class FakeReminderService final : public ReminderService, public CallLog {
     record("set_reminders_when_closed", {on ? "true" : "false"});
     if (set_when_closed_result) when_closed = on;
     return set_when_closed_result;
+  }
+  Result<std::vector<ReminderCompletion>> completions() override {
+    record("completions");
+    return completions_result;
+  }
+  Result<void> completion_done(const std::string& id) override {
+    record("completion_done", {id});
+    return completion_done_result;
   }
 };
 

@@ -42,6 +42,8 @@ export const MAIN_WINDOW_LABEL = 'main';
 export const HOST_EVENTS = {
   deepLink: 'corvane://deep-link',
   deepLinkNewUrl: 'deep-link://new-url',
+  reminderCompletions: 'corvane://reminder-completions',
+  reminderUnshown: 'corvane://reminder-unshown',
   windowFocus: 'window://focus',
   windowBlur: 'window://blur',
 } as const;

@@ -102,6 +102,7 @@ describe('platform info and capabilities', () => {
     expect(platform.notifications.pending !== undefined).toBe(nativeToasts);
     expect(platform.notifications.clearDelivered !== undefined).toBe(nativeToasts);
     expect(platform.notifications.whenClosed !== undefined).toBe(osType === 'linux');
+    expect(platform.notifications.completions !== undefined).toBe(osType === 'linux');
   });
 
   it('reads and sets whether reminders ring while the app is closed', async () => {
@@ -112,6 +113,25 @@ describe('platform info and capabilities', () => {
     expect(host.state.remindersWhenClosed).toBe(false);
     await expect(whenClosed.enabled()).resolves.toBe(false);
     expect(host.callsOf('set_reminders_when_closed')).toEqual([{ enabled: false }]);
+  });
+
+  it('lists the items completed from notifications, drops one when written and hears of new ones', async () => {
+    const { host, platform } = await desktop({ osType: 'linux' });
+    host.state.reminderCompletions = [
+      { id: ':1.7/3', target: 'item/a1' },
+      { id: ':1.7/4', target: 'shared/w:1/item/b2' },
+    ];
+    const completions = platform.notifications.completions!;
+    await expect(completions.list()).resolves.toEqual(host.state.reminderCompletions);
+    await completions.done(':1.7/3');
+    expect(host.state.reminderCompletions).toEqual([{ id: ':1.7/4', target: 'shared/w:1/item/b2' }]);
+    let heard = 0;
+    const stop = completions.onAdded(() => (heard += 1));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    host.emit('corvane://reminder-completions', null);
+    stop();
+    host.emit('corvane://reminder-completions', null);
+    expect(heard).toBe(1);
   });
 
   it('leaves self-update off unless the option is exactly true', async () => {
@@ -182,6 +202,13 @@ describe('members map onto host commands', () => {
       (p) => p.appearance.setWindowTitle!('Inbox'),
       'plugin:window|set_title',
       { label: 'main', value: 'Inbox' },
+      undefined,
+    ],
+    [
+      'appearance.setWindowBackground',
+      (p) => p.appearance.setWindowBackground!('#18181b'),
+      'plugin:window|set_background_color',
+      { label: 'main', value: '#18181b' },
       undefined,
     ],
   ];

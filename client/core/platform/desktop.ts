@@ -8,6 +8,7 @@ import {
 import { findHostBridge, type HostBridge } from './hostBridge';
 import { createSaveWriter } from './saveWriter';
 import type {
+  HostCompletion,
   FilesApi,
   LinksApi,
   NotificationsApi,
@@ -17,6 +18,7 @@ import type {
   PlatformCapabilities,
   PlatformId,
   StopFunction,
+  UnshownReminder,
 } from './types';
 import { createUpdaterClient } from './updater';
 
@@ -67,6 +69,22 @@ function subscribeGroup(
     stopped = true;
     active.splice(0).forEach(end);
   };
+}
+
+function completionsOf(value: unknown): HostCompletion[] {
+  if (!Array.isArray(value)) return [];
+  return value.flatMap((entry: unknown) => {
+    if (typeof entry !== 'object' || entry === null) return [];
+    const { id, target } = entry as Record<string, unknown>;
+    return typeof id === 'string' && typeof target === 'string' ? [{ id, target }] : [];
+  });
+}
+
+function unshownOf(value: unknown): UnshownReminder | null {
+  if (typeof value !== 'object' || value === null) return null;
+  const { id, title, atMs, target } = value as Record<string, unknown>;
+  if (typeof id !== 'string' || typeof title !== 'string' || typeof target !== 'string') return null;
+  return typeof atMs === 'number' && Number.isFinite(atMs) ? { id, title, atMs, target } : null;
 }
 
 function stringsOf(value: unknown): string[] {
@@ -195,6 +213,24 @@ function createNotifications(
     };
   }
   if (agentReminders) {
+    api.completions = {
+      list: async () => completionsOf(await bridge.invoke('reminder_completions')),
+      async done(id) {
+        await bridge.invoke('reminder_completion_done', { id });
+      },
+      onAdded: (handler) =>
+        subscribeGroup(bridge, [{ event: HOST_EVENTS.reminderCompletions, onPayload: () => handler() }]),
+    };
+    api.onUnshown = (handler) =>
+      subscribeGroup(bridge, [
+        {
+          event: HOST_EVENTS.reminderUnshown,
+          onPayload: (payload) => {
+            const reminder = unshownOf(payload);
+            if (reminder !== null) handler(reminder);
+          },
+        },
+      ]);
     api.whenClosed = {
       enabled: async () => (await bridge.invoke('reminders_when_closed')) === true,
       async setEnabled(on) {
@@ -272,6 +308,12 @@ export async function createDesktopPlatform(
       finishLaunch: done,
       async setWindowTitle(title) {
         await bridge.invoke('plugin:window|set_title', { label: MAIN_WINDOW_LABEL, value: title });
+      },
+      async setWindowBackground(colour) {
+        await bridge.invoke('plugin:window|set_background_color', {
+          label: MAIN_WINDOW_LABEL,
+          value: colour,
+        });
       },
     },
   };

@@ -29,6 +29,8 @@ const TYPED_NAMES: Record<NativeCommandName, true> = {
   notification_pending: true,
   notification_permission: true,
   notification_schedule: true,
+  reminder_completion_done: true,
+  reminder_completions: true,
   reminders_when_closed: true,
   set_reminders_when_closed: true,
   upload_bytes: true,

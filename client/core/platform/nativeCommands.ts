@@ -35,6 +35,10 @@ export interface NativeCommands {
     args: { id: string; title: string; atMs: number; target: string | null };
     result: boolean;
   };
+  /** Drops a completion from a notification's button once the page has written it. */
+  reminder_completion_done: { args: { id: string }; result: null };
+  /** Items completed from a notification's button that the page has not written yet. */
+  reminder_completions: { args: NoArguments; result: { id: string; target: string }[] };
   /** Whether reminders ring while the app is closed. */
   reminders_when_closed: { args: NoArguments; result: boolean };
   set_reminders_when_closed: { args: { enabled: boolean }; result: null };

@@ -52,7 +52,39 @@ export interface NotificationsApi {
    * takes over from the closed app; Windows rings them by itself.
    */
   whenClosed?: WhenClosedReminders;
+  /**
+   * Items the user completed from a reminder notification's "Complete" button, kept by the host
+   * (also while the app was closed) until the page has written them. Desktop adapter on Linux.
+   */
+  completions?: HostCompletions;
+  /**
+   * Due reminders of the host's schedule that no notification server is there to show, for the
+   * page to show itself (again at each look of the host). Desktop adapter on Linux.
+   */
+  onUnshown?: (handler: (reminder: UnshownReminder) => void) => StopFunction;
   onOpened(handler: (id: string) => void): StopFunction;
+}
+
+/** A due reminder of the host's schedule: `target` as in `HostCompletion`, empty without one. */
+export interface UnshownReminder {
+  id: string;
+  title: string;
+  atMs: number;
+  target: string;
+}
+
+/** One item completed from a notification: `target` is "item/<id>" or "shared/<scope>/item/<id>". */
+export interface HostCompletion {
+  id: string;
+  target: string;
+}
+
+export interface HostCompletions {
+  list(): Promise<HostCompletion[]>;
+  /** Drops a completion once its item is written. */
+  done(id: string): Promise<void>;
+  /** Runs when the host has kept a new completion while the app runs. */
+  onAdded(handler: () => void): StopFunction;
 }
 
 export interface WhenClosedReminders {
@@ -123,6 +155,11 @@ export interface AppearanceApi {
   finishLaunch(): Promise<void>;
   /** Desktop adapter only. */
   setWindowTitle?: (title: string) => Promise<void>;
+  /**
+   * The window's own background ("#rrggbb"), which the host also opens the next start with, so the
+   * window has the page's colour before the page paints. Desktop adapter only.
+   */
+  setWindowBackground?: (colour: string) => Promise<void>;
 }
 
 export type UpdateFailure = 'signature' | 'network' | 'failed';

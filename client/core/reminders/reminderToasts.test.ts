@@ -92,6 +92,30 @@ describe('useReminderToasts', () => {
     expect(toasts.toasts.value.map((toast) => toast.id)).toEqual(['r-mapped']);
   });
 
+  it('shows a reminder the host could not hand to a notification server, once, however late', async () => {
+    host = createFakeHost({ now: () => clock.now().getTime(), state: { osType: 'linux' } });
+    platform = await createDesktopPlatform('9.9.9', { selfUpdate: false, bridge: host.bridge });
+    const late = due('late', NOW - 30 * MINUTE);
+    const toasts = start(feedOf([late]));
+    expect(toasts.toasts.value).toEqual([]);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const notice = {
+      id: 'r-late',
+      title: 'Task late',
+      atMs: NOW - 30 * MINUTE,
+      target: 'shared/w:1/item/late',
+    };
+    host.emit('corvane://reminder-unshown', notice);
+    host.emit('corvane://reminder-unshown', notice);
+    host.emit('corvane://reminder-unshown', { ...notice, id: 'r-bad', target: 'nowhere' });
+    expect(toasts.toasts.value).toEqual([
+      { id: 'r-late', itemId: 'late', title: 'Task late', scopeId: 'w:1' },
+    ]);
+    timeouts[0]?.run();
+    host.emit('corvane://reminder-unshown', notice);
+    expect(toasts.toasts.value).toEqual([]);
+  });
+
   it('never shows the same reminder twice for the same time, also after a reload', () => {
     const items = [due('a', NOW - MINUTE)];
     expect(start(feedOf(items)).toasts.value).toHaveLength(1);

@@ -11,7 +11,7 @@ import { engineForScope } from '../accounts/scopeEngines';
 import { type AppEngine, getEngine } from '../engine/engine';
 import { completeItem } from '../ops/items';
 import { usePlatform } from '../platform/index';
-import type { PlatformAdapter } from '../platform/types';
+import type { PlatformAdapter, UnshownReminder } from '../platform/types';
 import { type Clock, systemClock } from '../util/clock';
 import {
   type DeviceNotifications,
@@ -20,6 +20,7 @@ import {
 } from './deviceNotifications';
 import { type PersonalReminderFeed, refreshReminderFeed, usePersonalReminderFeed } from './feed';
 import { reminderClock, reminderScheduleFailed, remindersSuspended } from './feedState';
+import { completionTarget } from './hostCompletions';
 import { runNotificationOp } from './notificationOps';
 import { putPersonalReminder } from './personal';
 import {
@@ -70,6 +71,11 @@ export interface ReminderToasts {
   open(toast: ReminderToast): void;
 }
 
+/** The mark of a reminder shown in this page at an instant, which the host's notices respect. */
+function shownMark(reminderId: string, atMs: number): string {
+  return firedText(`shown:${reminderId}`, new Date(atMs).toISOString());
+}
+
 /** Call inside an effect scope (a component's setup): its end stops the timer and subscriptions. */
 export function useReminderToasts(deps: ReminderToastDependencies): ReminderToasts {
   const platform = deps.platform ?? usePlatform;
@@ -82,6 +88,7 @@ export function useReminderToasts(deps: ReminderToastDependencies): ReminderToas
   const fired = loadFiredSet(deps.firedKey ?? perAccountStorageKey(FIRED_SET_BASE_KEY));
   const scheduled = readScheduledMap();
   const toasts = shallowRef<readonly ReminderToast[]>([]);
+  const shown = new Set<string>();
   let running = false;
   let again = false;
 
@@ -113,6 +120,7 @@ export function useReminderToasts(deps: ReminderToastDependencies): ReminderToas
         if (fired.has(text) || Number.isNaN(time) || time > now) continue;
         fired.add(text);
         if (!device.enabled.value || now - time > LATE_LIMIT_MS) continue;
+        shown.add(shownMark(reminder.id, time));
         toasts.value = [
           ...toasts.value,
           { id: reminder.id, itemId: item.id, title: item.title, scopeId: item.reminderScopeId ?? null },
@@ -178,11 +186,29 @@ export function useReminderToasts(deps: ReminderToastDependencies): ReminderToas
     void ask();
   };
 
+  /** A due reminder the host holds but no notification server is there to show. */
+  function showUnshown(reminder: UnshownReminder): void {
+    const target = completionTarget(reminder.target);
+    if (!device.enabled.value || target === null) return;
+    if (toasts.value.some((toast) => toast.id === reminder.id)) return;
+    // The page's own tick marks a late reminder as handled without showing it; what this page
+    // has shown, by the tick or here, is kept apart.
+    const text = shownMark(reminder.id, reminder.atMs);
+    if (shown.has(text)) return;
+    shown.add(text);
+    toasts.value = [
+      ...toasts.value,
+      { id: reminder.id, itemId: target.itemId, title: reminder.title, scopeId: target.scopeId },
+    ];
+    later(() => dismiss(reminder.id), TOAST_DISMISS_MS);
+  }
+
   void registerPushSubscription();
   const stopResume = platform().lifecycle.onResume(() => {
     refreshReminderFeed();
     askSoon();
   });
+  const stopUnshown = platform().notifications.onUnshown?.(showUnshown) ?? (() => undefined);
   watch([feed.items, device.enabled, device.showContent], askSoon);
   askSoon();
   const timer = every(askSoon, TICK_MS);
@@ -190,6 +216,7 @@ export function useReminderToasts(deps: ReminderToastDependencies): ReminderToas
     onScopeDispose(() => {
       clear(timer);
       stopResume();
+      stopUnshown();
     });
   }
 

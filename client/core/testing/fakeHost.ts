@@ -54,6 +54,8 @@ const NATIVE_COMMANDS: Record<NativeCommandName, ReadonlyArray<readonly [string,
   notification_clear_delivered: [],
   reminders_when_closed: [],
   set_reminders_when_closed: [['enabled', 'boolean']],
+  reminder_completions: [],
+  reminder_completion_done: [['id', 'string']],
 };
 
 function isNativeCommand(cmd: string): cmd is NativeCommandName {
@@ -102,6 +104,8 @@ export interface FakeHostState {
   toastsEnabled: boolean;
   /** The setting "Remind me when the app is closed" (reminders_when_closed). */
   remindersWhenClosed: boolean;
+  /** Items completed from a notification's button, kept until the page says they are written. */
+  reminderCompletions: { id: string; target: string }[];
   /** The notification facility's permission. */
   facilityPermission: 'granted' | 'denied' | 'prompt';
   /** What the save dialog answers for a default name; null is a cancel. */
@@ -139,6 +143,8 @@ export interface FakeHost {
   readonly objectStore: FakeObjectStore;
   readonly dialogOptions: Array<{ kind: 'save' | 'open'; options: unknown }>;
   windowTitle: string;
+  /** The window background the page last asked for (plugin:window|set_background_color). */
+  windowBackground: string;
   deliveredCleared: number;
   /** Calls of one command, in order. */
   callsOf(cmd: string): Array<Record<string, unknown>>;
@@ -257,6 +263,7 @@ function defaultState(): FakeHostState {
     transferClientUp: true,
     toastsEnabled: true,
     remindersWhenClosed: true,
+    reminderCompletions: [],
     facilityPermission: 'granted',
     saveDialog: (name) => `/home/user/${name}`,
     openDialog: () => null,
@@ -294,6 +301,7 @@ export function createFakeHost(options: FakeHostOptions = {}): FakeHost {
     objectStore: options.objectStore ?? createFakeObjectStore(),
     dialogOptions: [] as Array<{ kind: 'save' | 'open'; options: unknown }>,
     windowTitle: '',
+    windowBackground: '',
     deliveredCleared: 0,
   };
 
@@ -410,6 +418,11 @@ export function createFakeHost(options: FakeHostOptions = {}): FakeHost {
       state.remindersWhenClosed = enabled as boolean;
       return null;
     },
+    reminder_completions: () => state.reminderCompletions.map((completion) => ({ ...completion })),
+    reminder_completion_done: ({ id }) => {
+      state.reminderCompletions = state.reminderCompletions.filter((completion) => completion.id !== id);
+      return null;
+    },
   };
 
   const record = (value: unknown) =>
@@ -431,6 +444,10 @@ export function createFakeHost(options: FakeHostOptions = {}): FakeHost {
     'plugin:deep-link|get_current': () => state.startUrls,
     'plugin:window|set_title': ({ value }) => {
       host.windowTitle = value as string;
+      return null;
+    },
+    'plugin:window|set_background_color': ({ value }) => {
+      host.windowBackground = value as string;
       return null;
     },
     'plugin:dialog|save': ({ options }) => {

@@ -205,6 +205,26 @@ describe('applying the record', () => {
     expect(JSON.parse(storage.getItem(APPEARANCE_STORAGE_KEY)!).theme).toBe('paper');
   });
 
+  it('colours the native window with the page background, once per colour', () => {
+    const setWindowBackground = vi.fn(async (_colour: string) => undefined);
+    const state = createAppearance({
+      storage: () => storageWith('{"theme":"dark"}'),
+      document: doc,
+      matchMedia: undefined,
+      syncSystemBars: async () => undefined,
+      setWindowBackground,
+    })();
+    state.setAccent('rose');
+    state.setDensity('cozy');
+    state.setTheme('paper');
+    state.setTheme('light');
+    expect(setWindowBackground.mock.calls.map(([colour]) => colour)).toEqual([
+      '#18181b',
+      '#faf8f4',
+      '#ffffff',
+    ]);
+  });
+
   it('adds one token sheet however often it is called, and keeps one that is already there', () => {
     const use = createAppearance({
       storage: () => storageWith(),

@@ -103,6 +103,8 @@ export interface AppearanceEnv {
   document?: Document | undefined;
   coarsePointer?: boolean;
   syncSystemBars?: (options: { dark: boolean }) => Promise<void>;
+  /** Colours the native window behind the page; the platform's by default. */
+  setWindowBackground?: (colour: string) => Promise<void>;
 }
 
 function pageMatchMedia(): AppearanceEnv['matchMedia'] {
@@ -115,6 +117,10 @@ export function createAppearance(env: AppearanceEnv = {}): () => AppearanceState
   const coarse = env.coarsePointer ?? isCoarsePointer;
   const syncSystemBars =
     env.syncSystemBars ?? ((options) => usePlatform().appearance.syncSystemBars(options));
+  const setWindowBackground =
+    env.setWindowBackground ??
+    ((colour: string) => usePlatform().appearance.setWindowBackground?.(colour) ?? Promise.resolve());
+  let windowBackground: string | null = null;
 
   const record = loadAppearance(storage);
   const theme = ref<Theme>(record.theme);
@@ -162,6 +168,14 @@ export function createAppearance(env: AppearanceEnv = {}): () => AppearanceState
       syncSystemBars({ dark }).catch(() => undefined);
     } catch {
       // The bars keep their colour.
+    }
+    if (background !== windowBackground) {
+      windowBackground = background;
+      try {
+        setWindowBackground(background).catch(() => undefined);
+      } catch {
+        // The window keeps its colour.
+      }
     }
     root?.style.setProperty('--accent', accentPalette[accent.value]);
     const padding = densityPadding[density.value];

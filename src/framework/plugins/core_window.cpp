@@ -25,14 +25,7 @@ nlohmann::json size(int width, int height, int scale) {
 }
 
 std::string theme_of(GtkWindow* window) {
-  GtkSettings* settings = gtk_widget_get_settings(GTK_WIDGET(window));
-  gboolean prefer_dark = FALSE;
-  gchar* theme = nullptr;
-  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
-               &theme, nullptr);
-  const bool dark = prefer_dark || (theme != nullptr && g_str_has_suffix(theme, "-dark"));
-  g_free(theme);
-  return dark ? "dark" : "light";
+  return prefers_dark(gtk_widget_get_settings(GTK_WIDGET(window))) ? "dark" : "light";
 }
 
 using WindowQuery = std::function<nlohmann::json(App&, Window&, GtkWindow*)>;
@@ -86,6 +79,22 @@ class AppForeground final : public ForegroundApp {
   Handle current_;
 };
 
+// Registers a command that sets one text `value` of the window named by `label`; the setter
+// answers the failure's text, or nullopt.
+using WindowSetter = std::function<std::optional<std::string>(Window&, const std::string& value)>;
+void add_setter(App& app, const char* command, WindowSetter set) {
+  app.plugins().add("window", command, [&app, set](PluginCall& call, const Reply& reply) {
+    ArgReader args(call.command, call.payload);
+    std::string label = args.string("label");
+    std::string value = args.string("value");
+    if (!args.ok()) return reply.send(Answer::failure(args.error()));
+    Window* window = app.window(label);
+    if (window == nullptr) return reply.send(Answer::failure("window not found"));
+    if (auto failure = set(*window, value)) return reply.send(Answer::failure(*failure));
+    reply.send(Answer::success());
+  });
+}
+
 }  // namespace
 
 bool show_window(Window& window) {
@@ -108,15 +117,13 @@ bool focus_window(Window& window) {
 
 void register_window_commands(App& app) {
   PluginRegistry& plugins = app.plugins();
-  plugins.add("window", "set_title", [&app](PluginCall& call, const Reply& reply) {
-    ArgReader args(call.command, call.payload);
-    std::string label = args.string("label");
-    std::string value = args.string("value");
-    if (!args.ok()) return reply.send(Answer::failure(args.error()));
-    Window* window = app.window(label);
-    if (window == nullptr) return reply.send(Answer::failure("window not found"));
-    window->set_title(value);
-    reply.send(Answer::success());
+  add_setter(app, "set_title", [](Window& window, const std::string& value) {
+    window.set_title(value);
+    return std::optional<std::string>();
+  });
+  add_setter(app, "set_background_color", [](Window& window, const std::string& value) {
+    if (window.set_remembered_background(value)) return std::optional<std::string>();
+    return std::optional<std::string>("the background must be a colour #rrggbb");
   });
   add_query(app, "title", [](App&, Window& w, GtkWindow*) { return nlohmann::json(w.title()); });
   add_query(app, "set_focus", [](App&, Window& w, GtkWindow*) {

@@ -77,6 +77,14 @@ Status NotificationFacility::init(App& app) {
       handler(*foreground, {program_path(), launch}, current_directory());
     });
   }
+  scheduler_.set_completion_handler(
+      [&app] { app.emit(kReminderCompletionsEvent, nlohmann::json(nullptr)); });
+  scheduler_.set_unshown_handler([&app](const ToastDelivery::Unshown& unshown) {
+    app.emit(kReminderUnshownEvent, {{"id", unshown.id},
+                                     {"title", unshown.title},
+                                     {"atMs", unshown.at_ms},
+                                     {"target", unshown.target}});
+  });
   // The setup step runs first, at a higher priority, in the loop's first iteration.
   g_idle_add_full(
       G_PRIORITY_DEFAULT_IDLE,

@@ -5,6 +5,7 @@
 // toasts: once the setup step has run, overdue reminders are delivered and the timer armed; a
 // click on a reminder runs the second-start path with its launch URL.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -26,7 +27,25 @@ class ToastDelivery {
   virtual bool show_now(const std::string& title, const std::string& body) = 0;
   // Runs for a clicked toast that has a launch URL.
   virtual void set_launch_handler(LaunchHandler handler) = 0;
+  // Runs once a toast's "Complete" button has left its item for the page to complete.
+  virtual void set_completion_handler(std::function<void()> handler) = 0;
+  // A due toast that no notification server is there to show: its reminder id, title, instant
+  // and launch path (empty without one).
+  struct Unshown {
+    std::string id;
+    std::string title;
+    std::int64_t at_ms = 0;
+    std::string target;
+  };
+  using UnshownHandler = std::function<void(const Unshown&)>;
+  // Runs for each due toast while no notification server is there (again at each look).
+  virtual void set_unshown_handler(UnshownHandler handler) = 0;
 };
+
+// The event that tells the page a toast's "Complete" button left an item for it to complete.
+inline constexpr std::string_view kReminderCompletionsEvent = "corvane://reminder-completions";
+// The event that hands the page a due reminder no notification server is there to show.
+inline constexpr std::string_view kReminderUnshownEvent = "corvane://reminder-unshown";
 
 // "granted" when a notification server is there, else "denied".
 std::string_view permission_text(platform::ServerPresence presence);

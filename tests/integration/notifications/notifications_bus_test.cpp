@@ -128,7 +128,10 @@ TEST_F(NotificationsOnTheBus, OverdueRemindersAreDeliveredAtStartAndClicksOpenTh
   const auto calls = server.notified();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].summary, "With <target>");
-  EXPECT_EQ(calls[0].actions, (std::vector<std::string>{"default", ""}));
+  // A click on it, and the button that completes its item (the server shows buttons).
+  ASSERT_EQ(calls[0].actions.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(calls[0].actions.begin(), calls[0].actions.begin() + 3),
+            (std::vector<std::string>{"default", "", "complete"}));
   EXPECT_EQ(calls[0].desktop_entry, build::kIdentifier);
   EXPECT_EQ(calls[0].app_name, "Corvane Quoma");
   EXPECT_EQ(calls[1].summary, "Plain");

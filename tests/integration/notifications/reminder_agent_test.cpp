@@ -14,6 +14,7 @@
 #include "quoma/build_settings.hpp"
 #include "src/framework/plugins/single_instance.hpp"
 #include "src/platform/desktop_notifier.hpp"
+#include "src/reminders/reminder_service.hpp"
 #include "src/reminders/toast.hpp"
 #include "src/reminders/toast_scheduler.hpp"
 #include "src/reminders/toast_store.hpp"
@@ -58,7 +59,7 @@ class ReminderAgentOnTheBus : public ::testing::Test {
     return std::make_unique<reminders::ReminderAgent>(reminders::ReminderAgent::Parts{
         *store, *notifier, [this] { return clock(); }, instance_folder(), [this] { return wanted; },
         [this](const std::string& link) { launched.push_back(link); },
-        [this] { quit_called = true; }});
+        [this] { quit_called = true; }, [this] { ++programs_opened; }});
   }
 
   std::optional<std::int64_t> clock() const {
@@ -93,6 +94,7 @@ class ReminderAgentOnTheBus : public ::testing::Test {
   std::int64_t skew = 0;
   bool wanted = true;
   bool quit_called = false;
+  int programs_opened = 0;
   std::vector<std::string> launched;
   std::unique_ptr<reminders::FileToastStore> store;
   std::unique_ptr<platform::DesktopNotifier> notifier;
@@ -215,6 +217,56 @@ TEST_F(ReminderAgentOnTheBus, EndsWhenTheSettingIsTurnedOffAndOpensTheLinkOfACli
   agent->wake();
   EXPECT_TRUE(quit_called);
   EXPECT_EQ(server.notified().size(), 1u);
+}
+
+// The "Complete" button with the window closed: the agent leaves the item in the store once and
+// opens the program, whose page takes it at its next start; while the program runs the agent
+// leaves the button to it.
+TEST_F(ReminderAgentOnTheBus, CompleteWithTheWindowClosedLeavesTheItemForTheProgramOnce) {
+  FakeNotificationServer server;
+  schedule("r1", "Pay the rent", *clock() - 1);
+  auto agent = make_agent();
+  agent->start();
+  ASSERT_TRUE(pump_until([&] { return !server.notified().empty(); }));
+  const auto shown = server.notified()[0];
+  ASSERT_EQ(shown.actions.size(), 4u);
+  EXPECT_EQ(shown.actions[0], "default");
+  EXPECT_EQ(shown.actions[2], "complete");
+  EXPECT_FALSE(shown.actions[3].empty());
+
+  server.invoke_action(shown.id, "complete");
+  server.invoke_action(shown.id, "complete");
+  ASSERT_TRUE(pump_until([&] { return programs_opened == 1; }));
+  EXPECT_FALSE(pump_until([&] { return programs_opened > 1; }, 300));
+  ASSERT_EQ(stored().completions.size(), 1u);
+  EXPECT_EQ(stored().completions[0].target, "item/r1");
+  EXPECT_TRUE(launched.empty()) << "the button is not a click on the notification";
+
+  // The program's next run lists it for its page, which drops it once written.
+  auto program = start_program();
+  reminders::ToastReminderService service(
+      *store, *notifier, [this] { return clock(); }, [] {});
+  auto pending = service.completions();
+  ASSERT_TRUE(pending.ok());
+  ASSERT_EQ(pending.value().size(), 1u);
+  EXPECT_EQ(pending.value()[0].target, "item/r1");
+  ASSERT_TRUE(service.completion_done(pending.value()[0].id).ok());
+  EXPECT_TRUE(stored().completions.empty());
+
+  // While the program runs, the agent leaves the button to it.
+  schedule("r2", "While the program runs", *clock() - 1);
+  // The program joins the bus with a connection of its own, as its own process would.
+  platform::DesktopNotifier program_notifier("Corvane Quoma", std::string(build::kIdentifier));
+  reminders::ToastScheduler program_scheduler(*store, program_notifier, [this] { return clock(); });
+  int page_told = 0;
+  program_scheduler.set_completion_handler([&] { ++page_told; });
+  program_scheduler.start();
+  ASSERT_TRUE(pump_until([&] { return server.notified().size() == 2; }));
+  server.invoke_action(server.notified()[1].id, "complete");
+  ASSERT_TRUE(pump_until([&] { return page_told == 1; }));
+  EXPECT_FALSE(pump_until([&] { return programs_opened > 1; }, 300));
+  ASSERT_EQ(stored().completions.size(), 1u);
+  EXPECT_EQ(stored().completions[0].target, "item/r2");
 }
 
 }  // namespace

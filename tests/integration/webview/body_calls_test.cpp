@@ -58,6 +58,10 @@ class WrittenPieces final : public ReminderService {
   Result<void> clear_delivered() override { return {}; }
   Result<bool> reminders_when_closed() override { return true; }
   Result<void> set_reminders_when_closed(bool) override { return {}; }
+  Result<std::vector<ReminderCompletion>> completions() override {
+    return std::vector<ReminderCompletion>{};
+  }
+  Result<void> completion_done(const std::string&) override { return {}; }
 
  private:
   std::shared_ptr<SlowWriter> writer_;

@@ -15,15 +15,15 @@ std::string facility_of(const std::string& key) {
   return key.substr(7, key.find('|') - 7);
 }
 
-TEST(AppAllowlist, HoldsExactly142KeysWithTheFacilityCounts) {
+TEST(AppAllowlist, HoldsExactly145KeysWithTheFacilityCounts) {
   const CommandTable table = app_allowlist(quoma::native_command_names());
-  EXPECT_EQ(table.size(), 142u);
+  EXPECT_EQ(table.size(), 145u);
 
   std::map<std::string, int> counts;
   for (const auto& [key, grants] : table) ++counts[facility_of(key)];
   const std::map<std::string, int> expected = {
-      {"", 16},         {"app", 8},       {"event", 4}, {"image", 5},         {"menu", 22},
-      {"path", 8},      {"resources", 1}, {"tray", 12}, {"webview", 4},       {"window", 31},
+      {"", 18},         {"app", 8},       {"event", 4}, {"image", 5},         {"menu", 22},
+      {"path", 8},      {"resources", 1}, {"tray", 12}, {"webview", 4},       {"window", 32},
       {"deep-link", 1}, {"dialog", 2},    {"fs", 5},    {"notification", 16}, {"opener", 1},
       {"os", 2},        {"updater", 4},
   };
@@ -74,7 +74,7 @@ TEST(AppPermissionAuthority, HasTheAppManifestAnEmptyDenylistAndTheOpenerScopeOn
 
 TEST(AppManifest, HoldsAnAllowAndADenyPermissionPerCommand) {
   const PermissionManifest manifest = app_manifest(quoma::native_command_names());
-  EXPECT_EQ(manifest.permissions.size(), 32u);
+  EXPECT_EQ(manifest.permissions.size(), 36u);
   EXPECT_FALSE(manifest.default_bundle.has_value());
   EXPECT_TRUE(manifest.bundles.empty());
   EXPECT_FALSE(manifest.global_scope_schema.has_value());

@@ -40,18 +40,20 @@ struct ShownCall {
   std::string summary;
   std::string body;
   bool default_action;
+  std::vector<platform::NotificationAction> buttons;
 };
 
 class FakeNotifier final : public platform::Notifier {
  public:
   platform::ServerPresence presence() override { return server_presence; }
-  std::optional<platform::ShownNotification> notify(const std::string& summary,
-                                                    const std::string& body,
-                                                    bool default_action) override {
-    shown.push_back({summary, body, default_action});
+  std::optional<platform::ShownNotification> notify(
+      const std::string& summary, const std::string& body, bool default_action,
+      const std::vector<platform::NotificationAction>& buttons = {}) override {
+    shown.push_back({summary, body, default_action, buttons});
     if (refuse_notify) return std::nullopt;
     return platform::ShownNotification{server, next_id++};
   }
+  bool shows_buttons() override { return buttons_shown; }
   platform::CloseOutcome close(const platform::ShownNotification& notification) override {
     closed.push_back(notification);
     return closed.size() > static_cast<std::size_t>(close_failures_after)
@@ -67,6 +69,7 @@ class FakeNotifier final : public platform::Notifier {
   std::string server = ":1.7";
   std::uint32_t next_id = 1;
   bool refuse_notify = false;
+  bool buttons_shown = true;
   int close_failures_after = 1 << 30;  // closes that succeed before each further one fails
   std::vector<ShownCall> shown;
   std::vector<platform::ShownNotification> closed;

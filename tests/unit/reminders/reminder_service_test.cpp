@@ -219,5 +219,24 @@ TEST_F(ReminderServiceTest, ClearDeliveredFailures) {
   EXPECT_EQ(service.clear_delivered().error(), ErrorCode::notification_clear_failed);
 }
 
+TEST_F(ReminderServiceTest, CompletionsAreListedUntilDone) {
+  store.state.completions = {{":1.7/3", "item/a1"}, {":1.7/4", "shared/w:1/item/b2"}};
+  auto listed = service.completions();
+  ASSERT_TRUE(listed.ok());
+  ASSERT_EQ(listed.value().size(), 2u);
+  EXPECT_EQ(listed.value()[1].id, ":1.7/4");
+  EXPECT_EQ(listed.value()[1].target, "shared/w:1/item/b2");
+
+  ASSERT_TRUE(service.completion_done(":1.7/3").ok());
+  ASSERT_TRUE(service.completion_done(":1.7/3").ok()) << "done twice is still done";
+  ASSERT_EQ(store.state.completions.size(), 1u);
+  EXPECT_EQ(store.state.completions[0].id, ":1.7/4");
+
+  store.fail_saves_after = store.saves;
+  EXPECT_EQ(service.completion_done(":1.7/4").error(), ErrorCode::notification_cancel_failed);
+  store.unreadable = true;
+  EXPECT_EQ(service.completions().error(), ErrorCode::notification_read_failed);
+}
+
 }  // namespace
 }  // namespace quoma::reminders

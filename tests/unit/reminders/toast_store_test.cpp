@@ -43,6 +43,7 @@ ToastState sample_state() {
   state.scheduled.push_back({"0123456789abcdef", "other", "x", -5, "", "", std::nullopt});
   state.delivered.push_back({{":1.42", 4294967295u}, std::string("corvane-quoma://item/b")});
   state.delivered.push_back({{":1.43", 1}, std::nullopt, true});
+  state.completions.push_back({":1.42/7", "shared/w:1/item/a1"});
   return state;
 }
 
@@ -65,6 +66,7 @@ TEST_F(FileToastStoreTest, AbsentFileIsAnEmptyStateAndSavesRoundTrip) {
   EXPECT_FALSE(back.delivered[1].launch.has_value());
   EXPECT_FALSE(back.delivered[0].by_agent);
   EXPECT_TRUE(back.delivered[1].by_agent);
+  EXPECT_EQ(back.completions, state.completions);
 
   EXPECT_EQ(mode_of(folder), 0700u);
   EXPECT_EQ(mode_of(folder / "toasts.json"), 0600u);
@@ -133,10 +135,15 @@ TEST(ToastStateText, RefusesOtherShapes) {
                            "\"notification\":1,\"agent\":\"yes\"}]}",
                            "{\"version\":1,\"scheduled\":[{\"id\":\"a\",\"group\":\"g\","
                            "\"remoteId\":\"r\",\"atMs\":1.5,"
-                           "\"xml\":\"\",\"title\":\"\"}],\"delivered\":[]}"}) {
+                           "\"xml\":\"\",\"title\":\"\"}],\"delivered\":[]}",
+                           "{\"version\":1,\"scheduled\":[],\"delivered\":[],\"completions\":{}}",
+                           "{\"version\":1,\"scheduled\":[],\"delivered\":[],"
+                           "\"completions\":[{\"id\":\"a\"}]}"}) {
     EXPECT_FALSE(parse_toast_state(text).has_value()) << text;
   }
   EXPECT_TRUE(parse_toast_state("{\"version\":1,\"scheduled\":[],\"delivered\":[]}").has_value());
+  // A state without completions is written as before, so an older program still reads it.
+  EXPECT_EQ(serialize_toast_state(ToastState{}).find("completions"), std::string::npos);
 }
 
 }  // namespace

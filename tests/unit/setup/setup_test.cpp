@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <vector>
+
+#include "src/framework/window.hpp"
+#include "tests/support/temporary_folder.hpp"
 
 namespace quoma {
 namespace {
@@ -20,13 +25,16 @@ class FakeSetupHost final : public SetupHost {
   std::string dialog_title, dialog_text;
   std::ostringstream errors;
   bool handler_given = false;
+  std::filesystem::path base = "/base";
+  bool dark = false;
+  std::string window_background;
 
   std::optional<framework::WindowSpec> main_window() override {
     framework::WindowSpec spec;
     spec.label = "main";
     return spec;
   }
-  std::optional<std::filesystem::path> data_base() override { return "/base"; }
+  std::optional<std::filesystem::path> data_base() override { return base; }
   IoStatus prepare_profile(const std::filesystem::path& legacy,
                            const std::filesystem::path& target) override {
     steps.push_back("profile " + legacy.string() + " -> " + target.string());
@@ -43,6 +51,7 @@ class FakeSetupHost final : public SetupHost {
                                           const std::filesystem::path& data_dir) override {
     steps.push_back("window " + spec.label);
     window_data_dir = data_dir;
+    window_background = spec.background;
     return window_result;
   }
   std::optional<std::string> register_shortcut(std::string_view accelerator,
@@ -55,6 +64,7 @@ class FakeSetupHost final : public SetupHost {
   framework::ShortcutHandler capture_handler() override {
     return [](framework::ShortcutState) {};
   }
+  bool prefers_dark() override { return dark; }
 };
 
 TEST(SetupAppTest, PreparesTheDataFolderThenBuildsTheWindowOnItThenRegistersTheShortcut) {
@@ -101,6 +111,41 @@ TEST(SetupAppTest, WindowFailureIsReturnedWithoutDialogOrShortcut) {
   EXPECT_EQ(host.steps.size(), 2u);
   EXPECT_EQ(host.dialog_text, "");
 }
+
+// The window opens in the colour its page last asked for, else in the desktop theme's page
+// colour, so that no toolkit grey or white shows before the first paint.
+struct BackgroundCase {
+  const char* name;
+  std::optional<std::string> kept;  // the file's content
+  bool dark;
+  const char* expected;
+};
+
+class SetupBackgroundTest : public ::testing::TestWithParam<BackgroundCase> {};
+
+TEST_P(SetupBackgroundTest, BuildsTheWindowInTheKeptOrTheDesktopColour) {
+  const BackgroundCase c = GetParam();
+  testing::TemporaryFolder folder("quoma-setup-background");
+  FakeSetupHost host;
+  host.base = folder.path();
+  host.dark = c.dark;
+  const auto data_dir = profile_paths(host.base).data;
+  if (c.kept) {
+    std::filesystem::create_directories(data_dir);
+    std::ofstream(framework::background_file(data_dir)) << *c.kept;
+  }
+  ASSERT_FALSE(setup_app(host).has_value());
+  EXPECT_EQ(host.window_background, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backgrounds, SetupBackgroundTest,
+    ::testing::Values(BackgroundCase{"LightDesktop", std::nullopt, false, "#ffffff"},
+                      BackgroundCase{"DarkDesktop", std::nullopt, true, "#18181b"},
+                      BackgroundCase{"KeptPaper", "#faf8f4", true, "#faf8f4"},
+                      BackgroundCase{"KeptDarkOnALightDesktop", "#18181b", false, "#18181b"},
+                      BackgroundCase{"MalformedKept", "red; }", true, "#18181b"}),
+    [](const ::testing::TestParamInfo<BackgroundCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace quoma
