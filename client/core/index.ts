@@ -206,6 +206,8 @@ export {
   updateItem,
 } from './ops/items';
 export type { ItemPatch, MutationOptions, NewItemInput } from './ops/items';
+export { itemWriter } from './ops/itemWriter';
+export type { ItemWriter, WriteOptions } from './ops/itemWriter';
 export {
   changeProjectWorkflow,
   completeProject,
@@ -279,6 +281,8 @@ export { useCommentsStore } from './stores/comments';
 export { useHeadingsStore } from './stores/headings';
 export { useItemsStore } from './stores/items';
 export type { ProjectProgress } from './stores/items';
+export { useItemWriter } from './stores/useItemWriter';
+export type { ScopedItemWriter } from './stores/useItemWriter';
 export { useProjectsStore } from './stores/projects';
 
 // Personal reminders, their feed and the host's toast schedule
@@ -427,6 +431,7 @@ export {
   closeScopeEngine,
   createScopeEngineRegistry,
   engineForScope,
+  engineOf,
   listScopeEngines,
 } from './accounts/scopeEngines';
 export type { EngineMaker, ScopeEngineRegistry } from './accounts/scopeEngines';

@@ -68,7 +68,7 @@ export { useRowHighlight } from './row/useRowHighlight';
 export { useListView } from './listView/useListView';
 export { viewOptions } from './listView/defaults';
 export type { ListViewState, ListViewCaps, DisplayProp } from './listView/types';
-export { storeItemOps, scopeItemOps } from './selection/itemListOps';
+export { itemListOps } from './selection/itemListOps';
 export type { Selection, SelectionOptions } from './selection/useSelection';
 export type { BulkDestination } from './selection/bulkActions';
 export const BulkBar = defineAsyncComponent(() => import('./selection/BulkBar.vue'));

@@ -4,7 +4,7 @@
  */
 
 import { createEngine } from '../createEngine';
-import type { AppEngine, EngineOptions } from '../engine/engine';
+import { getEngine, type AppEngine, type EngineOptions } from '../engine/engine';
 import { dbNameFor, workspaceAccountKey } from './accountKeys';
 
 export interface ScopeEngineRegistry {
@@ -50,4 +50,9 @@ export function listScopeEngines(): [string, AppEngine][] {
 
 export function closeScopeEngine(scopeId: string): void {
   pageRegistry.closeScopeEngine(scopeId);
+}
+
+/** The engine of a shared workspace, or the installed engine of the account's own database without one. */
+export function engineOf(scopeId: string | null | undefined): AppEngine {
+  return scopeId ? engineForScope(scopeId) : getEngine();
 }

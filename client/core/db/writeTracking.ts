@@ -21,6 +21,12 @@ export class WrittenRows {
   readonly ids = new Map<string, Set<string>>();
   /** Tables cleared or deleted by key range: their rows are not listed. */
   readonly replaced = new Set<string>();
+  /**
+   * Per table, a copy of each row as last put, while the table's writes were puts of at most
+   * KEPT_ROWS_LIMIT rows; a table with a deletion or a larger write is left out, its rows to be read.
+   */
+  readonly rows = new Map<string, Map<string, unknown>>();
+  private readonly unkept = new Set<string>();
 
   /** Every table written, replaced ones included. */
   get tables(): Set<string> {
@@ -42,8 +48,35 @@ export class WrittenRows {
 
   addReplaced(table: string): void {
     this.replaced.add(table);
+    this.forgetRows(table);
+  }
+
+  /** Keeps copies of the rows put, or forgets the table's rows when they are too many or not given. */
+  keepRows(table: string, keys: readonly unknown[], values: readonly unknown[] | undefined): void {
+    if (this.unkept.has(table)) return;
+    const kept = this.rows.get(table) ?? new Map<string, unknown>();
+    if (
+      values === undefined ||
+      values.length !== keys.length ||
+      kept.size + values.length > KEPT_ROWS_LIMIT
+    ) {
+      this.forgetRows(table);
+      return;
+    }
+    keys.forEach((key, index) => {
+      if (typeof key === 'string') kept.set(key, structuredClone(values[index]));
+    });
+    this.rows.set(table, kept);
+  }
+
+  private forgetRows(table: string): void {
+    this.unkept.add(table);
+    this.rows.delete(table);
   }
 }
+
+/** A write of more rows than this is not kept: its readers read the table in full anyway. */
+export const KEPT_ROWS_LIMIT = 1_000;
 
 function keysOf(request: DBCoreMutateRequest, response: DBCoreMutateResponse): readonly unknown[] {
   if (request.type === 'delete') return request.keys;
@@ -83,8 +116,13 @@ export class WriteTracker {
         const response = await table.mutate(request);
         if (this.open.size === 0) return response;
         for (const written of this.open) {
-          if (request.type === 'deleteRange') written.addReplaced(name);
-          else written.addKeys(name, keysOf(request, response));
+          if (request.type === 'deleteRange') {
+            written.addReplaced(name);
+            continue;
+          }
+          const keys = keysOf(request, response);
+          written.addKeys(name, keys);
+          written.keepRows(name, keys, request.type === 'delete' ? undefined : request.values);
         }
         return response;
       },

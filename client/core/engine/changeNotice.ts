@@ -18,11 +18,19 @@ export interface ChangeNotice {
   readonly source: ChangeSource;
   /** A table was replaced as a whole: the ids do not name every row that changed. */
   readonly reset: boolean;
+  /** Per table, every row the writer put there as it was written, where it knows them all. */
+  readonly rows?: ReadonlyMap<string, ReadonlyMap<string, unknown>>;
 }
 
 /** The notice for the rows a piece of work wrote. */
 export function changeNoticeOf(written: WrittenRows, source: ChangeSource): ChangeNotice {
-  return { tables: written.tables, ids: written.ids, source, reset: written.replaced.size > 0 };
+  return {
+    tables: written.tables,
+    ids: written.ids,
+    source,
+    reset: written.replaced.size > 0,
+    rows: written.rows,
+  };
 }
 
 /** A notice that the tables may have changed in any way. */

@@ -1,7 +1,7 @@
 /**
- * The command bus of one engine: applies a command and appends it to the
- * command log in one transaction, hands it to the activity recorder, keeps
- * the undo and redo stacks and tells the listeners.
+ * The command bus of one engine: reads what a command is built from,
+ * applies it, appends it to the command log and records its activity in one
+ * transaction, keeps the undo and redo stacks and tells the listeners.
  *
  * How operations use it: an operation (ops/) builds a Command of a kind that
  * the bus's handler registry knows (see handlers.ts), with the inverse that
@@ -177,12 +177,26 @@ export class CommandBus {
 
   /** Applies, logs, records and stacks the command; returns its ActionRecord. */
   dispatch(command: Command): Promise<ActionRecord> {
-    return this.ctx.runMutation(() => this.dispatchNow(command));
+    return this.ctx.runMutation(() => this.dispatchNow(() => command));
   }
 
-  /** Runs `build` (which reads the current rows) and dispatches its command, in one serialised job. */
-  dispatchPrepared(build: () => Promise<Command> | Command): Promise<ActionRecord> {
-    return this.ctx.runMutation(async () => this.dispatchNow(await build()));
+  /**
+   * Runs `build` (which reads the current rows) and dispatches its command, in one serialised job
+   * and one database transaction: the rows read are the rows replaced, and a failing build leaves
+   * nothing written. A build reads and writes only through the database while it runs (awaiting
+   * anything else would let the transaction commit under it). With `readFirst`, the build runs
+   * before the transaction opens, still in the same serialised job: for a build whose long walk of
+   * its own awaits would outlive the transaction.
+   */
+  dispatchPrepared(
+    build: () => Promise<Command> | Command,
+    options: { readFirst?: boolean } = {},
+  ): Promise<ActionRecord> {
+    return this.ctx.runMutation(async () => {
+      if (!options.readFirst) return this.dispatchNow(build);
+      const command = await build();
+      return this.dispatchNow(() => command);
+    });
   }
 
   /** Undoes the most recent operation of this bus; nothing when there is none. */
@@ -268,15 +282,18 @@ export class CommandBus {
     this.identity = source;
   }
 
-  private async dispatchNow(command: Command): Promise<ActionRecord> {
-    const record = this.stamp(checkedCommand(command));
+  private async dispatchNow(build: () => Promise<Command> | Command): Promise<ActionRecord> {
     const { db } = this.ctx;
-    const { written } = await db.writes.track(async () => {
-      await db.transaction('rw', db.tables, async () => {
-        await this.applyWrite(record.kind, record.payload, record.changedFields);
-        await this.ctx.actionLog.append(record);
+    const { written, value: record } = await db.writes.track(async () => {
+      // The rows read, the write with its outbox ticket, the log entry and the activity form one
+      // transaction; a failing recorder is reported and the command stands.
+      return db.transaction('rw', db.tables, async () => {
+        const made = this.stamp(checkedCommand(await build()));
+        await this.applyWrite(made.kind, made.payload, made.changedFields);
+        await this.ctx.actionLog.append(made);
+        await this.record(made);
+        return made;
       });
-      await this.record(record);
     });
     if (record.undoable !== false) {
       this.counters.branch += 1;

@@ -26,15 +26,23 @@ export function siblingKeyOf(fields: SiblingFields): string {
   return `${part(fields.projectId)}|${part(fields.areaId)}|${part(fields.parentId)}`;
 }
 
-/** The live items with the given sibling key, in no particular order. */
-export async function liveSiblings(ctx: EngineContext, fields: SiblingFields): Promise<Item[]> {
+/** Whether the item is a live sibling of the group the fields name. */
+function siblingTest(fields: SiblingFields): (item: Item) => boolean {
   const key = siblingKeyOf(fields);
-  const sameKey = (item: Item): boolean => isLive(item) && siblingKeyOf(item) === key;
+  return (item) => isLive(item) && siblingKeyOf(item) === key;
+}
+
+/**
+ * The live items with the given sibling key, in no particular order, read through the index of
+ * the group's parent, project or area; null for the loose items (none of the three), which no
+ * index holds together.
+ */
+function indexedSiblings(ctx: EngineContext, fields: SiblingFields): Promise<Item[]> | null {
   for (const index of ['parentId', 'projectId', 'areaId'] as const) {
     const value = part(fields[index]);
-    if (value !== '') return ctx.db.items.where(index).equals(value).filter(sameKey).toArray();
+    if (value !== '') return ctx.db.items.where(index).equals(value).filter(siblingTest(fields)).toArray();
   }
-  return ctx.db.items.filter(sameKey).toArray();
+  return null;
 }
 
 const reportedBadKeys = new Set<string>();
@@ -55,12 +63,27 @@ function orderOf(item: Item): string | null {
   return null;
 }
 
-/** The key that places an item after every live sibling ("V" when there is none). */
+/**
+ * The key that places an item after every live sibling ("V" when there is none). The loose items
+ * are walked down the order index from the top, so placing one reads the rows above the last of
+ * them, never the whole table.
+ */
 export async function appendedOrder(ctx: EngineContext, fields: SiblingFields): Promise<string> {
+  const siblings = indexedSiblings(ctx, fields);
   let last: string | null = null;
-  for (const sibling of await liveSiblings(ctx, fields)) {
-    const order = orderOf(sibling);
-    if (order !== null && (last === null || order > last)) last = order;
+  if (siblings === null) {
+    const isSibling = siblingTest(fields);
+    const top = await ctx.db.items
+      .orderBy('order')
+      .reverse()
+      .filter((item) => isSibling(item) && orderOf(item) !== null)
+      .first();
+    last = top?.order ?? null;
+  } else {
+    for (const sibling of await siblings) {
+      const order = orderOf(sibling);
+      if (order !== null && (last === null || order > last)) last = order;
+    }
   }
   return orderKeyBetween(last, null);
 }
@@ -72,15 +95,24 @@ export async function nextSiblingOrderAbove(
   key: string,
   exceptId: string,
 ): Promise<string | null> {
+  const siblings = indexedSiblings(ctx, fields);
+  if (siblings === null) {
+    const isSibling = siblingTest(fields);
+    const next = await ctx.db.items
+      .where('order')
+      .above(key)
+      .filter((item) => isSibling(item) && item.id !== exceptId && orderOf(item) !== null)
+      .first();
+    return next?.order ?? null;
+  }
   let next: string | null = null;
-  for (const sibling of await liveSiblings(ctx, fields)) {
+  for (const sibling of await siblings) {
     const order = orderOf(sibling);
     if (sibling.id === exceptId || order === null || order <= key) continue;
     if (next === null || order < next) next = order;
   }
   return next;
 }
-
 /** The workflow of a project, read even when deleted; "simple" without a project or a registered workflow. */
 export async function projectWorkflowId(
   ctx: EngineContext,

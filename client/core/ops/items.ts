@@ -151,8 +151,9 @@ async function patchedRow(ctx: EngineContext, stored: Item, patch: ItemPatch): P
 }
 
 /**
- * Reads the item in the write queue (failing with `operation` and the id
- * when there is none), builds the patch from it and dispatches the update.
+ * Reads the item in the write's own transaction (failing with `operation`
+ * and the id when there is none), builds the patch from it and dispatches
+ * the update.
  * Answers the row read back after the write, else the row as built.
  */
 async function patchItem(

@@ -313,57 +313,61 @@ export function removeRecord(
  */
 export async function restoreDeleted(engine: AppEngine, table: RecoveryTableName, id: string): Promise<void> {
   const { ctx, bus } = engine;
-  await bus.dispatchPrepared(async () => {
-    const collected: RecoveryEntry[] = [];
-    const visited = new Set<string>();
-    const path = new Set<string>();
-    /** Rows read already: the deletion group is read with one query per table. */
-    const known = new Map<string, SyncedRow>();
-    const rowOf = async (rowTable: RecoveryTableName, rowId: string): Promise<SyncedRow | undefined> =>
-      known.get(refKey(rowTable, rowId)) ?? (await repositoryOf(ctx, rowTable).get(rowId));
+  // The walk over owners awaits row by row, longer than a transaction stays open between reads.
+  await bus.dispatchPrepared(
+    async () => {
+      const collected: RecoveryEntry[] = [];
+      const visited = new Set<string>();
+      const path = new Set<string>();
+      /** Rows read already: the deletion group is read with one query per table. */
+      const known = new Map<string, SyncedRow>();
+      const rowOf = async (rowTable: RecoveryTableName, rowId: string): Promise<SyncedRow | undefined> =>
+        known.get(refKey(rowTable, rowId)) ?? (await repositoryOf(ctx, rowTable).get(rowId));
 
-    const visit = async (rowTable: RecoveryTableName, rowId: string): Promise<void> => {
-      const key = refKey(rowTable, rowId);
-      if (path.has(key)) throw new Error('Recovery hierarchy contains a cycle');
-      if (visited.has(key)) return;
-      const row = await rowOf(rowTable, rowId);
-      if (row === undefined) throw new Error('Recovery parent is missing');
-      path.add(key);
-      for (const [member, ownerTable] of OWNERS[rowTable]) {
-        const ownerId = hasOwn(row, member) ? row[member] : undefined;
-        if (typeof ownerId === 'string' && ownerId !== '') await visit(ownerTable, ownerId);
-      }
-      path.delete(key);
-      if (row.deletedAt) collected.push({ table: rowTable, row });
-      visited.add(key);
-    };
+      const visit = async (rowTable: RecoveryTableName, rowId: string): Promise<void> => {
+        const key = refKey(rowTable, rowId);
+        if (path.has(key)) throw new Error('Recovery hierarchy contains a cycle');
+        if (visited.has(key)) return;
+        const row = await rowOf(rowTable, rowId);
+        if (row === undefined) throw new Error('Recovery parent is missing');
+        path.add(key);
+        for (const [member, ownerTable] of OWNERS[rowTable]) {
+          const ownerId = hasOwn(row, member) ? row[member] : undefined;
+          if (typeof ownerId === 'string' && ownerId !== '') await visit(ownerTable, ownerId);
+        }
+        path.delete(key);
+        if (row.deletedAt) collected.push({ table: rowTable, row });
+        visited.add(key);
+      };
 
-    if (!isRecoveryTable(table)) throw new Error('Invalid recovery table');
-    await visit(table, id);
-    const target = await repositoryOf(ctx, table).get(id);
-    if (target?.deletedAt && target.deletionGroup) {
-      const groups: [RecoveryTableName, SyncedRow[]][] = [];
-      for (const groupTable of RECOVERY_TABLES) {
-        const rows = await ctx.db
-          .table<SyncedRow, string>(groupTable)
-          .where('deletedAt')
-          .equals(target.deletedAt)
-          .toArray();
-        const members = rows.filter((row) => row.deletionGroup === target.deletionGroup);
-        for (const row of members) known.set(refKey(groupTable, row.id), row);
-        groups.push([groupTable, members]);
+      if (!isRecoveryTable(table)) throw new Error('Invalid recovery table');
+      await visit(table, id);
+      const target = await repositoryOf(ctx, table).get(id);
+      if (target?.deletedAt && target.deletionGroup) {
+        const groups: [RecoveryTableName, SyncedRow[]][] = [];
+        for (const groupTable of RECOVERY_TABLES) {
+          const rows = await ctx.db
+            .table<SyncedRow, string>(groupTable)
+            .where('deletedAt')
+            .equals(target.deletedAt)
+            .toArray();
+          const members = rows.filter((row) => row.deletionGroup === target.deletionGroup);
+          for (const row of members) known.set(refKey(groupTable, row.id), row);
+          groups.push([groupTable, members]);
+        }
+        for (const [groupTable, members] of groups) {
+          for (const row of members) await visit(groupTable, row.id);
+        }
       }
-      for (const [groupTable, members] of groups) {
-        for (const row of members) await visit(groupTable, row.id);
-      }
-    }
-    const now = ctx.clock.nowIso();
-    const restored = collected.map(({ table: rowTable, row }) => {
-      const live = copyOwn(row);
-      for (const name of DELETION_MEMBERS) delete live[name];
-      setOwn(live, 'updatedAt', now);
-      return { table: rowTable, row: live };
-    });
-    return recoveryCommand(restored, collected);
-  });
+      const now = ctx.clock.nowIso();
+      const restored = collected.map(({ table: rowTable, row }) => {
+        const live = copyOwn(row);
+        for (const name of DELETION_MEMBERS) delete live[name];
+        setOwn(live, 'updatedAt', now);
+        return { table: rowTable, row: live };
+      });
+      return recoveryCommand(restored, collected);
+    },
+    { readFirst: true },
+  );
 }

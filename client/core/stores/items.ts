@@ -10,21 +10,7 @@ import { defineStore } from 'pinia';
 import { computed, shallowRef, watch, type ComputedRef, type ShallowRef } from 'vue';
 import { getEngine } from '../engine/engine';
 import type { Item } from '../model/records';
-import {
-  addReminder,
-  assignItem,
-  completeItem,
-  createItem,
-  removeItem,
-  removeReminder,
-  reorderItem,
-  scheduleItem,
-  setEvening,
-  setRecurrence,
-  setSomeday,
-  uncompleteItem,
-  updateItem,
-} from '../ops/items';
+import { itemWriter } from '../ops/itemWriter';
 import { ItemLists, type ItemListValues, type ListContext } from './itemLists';
 import { isTopLevelIn, momentOf } from '../kernel/predicates';
 import { todayKey } from '../text/dayChoices';
@@ -128,33 +114,6 @@ export const useItemsStore = defineStore('items', () => {
     openByArea,
     reload,
     refreshTime: refreshNow,
-    transaction: (): string => engine.ctx.ids.next(),
-    undo: () => engine.bus.undo(),
-    redo: () => engine.bus.redo(),
-    create: (input: Parameters<typeof createItem>[1], options?: Parameters<typeof createItem>[2]) =>
-      createItem(engine, input, options),
-    update: (id: string, patch: Partial<Item>, options?: Parameters<typeof updateItem>[3]) =>
-      updateItem(engine, id, patch, options),
-    complete: (id: string, order?: string, options?: Parameters<typeof completeItem>[3]) =>
-      completeItem(engine, id, order, options),
-    uncomplete: (id: string) => uncompleteItem(engine, id),
-    assign: (id: string, assigneeId: string | null, assignerId?: string | null) =>
-      assignItem(engine, id, assigneeId, assignerId),
-    schedule: (id: string, day: string | null, options?: Parameters<typeof scheduleItem>[3]) =>
-      scheduleItem(engine, id, day, options),
-    reorder: (id: string, before: string | null, after: string | null) =>
-      reorderItem(engine, id, before, after),
-    setSomeday: (id: string, flag: boolean, options?: Parameters<typeof setSomeday>[3]) =>
-      setSomeday(engine, id, flag, options),
-    setEvening: (id: string, flag: boolean, options?: Parameters<typeof setEvening>[3]) =>
-      setEvening(engine, id, flag, options),
-    setRecurrence: (
-      id: string,
-      rule: Parameters<typeof setRecurrence>[2],
-      options?: Parameters<typeof setRecurrence>[3],
-    ) => setRecurrence(engine, id, rule, options),
-    addReminder: (id: string, at: string) => addReminder(engine, id, at),
-    removeReminder: (id: string, reminderId: string) => removeReminder(engine, id, reminderId),
-    remove: (id: string, options?: Parameters<typeof removeItem>[2]) => removeItem(engine, id, options),
+    ...itemWriter(engine),
   };
 });

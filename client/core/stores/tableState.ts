@@ -1,7 +1,8 @@
 /**
  * The state every shared store keeps: the live rows of one table and a
  * loaded flag. After each change the engine's command bus reports for the
- * store's table, the store reads the written rows again (one bulk read) and
+ * store's table, the store takes the written rows from the notice (or, when
+ * the notice does not carry them all, reads them again in one bulk read) and
  * patches its list by id: changed rows replaced, deleted ones removed, new
  * ones inserted in the repository's order; the other rows keep their
  * objects. A notice that replaced the table, names too many rows, or comes
@@ -158,14 +159,19 @@ export function useTableState<T extends { id: string; deletedAt?: unknown }>(
   const keeper = options.keeper ?? plainRowKeeper(source.listOrder);
   let readAll = false;
   const wanted = new Set<string>();
+  // The rows the notices carried, as written: a patch whose rows are all here needs no read. A
+  // notice after them without its rows drops them, so a read never loses to an older copy.
+  const written = new Map<string, T>();
 
   const readAllRows = async (): Promise<void> => {
     const next = await source.all();
     rows.value = Object.freeze(keeper.replace(next));
     loaded.value = true;
   };
-  const readWanted = async (ids: readonly string[]): Promise<void> => {
-    const stored = await source.getMany(ids);
+  const readWanted = async (ids: readonly string[], known: ReadonlyMap<string, T>): Promise<void> => {
+    const stored = ids.every((id) => known.has(id))
+      ? ids.map((id) => known.get(id))
+      : await source.getMany(ids);
     const writes = ids.map((id, index) => {
       const row = stored[index];
       return { id, row: row !== undefined && isLive(row) ? row : undefined };
@@ -176,12 +182,14 @@ export function useTableState<T extends { id: string; deletedAt?: unknown }>(
   const refresh = coalesceRuns(async () => {
     const whole = readAll || !loaded.value || wanted.size > PATCH_LIMIT;
     const ids = [...wanted];
+    const known = new Map(written);
     readAll = false;
     wanted.clear();
+    written.clear();
     options.beforeRead?.();
     try {
       if (whole) await readAllRows();
-      else if (ids.length > 0) await readWanted(ids);
+      else if (ids.length > 0) await readWanted(ids, known);
     } catch (error) {
       // What this read should have brought is read in full next time.
       readAll = true;
@@ -197,6 +205,9 @@ export function useTableState<T extends { id: string; deletedAt?: unknown }>(
     if (changed === null) return;
     if (changed === 'all') readAll = true;
     else for (const id of changed) wanted.add(id);
+    const rowsOfTable = notice.rows?.get(source.tableName);
+    if (rowsOfTable === undefined || changed === 'all') written.clear();
+    else for (const [id, row] of rowsOfTable) written.set(id, row as T);
     reloadInBackground(refresh);
   };
   onScopeDispose(engine.bus.onChange(onChange));

@@ -42,6 +42,8 @@ export {
   openTestDatabase,
   uniqueDatabaseName,
 } from './fixtures/databases';
+export { countDatabaseWork } from './fixtures/databaseWork';
+export type { DatabaseWork } from './fixtures/databaseWork';
 export { createTestEngine, useTestEngines } from './fixtures/engines';
 export type { TestEngine, TestEngineOptions } from './fixtures/engines';
 export { readAllLists } from './fixtures/itemLists';

@@ -4,6 +4,7 @@ import {
   clearTransferStatus,
   deleteAttachment as deleteAttachmentRow,
   downloadBlob,
+  engineOf,
   scopeAttachmentService,
   setTransferStatus,
   useAttachmentService,
@@ -12,7 +13,6 @@ import {
   type AttachmentService,
   type AttachmentVariant,
 } from '@core';
-import { engineOf } from '../shared/scopeEngine';
 import { isImage, safeDownloadName } from './attachmentFiles';
 
 export interface AttachmentsSource {

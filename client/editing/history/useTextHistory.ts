@@ -1,7 +1,6 @@
 import { onBeforeUnmount, ref, shallowRef, watch, type Ref } from 'vue';
-import { restoreTextRevision, type Revision } from '@core';
+import { engineOf, restoreTextRevision, type Revision } from '@core';
 import { useI18n } from '@i18n';
-import { engineOf } from '../shared/scopeEngine';
 
 /** Revisions are listed newest first, this many more at a time. */
 export const HISTORY_PAGE = 20;

@@ -9,10 +9,18 @@ import { useToast } from '@shell';
 import { paintPage, resetPage } from '../testing/browserPage';
 
 const attachFile = vi.hoisted(() => vi.fn());
-vi.mock('@core', async (original) => ({
-  ...(await original<typeof import('@core')>()),
-  attachFile,
-}));
+vi.mock('@core', async (original) => {
+  const real = await original<typeof import('@core')>();
+  return {
+    ...real,
+    attachFile,
+    // The page's inline images are attached through its item writer: the same stand-in stores them.
+    useItemWriter: (...scope: Parameters<typeof real.useItemWriter>) => ({
+      ...real.useItemWriter(...scope),
+      attach: (file: Blob, parent: object) => attachFile(null, null, file, parent),
+    }),
+  };
+});
 
 const core = await import('@core');
 const { default: ItemPage } = await import('./ItemPage.vue');

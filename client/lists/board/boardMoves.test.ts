@@ -1,11 +1,11 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { getEngine, useItemsStore, type Item } from '@core';
+import { useItemsStore, type Item } from '@core';
 import { makeItem, useStoreEngines } from '@core/testing';
 import { useI18n } from '@i18n';
 import { useToast } from '@shell';
 import { listGroupKey } from '../listView/applyListView';
 import type { ListGroupBy } from '../listView/types';
-import { storeItemOps } from '../selection/itemListOps';
+import { useOwnListOps } from '../selection/useOwnListOps';
 import { applyBoardDrop, type BoardDrop } from './boardMoves';
 
 const { t, setLocale } = useI18n();
@@ -22,7 +22,7 @@ async function board(groupBy: ListGroupBy, rows: Item[], keys: string[], extra =
   await engine.ctx.items.putMany(rows);
   const store = useItemsStore();
   await store.reload();
-  const ops = storeItemOps(store, getEngine());
+  const ops = useOwnListOps();
   const columns = () =>
     keys.map((key) => ({
       key,
@@ -140,7 +140,7 @@ describe('board drops', () => {
     ];
     const { read } = await board('priority', rows, ['high', 'low']);
     const store = useItemsStore();
-    const ops = storeItemOps(store, getEngine());
+    const ops = useOwnListOps();
     const columns = [
       { key: 'high', items: [store.byId.get('a')!] },
       { key: 'low', items: [store.byId.get('x')!, store.byId.get('c')!] },
@@ -172,7 +172,7 @@ describe('board drops', () => {
           { key: '', items: [store.byId.get('a')!] },
           { key: 'h1', items: [store.byId.get('b')!] },
         ],
-        ops: storeItemOps(store, getEngine()),
+        ops: useOwnListOps(),
         t,
         keyOf: (item) => item.headingId ?? '',
         projectArea: () => null,

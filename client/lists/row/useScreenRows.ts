@@ -4,11 +4,12 @@
  * row's sheet; moving on reorders where the list allows it).
  */
 import { computed, type Ref } from 'vue';
-import { getEngine, useItemsStore } from '@core';
+import { useItemsStore } from '@core';
 import { useTouchReorder, type TouchReorder, type TouchReorderOptions } from '@shell';
 import type { RowDrop } from '../dnd/dropRules';
 import type { RowCellEvents } from '../itemList/ListRowCell.vue';
-import { storeItemOps, type ItemListOps } from '../selection/itemListOps';
+import type { ItemListOps } from '../selection/itemListOps';
+import { useOwnListOps } from '../selection/useOwnListOps';
 import { useSelection, type Selection } from '../selection/useSelection';
 import { useItemActionSheet } from './useItemActionSheet';
 import { useSwipeSchedule, type SwipeSchedulePopup } from './useSwipeSchedule';
@@ -44,8 +45,8 @@ export interface ScreenRows {
 
 export function useScreenRows(options: ScreenRowsOptions): ScreenRows {
   const items = useItemsStore();
-  const storeOps = options.ops ? null : storeItemOps(items, getEngine());
-  const ops = options.ops ?? (() => storeOps!);
+  const ownOps = options.ops ? null : useOwnListOps();
+  const ops = options.ops ?? (() => ownOps!);
   const sheet = useItemActionSheet();
   const selection = useSelection({
     order: options.order,

@@ -1,7 +1,8 @@
-import { useItemsStore } from '@core';
+import { itemWriter, useItemsStore } from '@core';
 import { makeItem, useStoreEngines } from '@core/testing';
 import { describe, expect, it } from 'vitest';
-import { scopeItemOps, storeItemOps, type ItemListOps } from './itemListOps';
+import { itemListOps, type ItemListOps } from './itemListOps';
+import { useOwnListOps } from './useOwnListOps';
 
 const storeEngine = useStoreEngines();
 
@@ -12,7 +13,10 @@ async function opsOver(
   await engine.ctx.items.putMany([makeItem('a', { order: 'B' }), makeItem('b', { order: 'D' })]);
   const items = useItemsStore();
   await items.reload();
-  const ops = kind === 'store' ? storeItemOps(items, engine) : scopeItemOps(engine, () => items.items);
+  const ops =
+    kind === 'store'
+      ? useOwnListOps()
+      : itemListOps(itemWriter(engine), (id) => items.items.find((item) => item.id === id));
   return { ops, read: (id) => engine.ctx.items.get(id) };
 }
 

@@ -2,12 +2,12 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { defineComponent, h, nextTick } from 'vue';
 import { cleanup, render } from '@testing-library/vue';
-import { getEngine, useItemsStore, type Item } from '@core';
+import { useItemsStore, type Item } from '@core';
 import { makeItem, makeProject, useStoreEngines, type TestEngine } from '@core/testing';
 import { useTriageMode } from '@editing';
 import { useI18n } from '@i18n';
 import { useToast } from '@shell';
-import { storeItemOps } from './itemListOps';
+import { useOwnListOps } from './useOwnListOps';
 import { useSelection, type Selection } from './useSelection';
 
 const { t, setLocale } = useI18n();
@@ -33,7 +33,7 @@ async function setUp(rows: Item[] = IDS.map((id, n) => makeItem(id, { order: `M$
   await engine.ctx.items.putMany(rows);
   const store = useItemsStore();
   await store.reload();
-  const ops = storeItemOps(store, getEngine());
+  const ops = useOwnListOps();
   let selection!: Selection;
   const Host = defineComponent({
     setup() {

@@ -2,7 +2,7 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/vue';
 import { defineComponent, h, ref } from 'vue';
-import { useItemsStore, usePlatform, type ItemLink } from '@core';
+import { closeScopeEngine, engineForScope, useItemsStore, usePlatform, type ItemLink } from '@core';
 import { makeItem, useStoreEngines } from '@core/testing';
 import { useI18n } from '@i18n';
 import LinksSection from './LinksSection.vue';
@@ -96,5 +96,24 @@ describe('LinksSection', () => {
     await mount([{ uri: 'https://www.example.test/page', title: 'Price list' }]);
     await fireEvent.click(screen.getByRole('link', { name: 'Price list' }));
     expect(openExternal).toHaveBeenCalledWith('https://www.example.test/page');
+  });
+
+  it("writes a shared workspace's item to that workspace's database alone", async () => {
+    const own = storeEngine();
+    const scopeId = `w-links-${Date.now()}`;
+    const shared = engineForScope(scopeId);
+    try {
+      await own.ctx.items.put(makeItem('a'));
+      const item = makeItem('a', { links: [{ uri: 'https://a.test/' }] });
+      await shared.ctx.items.put(item);
+      render(LinksSection, { props: { item, scopeId } });
+      await fireEvent.click(screen.getByRole('button', { name: t('itemDetail.linkRemove') }));
+      await waitFor(async () => expect((await shared.ctx.items.get('a'))?.links).toEqual([]));
+      expect((await own.ctx.items.get('a'))?.links).toBeUndefined();
+      await shared.bus.undo();
+      expect((await shared.ctx.items.get('a'))?.links).toEqual([{ uri: 'https://a.test/' }]);
+    } finally {
+      closeScopeEngine(scopeId);
+    }
   });
 });

@@ -1,0 +1,82 @@
+import { describe, expect, it } from 'vitest';
+import type { AppEngine } from '../engine/engine';
+import { countDatabaseWork, type DatabaseWork } from '../testing/fixtures/databaseWork';
+import { useTestEngines } from '../testing/fixtures/engines';
+import { makeArea, makeItem, makeProject } from '../testing/fixtures/rows';
+import { completeItem, createItem, scheduleItem, updateItem } from './items';
+import { removeRecords, restoreDeleted } from './recovery';
+
+const engines = useTestEngines();
+
+/** A test engine whose database work is counted from its first open. */
+function countedEngine(): { engine: AppEngine; work: DatabaseWork } {
+  const engine = engines();
+  return { engine, work: countDatabaseWork(engine.ctx.db) };
+}
+
+const writes = (work: DatabaseWork) => work.transactions.filter((entry) => entry.mode === 'readwrite');
+
+describe('one transaction per command', () => {
+  it.each([
+    ['an update', (engine: AppEngine) => updateItem(engine, 'a', { title: 'renamed' })],
+    ['a new day', (engine: AppEngine) => scheduleItem(engine, 'a', '2026-05-01')],
+    ['a completion', (engine: AppEngine) => completeItem(engine, 'a')],
+    ['a creation in the inbox', (engine: AppEngine) => createItem(engine, { title: 'new' })],
+  ])('%s reads, writes, logs and records its activity in one transaction', async (_name, run) => {
+    const { engine, work } = countedEngine();
+    await engine.ctx.items.put(makeItem('a', { title: 'first' }));
+    work.reset();
+
+    await run(engine);
+
+    expect(writes(work)).toHaveLength(1);
+    expect(writes(work)[0]!.tables).toEqual(
+      expect.arrayContaining(['items', 'actions', 'activity', 'syncOutbox']),
+    );
+    // Nothing is read before the write's own transaction: a read-back after it is all that may follow.
+    expect(work.transactions.indexOf(writes(work)[0]!)).toBe(0);
+    expect(work.transactions.length).toBeLessThanOrEqual(2);
+    expect(await engine.ctx.db.activity.count()).toBe(1);
+  });
+
+  it('undoes and redoes a command in one transaction each', async () => {
+    const { engine, work } = countedEngine();
+    await engine.ctx.items.put(makeItem('a'));
+    await updateItem(engine, 'a', { title: 'renamed' });
+    work.reset();
+    await engine.bus.undo();
+    expect(writes(work)).toHaveLength(1);
+    work.reset();
+    await engine.bus.redo();
+    expect(writes(work)).toHaveLength(1);
+    expect((await engine.ctx.items.get('a'))?.title).toBe('renamed');
+  });
+
+  it('deletes a subtree of 300 rows in one transaction and restores it in one write', async () => {
+    const { engine, work } = countedEngine();
+    await engine.ctx.areas.put(makeArea('home'));
+    await engine.ctx.projects.put(makeProject('p', { areaId: 'home' }));
+    await engine.ctx.items.putMany(
+      Array.from({ length: 300 }, (_, index) => makeItem(`i${index}`, { projectId: 'p', areaId: 'home' })),
+    );
+    work.reset();
+    await removeRecords(engine, [{ table: 'areas', id: 'home' }]);
+    expect(writes(work)).toHaveLength(1);
+    expect(await engine.ctx.db.items.filter((item) => typeof item.deletedAt === 'string').count()).toBe(300);
+    work.reset();
+    await restoreDeleted(engine, 'areas', 'home');
+    expect(writes(work)).toHaveLength(1);
+    expect(await engine.ctx.db.items.filter((item) => typeof item.deletedAt === 'string').count()).toBe(0);
+  });
+
+  it('leaves nothing written when the build fails after reading', async () => {
+    const { engine, work } = countedEngine();
+    await engine.ctx.items.put(makeItem('a'));
+    work.reset();
+    await expect(updateItem(engine, 'missing', { title: 'x' })).rejects.toThrow(
+      'updateItem: no item missing',
+    );
+    expect(await engine.ctx.db.actions.count()).toBe(0);
+    expect(engine.bus.canUndo).toBe(false);
+  });
+});
