@@ -155,3 +155,4 @@ export {
 export type { ChipLabels, ComposerPick, WhenChip, WhenChipIcon, WhenStripId } from './composer/handPick';
 /** The item page, a separate chunk loaded when the route is first entered. */
 export const loadItemPage = () => import('./screens/ItemPage.vue');
+export { leaveItemPage } from './itemPage/itemPage';

@@ -77,7 +77,54 @@ const localInstant = (driver: FlowDriver, offset: number, hours: number) =>
     hours,
   );
 
+/** The path the page shows, without its query. */
+const pathOf = async (driver: FlowDriver) => new URL(await driver.url()).pathname;
+
+/** Waits until the page shows `path`. */
+const reachPath = (driver: FlowDriver, path: string, what: string) =>
+  waitFor(what, async () => (await pathOf(driver)) === path);
+
+/** The Inbox's row in the sidebar or on the phone's Home. */
+const inboxRow = `return document.querySelector('[data-nav-id="inbox"]');`;
+
+/** Whether a field of the page holds the title `args[0]`. */
+const titleShown = `const [title] = args; return [...document.querySelectorAll('textarea, input')].some((field) => field.value === title);`;
+
+/** The phone top bar's back chevron. */
+const backChevron = `return document.querySelector('button[aria-label="Back"]');`;
+
 export const LIST_FLOWS: Flow[] = [
+  {
+    name: 'Escape closes the item page back to its list; on a phone the back chevron steps back through the screens to Home',
+    async run(driver) {
+      await driver.open('/');
+      await driver.run(`await seedItems([{ id: 'esc-1', title: 'Water the plants', inbox: true }]); return null;`);
+      await driver.click(inboxRow);
+      await reachPath(driver, '/inbox', 'the Inbox from the sidebar');
+      await waitFor('the row in the Inbox', () => rowShown(driver, 'esc-1'));
+      await focusRowAndWait(driver, 'esc-1');
+      await driver.press('Enter');
+      await reachPath(driver, '/item/esc-1', 'the item page open');
+      await waitFor('the item page drawn', () => driver.run<boolean>(titleShown, 'Water the plants'));
+      await driver.run(`document.activeElement?.blur(); return null;`);
+      await driver.press('Escape');
+      await reachPath(driver, '/inbox', 'Escape back to the Inbox');
+      await waitFor('the row shown again', () => rowShown(driver, 'esc-1'));
+
+      await driver.resize(390, 844);
+      await driver.open('/home');
+      await driver.click(inboxRow);
+      await reachPath(driver, '/inbox', 'the Inbox from Home');
+      await waitFor('the row on the phone', () => rowShown(driver, 'esc-1'));
+      await focusRowAndWait(driver, 'esc-1');
+      await driver.press('Enter');
+      await reachPath(driver, '/item/esc-1', 'the item page on the phone');
+      await driver.click(backChevron);
+      await reachPath(driver, '/inbox', 'the back chevron returning to the Inbox');
+      await driver.click(backChevron);
+      await reachPath(driver, '/home', 'the back chevron returning Home');
+    },
+  },
   {
     name: 'keyboard on the rows: arrows, T, E, S, D, Space; "?" shows the shortcuts and Escape closes them',
     async run(driver) {

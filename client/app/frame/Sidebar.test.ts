@@ -87,6 +87,14 @@ describe('Sidebar', () => {
     expect(router.currentRoute.value.path).toBe('/area/home');
   });
 
+  it('marks no row current on a tag screen, and Today again on Today', async () => {
+    const { wrapper, router } = await mountSidebar('/tag/work');
+    expect(wrapper.findAll('[aria-current="page"]')).toHaveLength(0);
+    await router.push('/today');
+    await flushPromises();
+    expect(wrapper.get('[data-nav-id="today"]').attributes('aria-current')).toBe('page');
+  });
+
   type SidebarWrapper = Awaited<ReturnType<typeof mountSidebar>>['wrapper'];
   it.each([
     ['the search row', 0, (w: SidebarWrapper) => w.findAll('button')[0]!],

@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { useI18n } from '@i18n';
+import { commandFace } from '@shell';
 import {
   sectionAddContext,
   sectionMenu,
@@ -61,6 +62,17 @@ describe('section menus', () => {
       lines: [],
       place: { inbox: true, projectId: null, areaId: null },
     });
+  });
+
+  it('shows the names, icons and keys of the table of commands', () => {
+    const [newTask, brainDump, , customize] = sectionMenu('inbox', actions());
+    expect(newTask).toMatchObject({ label: t('quickAdd.new'), icon: commandFace('quick-add').icon });
+    expect(brainDump).toMatchObject({ label: t('brainDump.open'), icon: commandFace('brain-dump').icon });
+    expect(brainDump!.shortcut).toMatch(/^(Shift\+N|⇧N)$/);
+    expect(customize).toMatchObject({ label: t('sidebarMenu.customize') });
+    const [newProject, newArea] = sidebarBackgroundMenu(actions());
+    expect(newProject).toMatchObject({ label: t('nav.newProject'), icon: commandFace('new-project').icon });
+    expect(newArea).toMatchObject({ label: t('nav.newArea'), icon: commandFace('new-area').icon });
   });
 
   it.each([

@@ -2,18 +2,10 @@
  * The sidebar's right-click menus: the menu of a section row and the menu of the sidebar's empty
  * space, as menu entries over the overlay, section and navigation actions they call.
  */
-import {
-  PhBrain,
-  PhCirclesFour,
-  PhEyeSlash,
-  PhFolderSimplePlus,
-  PhPlus,
-  PhSlidersHorizontal,
-} from '@phosphor-icons/vue';
 import { addDaysToKey, localDateKey } from '@core';
 import type { TextFunction } from '@i18n';
 import type { MenuNode } from '@ui';
-import { type AddContext, type BrainDumpSeed, shortcutLabel } from '@shell';
+import { type AddContext, type BrainDumpSeed, commandEntry } from '@shell';
 
 const HIDEABLE: ReadonlySet<string> = new Set(['upcoming', 'anytime', 'someday', 'logbook', 'trash']);
 
@@ -48,12 +40,7 @@ export interface SidebarMenuActions {
 }
 
 function customizeEntry(actions: SidebarMenuActions): MenuNode {
-  return {
-    id: 'customize',
-    label: actions.t('sidebarMenu.customize'),
-    icon: PhSlidersHorizontal,
-    run: actions.customize,
-  };
+  return commandEntry('customize-sections', actions.t, { id: 'customize', run: actions.customize });
 }
 
 export function sectionMenu(id: string, actions: SidebarMenuActions): MenuNode[] {
@@ -61,27 +48,17 @@ export function sectionMenu(id: string, actions: SidebarMenuActions): MenuNode[]
   const nodes: MenuNode[] = [];
   const context = sectionAddContext(id, actions.now());
   if (context)
-    nodes.push({
-      id: 'new-task',
-      label: t('quickAdd.new'),
-      icon: PhPlus,
-      run: () => actions.openQuickAdd(context),
-    });
+    nodes.push(commandEntry('quick-add', t, { id: 'new-task', run: () => actions.openQuickAdd(context) }));
   if (id === 'inbox')
-    nodes.push({
-      id: 'brain-dump',
-      label: t('brainDump.open'),
-      icon: PhBrain,
-      shortcut: shortcutLabel('N', ['shift']),
-      run: () => actions.openBrainDump({ lines: [], place: { inbox: true, projectId: null, areaId: null } }),
-    });
+    nodes.push(
+      commandEntry('brain-dump', t, {
+        withKeys: true,
+        run: () =>
+          actions.openBrainDump({ lines: [], place: { inbox: true, projectId: null, areaId: null } }),
+      }),
+    );
   if (HIDEABLE.has(id))
-    nodes.push({
-      id: 'hide',
-      label: t('sidebarMenu.hide'),
-      icon: PhEyeSlash,
-      run: () => actions.hideSection(id),
-    });
+    nodes.push(commandEntry('hide-section', t, { id: 'hide', run: () => actions.hideSection(id) }));
   if (nodes.length > 0) nodes.push({ id: 'sep', separator: true });
   nodes.push(customizeEntry(actions));
   return nodes;
@@ -89,16 +66,8 @@ export function sectionMenu(id: string, actions: SidebarMenuActions): MenuNode[]
 
 export function sidebarBackgroundMenu(actions: SidebarMenuActions): MenuNode[] {
   const { t } = actions;
-  const nodes: MenuNode[] = [
-    {
-      id: 'new-project',
-      label: t('nav.newProject'),
-      icon: PhFolderSimplePlus,
-      run: actions.openCreateProject,
-    },
-  ];
-  if (actions.areasEnabled())
-    nodes.push({ id: 'new-area', label: t('nav.newArea'), icon: PhCirclesFour, run: actions.openCreateArea });
+  const nodes: MenuNode[] = [commandEntry('new-project', t, { run: actions.openCreateProject })];
+  if (actions.areasEnabled()) nodes.push(commandEntry('new-area', t, { run: actions.openCreateArea }));
   nodes.push({ id: 'sep', separator: true }, customizeEntry(actions));
   return nodes;
 }

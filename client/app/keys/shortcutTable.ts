@@ -1,12 +1,13 @@
 /**
- * The keys the shortcut help lists, in three groups. A key label that starts with "shortcuts." is
+ * The keys the shortcut help lists, in three groups: a view of the table of commands. A key label that starts with "shortcuts." is
  * a text key; "mod" and "shift" stand for the platform's modifier labels; any other label is shown
  * as written.
  */
 import type { TextKey, TextKeyInput } from '@i18n';
-import { isMacPlatform } from '@shell';
+import { isMacPlatform, type KeyLabel } from '@shell';
+import { type Command, COMMANDS, type HelpGroup } from '../commands/commandTable';
 
-export type KeyLabel = 'mod' | 'shift' | string;
+export type { KeyLabel } from '@shell';
 
 export interface ShortcutRow {
   keys: readonly KeyLabel[];
@@ -18,50 +19,23 @@ export interface ShortcutGroup {
   rows: readonly ShortcutRow[];
 }
 
-const row = (keys: readonly KeyLabel[], text: TextKey): ShortcutRow => ({ keys, text });
-
-export const SHORTCUT_GROUPS: readonly ShortcutGroup[] = [
-  {
-    title: 'shortcuts.everywhere',
-    rows: [
-      row(['mod', 'K'], 'shortcuts.commandPalette'),
-      row(['N'], 'shortcuts.newTask'),
-      row(['shift', 'N'], 'shortcuts.brainDump'),
-      row(['H'], 'shortcuts.newHeading'),
-      row(['mod', 'Enter'], 'shortcuts.newTaskDialog'),
-      row(['mod', 'Z'], 'shortcuts.undo'),
-      row(['mod', 'shift', 'Z'], 'shortcuts.redo'),
-      row(['?'], 'shortcuts.help'),
-      row(['Esc'], 'shortcuts.close'),
-    ],
-  },
-  {
-    title: 'shortcuts.inList',
-    rows: [
-      row(['↑', '↓'], 'shortcuts.moveBetween'),
-      row(['Enter'], 'shortcuts.open'),
-      row(['shortcuts.space'], 'shortcuts.complete'),
-      row(['T'], 'shortcuts.today'),
-      row(['E'], 'shortcuts.evening'),
-      row(['D'], 'shortcuts.date'),
-      row(['S'], 'shortcuts.someday'),
-      row(['Del'], 'shortcuts.delete'),
-      row(['mod', '↑', '↓'], 'shortcuts.reorder'),
-    ],
-  },
-  {
-    title: 'shortcuts.several',
-    rows: [
-      row(['mod', 'shortcuts.click'], 'shortcuts.select'),
-      row(['shift', 'shortcuts.click'], 'shortcuts.selectRange'),
-      row(['X'], 'shortcuts.selectCurrent'),
-      row(['shift', '↑', '↓'], 'shortcuts.selectExtend'),
-      row(['mod', 'A'], 'shortcuts.selectAll'),
-      row(['T', 'E', 'S', 'D', 'Del'], 'shortcuts.selectKeys'),
-      row(['Esc'], 'shortcuts.selectClear'),
-    ],
-  },
+const GROUP_TITLES: readonly [HelpGroup, TextKey][] = [
+  ['everywhere', 'shortcuts.everywhere'],
+  ['inList', 'shortcuts.inList'],
+  ['several', 'shortcuts.several'],
 ];
+
+/** The help's groups: the table's rows with keys, by group, in the table's order. */
+export function shortcutGroups(rows: readonly Command[]): ShortcutGroup[] {
+  return GROUP_TITLES.map(([group, title]) => ({
+    title,
+    rows: rows
+      .filter((row) => row.help === group && row.keys !== undefined)
+      .map((row) => ({ keys: row.keys ?? [], text: row.helpKey ?? row.labelKey })),
+  }));
+}
+
+export const SHORTCUT_GROUPS: readonly ShortcutGroup[] = shortcutGroups(COMMANDS);
 
 /** The label shown in a key cap: platform modifiers resolved, text keys translated. */
 export function keyCapLabel(

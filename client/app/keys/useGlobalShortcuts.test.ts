@@ -1,7 +1,13 @@
 // @vitest-environment happy-dom
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { reactive } from 'vue';
-import { createGlobalKeyHandler, layerAbovePaletteIn, type ShortcutOverlays } from './useGlobalShortcuts';
+import {
+  createGlobalKeyHandler,
+  layerAbovePaletteIn,
+  layerOpenIn,
+  type KeyRow,
+  type ShortcutOverlays,
+} from './useGlobalShortcuts';
 
 interface World {
   overlays: Partial<Omit<ShortcutOverlays, 'focus' | 'openQuickAdd' | 'openBrainDump'>> & {
@@ -10,10 +16,11 @@ interface World {
   route?: { name: string; id: string | null };
   composer?: boolean;
   layerAbove?: boolean;
+  layerOpen?: boolean;
   focusOn?: 'field' | 'button' | 'row' | 'main' | 'nested' | null;
 }
 
-function setup(world: World = { overlays: {} }) {
+function setup(world: World = { overlays: {} }, rows?: readonly KeyRow[]) {
   document.body.innerHTML = `
     <main tabindex="-1" id="main">
       <input id="field"><button id="button">b</button>
@@ -39,11 +46,13 @@ function setup(world: World = { overlays: {} }) {
     contextForCurrentRoute: vi.fn(() => ({ today: true })),
     requestHeadingDraft: vi.fn(),
     layerAbovePalette: () => world.layerAbove ?? false,
+    layerOpen: () => world.layerOpen ?? false,
+    leaveItemPage: vi.fn(),
     document,
   };
   const focusId = world.focusOn === undefined ? null : world.focusOn === 'row' ? 'row1' : world.focusOn;
   if (focusId) document.getElementById(focusId)?.focus();
-  const handle = createGlobalKeyHandler(deps);
+  const handle = createGlobalKeyHandler(deps, rows);
   const press = (init: KeyboardEventInit) => {
     const event = new KeyboardEvent('keydown', { cancelable: true, bubbles: true, ...init });
     Object.defineProperty(event, 'target', { value: document.activeElement ?? document.body });
@@ -283,6 +292,62 @@ describe('the global keys', () => {
     if (opened === 'quickAdd') expect(deps.overlays.openQuickAdd).toHaveBeenCalledWith({ today: true });
     expect(deps.overlays.openBrainDump).toHaveBeenCalledTimes(opened === 'brainDump' ? 1 : 0);
     if (opened === 'composer') expect(deps.openRegisteredComposer).toHaveBeenCalledTimes(1);
+  });
+
+  const onItem = { name: 'item', id: 'i1' };
+  it.each<[string, World, boolean]>([
+    ['on the item page', { overlays: {}, route: onItem }, true],
+    ['on the item page with a button focused', { overlays: {}, route: onItem, focusOn: 'button' }, true],
+    ["in the item page's title field", { overlays: {}, route: onItem, focusOn: 'field' }, false],
+    ['in its text', { overlays: {}, route: onItem, focusOn: 'nested' }, false],
+    ['while a menu or dialog over it is open', { overlays: {}, route: onItem, layerOpen: true }, false],
+    ['while Quick Add is open over it', { overlays: { quickAddOpen: true }, route: onItem }, false],
+    ['while the palette is open over it', { overlays: { commandOpen: true }, route: onItem }, false],
+    ['on a list', { overlays: {}, route: { name: 'inbox', id: null } }, false],
+  ])('Escape %s closes the item page: %s', (_case, world, closes) => {
+    const { deps, press } = setup(world);
+    expect(press({ key: 'Escape' }).defaultPrevented).toBe(closes);
+    expect(deps.leaveItemPage).toHaveBeenCalledTimes(closes ? 1 : 0);
+  });
+
+  it('leaves an Escape that a menu has already taken', () => {
+    const { deps } = setup({ overlays: {}, route: onItem });
+    const handle = createGlobalKeyHandler(deps);
+    const event = new KeyboardEvent('keydown', { key: 'Escape', cancelable: true });
+    event.preventDefault();
+    handle(event);
+    expect(deps.leaveItemPage).not.toHaveBeenCalled();
+  });
+
+  it('binds what a row of the table says: its keys, where it applies, and a run that declines', () => {
+    const ran: string[] = [];
+    const rows: KeyRow[] = [
+      { id: 'declines', keys: ['mod', 'J'], run: () => (ran.push('declines'), false) },
+      {
+        id: 'projects-only',
+        keys: ['mod', 'J'],
+        when: (route) => route.name === 'project',
+        run: () => void ran.push('projects-only'),
+      },
+      { id: 'any', keys: ['mod', 'J'], run: () => void ran.push('any') },
+      { id: 'listed', keys: ['mod', 'L'] },
+    ];
+    const { press } = setup({ overlays: {} }, rows);
+    expect(press({ key: 'о', code: 'KeyJ', ctrlKey: true }).defaultPrevented).toBe(true);
+    expect(ran).toEqual(['declines', 'any']);
+    expect(press({ key: 'j', code: 'KeyJ', ctrlKey: true, shiftKey: true }).defaultPrevented).toBe(false);
+    expect(press({ key: 'l', code: 'KeyL', ctrlKey: true }).defaultPrevented).toBe(false);
+    expect(ran).toEqual(['declines', 'any']);
+  });
+
+  it.each([
+    ['<div role="menu"></div>', true],
+    ['<div role="dialog"></div>', true],
+    ['<div role="listbox"></div>', true],
+    ['<main></main>', false],
+  ])('counts %s as a layer that takes its own Escape: %s', (html, expected) => {
+    document.body.innerHTML = html;
+    expect(layerOpenIn(document)).toBe(expected);
   });
 
   it.each([

@@ -1,129 +1,78 @@
 /**
- * The window's one key handler: the palette, undo and redo, the shortcut help, stepping into a
- * list, a new heading, the brain dump and a new item. It keeps no state; each key reads the overlay
- * state, the route and the focus as they are at that moment.
+ * The window's one key handler, bound from the table of commands: each key press runs the first
+ * row whose keys it is, where that row applies and may be reached. It keeps no state; each key
+ * reads the overlay state, the route and the focus as they are at that moment.
  */
-import { useRoute } from 'vue-router';
-import { openRegisteredComposer } from '@editing';
+import { useRoute, useRouter } from 'vue-router';
+import { leaveItemPage, openRegisteredComposer } from '@editing';
 import { useHeadingDraftRequest, useRouteAddContext } from '@lists';
-import {
-  type AddContext,
-  isTypingTarget,
-  keyMatches,
-  type Overlays,
-  redoLatest,
-  undoLatest,
-  useOverlays,
-} from '@shell';
+import { isTypingTarget, keyMatches, redoLatest, undoLatest, useNavigation, useOverlays } from '@shell';
+import { type Command, COMMANDS, type KeyContext, type ShortcutDependencies } from '../commands/commandTable';
 
-export type ShortcutOverlays = Pick<
-  Overlays,
-  | 'quickAddOpen'
-  | 'commandOpen'
-  | 'brainDumpOpen'
-  | 'shortcutsOpen'
-  | 'focus'
-  | 'openQuickAdd'
-  | 'openBrainDump'
->;
+export type { ShortcutDependencies, ShortcutOverlays } from '../commands/commandTable';
 
-export interface ShortcutDependencies {
-  overlays: ShortcutOverlays;
-  /** The current route's name and id parameter. */
-  route(): { name: unknown; id: string | null };
-  undoLatest(): Promise<void>;
-  redoLatest(): Promise<void>;
-  /** Opens the screen's inline composer; whether one opened. */
-  openRegisteredComposer(): boolean;
-  contextForCurrentRoute(): AddContext;
-  requestHeadingDraft(projectId: string): void;
-  /** Whether a layer that stands above the palette shows: a confirmation, an action sheet, the add card. */
-  layerAbovePalette(): boolean;
-  document: Pick<Document, 'activeElement' | 'body' | 'querySelectorAll'>;
-}
-
-const LIST_FOCUS_SELECTOR = 'main, [data-scroll-root], [data-list]';
-const ROW_SELECTOR = '.row[tabindex]';
 /** The layers drawn above the palette, found by their roles and marks. */
 const ABOVE_PALETTE_SELECTOR = '[role="alertdialog"], .action-sheet, [data-layer="fab-card"]';
+/** The layers that answer Escape themselves. */
+const OPEN_LAYER_SELECTOR =
+  '[role="dialog"], [role="alertdialog"], [role="menu"], [role="listbox"], .action-sheet, [data-layer="fab-card"]';
 
-function rejectUnawaited(promise: Promise<void>): void {
-  // Left to the page's handling of unhandled failures.
-  void promise;
+const NAMED_KEYS: Readonly<Record<string, string>> = {
+  '↑': 'ArrowUp',
+  '↓': 'ArrowDown',
+  Esc: 'Escape',
+  Del: 'Delete',
+};
+
+/** Whether the event is one of the row's keys, with the modifiers it names. */
+export function keysMatch(row: Pick<Command, 'keys' | 'loose' | 'matches'>, event: KeyboardEvent): boolean {
+  if (row.matches) return row.matches(event);
+  const labels = row.keys ?? [];
+  const loose = row.loose ?? [];
+  const held = { mod: event.ctrlKey || event.metaKey, shift: event.shiftKey, alt: event.altKey };
+  const wanted = { mod: labels.includes('mod'), shift: labels.includes('shift'), alt: false };
+  for (const modifier of ['mod', 'shift', 'alt'] as const) {
+    if (!loose.includes(modifier) && held[modifier] !== wanted[modifier]) return false;
+  }
+  const keys = labels.filter((label) => label !== 'mod' && label !== 'shift');
+  return keys.some((key) =>
+    key.length === 1 && /[a-z0-9]/i.test(key)
+      ? keyMatches(event, key)
+      : event.key === (NAMED_KEYS[key] ?? key),
+  );
 }
 
-export function createGlobalKeyHandler(deps: ShortcutDependencies): (event: KeyboardEvent) => void {
-  const { overlays } = deps;
-  return (event) => {
-    const mod = event.ctrlKey || event.metaKey;
-    const typing = isTypingTarget(event.target) || isTypingTarget(deps.document.activeElement);
+/** Whether something other than the page holds the keys: a field, or an overlay that answers its own. */
+function keysHeld(context: KeyContext): boolean {
+  const { overlays } = context;
+  return (
+    context.typing ||
+    overlays.commandOpen ||
+    overlays.focus.open ||
+    overlays.quickAddOpen ||
+    overlays.brainDumpOpen ||
+    overlays.shortcutsOpen
+  );
+}
 
-    if (mod && keyMatches(event, 'k')) {
+/** What the key handler reads of a row of the table. */
+export type KeyRow = Pick<Command, 'keys' | 'loose' | 'matches' | 'reach' | 'when' | 'run'> & { id: string };
+
+export function createGlobalKeyHandler(
+  deps: ShortcutDependencies,
+  rows: readonly KeyRow[] = COMMANDS,
+): (event: KeyboardEvent) => void {
+  const bound = rows.filter((row) => row.run !== undefined && row.keys !== undefined);
+  return (event) => {
+    const typing = isTypingTarget(event.target) || isTypingTarget(deps.document.activeElement);
+    const context: KeyContext = { ...deps, event, typing };
+    for (const row of bound) {
+      if (!keysMatch(row, event)) continue;
+      if (row.reach !== 'always' && keysHeld(context)) continue;
+      if (row.when && !row.when(deps.route())) continue;
+      if (row.run?.(context) === false) continue;
       event.preventDefault();
-      if (overlays.quickAddOpen) return;
-      if (!overlays.commandOpen && (overlays.focus.open || deps.layerAbovePalette())) return;
-      overlays.commandOpen = !overlays.commandOpen;
       return;
-    }
-    if (mod && keyMatches(event, 'z')) {
-      if (typing) return;
-      event.preventDefault();
-      if (overlays.quickAddOpen) return;
-      rejectUnawaited(event.shiftKey ? deps.redoLatest() : deps.undoLatest());
-      return;
-    }
-    if (overlays.commandOpen) return;
-    if (overlays.focus.open) {
-      if (event.key === 'Escape') {
-        event.preventDefault();
-        overlays.focus = { open: false, queue: [] };
-      }
-      return;
-    }
-    if (overlays.quickAddOpen || overlays.brainDumpOpen) return;
-    if (overlays.shortcutsOpen) {
-      if (event.key === 'Escape') {
-        event.preventDefault();
-        overlays.shortcutsOpen = false;
-      }
-      return;
-    }
-    if (typing) return;
-    if (event.key === '?') {
-      event.preventDefault();
-      overlays.shortcutsOpen = true;
-      return;
-    }
-    if ((event.key === 'ArrowDown' || event.key === 'ArrowUp') && !mod && !event.altKey) {
-      const active = deps.document.activeElement;
-      const resting = active === null || active === deps.document.body || active.matches(LIST_FOCUS_SELECTOR);
-      const rows = resting ? Array.from(deps.document.querySelectorAll<HTMLElement>(ROW_SELECTOR)) : [];
-      const row = event.key === 'ArrowDown' ? rows[0] : rows.at(-1);
-      if (row !== undefined) {
-        event.preventDefault();
-        row.focus();
-        row.scrollIntoView({ block: 'nearest' });
-        return;
-      }
-    }
-    if (!event.shiftKey && !mod && !event.altKey && keyMatches(event, 'h')) {
-      const { name, id } = deps.route();
-      if (name === 'project' && id !== null) {
-        event.preventDefault();
-        deps.requestHeadingDraft(id);
-        return;
-      }
-    }
-    if (event.shiftKey && !mod && !event.altKey && keyMatches(event, 'n')) {
-      event.preventDefault();
-      overlays.openBrainDump();
-      return;
-    }
-    const enter = mod && event.key === 'Enter';
-    if (keyMatches(event, 'n') || enter) {
-      event.preventDefault();
-      if (!enter && deps.openRegisteredComposer()) return;
-      overlays.openQuickAdd(deps.contextForCurrentRoute());
     }
   };
 }
@@ -133,9 +82,16 @@ export function layerAbovePaletteIn(root: Pick<Document, 'querySelector'>): bool
   return root.querySelector(ABOVE_PALETTE_SELECTOR) !== null;
 }
 
+/** Whether a dialog, menu or sheet is in the page. */
+export function layerOpenIn(root: Pick<Document, 'querySelector'>): boolean {
+  return root.querySelector(OPEN_LAYER_SELECTOR) !== null;
+}
+
 /** The page's key handler, over the page's overlays, route and databases; call in the root's setup. */
 export function useGlobalShortcuts(): (event: KeyboardEvent) => void {
   const route = useRoute();
+  const router = useRouter();
+  const { navigate } = useNavigation();
   const { contextForCurrentRoute } = useRouteAddContext();
   const headingDraft = useHeadingDraftRequest();
   return createGlobalKeyHandler({
@@ -150,6 +106,8 @@ export function useGlobalShortcuts(): (event: KeyboardEvent) => void {
     contextForCurrentRoute,
     requestHeadingDraft: headingDraft.request,
     layerAbovePalette: () => layerAbovePaletteIn(document),
+    layerOpen: () => layerOpenIn(document),
+    leaveItemPage: () => leaveItemPage(router, navigate),
     document,
   });
 }

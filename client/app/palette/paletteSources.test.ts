@@ -7,7 +7,7 @@ import {
   type PaletteActionDeps,
   type PaletteSourceData,
 } from './paletteSources';
-import { buildNavGroups } from '@shell';
+import { buildNavGroups, commandFace, type CommandId } from '@shell';
 
 const { t } = useI18n();
 const navItems = buildNavGroups(
@@ -108,6 +108,19 @@ describe('paletteActions', () => {
     const byId = new Map(paletteActions(deps).map((action) => [action.id, action]));
     for (const id of ['a:new', 'a:heading', 'a:today', 'a:undo']) byId.get(id)!.run();
     expect(order).toEqual(['close', 'quickAdd', 'close', 'heading p1', 'go today', 'close', 'undo', 'close']);
+  });
+
+  it.each<[string, CommandId, string]>([
+    ['a:new', 'quick-add', 'command.newItem'],
+    ['a:heading', 'new-heading', 'project.addHeading'],
+    ['a:braindump', 'brain-dump', 'command.brainDump'],
+    ['a:settings', 'open-settings', 'nav.settings'],
+    ['a:undo', 'undo', 'command.undo'],
+    ['a:shortcuts', 'help', 'shortcuts.title'],
+  ])('%s is the command %s of the table, named %s', (id, command, labelKey) => {
+    const actions = paletteActions(actionDeps({ routeName: 'project', projectId: 'p1' }));
+    const action = actions.find((candidate) => candidate.id === id);
+    expect(action).toMatchObject({ label: t(labelKey as never), icon: commandFace(command).icon });
   });
 });
 

@@ -4,22 +4,12 @@
  * kept per item record and extra text, so unchanged rows keep their folded texts between builds.
  */
 import { h, type FunctionalComponent } from 'vue';
-import {
-  PhArrowCounterClockwise,
-  PhBrain,
-  PhCheckSquare,
-  PhGear,
-  PhKeyboard,
-  PhPlus,
-  PhStack,
-  PhTextHOne,
-  PhUsersThree,
-} from '@phosphor-icons/vue';
+import { PhCheckSquare, PhPlus, PhStack, PhTextHOne, PhUsersThree } from '@phosphor-icons/vue';
 import { richTextToPlain, type Area, type Heading, type Item, type Project } from '@core';
 import { iconForType, itemTypeOf, OPEN_SQUARE_ICON, ProjectRing } from '@editing';
 import type { TextKey } from '@i18n';
 import type { PaletteCommand } from './rank';
-import { type NavRow, type NavTarget, type SettingsNavItem } from '@shell';
+import { commandFace, type CommandId, type NavRow, type NavTarget, type SettingsNavItem } from '@shell';
 
 type Translate = (key: TextKey) => string;
 
@@ -39,81 +29,61 @@ export interface PaletteActionDeps {
   undo(): void;
 }
 
+/** A palette entry for a command of the table: its id, name and icon. */
+function commandAction(id: CommandId, t: Translate, run: () => void): PaletteCommand {
+  const face = commandFace(id);
+  return { id: `a:${PALETTE_IDS[id] ?? id}`, label: t(face.labelKey), icon: face.icon ?? PhPlus, run };
+}
+
+/** The palette's own ids of the commands it offers, where they differ from the table's. */
+const PALETTE_IDS: Partial<Record<CommandId, string>> = {
+  'quick-add': 'new',
+  'new-heading': 'heading',
+  'brain-dump': 'braindump',
+  'open-settings': 'settings',
+  help: 'shortcuts',
+};
+
 export function paletteActions(deps: PaletteActionDeps): PaletteCommand[] {
   const { t } = deps;
-  const actions: PaletteCommand[] = [
-    {
-      id: 'a:new',
-      label: t('command.newItem'),
-      icon: PhPlus,
-      run: () => {
-        deps.close();
-        deps.quickAdd();
-      },
-    },
-  ];
+  const closeThen = (run: () => void) => () => {
+    deps.close();
+    run();
+  };
+  const thenClose = (run: () => void) => () => {
+    run();
+    deps.close();
+  };
+  const actions: PaletteCommand[] = [commandAction('quick-add', t, closeThen(deps.quickAdd))];
   const projectId = deps.projectId;
   if (deps.routeName === 'project' && projectId) {
-    actions.push({
-      id: 'a:heading',
-      label: t('project.addHeading'),
-      icon: PhTextHOne,
-      run: () => {
-        deps.close();
-        deps.requestHeading(projectId);
-      },
-    });
+    actions.push(
+      commandAction(
+        'new-heading',
+        t,
+        closeThen(() => deps.requestHeading(projectId)),
+      ),
+    );
   }
-  actions.push({
-    id: 'a:braindump',
-    label: t('command.brainDump'),
-    icon: PhBrain,
-    run: () => {
-      deps.close();
-      deps.brainDump();
-    },
-  });
+  actions.push(commandAction('brain-dump', t, closeThen(deps.brainDump)));
   for (const place of deps.navItems) {
     actions.push({
       id: `a:${place.id}`,
       label: t(`nav.${place.id}` as TextKey),
       icon: place.icon,
       tint: place.tint,
-      run: () => {
-        deps.navigate({ kind: place.id });
-        deps.close();
-      },
+      run: thenClose(() => deps.navigate({ kind: place.id })),
     });
   }
-  actions.push({
-    id: 'a:settings',
-    label: t('nav.settings'),
-    icon: PhGear,
-    run: () => {
-      deps.navigate({ kind: 'settings' });
-      deps.close();
-    },
-  });
-  if (!deps.undoDisabled) {
-    actions.push({
-      id: 'a:undo',
-      label: t('command.undo'),
-      icon: PhArrowCounterClockwise,
-      run: () => {
-        deps.undo();
-        deps.close();
-      },
-    });
-  }
-  actions.push({
-    id: 'a:shortcuts',
-    label: t('shortcuts.title'),
-    icon: PhKeyboard,
-    run: () => {
-      deps.close();
-      deps.shortcuts();
-    },
-  });
+  actions.push(
+    commandAction(
+      'open-settings',
+      t,
+      thenClose(() => deps.navigate({ kind: 'settings' })),
+    ),
+  );
+  if (!deps.undoDisabled) actions.push(commandAction('undo', t, thenClose(deps.undo)));
+  actions.push(commandAction('help', t, closeThen(deps.shortcuts)));
   return actions;
 }
 

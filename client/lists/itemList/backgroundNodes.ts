@@ -1,20 +1,10 @@
 /** The entries of an item list's right-click menu on its own background. Pure over its callbacks. */
-import {
-  PhArrowArcLeft,
-  PhArrowArcRight,
-  PhBrain,
-  PhCheckSquare,
-  PhFolderSimplePlus,
-  PhListChecks,
-  PhPlus,
-  PhSquaresFour,
-  PhTextH,
-} from '@phosphor-icons/vue';
+import type { TextFunction } from '@i18n';
 import type { MenuNode } from '@ui';
-import type { AddContext } from '@shell';
+import { type AddContext, commandEntry } from '@shell';
 
 export interface BackgroundNodeSources {
-  t: (key: 'common.addTask' | BackgroundKey) => string;
+  t: TextFunction;
   mac: boolean;
   context: AddContext | undefined;
   /** The area of the context's project, when it names one. */
@@ -33,83 +23,42 @@ export interface BackgroundNodeSources {
   selectAll?: () => void;
 }
 
-type BackgroundKey =
-  | 'brainDump.open'
-  | 'project.addHeading'
-  | 'bgMenu.newSubproject'
-  | 'bgMenu.newProject'
-  | 'bgMenu.newSubarea'
-  | 'shortcuts.undo'
-  | 'shortcuts.redo'
-  | 'common.select'
-  | 'common.selectAll';
-
 export function backgroundNodes(src: BackgroundNodeSources): MenuNode[] {
   const { t, mac, context } = src;
   const nodes: MenuNode[] = [
-    { id: 'add', label: t('common.addTask'), icon: PhPlus, run: src.add },
-    {
-      id: 'brain-dump',
-      label: t('brainDump.open'),
-      icon: PhBrain,
-      shortcut: mac ? '⇧N' : 'Shift+N',
-      run: src.brainDump,
-    },
+    commandEntry('new-item', t, { id: 'add', run: src.add }),
+    commandEntry('brain-dump', t, { run: src.brainDump, withKeys: true, mac }),
   ];
   if (src.addHeading)
-    nodes.push({
-      id: 'add-heading',
-      label: t('project.addHeading'),
-      icon: PhTextH,
-      shortcut: 'H',
-      run: src.addHeading,
-    });
+    nodes.push(
+      commandEntry('new-heading', t, { id: 'add-heading', run: src.addHeading, withKeys: true, mac }),
+    );
   const projectId = context?.projectId;
   const areaId = context?.areaId;
   if (projectId) {
-    nodes.push({
-      id: 'new-subproject',
-      label: t('bgMenu.newSubproject'),
-      icon: PhFolderSimplePlus,
-      run: () => src.createProject(src.projectArea(projectId), projectId),
-    });
+    nodes.push(
+      commandEntry('new-subproject', t, {
+        run: () => src.createProject(src.projectArea(projectId), projectId),
+      }),
+    );
   } else if (areaId) {
     nodes.push(
-      {
+      commandEntry('new-project-in-area', t, {
         id: 'new-project',
-        label: t('bgMenu.newProject'),
-        icon: PhFolderSimplePlus,
         run: () => src.createProject(areaId, null),
-      },
-      {
-        id: 'new-subarea',
-        label: t('bgMenu.newSubarea'),
-        icon: PhSquaresFour,
-        run: () => src.createArea(areaId),
-      },
+      }),
+      commandEntry('new-subarea', t, { run: () => src.createArea(areaId) }),
     );
   }
   nodes.push(
     { id: 'sep-create', separator: true },
-    {
-      id: 'undo',
-      label: t('shortcuts.undo'),
-      icon: PhArrowArcLeft,
-      shortcut: mac ? '⌘Z' : 'Ctrl+Z',
-      run: src.undo,
-    },
-    {
-      id: 'redo',
-      label: t('shortcuts.redo'),
-      icon: PhArrowArcRight,
-      shortcut: mac ? '⇧⌘Z' : 'Ctrl+Shift+Z',
-      run: src.redo,
-    },
+    commandEntry('undo', t, { run: src.undo, withKeys: true, mac }),
+    commandEntry('redo', t, { run: src.redo, withKeys: true, mac }),
   );
   if (src.hasItems && src.listLayout && src.select && src.selectAll)
     nodes.push(
-      { id: 'select', label: t('common.select'), icon: PhListChecks, run: src.select },
-      { id: 'selectAll', label: t('common.selectAll'), icon: PhCheckSquare, run: src.selectAll },
+      commandEntry('select-mode', t, { id: 'select', run: src.select }),
+      commandEntry('select-all', t, { id: 'selectAll', run: src.selectAll }),
     );
   return nodes;
 }

@@ -1,5 +1,12 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { createBackTracker, homePath, navTargetOfRoute, navTargetPath, type NavTarget } from './navigation';
+import {
+  createBackTracker,
+  homePath,
+  navTargetOfRoute,
+  navTargetPath,
+  placeOfRoute,
+  type NavTarget,
+} from './navigation';
 
 describe('navTargetPath', () => {
   it.each<[NavTarget, string]>([
@@ -33,6 +40,22 @@ describe('navTargetOfRoute', () => {
     ['unheard-of', {}, { kind: 'today' }],
   ])('%s %o → %o', (name, params, target) => {
     expect(navTargetOfRoute({ name, params })).toEqual(target);
+  });
+});
+
+describe('placeOfRoute', () => {
+  it.each([
+    ['tag', { tag: 'x' }, null],
+    ['join', { token: 't' }, null],
+    ['unheard-of', {}, null],
+    [undefined, {}, { kind: 'today' }],
+    ['today-alias', {}, { kind: 'today' }],
+    ['home', {}, { kind: 'home' }],
+    ['settings-section', { section: 'account' }, { kind: 'settings' }],
+    ['project', { id: 'p1' }, { kind: 'project', id: 'p1' }],
+    ['shared-item', { scopeId: 'w1', itemId: 'i1' }, { kind: 'shared', id: 'w1' }],
+  ])('%s %o → %o', (name, params, place) => {
+    expect(placeOfRoute({ name, params })).toEqual(place);
   });
 });
 

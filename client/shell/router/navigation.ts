@@ -73,6 +73,28 @@ export function navTargetOfRoute(route: RouteLike): NavTarget {
   }
 }
 
+/** The route names that show a place of their own; every other named route shows none. */
+const PLACE_ROUTE_NAMES: ReadonlySet<string> = new Set([
+  ...SIMPLE_NAV_KINDS,
+  'today-alias',
+  'settings-section',
+  'project',
+  'area',
+  'item',
+  'shared',
+  'shared-item',
+]);
+
+/**
+ * The place a route shows, as the sidebar marks it current: the route's target, or null for a
+ * route with no place among the sidebar's rows (a tag, a join link), which read as Today only for
+ * where a new item goes.
+ */
+export function placeOfRoute(route: RouteLike): NavTarget | null {
+  if (route.name != null && !PLACE_ROUTE_NAMES.has(String(route.name))) return null;
+  return navTargetOfRoute(route);
+}
+
 export const NARROW_WINDOW_QUERY = '(max-width: 767px)';
 
 /** Whether the window is at most 767 px wide at this moment. */
@@ -89,6 +111,8 @@ export function homePath(): string {
 
 export interface Navigation {
   current: ComputedRef<NavTarget>;
+  /** The place on screen as the sidebar marks it; null where it shows none of its rows. */
+  place: ComputedRef<NavTarget | null>;
   navigate(target: NavTarget): void;
   navigateId(kind: string): void;
 }
@@ -97,11 +121,13 @@ export function useNavigation(): Navigation {
   const route = useRoute();
   const router = useRouter();
   const current = computed(() => navTargetOfRoute(route));
+  const place = computed(() => placeOfRoute(route));
   const go = (path: string) => {
     void router.push(path);
   };
   return {
     current,
+    place,
     navigate: (target) => go(navTargetPath(target)),
     navigateId: (kind) => go(isSimpleNavKind(kind) ? navTargetPath({ kind }) : '/'),
   };
