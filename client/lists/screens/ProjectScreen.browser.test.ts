@@ -128,6 +128,29 @@ describe('ProjectScreen', () => {
     },
   );
 
+  it('shows the new-task button in the header without hover, beside the hidden options and menu', async () => {
+    await mountProject({});
+    const title = await screen.findByRole('heading', { level: 1, name: 'Garden' });
+    await userEvent.unhover(title);
+    const add = screen.getByRole('button', { name: t('quickAdd.new') });
+    const menu = screen.getByRole('button', { name: t('common.menu') });
+    expect(getComputedStyle(add).opacity).toBe('1');
+    expect(add.closest('.reveal-on-hover')).toBeNull();
+    await waitFor(() => expect(getComputedStyle(menu.closest('.reveal-on-hover')!).opacity).toBe('0'));
+    const box = add.getBoundingClientRect();
+    expect(box.width).toBeCloseTo(32, 0);
+    expect(box.left).toBeGreaterThan(menu.getBoundingClientRect().right - 1);
+    expect(
+      Math.abs(
+        box.top +
+          box.height / 2 -
+          (title.getBoundingClientRect().top + title.getBoundingClientRect().height / 2),
+      ),
+    ).toBeLessThan(4);
+    await userEvent.hover(title);
+    await waitFor(() => expect(getComputedStyle(menu.closest('.reveal-on-hover')!).opacity).toBe('1'));
+  });
+
   it('shows nothing before the stores have loaded, and the missing text for a deleted project', async () => {
     await mountProject({ projects: [garden({ deletedAt: '2025-01-01T00:00:00.000Z' })] });
     expect(await screen.findByText(t('project.missing'))).toBeTruthy();
