@@ -21,7 +21,7 @@ afterEach(() => {
 });
 
 /** The splash with a spy on its `done` event. */
-function mountSplash(props: Record<string, unknown>) {
+function mountSplash(props: { quiet: boolean } & Record<string, unknown>) {
   const done = vi.fn();
   const { container } = render(SplashScreen, { props: { ...props, onDone: done } });
   const greeting = () => container.querySelector('.splash__greeting');
