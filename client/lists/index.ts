@@ -12,9 +12,9 @@ export {
 export type { BackgroundMenuState } from './background/useBackgroundMenu';
 export { registerBackgroundMenuOpener, openBackgroundMenu } from './background/backgroundMenuSlot';
 export type { BackgroundMenuOpener } from './background/backgroundMenuSlot';
-export { default as EntityIcon } from './entities/EntityIcon.vue';
-export { useEntityIconUrl, createIconUrl } from './entities/useEntityIconUrl';
-export type { EntityIconOwner, IconBlobLoader, IconUrl } from './entities/useEntityIconUrl';
+export { default as ContainerIcon } from './containers/ContainerIcon.vue';
+export { useContainerIconUrl, createIconUrl } from './containers/useContainerIconUrl';
+export type { ContainerIconOwner, IconBlobLoader, IconUrl } from './containers/useContainerIconUrl';
 export { default as ProjectMark } from './toolbar/ProjectMark.vue';
 export { useItemActionSheet } from './row/useItemActionSheet';
 export { default as SwipeRow } from './row/SwipeRow.vue';
@@ -32,19 +32,19 @@ export type {
   ProjectDragPayload,
   AreaDragPayload,
 } from './dnd/itemDragData';
-// The row, the list and the screens draw editing's controls, and editing draws this folder's entity
+// The row, the list and the screens draw editing's controls, and editing draws this folder's container
 // marks: they load on first use, so neither folder's surface needs the other's while it loads.
 export const ItemRow = defineAsyncComponent(() => import('./row/ItemRow.vue'));
 export const ItemList = defineAsyncComponent(() => import('./itemList/ItemList.vue'));
 export const loadInboxScreen = () => import('./screens/InboxScreen.vue');
 export const loadProjectScreen = () => import('./screens/ProjectScreen.vue');
 export const loadAreaScreen = () => import('./screens/AreaScreen.vue');
-export const EntityDialogs = defineAsyncComponent(() => import('./entities/EntityDialogs.vue'));
-export const ProjectMenu = defineAsyncComponent(() => import('./entities/ProjectMenu.vue'));
-export const AreaMenu = defineAsyncComponent(() => import('./entities/AreaMenu.vue'));
-export const ProjectContextMenu = defineAsyncComponent(() => import('./entities/ProjectContextMenu.vue'));
-export const AreaContextMenu = defineAsyncComponent(() => import('./entities/AreaContextMenu.vue'));
-export const EntityListRow = defineAsyncComponent(() => import('./entities/EntityListRow.vue'));
+export const ContainerDialogs = defineAsyncComponent(() => import('./containers/ContainerDialogs.vue'));
+export const ContainerMenu = defineAsyncComponent(() => import('./containers/ContainerMenu.vue'));
+export const ContainerContextMenu = defineAsyncComponent(
+  () => import('./containers/ContainerContextMenu.vue'),
+);
+export const ContainerRow = defineAsyncComponent(() => import('./containers/ContainerRow.vue'));
 export const loadTrashScreen = () => import('./screens/trash/TrashScreen.vue');
 export const loadTodayScreen = () => import('./screens/today/TodayScreen.vue');
 export const loadUpcomingScreen = () => import('./screens/upcoming/UpcomingScreen.vue');
@@ -79,9 +79,10 @@ export { applyRowDrop, applySectionDrop, keyboardDrop, dropNeighbours } from './
 export {
   zoneOf,
   dropNeighbourKeys,
-  useEntityRowDrag,
-  useProjectDropTarget,
-  useAreaDropTarget,
-} from './entities/dropTargets';
-export type { DropZone, EntityDropTarget, EntityRowDrag } from './entities/dropTargets';
+  useContainerRowDrag,
+  useContainerDropTarget,
+} from './containers/dropTargets';
+export type { DropZone, ContainerDropTarget, ContainerRowDrag } from './containers/dropTargets';
+export { containerRef } from './containers/containerKind';
+export type { ContainerKind, ContainerRef } from './containers/containerKind';
 export type { DropEdge, RowDrop } from './dnd/dropRules';

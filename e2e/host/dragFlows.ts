@@ -209,4 +209,56 @@ const boardFlow: Flow = {
   },
 };
 
-export const DRAG_FLOWS: Flow[] = [dragFlow, boardFlow];
+/** A project whose first heading has no rows, a loose row above it and a row under the second heading. */
+async function seedEmptyHeading(driver: FlowDriver): Promise<void> {
+  await driver.run(
+    `const [project] = args;
+    const iso = new Date().toISOString();
+    await window.__cvnTest.seed({
+      projects: [{ ...project, createdAt: iso, updatedAt: iso }],
+      headings: [
+        { id: 'eh-h1', projectId: project.id, title: 'Harvest', order: 'V1', createdAt: iso, updatedAt: iso },
+        { id: 'eh-h2', projectId: project.id, title: 'Sow', order: 'V2', createdAt: iso, updatedAt: iso },
+      ],
+    });
+    await seedItems([
+      { id: 'eh-1', title: 'Pick the beans', projectId: project.id },
+      { id: 'eh-2', title: 'Sow the radishes', projectId: project.id, headingId: 'eh-h2' },
+    ]);
+    return null;`,
+    project('eh-veg', 'Allotment', 'V1'),
+  );
+}
+
+const emptyHeadingFlow: Flow = {
+  roads: CHROMIUM_ONLY,
+  name: 'drag: a row let go in the space under a heading without rows moves under that heading',
+  async run(driver) {
+    await driver.open('/inbox');
+    await seedEmptyHeading(driver);
+    await driver.open('/project/eh-veg');
+    await waitFor('the rows and both headings', async () => {
+      const titles = await headingTitles(driver);
+      return titles.length === 2 && (await rowIds(driver)).join() === 'eh-1,eh-2';
+    });
+    // The space opens right under the heading once the drag starts: let go in its middle.
+    const heading = await pointOf(driver, 'main [data-heading-id="eh-h1"]', 0.5, 1);
+    await driver.drag(await pointOf(driver, rowSelector('eh-1')), { x: heading.x, y: heading.y + 18 });
+    await waitFor(
+      'the row stored under the empty heading',
+      async () => (await storedItem(driver, 'eh-1'))?.headingId === 'eh-h1',
+    );
+    expectEqual(
+      (await storedItem(driver, 'eh-2'))?.headingId ?? null,
+      'eh-h2',
+      'the row under the other heading, left there',
+    );
+    await waitFor(
+      'no drop space left once the drag ended',
+      async () => (await driver.run<number>(`return document.querySelectorAll('.section-drop__space').length;`)) === 0,
+    );
+    await driver.screenshot('drag-empty-heading');
+  },
+};
+
+export const DRAG_FLOWS: Flow[] = [dragFlow, boardFlow, emptyHeadingFlow];

@@ -61,6 +61,7 @@ export interface StoredItem {
   someday?: boolean;
   tags?: string[];
   recurrence?: { freq: string } | null;
+  headingId?: string | null;
 }
 
 export interface ScreenRow {

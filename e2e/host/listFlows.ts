@@ -6,9 +6,11 @@ import {
   expectEqual,
   focusRow,
   focusedRow,
+  live,
   pressUntil,
   rowShown,
   storedItem,
+  storedItems,
   type Flow,
   type StoredItem,
 } from './flowSteps';
@@ -93,7 +95,66 @@ const titleShown = `const [title] = args; return [...document.querySelectorAll('
 /** The phone top bar's back chevron. */
 const backChevron = `return document.querySelector('button[aria-label="Back"]');`;
 
+interface StoredProject {
+  id: string;
+  name: string;
+  deletedAt?: string | null;
+}
+
+/** Makes a project with the sidebar's "New project" button and its dialog, as a person does. */
+const newProjectFlow: Flow = {
+  name: 'a project made from the sidebar opens at once, and its header\'s "+" adds its first task',
+  async run(driver) {
+    await driver.open('/inbox');
+    await driver.run(
+      `const iso = new Date().toISOString();
+      await window.__cvnTest.seed({ projects: [{ id: 'np-kitchen', name: 'Kitchen', areaId: null, parentId: null,
+        workflowId: 'simple', order: 'V1', createdAt: iso, updatedAt: iso }] });
+      return null;`,
+    );
+    await driver.click(
+      `return document.querySelector('#quoma-app-shell-sidebar button[aria-label="New project"]');`,
+    );
+    await waitFor('the name field of the dialog', () =>
+      driver.run<boolean>(
+        `return document.activeElement?.closest('[role="dialog"]') != null && document.activeElement.tagName === 'INPUT';`,
+      ),
+    );
+    await driver.type('Balcony garden');
+    await driver.press('Enter');
+    const created = await waitFor('the stored project', async () =>
+      (await driver.run<StoredProject[]>(`return await storedRows('projects');`)).find(
+        (project) => project.name === 'Balcony garden' && !project.deletedAt,
+      ),
+    );
+    await waitFor('the new project on screen', async () => {
+      const [url, title] = [
+        await driver.url(),
+        await driver.run<string>(`return document.querySelector('main h1')?.textContent.trim() ?? '';`),
+      ];
+      return url.endsWith(`/project/${created.id}`) && title === 'Balcony garden';
+    });
+    await waitFor('the dialog closed', () =>
+      driver.run<boolean>(`return document.querySelector('[role="dialog"]') === null;`),
+    );
+    await driver.screenshot('new-project-opened');
+
+    await driver.click(`return document.querySelector('main header button[aria-label="New task"]');`);
+    await waitFor('the composer open in the project', () =>
+      driver.run<boolean>(`return document.activeElement?.closest('main') != null && ['INPUT', 'TEXTAREA'].includes(document.activeElement.tagName);`),
+    );
+    await driver.type('Buy tomato seedlings');
+    await driver.press('Enter');
+    await waitFor('the first task stored in the project', async () =>
+      (await storedItems(driver)).some(
+        (item) => item.title === 'Buy tomato seedlings' && item.projectId === created.id && live(item),
+      ),
+    );
+  },
+};
+
 export const LIST_FLOWS: Flow[] = [
+  newProjectFlow,
   {
     name: 'Escape closes the item page back to its list; on a phone the back chevron steps back through the screens to Home',
     async run(driver) {

@@ -522,7 +522,7 @@ test('a small PNG chosen in the icon field and cropped shows in the header and t
     .toBe(true);
   await page.keyboard.press('Escape');
   await expect(dialog).toHaveCount(0);
-  const headerIcon = main(page).locator('.project-screen__head .entity-icon');
+  const headerIcon = main(page).locator('.project-screen__head .container-icon');
   await expect(headerIcon).toHaveAttribute('data-has-picture', 'true');
   await expect(headerIcon.locator('img')).toHaveJSProperty('complete', true);
   expect(await headerIcon.locator('img').evaluate((img: HTMLImageElement) => img.naturalWidth)).toBe(512);
@@ -533,7 +533,7 @@ test('a small PNG chosen in the icon field and cropped shows in the header and t
   await dialog.getByRole('button', { name: 'Remove' }).click();
   await expect(dialog.getByRole('button', { name: 'Upload image' })).toBeVisible();
   await page.keyboard.press('Escape');
-  await expect(main(page).locator('.project-screen__head .entity-icon')).toHaveCount(0);
+  await expect(main(page).locator('.project-screen__head .container-icon')).toHaveCount(0);
   await expect(treeProject(page, 'proj-garden').locator('img')).toHaveCount(0);
   await expect
     .poll(async () =>

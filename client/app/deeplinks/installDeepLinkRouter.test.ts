@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { defineComponent, h } from 'vue';
-import { mount } from '@vue/test-utils';
+import { render } from '@testing-library/vue';
 import { createWebPlatform, type PlatformAdapter } from '@core';
 import { createAppRouter } from '../router/createAppRouter';
 import { installDeepLinkRouter } from './installDeepLinkRouter';
@@ -32,8 +32,8 @@ function mountRoot(adapter: PlatformAdapter) {
       return () => h('div');
     },
   });
-  const wrapper = mount(Root);
-  return { router, wrapper };
+  const view = render(Root);
+  return { router, view };
 }
 
 afterEach(() => vi.unstubAllGlobals());
@@ -67,9 +67,9 @@ describe('installDeepLinkRouter', () => {
 
   it('stops listening when the root is removed', () => {
     const fake = fakeAdapter(true);
-    const { wrapper } = mountRoot(fake.adapter);
+    const { view } = mountRoot(fake.adapter);
     expect(fake.stop).not.toHaveBeenCalled();
-    wrapper.unmount();
+    view.unmount();
     expect(fake.stop).toHaveBeenCalledTimes(1);
   });
 });

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils';
+import { cleanup, fireEvent, render, waitFor, within } from '@testing-library/vue';
 import { useAreasStore, useItemsStore, useProjectsStore } from '@core';
 import { makeArea, makeItem, makeProject, useStoreEngines } from '@core/testing';
 import { useI18n } from '@i18n';
@@ -12,11 +12,11 @@ const { t } = useI18n();
 const storeEngine = useStoreEngines();
 
 afterEach(() => {
+  // The sidebar goes first: one still mounted would otherwise redraw into a cleared page.
+  cleanup();
   useNavSections().set('areas', true);
   document.body.innerHTML = '';
 });
-// Runs before the hook above: a sidebar still mounted would otherwise redraw into a cleared page.
-enableAutoUnmount(afterEach);
 
 async function mountSidebar(path = '/') {
   const engine = storeEngine();
@@ -35,87 +35,95 @@ async function mountSidebar(path = '/') {
   await Promise.all([useAreasStore().reload(), useProjectsStore().reload(), useItemsStore().reload()]);
   const router = createAppRouter({ memoryHistory: true, screens: {}, hooks: { openQuickAdd: vi.fn() } });
   await router.push(path);
-  const wrapper = mount(Sidebar, { global: { plugins: [router] }, attachTo: document.body });
-  await flushPromises();
+  const view = render(Sidebar, { global: { plugins: [router] } });
   // The tree rows' menus load on first use.
-  await vi.waitFor(() => expect(wrapper.findAll('.sidebar-tree-row').length).toBeGreaterThan(0), {
-    timeout: 20_000,
-  });
-  return { wrapper, router };
+  await waitFor(() => expect(treeRows(view.container).length).toBeGreaterThan(0), { timeout: 20_000 });
+  return { view, router };
 }
 
-const rowNames = (wrapper: Awaited<ReturnType<typeof mountSidebar>>['wrapper']) =>
-  wrapper.findAll('.sidebar-tree-row').map((row) => row.find('.sidebar-tree-row__name').text());
+const treeRows = (container: Element) => [...container.querySelectorAll<HTMLElement>('.sidebar-tree-row')];
+const rowNames = (container: Element) =>
+  treeRows(container).map((row) => row.querySelector('.sidebar-tree-row__name')!.textContent!.trim());
+const part = (container: Element, selector: string) => {
+  const found = container.querySelector<HTMLElement>(selector);
+  if (!found) throw new Error(`nothing matches ${selector}`);
+  return found;
+};
 
 describe('Sidebar', () => {
   it('lists open loose projects with their children, then the areas; a nested area starts folded', async () => {
-    const { wrapper } = await mountSidebar();
-    expect(rowNames(wrapper)).toEqual(['Trip', 'Packing', 'Later', 'Home', 'Garden', 'Beds']);
-    expect(wrapper.text()).not.toContain('Finished');
-    const later = wrapper.findAll('.sidebar-tree-row__name').find((name) => name.text() === 'Later')!;
-    expect(later.classes()).toContain('sidebar-tree-row__name--parked');
+    const { view } = await mountSidebar();
+    expect(rowNames(view.container)).toEqual(['Trip', 'Packing', 'Later', 'Home', 'Garden', 'Beds']);
+    expect(view.queryByText('Finished')).toBeNull();
+    expect(view.getByText('Later').classList).toContain('sidebar-tree-row__name--parked');
   });
 
   it('with areas hidden, area projects join the Projects section and the Areas section goes', async () => {
     useNavSections().set('areas', false);
-    const { wrapper } = await mountSidebar();
-    expect([...rowNames(wrapper)].sort()).toEqual(['Beds', 'Later', 'Packing', 'Trip']);
-    expect(wrapper.text()).not.toContain(t('nav.areas'));
+    const { view } = await mountSidebar();
+    expect([...rowNames(view.container)].sort()).toEqual(['Beds', 'Later', 'Packing', 'Trip']);
+    expect(view.queryByText(t('nav.areas'))).toBeNull();
   });
 
   it('folds an area without navigating', async () => {
-    const { wrapper, router } = await mountSidebar('/inbox');
-    const fold = wrapper.get('[data-area-id="home"] button');
-    expect(fold.attributes('aria-expanded')).toBe('true');
-    await fold.trigger('click');
-    expect(fold.attributes('aria-expanded')).toBe('false');
-    expect(rowNames(wrapper)).not.toContain('Beds');
+    const { view, router } = await mountSidebar('/inbox');
+    const fold = within(part(view.container, '[data-area-id="home"]')).getByRole('button', {
+      name: t('common.collapse'),
+    });
+    expect(fold.getAttribute('aria-expanded')).toBe('true');
+    await fireEvent.click(fold);
+    expect(fold.getAttribute('aria-expanded')).toBe('false');
+    await waitFor(() => expect(rowNames(view.container)).not.toContain('Beds'));
     expect(router.currentRoute.value.path).toBe('/inbox');
   });
 
   it('marks the active row of each kind and hides a count of 0', async () => {
-    const { wrapper, router } = await mountSidebar('/inbox');
-    expect(wrapper.get('[data-nav-id="inbox"]').attributes('aria-current')).toBe('page');
-    expect(wrapper.get('[data-nav-id="inbox"]').text()).toContain('1');
-    expect(wrapper.get('[data-nav-id="today"]').text()).toBe(t('nav.today'));
+    const { view, router } = await mountSidebar('/inbox');
+    const inbox = part(view.container, '[data-nav-id="inbox"]');
+    expect(inbox.getAttribute('aria-current')).toBe('page');
+    expect(inbox.textContent).toContain('1');
+    expect(part(view.container, '[data-nav-id="today"]').textContent?.trim()).toBe(t('nav.today'));
     await router.push('/project/trip');
-    await flushPromises();
-    expect(wrapper.get('[data-project-id="trip"]').attributes('aria-current')).toBe('page');
-    expect(wrapper.get('[data-nav-id="inbox"]').attributes('aria-current')).toBeUndefined();
-    await wrapper.get('[data-area-id="home"]').trigger('keydown', { key: 'Enter' });
-    await flushPromises();
-    expect(router.currentRoute.value.path).toBe('/area/home');
+    await waitFor(() =>
+      expect(part(view.container, '[data-project-id="trip"]').getAttribute('aria-current')).toBe('page'),
+    );
+    expect(inbox.getAttribute('aria-current')).toBeNull();
+    await fireEvent.keyDown(part(view.container, '[data-area-id="home"]'), { key: 'Enter' });
+    await waitFor(() => expect(router.currentRoute.value.path).toBe('/area/home'));
   });
 
   it('marks no row current on a tag screen, and Today again on Today', async () => {
-    const { wrapper, router } = await mountSidebar('/tag/work');
-    expect(wrapper.findAll('[aria-current="page"]')).toHaveLength(0);
+    const { view, router } = await mountSidebar('/tag/work');
+    expect(view.container.querySelectorAll('[aria-current="page"]')).toHaveLength(0);
     await router.push('/today');
-    await flushPromises();
-    expect(wrapper.get('[data-nav-id="today"]').attributes('aria-current')).toBe('page');
+    await waitFor(() =>
+      expect(part(view.container, '[data-nav-id="today"]').getAttribute('aria-current')).toBe('page'),
+    );
   });
 
-  type SidebarWrapper = Awaited<ReturnType<typeof mountSidebar>>['wrapper'];
   it.each([
-    ['the search row', 0, (w: SidebarWrapper) => w.findAll('button')[0]!],
-    ['the settings row', 0, (w: SidebarWrapper) => w.findAll('button').at(-1)!],
-    ['a section row', 4, (w: SidebarWrapper) => w.get('[data-nav-id="upcoming"]')],
-    ['empty space', 4, (w: SidebarWrapper) => w.get('nav')],
+    ['the search row', 0, (c: Element) => c.querySelectorAll('button')[0]!],
+    ['the settings row', 0, (c: Element) => [...c.querySelectorAll('button')].at(-1)!],
+    ['a section row', 4, (c: Element) => part(c, '[data-nav-id="upcoming"]')],
+    ['empty space', 4, (c: Element) => part(c, 'nav')],
   ] as const)('a right-click on %s opens %i entries', async (_case, entries, target) => {
-    const { wrapper } = await mountSidebar();
-    await target(wrapper).trigger('contextmenu', { clientX: 40, clientY: 40 });
-    await flushPromises();
-    expect(document.body.querySelectorAll('[role="menuitem"], [role="separator"]').length).toBe(entries);
+    const { view } = await mountSidebar();
+    await fireEvent.contextMenu(target(view.container), { clientX: 40, clientY: 40 });
+    // Where no menu may open, the check must come after the menu's own loading would have run.
+    await new Promise((resolve) => setTimeout(resolve));
+    await waitFor(() =>
+      expect(document.body.querySelectorAll('[role="menuitem"], [role="separator"]').length).toBe(entries),
+    );
   });
 
   it.each([
     ['a project row', 'Trip', 'project.complete'],
     ['an area row', 'Home', 'favorites.add'],
   ] as const)('a right-click on %s opens its menu, and again after it closed', async (_case, name, first) => {
-    const { wrapper } = await mountSidebar();
-    const row = wrapper.findAll('.sidebar-tree-row').find((node) => node.text().includes(name))!;
+    const { view } = await mountSidebar();
+    const row = treeRows(view.container).find((node) => node.textContent?.includes(name))!;
     for (let round = 0; round < 2; round += 1) {
-      await row.trigger('contextmenu', { clientX: 40, clientY: 40 });
+      await fireEvent.contextMenu(row, { clientX: 40, clientY: 40 });
       await vi.waitFor(() =>
         expect(document.body.querySelector('[role="menuitem"]')?.textContent).toContain(t(first)),
       );

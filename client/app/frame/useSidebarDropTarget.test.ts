@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { defineComponent, h, nextTick, shallowRef } from 'vue';
-import { mount } from '@vue/test-utils';
+import { render } from '@testing-library/vue';
 import { useElementRegistration } from '@lists';
 import { useSidebarDropTarget } from './useSidebarDropTarget';
 
@@ -16,17 +16,18 @@ function host(use: (element: ReturnType<typeof shallowRef<HTMLElement | null>>) 
   const Host = defineComponent(() => {
     const element = shallowRef<HTMLElement | null>(null);
     use(element);
-    return () => h('div', shown.value ? [h('div', { ref: element, key: key.value, class: 'target' })] : []);
+    return () =>
+      h('div', shown.value ? [h('div', { ref: element, key: key.value, 'data-testid': 'target' })] : []);
   });
-  const wrapper = mount(Host, { attachTo: document.body });
-  return { wrapper, shown, key };
+  const view = render(Host);
+  return { view, shown, key };
 }
 
 describe('useElementRegistration', () => {
   it('registers an element drawn after mounting, moves to its replacement and lets go at the end', async () => {
     const undo = vi.fn();
     const register = vi.fn((_element: HTMLElement) => undo);
-    const { wrapper, shown, key } = host((element) => useElementRegistration(element, register));
+    const { view, shown, key } = host((element) => useElementRegistration(element, register));
     await nextTick();
     expect(register).not.toHaveBeenCalled();
 
@@ -47,7 +48,7 @@ describe('useElementRegistration', () => {
     expect(undo).toHaveBeenCalledTimes(2);
     shown.value = true;
     await nextTick();
-    wrapper.unmount();
+    view.unmount();
     expect(undo).toHaveBeenCalledTimes(3);
     expect(register).toHaveBeenCalledTimes(3);
   });
@@ -55,11 +56,11 @@ describe('useElementRegistration', () => {
 
 describe('useSidebarDropTarget', () => {
   it('takes drops on a row that appears after the sidebar mounted', async () => {
-    const { wrapper, shown } = host((element) =>
+    const { view, shown } = host((element) =>
       useSidebarDropTarget(element, { canDrop: () => true, onDrop: () => {} }),
     );
     shown.value = true;
     await nextTick();
-    expect(wrapper.get('.target').attributes('data-drop-target-for-element')).toBe('true');
+    expect(view.getByTestId('target').getAttribute('data-drop-target-for-element')).toBe('true');
   });
 });

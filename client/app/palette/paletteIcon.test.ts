@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from 'vitest';
 import { defineComponent, h, nextTick, ref, withDirectives } from 'vue';
-import { mount } from '@vue/test-utils';
+import { render } from '@testing-library/vue';
 import { paletteIconNodes, vPaletteIcon, type PaletteIconRequest } from './paletteIcon';
 
 function countingIcon(name: string) {
@@ -37,15 +37,15 @@ describe('palette icons', () => {
     const b = countingIcon('b');
     const request = ref<PaletteIconRequest>({ icon: a.icon, props: { size: 15 } });
     const tick = ref(0);
-    const wrapper = mount(
+    const view = render(
       defineComponent({
         render: () => {
           void tick.value;
-          return withDirectives(h('span', { class: 'slot' }), [[vPaletteIcon, request.value]]);
+          return withDirectives(h('span', { 'data-testid': 'slot' }), [[vPaletteIcon, request.value]]);
         },
       }),
     );
-    const slot = () => wrapper.get('.slot').element;
+    const slot = () => view.getByTestId('slot');
     expect(slot().querySelector('svg')!.getAttribute('data-icon')).toBe('a');
     const shown = slot().firstElementChild;
     tick.value += 1;
@@ -59,6 +59,6 @@ describe('palette icons', () => {
     request.value = { icon: b.icon, props: { size: 22 } };
     await nextTick();
     expect(slot().querySelector('svg')!.getAttribute('width')).toBe('22');
-    wrapper.unmount();
+    view.unmount();
   });
 });

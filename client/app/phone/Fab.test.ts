@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { flushPromises, mount } from '@vue/test-utils';
+import { cleanup, render, waitFor, type RenderResult } from '@testing-library/vue';
 import { useProjectsStore } from '@core';
 import { makeProject, useStoreEngines } from '@core/testing';
 import { countMountedComposer, registerComposer, useTriageMode } from '@editing';
@@ -17,6 +17,7 @@ const storeEngine = useStoreEngines();
 const releases: Array<() => void> = [];
 
 afterEach(() => {
+  cleanup();
   releases.splice(0).forEach((release) => release());
   useTriageMode().active.value = false;
   const overlays = useOverlays();
@@ -46,9 +47,9 @@ async function mountFab(path: string) {
   const router = createAppRouter({ memoryHistory: true, screens: {}, hooks: { openQuickAdd: vi.fn() } });
   await router.push(path);
   document.body.innerHTML = '<div id="app"></div>';
-  const wrapper = mount(Fab, { global: { plugins: [router] }, attachTo: '#app' });
-  await flushPromises();
-  return { wrapper, router };
+  const view = render(Fab, { global: { plugins: [router] }, container: document.getElementById('app')! });
+  await waitFor(() => expect(view.container.childElementCount).toBeGreaterThan(0));
+  return { view, router };
 }
 
 const addButton = () =>
@@ -59,6 +60,7 @@ describe('Fab', () => {
     const open = vi.fn(() => true);
     releases.push(registerComposer({ open, isOpen: () => false }));
     await mountFab('/project/trip');
+    await waitFor(() => expect(addButton()).not.toBeNull());
     addButton()!.click();
     expect(open).toHaveBeenCalledOnce();
     expect(useOverlays().quickAddOpen).toBe(false);
@@ -69,16 +71,15 @@ describe('Fab', () => {
   });
 
   it('hides while a composer is mounted or multi-select is on', async () => {
-    const { wrapper } = await mountFab('/inbox');
-    expect(addButton()).not.toBeNull();
+    const { view } = await mountFab('/inbox');
+    await waitFor(() => expect(addButton()).not.toBeNull());
     const release = countMountedComposer();
-    await flushPromises();
-    expect(addButton()).toBeNull();
+    await waitFor(() => expect(addButton()).toBeNull());
     release();
+    await waitFor(() => expect(addButton()).not.toBeNull());
     useTriageMode().active.value = true;
-    await flushPromises();
-    expect(addButton()).toBeNull();
-    wrapper.unmount();
+    await waitFor(() => expect(addButton()).toBeNull());
+    view.unmount();
   });
 });
 
@@ -88,35 +89,33 @@ describe('the add card on the home', () => {
 
   it('offers its four entries; an entry runs its action and closes the card', async () => {
     await mountFab('/home');
+    await waitFor(() => expect(addButton()).not.toBeNull());
     addButton()!.click();
-    await flushPromises();
-    expect(card()!.getAttribute('aria-label')).toBe(t('quickAdd.new'));
+    await waitFor(() => expect(card()?.getAttribute('aria-label')).toBe(t('quickAdd.new')));
     expect(card()!.closest('[data-layer="fab-card"]')).not.toBeNull();
     expect(entries().map((entry) => entry.dataset.actionId)).toEqual(['task', 'dump', 'project', 'area']);
     expect(entries()[1]!.textContent).toContain(t('brainDump.title'));
     expect(entries()[1]!.textContent).toContain(t('homeMenu.dumpDesc'));
     expect(document.getElementById('app')!.getAttribute('aria-hidden')).toBe('true');
     entries()[2]!.click();
-    await flushPromises();
+    await waitFor(() => expect(card()).toBeNull());
     expect(useOverlays().createProjectCtx).toEqual({ areaId: null, parentId: null });
-    expect(card()).toBeNull();
     expect(document.getElementById('app')!.hasAttribute('aria-hidden')).toBe(false);
   });
 
   it('closes on Escape and on the dim layer, giving the focus back to the button', async () => {
     await mountFab('/home');
+    await waitFor(() => expect(addButton()).not.toBeNull());
     addButton()!.focus();
     addButton()!.click();
-    await flushPromises();
+    await waitFor(() => expect(card()).not.toBeNull());
     document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
-    await flushPromises();
-    expect(card()).toBeNull();
-    expect(document.activeElement).toBe(addButton());
+    await waitFor(() => expect(card()).toBeNull());
+    await waitFor(() => expect(document.activeElement).toBe(addButton()));
     addButton()!.click();
-    await flushPromises();
+    await waitFor(() => expect(document.querySelector('.fab-card-layer__dim')).not.toBeNull());
     document.querySelector<HTMLElement>('.fab-card-layer__dim')!.click();
-    await flushPromises();
-    expect(card()).toBeNull();
+    await waitFor(() => expect(card()).toBeNull());
   });
 });
 
@@ -124,22 +123,27 @@ describe('FabActionMenu', () => {
   it('a disabled entry neither runs nor closes', async () => {
     document.body.innerHTML = '<div id="app"></div>';
     const run = vi.fn();
-    const wrapper = mount(FabActionMenu, {
+    const closed = vi.fn();
+    const view: RenderResult = render(FabActionMenu, {
       props: {
         open: true,
         label: 'Create',
         nodes: [{ id: 'off', label: 'Off', icon: PhPlus, disabled: true, run }],
-        'onUpdate:open': (value: boolean) => wrapper.setProps({ open: value }),
+        'onUpdate:open': closed,
       },
-      attachTo: '#app',
+      container: document.getElementById('app')!,
     });
-    await flushPromises();
-    const entry = document.querySelector<HTMLButtonElement>('[data-action-id="off"]')!;
+    const entry = await waitFor(() => {
+      const found = document.querySelector<HTMLButtonElement>('[data-action-id="off"]');
+      expect(found).not.toBeNull();
+      return found!;
+    });
     expect(entry.getAttribute('aria-disabled')).toBe('true');
     entry.click();
-    await flushPromises();
+    await new Promise((resolve) => setTimeout(resolve));
     expect(run).not.toHaveBeenCalled();
+    expect(closed).not.toHaveBeenCalled();
     expect(document.querySelector('[role="dialog"]')).not.toBeNull();
-    wrapper.unmount();
+    view.unmount();
   });
 });

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { flushPromises, mount } from '@vue/test-utils';
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/vue';
 import { useAreasStore, useItemsStore, useProjectsStore } from '@core';
 import { makeArea, makeItem, makeProject, useStoreEngines } from '@core/testing';
 import { useI18n } from '@i18n';
@@ -31,6 +31,7 @@ function scrollTo(element: HTMLElement, top: number) {
 
 beforeEach(() => newMain());
 afterEach(() => {
+  cleanup();
   history.back = false;
   document.body.innerHTML = '';
 });
@@ -43,13 +44,15 @@ async function mountBar(path: string) {
   await Promise.all([useProjectsStore().reload(), useAreasStore().reload(), useItemsStore().reload()]);
   const router = createAppRouter({ memoryHistory: true, screens: {}, hooks: { openQuickAdd: vi.fn() } });
   await router.push(path);
-  const wrapper = mount(MobileTopBar, { global: { plugins: [router] }, attachTo: document.body });
-  await flushPromises();
-  return { wrapper, router };
+  const { container } = render(MobileTopBar, { global: { plugins: [router] } });
+  return { container, router };
 }
 
-const titleOf = (wrapper: Awaited<ReturnType<typeof mountBar>>['wrapper']) =>
-  wrapper.get('.mobile-nav-bar__title').text();
+const titleOf = (container: Element) =>
+  container.querySelector('.mobile-nav-bar__title')?.textContent?.trim() ?? null;
+const scrolledOf = () => screen.getByRole('banner').getAttribute('data-scrolled');
+/** Lets a scroll event's handler and its redraw run: for checks that nothing changed. */
+const settle = () => new Promise((resolve) => setTimeout(resolve));
 
 describe('MobileTopBar', () => {
   it.each([
@@ -61,45 +64,43 @@ describe('MobileTopBar', () => {
     ['/upcoming', t('nav.upcoming')],
     ['/project/missing', ''],
   ])('titles %s', async (path, title) => {
-    const { wrapper } = await mountBar(path);
-    expect(titleOf(wrapper)).toBe(title);
+    const { container } = await mountBar(path);
+    await waitFor(() => expect(titleOf(container)).toBe(title));
   });
 
   it('Back goes back with in-app history and to /home without it', async () => {
-    const { wrapper, router } = await mountBar('/inbox');
+    const { router } = await mountBar('/inbox');
     await router.push('/project/trip');
     const back = vi.spyOn(router, 'back');
     history.back = true;
-    await wrapper.get('button').trigger('click');
+    const button = await screen.findByRole('button');
+    await fireEvent.click(button);
     expect(back).toHaveBeenCalledOnce();
     history.back = false;
-    await wrapper.get('button').trigger('click');
-    await flushPromises();
-    expect(router.currentRoute.value.path).toBe('/home');
+    await fireEvent.click(button);
+    await waitFor(() => expect(router.currentRoute.value.path).toBe('/home'));
   });
 
   it('on the home route the backdrop follows the first 28 px of scrolling', async () => {
-    const { wrapper } = await mountBar('/home');
-    const backdrop = () => wrapper.get('.mobile-nav-bar__backdrop').attributes('style');
-    expect(backdrop()).toContain('opacity: 0');
+    const { container } = await mountBar('/home');
+    const backdrop = () => container.querySelector('.mobile-nav-bar__backdrop')?.getAttribute('style');
+    await waitFor(() => expect(backdrop()).toContain('opacity: 0'));
     scrollTo(main, 14);
-    await flushPromises();
-    expect(backdrop()).toContain('opacity: 0.5');
-    expect(wrapper.get('header').attributes('data-scrolled')).toBe('true');
+    await waitFor(() => expect(backdrop()).toContain('opacity: 0.5'));
+    expect(scrolledOf()).toBe('true');
   });
 
   it('binds to the new scroll area after a change of place', async () => {
-    const { wrapper, router } = await mountBar('/home');
+    const { container, router } = await mountBar('/home');
     const old = main;
     const fresh = newMain();
     await router.push('/inbox');
-    await flushPromises();
-    const header = () => wrapper.get('header').attributes('data-scrolled');
+    await waitFor(() => expect(titleOf(container)).toBe(t('nav.inbox')));
+    await settle();
     scrollTo(old, 100);
-    await flushPromises();
-    expect(header()).toBe('false');
+    await settle();
+    expect(scrolledOf()).toBe('false');
     scrollTo(fresh, 100);
-    await flushPromises();
-    expect(header()).toBe('true');
+    await waitFor(() => expect(scrolledOf()).toBe('true'));
   });
 });

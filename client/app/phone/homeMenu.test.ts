@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { flushPromises, mount } from '@vue/test-utils';
+import { cleanup, fireEvent, render, waitFor } from '@testing-library/vue';
 import { useProjectsStore, useAreasStore } from '@core';
 import { makeArea, makeProject, useStoreEngines } from '@core/testing';
 import { useI18n } from '@i18n';
@@ -16,6 +16,7 @@ const { t } = useI18n();
 const storeEngine = useStoreEngines();
 
 afterEach(() => {
+  cleanup();
   const sections = useNavSections();
   for (const id of ['upcoming', 'logbook', 'areas']) sections.set(id, true);
   document.body.innerHTML = '';
@@ -63,23 +64,21 @@ describe('the home menu', () => {
     await Promise.all([useAreasStore().reload(), useProjectsStore().reload()]);
     const router = createAppRouter({ memoryHistory: true, screens: {}, hooks: { openQuickAdd: vi.fn() } });
     await router.push('/home');
-    const home = mount((await loadMobileHome()).default, { global: { plugins: [router] } });
-    const sidebar = mount(Sidebar, { global: { plugins: [router] } });
-    const palette = mount(CommandPalette, { props: { open: true }, global: { plugins: [router] } });
-    await palette.get('input[role="combobox"]').setValue(t('nav.logbook'));
-    await flushPromises();
-    const shown = (wrapper: typeof home, id: string) => wrapper.find(`[data-nav-id="${id}"]`).exists();
-    const offered = () => palette.find('[data-command-id="a:logbook"]').exists();
-    expect(shown(home, 'logbook') && shown(sidebar, 'logbook') && offered()).toBe(true);
+    const home = render((await loadMobileHome()).default, { global: { plugins: [router] } }).container;
+    const sidebar = render(Sidebar, { global: { plugins: [router] } }).container;
+    const palette = render(CommandPalette, { props: { open: true }, global: { plugins: [router] } });
+    await fireEvent.update(await palette.findByRole('combobox'), t('nav.logbook'));
+    const shown = (container: Element, id: string) =>
+      container.querySelector(`[data-nav-id="${id}"]`) !== null;
+    const offered = () => document.querySelector('[data-command-id="a:logbook"]') !== null;
+    await waitFor(() => expect(shown(home, 'logbook') && shown(sidebar, 'logbook') && offered()).toBe(true));
     void find(nodes().list, 'feature-logbook')!.run!();
-    await flushPromises();
-    expect(shown(home, 'logbook') || shown(sidebar, 'logbook') || offered()).toBe(false);
+    await waitFor(() => expect(shown(home, 'logbook') || shown(sidebar, 'logbook') || offered()).toBe(false));
     expect(find(nodes().list, 'feature-logbook')!.checked).toBe(false);
-    expect(home.text()).toContain('Beds');
+    expect(home.textContent).toContain('Beds');
     void find(nodes().list, 'feature-areas')!.run!();
-    await flushPromises();
-    expect(home.text()).not.toContain(t('nav.areas'));
-    expect(sidebar.text()).not.toContain(t('nav.areas'));
+    await waitFor(() => expect(home.textContent).not.toContain(t('nav.areas')));
+    await waitFor(() => expect(sidebar.textContent).not.toContain(t('nav.areas')));
     palette.unmount();
   });
 });

@@ -5,7 +5,7 @@
  * defineAsyncComponent, and the reminder toasts beside the toast and confirmation hosts.
  */
 import { defineAsyncComponent, type Component } from 'vue';
-import { EntityDialogs } from '@lists';
+import { ContainerDialogs } from '@lists';
 import { BrainDumpHost, QuickAddHost } from '@editing';
 import ShortcutsHelpHost from '../keys/ShortcutsHelpHost.vue';
 import CommandPaletteHost from '../palette/CommandPaletteHost.vue';
@@ -25,7 +25,7 @@ export const OVERLAY_HOSTS: readonly OverlayHost[] = Object.freeze([
     id: 'focus',
     component: defineAsyncComponent(() => import('@lists').then((lists) => lists.FocusModeHost)),
   },
-  { id: 'entity-dialogs', component: EntityDialogs },
+  { id: 'container-dialogs', component: ContainerDialogs },
   { id: 'toasts', component: ToastHost },
   { id: 'confirm', component: ConfirmHost },
   { id: 'reminders', component: ReminderToasts },

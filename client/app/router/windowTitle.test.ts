@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { defineComponent, h, nextTick, ref } from 'vue';
-import { mount } from '@vue/test-utils';
+import { render } from '@testing-library/vue';
 import {
   createProject,
   createWebPlatform,
@@ -62,7 +62,7 @@ async function mountTitle(path: string, platform: PlatformAdapter, gate = ref(fa
       return () => h('div');
     },
   });
-  mount(Root, { global: { plugins: [router] } });
+  render(Root, { global: { plugins: [router] } });
   await nextTick();
   return { router, gate };
 }

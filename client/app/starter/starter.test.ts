@@ -1,8 +1,7 @@
 // @vitest-environment happy-dom
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { defineComponent, h, nextTick, ref } from 'vue';
-import { mount } from '@vue/test-utils';
-import { flushPromises } from '@vue/test-utils';
+import { render } from '@testing-library/vue';
 import { seedStarterIfEmpty, useItemsStore, type Item } from '@core';
 import { createMemoryStorage, makeItem, makeProject, useStoreEngines } from '@core/testing';
 import { useI18n } from '@i18n';
@@ -20,7 +19,7 @@ async function start(notReadyAtFirst = false) {
   const router = createAppRouter({ memoryHistory: true, screens: {} });
   await router.push('/');
   const notReady = ref(notReadyAtFirst);
-  mount(
+  render(
     defineComponent({
       setup() {
         useStarterContent(notReady, capability);
@@ -32,8 +31,9 @@ async function start(notReadyAtFirst = false) {
   return { engine, capability, router, notReady };
 }
 
+/** Lets the pending store reads and writes run: for checks that nothing happened. */
 const settle = async () => {
-  for (let i = 0; i < 5; i += 1) await flushPromises();
+  for (let i = 0; i < 5; i += 1) await new Promise((resolve) => setTimeout(resolve));
 };
 
 describe('useStarterContent', () => {
@@ -43,7 +43,7 @@ describe('useStarterContent', () => {
     expect(await engine.ctx.db.projects.count()).toBe(0);
     notReady.value = false;
     await nextTick();
-    await settle();
+    await vi.waitFor(() => expect(router.currentRoute.value.fullPath).toMatch(/^\/project\//));
     const [project] = await engine.ctx.db.projects.toArray();
     expect(project!.name).toBe(t('starter.projectName'));
     const items = await engine.ctx.db.items.toArray();
@@ -51,8 +51,8 @@ describe('useStarterContent', () => {
     expect(ordered.map((item) => item.title)).toEqual(starterTemplate(t).tasks.map((task) => task.title));
     expect(items.every((item) => !item.scheduledFor && item.body?.content?.length === 1)).toBe(true);
     expect(router.currentRoute.value.fullPath).toBe(`/project/${project!.id}`);
-    expect(capability.needsOnboarding.value).toBe(false);
-    expect(await engine.ctx.db.meta.get(STARTER_REPAIR_KEY)).toBeTruthy();
+    await vi.waitFor(() => expect(capability.needsOnboarding.value).toBe(false));
+    await vi.waitFor(async () => expect(await engine.ctx.db.meta.get(STARTER_REPAIR_KEY)).toBeTruthy());
   });
 
   it('writes nothing over a live row, marks onboarding done and stays', async () => {
@@ -61,7 +61,7 @@ describe('useStarterContent', () => {
     const capability = createCapability(() => createMemoryStorage())();
     const router = createAppRouter({ memoryHistory: true, screens: {} });
     await router.push('/inbox');
-    mount(
+    render(
       defineComponent({
         setup() {
           useStarterContent(ref(false), capability);
@@ -70,9 +70,9 @@ describe('useStarterContent', () => {
       }),
       { global: { plugins: [router] } },
     );
+    await vi.waitFor(() => expect(capability.needsOnboarding.value).toBe(false));
     await settle();
     expect(await engine.ctx.db.projects.count()).toBe(0);
-    expect(capability.needsOnboarding.value).toBe(false);
     expect(router.currentRoute.value.fullPath).toBe('/inbox');
   });
 });

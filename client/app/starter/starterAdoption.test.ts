@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { defineComponent, h, ref } from 'vue';
-import { mount } from '@vue/test-utils';
+import { render } from '@testing-library/vue';
 import { createPinia, setActivePinia } from 'pinia';
 import { adoptAnonymousData, ANON_ACCOUNT, currentAccountKey, dbNameFor, setEngine } from '@core';
 import { createMemoryStorage, makeItem, useTestEngines } from '@core/testing';
@@ -28,7 +28,7 @@ async function seedBehindGate() {
   setActivePinia(createPinia());
   const router = createAppRouter({ memoryHistory: true, screens: {} });
   await router.push('/');
-  mount(
+  render(
     defineComponent({
       setup() {
         useStarterContent(ref(false), createCapability(() => createMemoryStorage())());

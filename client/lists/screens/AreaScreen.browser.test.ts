@@ -93,7 +93,7 @@ describe('AreaScreen', () => {
         expect.stringContaining('Garden'),
         expect.stringContaining('Cellar'),
       ]);
-      expect(projectRows.map((row) => row.querySelector('.entity-row__name')?.textContent)).toEqual([
+      expect(projectRows.map((row) => row.querySelector('.container-row__name')?.textContent)).toEqual([
         'Kitchen',
         'Attic',
       ]);
@@ -117,7 +117,7 @@ describe('AreaScreen', () => {
     await mountArea(full());
     const [rosy, plain] = await screen.findAllByTestId('area-row');
     const background = (row: HTMLElement) =>
-      getComputedStyle(row.querySelector<HTMLElement>('.entity-icon')!).backgroundColor;
+      getComputedStyle(row.querySelector<HTMLElement>('.container-icon')!).backgroundColor;
     const probe = document.createElement('span');
     document.body.append(probe);
     const colourOf = (value: string) => {

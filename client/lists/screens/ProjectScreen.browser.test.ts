@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { userEvent } from 'vitest/browser';
+import { commands, userEvent } from 'vitest/browser';
 import { cleanup, render, screen, waitFor, within } from '@testing-library/vue';
 import { createPinia, setActivePinia } from 'pinia';
 import { createMemoryHistory, createRouter } from 'vue-router';
@@ -127,6 +127,63 @@ describe('ProjectScreen', () => {
       await listScreenshot(`project-${theme}-${width}`);
     },
   );
+
+  it('shows the new-task button in the header without hover, beside the hidden options and menu', async () => {
+    await mountProject({});
+    const title = await screen.findByRole('heading', { level: 1, name: 'Garden' });
+    await userEvent.unhover(title);
+    const add = screen.getByRole('button', { name: t('quickAdd.new') });
+    const menu = screen.getByRole('button', { name: t('common.menu') });
+    expect(getComputedStyle(add).opacity).toBe('1');
+    expect(add.closest('.reveal-on-hover')).toBeNull();
+    await waitFor(() => expect(getComputedStyle(menu.closest('.reveal-on-hover')!).opacity).toBe('0'));
+    const box = add.getBoundingClientRect();
+    expect(box.width).toBeCloseTo(32, 0);
+    expect(box.left).toBeGreaterThan(menu.getBoundingClientRect().right - 1);
+    expect(
+      Math.abs(
+        box.top +
+          box.height / 2 -
+          (title.getBoundingClientRect().top + title.getBoundingClientRect().height / 2),
+      ),
+    ).toBeLessThan(4);
+    await userEvent.hover(title);
+    await waitFor(() => expect(getComputedStyle(menu.closest('.reveal-on-hover')!).opacity).toBe('1'));
+  });
+
+  it('a row let go in the space an empty heading opens during the drag moves under that heading', async () => {
+    await mountProject({
+      headings: [
+        makeHeading('h1', 'p', { title: 'Soil', order: 'B' }),
+        makeHeading('h2', 'p', { title: 'Seeds', order: 'D' }),
+      ],
+      items: [
+        makeItem('a', { title: 'Buy compost', projectId: 'p', order: 'A' }),
+        makeItem('c', { title: 'Order tomato seeds', projectId: 'p', headingId: 'h2', order: 'B' }),
+      ],
+    });
+    const row = await screen.findByText('Buy compost');
+    expect(screen.queryByTestId('section-drop-space')).toBeNull();
+    const box = row.getBoundingClientRect();
+    try {
+      await commands.testMouse('down', box.left + 40, box.top + box.height / 2);
+      await commands.testMouse('move', box.left + 50, box.top + box.height / 2 + 6, 4);
+      await commands.testMouse('move', box.left + 60, box.bottom + 20, 4);
+      const space = await screen.findByTestId('section-drop-space');
+      // Only the heading without rows opens a space.
+      expect(screen.getAllByTestId('section-drop-space')).toHaveLength(1);
+      const soil = screen.getAllByTestId('heading-row')[0]!.getBoundingClientRect();
+      const spaceBox = space.getBoundingClientRect();
+      expect(spaceBox.top).toBeGreaterThanOrEqual(soil.bottom - 1);
+      expect(spaceBox.height).toBeGreaterThanOrEqual(30);
+      await commands.testMouse('move', spaceBox.left + 80, spaceBox.top + spaceBox.height / 2, 6);
+      await commands.testMouse('up', spaceBox.left + 80, spaceBox.top + spaceBox.height / 2);
+    } finally {
+      await commands.testMouse('up');
+    }
+    await waitFor(() => expect(useItemsStore().byId.get('a')?.headingId).toBe('h1'));
+    await waitFor(() => expect(screen.queryByTestId('section-drop-space')).toBeNull());
+  });
 
   it('shows nothing before the stores have loaded, and the missing text for a deleted project', async () => {
     await mountProject({ projects: [garden({ deletedAt: '2025-01-01T00:00:00.000Z' })] });

@@ -40,7 +40,7 @@ describe('Someday’s parked projects', () => {
     render(SomedayScreen, { global: { plugins: [pinia, router] } });
     const lead = await screen.findByTestId('parked-projects');
     const rows = within(lead).getAllByTestId('project-row');
-    expect(rows.map((row) => row.querySelector('.entity-row__name')?.textContent)).toEqual(['Attic']);
+    expect(rows.map((row) => row.querySelector('.container-row__name')?.textContent)).toEqual(['Attic']);
     expect(within(lead).queryByTestId('project-parked')).toBeNull();
     expect(screen.queryByText(t('someday.emptyTitle'))).toBeNull();
   });

@@ -61,7 +61,7 @@ describe('ProjectMark', () => {
     const rings = [...container.querySelectorAll<SVGElement>('svg.project-ring')];
     expect(rings.map((ring) => ring.dataset.shape)).toEqual(['pie', 'check']);
     expect(rings[0]!.querySelector('path')!.getAttribute('d')).toContain('8.000 12.500');
-    const icon = container.querySelector<HTMLElement>('.entity-icon')!;
+    const icon = container.querySelector<HTMLElement>('.container-icon')!;
     const box = icon.getBoundingClientRect();
     expect([box.width, box.height]).toEqual([18, 18]);
     expect(getComputedStyle(icon).borderRadius).toBe('5px');

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
-import { describe, expect, it } from 'vitest';
-import { mount } from '@vue/test-utils';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { cleanup, fireEvent, render, screen } from '@testing-library/vue';
 import MobileNavBar from './MobileNavBar.vue';
 import { backdropOpacity, collapseValue, type NavBarInputs } from './navBarState';
 
@@ -29,33 +29,34 @@ describe('the top bar state', () => {
 });
 
 describe('MobileNavBar', () => {
+  afterEach(cleanup);
+
   it('a root bar has no back button and c = 0 with three decimals', () => {
-    const wrapper = mount(MobileNavBar, {
-      props: { root: true, scrolled: true, progress: 0.5, title: 'Home' },
-    });
-    expect(wrapper.find('button').exists()).toBe(false);
-    const header = wrapper.get('header');
-    expect(header.attributes('data-collapse-progress')).toBe('0.000');
-    expect(header.attributes('data-scrolled')).toBe('false');
+    render(MobileNavBar, { props: { root: true, scrolled: true, progress: 0.5, title: 'Home' } });
+    expect(screen.queryByRole('button')).toBeNull();
+    const header = screen.getByRole('banner');
+    expect(header.getAttribute('data-collapse-progress')).toBe('0.000');
+    expect(header.getAttribute('data-scrolled')).toBe('false');
   });
 
   it('a screen bar shows Back with its label, emits back and writes its progress', async () => {
-    const wrapper = mount(MobileNavBar, {
+    const onBack = vi.fn();
+    const { container } = render(MobileNavBar, {
       props: {
         scrolled: true,
         progress: 0.12345,
         title: 'Trip',
         backLabel: 'Back',
         actionsId: 'bar-actions',
+        onBack,
       },
     });
-    const back = wrapper.get('button');
-    expect(back.attributes('aria-label')).toBe('Back');
-    await back.trigger('click');
-    expect(wrapper.emitted('back')).toHaveLength(1);
-    expect(wrapper.get('header').attributes('data-collapse-progress')).toBe('0.123');
-    expect(wrapper.get('header').attributes('data-scrolled')).toBe('true');
-    expect(wrapper.find('#bar-actions').exists()).toBe(true);
-    expect(wrapper.get('.mobile-nav-bar__title').attributes('aria-hidden')).toBe('true');
+    await fireEvent.click(screen.getByRole('button', { name: 'Back' }));
+    expect(onBack).toHaveBeenCalledOnce();
+    const header = screen.getByRole('banner');
+    expect(header.getAttribute('data-collapse-progress')).toBe('0.123');
+    expect(header.getAttribute('data-scrolled')).toBe('true');
+    expect(container.querySelector('#bar-actions')).not.toBeNull();
+    expect(container.querySelector('.mobile-nav-bar__title')?.getAttribute('aria-hidden')).toBe('true');
   });
 });

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { nextTick } from 'vue';
-import { mount } from '@vue/test-utils';
+import { cleanup, render, screen } from '@testing-library/vue';
 import SplashScreen from './SplashScreen.vue';
 import { GREETINGS } from './greetings';
 
@@ -15,68 +15,73 @@ function reducedMotion(reduced: boolean) {
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => {
+  cleanup();
   vi.useRealTimers();
   vi.unstubAllGlobals();
 });
 
-const phaseOf = (wrapper: ReturnType<typeof mount>) =>
-  wrapper.get('[data-testid="splash"]').attributes('data-phase');
+/** The splash with a spy on its `done` event. */
+function mountSplash(props: { quiet: boolean } & Record<string, unknown>) {
+  const done = vi.fn();
+  const { container } = render(SplashScreen, { props: { ...props, onDone: done } });
+  const greeting = () => container.querySelector('.splash__greeting');
+  return { done, greeting, icon: () => container.querySelector('.splash__icon') };
+}
+
+const splash = () => screen.getByTestId('splash');
+const phaseOf = () => splash().getAttribute('data-phase');
 
 describe('SplashScreen', () => {
   it('runs the greeting through its phases and is done at 3,200 ms', async () => {
     reducedMotion(false);
-    const wrapper = mount(SplashScreen, { props: { quiet: false, random: () => 0.5 } });
+    const { done, greeting } = mountSplash({ quiet: false, random: () => 0.5 });
     const at = async (ms: number) => {
       vi.advanceTimersByTime(ms);
       await nextTick();
     };
     await at(679);
-    expect(phaseOf(wrapper)).toBe('0');
+    expect(phaseOf()).toBe('0');
     await at(1);
-    expect(phaseOf(wrapper)).toBe('1');
-    expect(wrapper.get('.splash__greeting').text()).not.toBe('');
+    expect(phaseOf()).toBe('1');
+    expect(greeting()?.textContent?.trim()).not.toBe('');
     await at(600);
-    expect(phaseOf(wrapper)).toBe('2');
+    expect(phaseOf()).toBe('2');
     await at(1320);
-    expect(wrapper.get('[data-testid="splash"]').classes()).toContain('splash--leaving');
-    expect(wrapper.emitted('done')).toBeUndefined();
+    expect(splash().classList).toContain('splash--leaving');
+    expect(done).not.toHaveBeenCalled();
     await at(600);
-    expect(wrapper.emitted('done')).toHaveLength(1);
+    expect(done).toHaveBeenCalledOnce();
     await at(10_000);
-    expect(wrapper.emitted('done')).toHaveLength(1);
+    expect(done).toHaveBeenCalledOnce();
   });
 
   it('greets a first start with the time of day, never as a return', async () => {
     reducedMotion(false);
     const morning = () => new Date(2025, 0, 6, 9, 0);
-    const wrapper = mount(SplashScreen, {
-      props: { quiet: false, firstStart: true, random: () => 0.05, now: morning },
-    });
+    const { greeting } = mountSplash({ quiet: false, firstStart: true, random: () => 0.05, now: morning });
     vi.advanceTimersByTime(680);
     await nextTick();
-    expect([GREETINGS.ru.morning[0], GREETINGS.en.morning[0]]).toContain(
-      wrapper.get('.splash__greeting').text(),
-    );
+    expect([GREETINGS.ru.morning[0], GREETINGS.en.morning[0]]).toContain(greeting()?.textContent?.trim());
   });
 
   it('with reduced motion shows everything at once and is done at 700 ms', async () => {
     reducedMotion(true);
-    const wrapper = mount(SplashScreen, { props: { quiet: false } });
+    const { done } = mountSplash({ quiet: false });
     await nextTick();
-    expect(phaseOf(wrapper)).toBe('2');
+    expect(phaseOf()).toBe('2');
     vi.advanceTimersByTime(699);
-    expect(wrapper.emitted('done')).toBeUndefined();
+    expect(done).not.toHaveBeenCalled();
     vi.advanceTimersByTime(1);
-    expect(wrapper.emitted('done')).toHaveLength(1);
+    expect(done).toHaveBeenCalledOnce();
   });
 
   it('quiet shows only the icon and never finishes', async () => {
     reducedMotion(false);
-    const wrapper = mount(SplashScreen, { props: { quiet: true } });
+    const { done, greeting, icon } = mountSplash({ quiet: true });
     vi.advanceTimersByTime(60_000);
     await nextTick();
-    expect(wrapper.find('.splash__greeting').exists()).toBe(false);
-    expect(wrapper.find('.splash__icon').exists()).toBe(true);
-    expect(wrapper.emitted('done')).toBeUndefined();
+    expect(greeting()).toBeNull();
+    expect(icon()).not.toBeNull();
+    expect(done).not.toHaveBeenCalled();
   });
 });

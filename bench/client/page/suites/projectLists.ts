@@ -25,7 +25,7 @@ import {
   makeItem,
   makeProject,
 } from "../../../../client/core/testing/fixtures/rows";
-import { cropToSquare } from "../../../../client/lists/entities/cropToSquare";
+import { cropToSquare } from "../../../../client/lists/containers/cropToSquare";
 import AreaScreen from "../../../../client/lists/screens/AreaScreen.vue";
 import ProjectScreen from "../../../../client/lists/screens/ProjectScreen.vue";
 import { check, frameWhen, type Measurement, ms, percentiles, quantile, type Report, within, nextFrame } from "../measure";

@@ -18,7 +18,7 @@ import { useAssetService, useAssetsStore, type Asset } from '@core';
 /** The asset service's read of an asset's bytes: nothing when they are not to be had. */
 export type IconBlobLoader = (asset: Asset) => Promise<Blob | null | undefined>;
 
-export type EntityIconOwner = { projectId: string } | { areaId: string };
+export type ContainerIconOwner = { projectId: string } | { areaId: string };
 
 export const FIRST_RETRY_MS = 1_000;
 export const LONGEST_RETRY_MS = 30_000;
@@ -109,7 +109,10 @@ export function createIconUrl(
 }
 
 /** The icon picture of a project (which wins when both are given) or an area, or null. */
-export function useEntityIconUrl(owner: () => EntityIconOwner | null, loader?: IconBlobLoader): IconUrl {
+export function useContainerIconUrl(
+  owner: () => ContainerIconOwner | null,
+  loader?: IconBlobLoader,
+): IconUrl {
   const assets = useAssetsStore();
   return createIconUrl(() => {
     const current = owner();

@@ -12,7 +12,7 @@ import {
   type NewIcon,
 } from '@core';
 
-export interface EntityIconDependencies {
+export interface ContainerIconDependencies {
   nextId(): string;
   stageLocal(id: string, bytes: Blob): Promise<void>;
   upload(asset: Asset): Promise<unknown>;
@@ -21,7 +21,7 @@ export interface EntityIconDependencies {
   iconOf(owner: IconOwner): Asset | undefined;
 }
 
-export interface EntityIconActions {
+export interface ContainerIconActions {
   setIcon(
     owner: IconOwner,
     bytes: Blob,
@@ -31,7 +31,7 @@ export interface EntityIconActions {
   clearIcon(owner: IconOwner): Promise<void>;
 }
 
-function pageDependencies(): EntityIconDependencies {
+function pageDependencies(): ContainerIconDependencies {
   const assets = useAssetsStore();
   const service = useAssetService();
   return {
@@ -51,7 +51,7 @@ function pageDependencies(): EntityIconDependencies {
   };
 }
 
-export function useEntityIconActions(dependencies?: EntityIconDependencies): EntityIconActions {
+export function useContainerIconActions(dependencies?: ContainerIconDependencies): ContainerIconActions {
   const deps = dependencies ?? pageDependencies();
   return {
     async setIcon(owner, bytes, mime, { width, height }) {

@@ -19,6 +19,7 @@ import {
 import { isCoarsePointer } from '@shell';
 import { debugLog, type DebugData } from '@sync';
 import { itemDragDataOf, type ItemDragData } from '../dnd/itemDragData';
+import type { ContainerRef } from './containerKind';
 import { useElementRegistration } from '../dnd/useElementRegistration';
 
 export type DropZone = 'before' | 'after' | 'nest';
@@ -55,7 +56,7 @@ export function dropNeighbourKeys(
   return { before: rest[at - 1]?.order ?? null, after: rest[at]?.order ?? null };
 }
 
-export interface EntityDropStores {
+export interface ContainerDropStores {
   items: { update(id: string, patch: Partial<Item>): Promise<unknown> };
   projects: {
     byId: ReadonlyMap<string, Project>;
@@ -78,7 +79,7 @@ export type DropLog = (message: string, data: DebugData) => void;
 const logToDebug: DropLog = (message, data) => debugLog('general', 'error', message, data);
 
 /** What a row's drag binding needs from its kind: what it accepts, where it nests, what a drop does. */
-export interface EntityDropRules {
+export interface ContainerDropRules {
   canDrop(data: ItemDragData): boolean;
   canNest(data: ItemDragData): boolean;
   /** Whether the data is filed into the row rather than placed beside it. */
@@ -104,10 +105,10 @@ async function guarded(
 }
 
 export function projectDropRules(
-  stores: EntityDropStores,
+  stores: ContainerDropStores,
   target: () => Project,
   log: DropLog = logToDebug,
-): EntityDropRules {
+): ContainerDropRules {
   const { items, projects } = stores;
   async function dropProject(id: string, zone: DropZone) {
     const moved = projects.byId.get(id);
@@ -146,10 +147,10 @@ export function projectDropRules(
 }
 
 export function areaDropRules(
-  stores: EntityDropStores,
+  stores: ContainerDropStores,
   target: () => Area,
   log: DropLog = logToDebug,
-): EntityDropRules {
+): ContainerDropRules {
   const { items, projects, areas } = stores;
   /** Whether the target is the dragged area or lies under it. */
   const underDragged = (draggedId: string) => isDescendant(draggedId, target().id, areas.byId);
@@ -188,13 +189,13 @@ export function areaDropRules(
   };
 }
 
-export interface EntityRowDrag {
+export interface ContainerRowDrag {
   dragging: Readonly<Ref<boolean>>;
   zone: Readonly<Ref<DropZone | null>>;
   overKind: Readonly<Ref<string | null>>;
 }
 
-export interface EntityRowDragOptions {
+export interface ContainerRowDragOptions {
   data: () => ItemDragData;
   canDrop(data: ItemDragData): boolean;
   canNest?(data: ItemDragData): boolean;
@@ -211,10 +212,10 @@ export function zoneAt(element: Element, clientY: number, nestAllowed: boolean):
  * Makes a mounted row a drag source (fine pointers only) and a drop target for the client's drag
  * payloads, with the zone under the pointer while something is over it.
  */
-export function useEntityRowDrag(
+export function useContainerRowDrag(
   element: Readonly<Ref<HTMLElement | null | undefined>>,
-  options: EntityRowDragOptions,
-): EntityRowDrag {
+  options: ContainerRowDragOptions,
+): ContainerRowDrag {
   const dragging = shallowRef(false);
   const zone = shallowRef<DropZone | null>(null);
   const overKind = shallowRef<string | null>(null);
@@ -263,16 +264,16 @@ export function useEntityRowDrag(
   return { dragging, zone, overKind };
 }
 
-export interface EntityDropTarget extends EntityRowDrag {
+export interface ContainerDropTarget extends ContainerRowDrag {
   fileOver: Readonly<Ref<boolean>>;
 }
 
-function useEntityDropTarget(
+function useRulesDropTarget(
   element: Readonly<Ref<HTMLElement | null | undefined>>,
-  rules: EntityDropRules,
+  rules: ContainerDropRules,
   data: () => ItemDragData,
-): EntityDropTarget {
-  const drag = useEntityRowDrag(element, {
+): ContainerDropTarget {
+  const drag = useContainerRowDrag(element, {
     data,
     canDrop: rules.canDrop,
     canNest: rules.canNest,
@@ -284,15 +285,15 @@ function useEntityDropTarget(
   return { ...drag, fileOver };
 }
 
-function pageDropStores(): EntityDropStores {
+function pageDropStores(): ContainerDropStores {
   return { items: useItemsStore(), projects: useProjectsStore(), areas: useAreasStore() };
 }
 
 export function useProjectDropTarget(
   element: Readonly<Ref<HTMLElement | null | undefined>>,
   project: () => Project,
-): EntityDropTarget {
-  return useEntityDropTarget(element, projectDropRules(pageDropStores(), project), () => ({
+): ContainerDropTarget {
+  return useRulesDropTarget(element, projectDropRules(pageDropStores(), project), () => ({
     kind: 'project',
     id: project().id,
     parentId: project().parentId ?? null,
@@ -302,10 +303,20 @@ export function useProjectDropTarget(
 export function useAreaDropTarget(
   element: Readonly<Ref<HTMLElement | null | undefined>>,
   area: () => Area,
-): EntityDropTarget {
-  return useEntityDropTarget(element, areaDropRules(pageDropStores(), area), () => ({
+): ContainerDropTarget {
+  return useRulesDropTarget(element, areaDropRules(pageDropStores(), area), () => ({
     kind: 'area',
     id: area().id,
     parentId: area().parentId ?? null,
   }));
+}
+
+/** The drop target of a project's or an area's row, by the container's kind. */
+export function useContainerDropTarget(
+  element: Readonly<Ref<HTMLElement | null | undefined>>,
+  target: () => ContainerRef,
+): ContainerDropTarget {
+  return target().kind === 'project'
+    ? useProjectDropTarget(element, () => target().container as Project)
+    : useAreaDropTarget(element, () => target().container as Area);
 }

@@ -5,7 +5,7 @@ import { createPinia, setActivePinia } from 'pinia';
 import { createMemoryHistory, createRouter } from 'vue-router';
 import { setEngine, useItemsStore, useProjectsStore } from '@core';
 import { makeProject, useTestEngines } from '@core/testing';
-import EntityListRow from './EntityListRow.vue';
+import ContainerRow from './ContainerRow.vue';
 
 // A finger as the primary pointer: the long press opens the menu, as a sheet.
 vi.mock('@shell', async (importOriginal) => ({
@@ -34,8 +34,8 @@ async function mountRow() {
   const projects = useProjectsStore();
   render(
     {
-      components: { EntityListRow },
-      template: '<EntityListRow kind="project" :entity="p" color="var(--accent)" />',
+      components: { ContainerRow },
+      template: '<ContainerRow kind="project" :container="p" color="var(--accent)" />',
       data: () => ({ p: projects.byId.get('p') }),
     },
     { global: { plugins: [pinia, router] } },
@@ -51,7 +51,7 @@ function touch(target: Element, type: 'touchstart' | 'touchmove' | 'touchend', x
   );
 }
 
-describe('EntityListRow on a coarse pointer', () => {
+describe('ContainerRow on a coarse pointer', () => {
   it('a 500 ms press opens the menu; the lifted click, wherever it lands, neither navigates nor closes it', async () => {
     const { row, router } = await mountRow();
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });

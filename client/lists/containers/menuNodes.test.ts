@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { defineComponent, h, type ComputedRef } from 'vue';
-import { flushPromises, mount } from '@vue/test-utils';
+import { render } from '@testing-library/vue';
 import { useProjectsStore, type Area, type Project } from '@core';
 import { makeArea, makeProject, richTextDoc, useStoreEngines } from '@core/testing';
 import { useI18n } from '@i18n';
@@ -9,7 +9,7 @@ import { createAppRouter } from '@app';
 import { useToast } from '@shell';
 import { useFavorites, useSession, type Workspace } from '@sync';
 import type { MenuNode } from '@ui';
-import { useAreaMenuNodes, useProjectMenuNodes } from './menuNodes';
+import { useContainerMenuNodes } from './menuNodes';
 
 const { t } = useI18n();
 const storeEngine = useStoreEngines();
@@ -42,13 +42,16 @@ async function build<T extends Project | Area>(
   const router = createAppRouter({ memoryHistory: true, screens: {}, hooks: { openQuickAdd: vi.fn() } });
   const onDelete = vi.fn();
   let nodes!: ComputedRef<MenuNode[]>;
-  mount(
+  render(
     defineComponent({
       setup() {
-        nodes =
-          kind === 'project'
-            ? useProjectMenuNodes(() => projects.byId.get(record.id), { onDelete })
-            : useAreaMenuNodes(() => record as Area, { onDelete });
+        nodes = useContainerMenuNodes(
+          () =>
+            kind === 'project'
+              ? { kind, container: projects.byId.get(record.id)! }
+              : { kind, container: record as Area },
+          { onDelete },
+        );
         return () => h('div');
       },
     }),
@@ -65,7 +68,6 @@ describe('the project menu', () => {
     const { nodes } = await build(makeProject('p', { completedAt: '2025-01-01T00:00:00.000Z' }), 'project');
     expect(nodes.value[0]).toMatchObject({ id: 'reopen', label: t('common.reopen') });
     await nodes.value[0]!.run!();
-    await flushPromises();
     await vi.waitFor(() => expect(useProjectsStore().byId.get('p')?.completedAt ?? null).toBeNull());
     expect(toasts.toasts).toHaveLength(0);
   });

@@ -6,7 +6,7 @@ import { makeArea, makeItem, makeProject, useStoreEngines, type TestEngine } fro
 import { useI18n } from '@i18n';
 import { createAppRouter } from '@app';
 import { useOverlays } from '@shell';
-import EntityDialogs from './EntityDialogs.vue';
+import ContainerDialogs from './ContainerDialogs.vue';
 
 // Saves go through the real stores; on a busy machine they take longer than the default second.
 configure({ asyncUtilTimeout: 5_000 });
@@ -45,7 +45,7 @@ async function setUp(path = '/today', areaCount = 2) {
   await Promise.all([useAreasStore().reload(), useProjectsStore().reload(), useItemsStore().reload()]);
   const router = createAppRouter({ memoryHistory: true, screens: {}, hooks: { openQuickAdd: vi.fn() } });
   await router.push(path);
-  render(EntityDialogs, { global: { plugins: [router] } });
+  render(ContainerDialogs, { global: { plugins: [router] } });
   return { engine, router };
 }
 
@@ -54,8 +54,8 @@ const nameField = async (label: string) => within(await dialog()).getByRole('tex
 const stored = (engine: TestEngine, id: string) => engine.ctx.projects.get(id);
 
 describe('the project dialog', () => {
-  it('"new sub-project" preselects the project’s area and makes the project its parent', async () => {
-    const { engine } = await setUp();
+  it('"new sub-project" preselects the project’s area, makes the project its parent and opens the new one', async () => {
+    const { engine, router } = await setUp();
     overlays.openCreateProject('a0', 'p');
     const field = await nameField(t('editProject.name'));
     const area = within(await dialog()).getByRole('combobox', {
@@ -69,6 +69,8 @@ describe('the project dialog', () => {
       expect(created).toMatchObject({ areaId: 'a0', parentId: 'p' });
     });
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    const created = (await engine.ctx.projects.all()).find((project) => project.name === 'Seeds');
+    expect(router.currentRoute.value.path).toBe(`/project/${created!.id}`);
   });
 
   it('a blank name cannot be saved', async () => {

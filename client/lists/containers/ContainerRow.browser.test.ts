@@ -23,9 +23,9 @@ import {
   resetListPage,
   type ListTheme,
 } from '../testing/listPage';
-import EntityDialogs from './EntityDialogs.vue';
-import EntityListRow from './EntityListRow.vue';
-import ProjectMenu from './ProjectMenu.vue';
+import ContainerDialogs from './ContainerDialogs.vue';
+import ContainerRow from './ContainerRow.vue';
+import ContainerMenu from './ContainerMenu.vue';
 
 const { t } = useI18n();
 const engines = useTestEngines();
@@ -62,7 +62,7 @@ async function seed(projects: Project[], items: Item[], areas: Area[] = []) {
 
 const done = '2025-01-01T00:00:00.000Z';
 
-describe('EntityListRow', () => {
+describe('ContainerRow', () => {
   it('labels 3 of 4 done as 75 % and shows the open count only while counts are on', async () => {
     await paintListPage('light');
     const { pinia, router } = await seed(
@@ -78,9 +78,9 @@ describe('EntityListRow', () => {
     const projects = useProjectsStore();
     render(
       {
-        components: { EntityListRow },
+        components: { ContainerRow },
         template:
-          '<div><EntityListRow kind="project" :entity="p" color="var(--accent)" /><EntityListRow kind="project" :entity="e" color="var(--accent)" /></div>',
+          '<div><ContainerRow kind="project" :container="p" color="var(--accent)" /><ContainerRow kind="project" :container="e" color="var(--accent)" /></div>',
         data: () => ({ p: projects.byId.get('p'), e: projects.byId.get('empty') }),
       },
       { global: { plugins: [pinia, router] } },
@@ -88,10 +88,10 @@ describe('EntityListRow', () => {
     const [garden, empty] = await screen.findAllByTestId('project-row');
     expect(within(garden!).getByRole('img', { name: t('entity.progress', { percent: 75 }) })).toBeTruthy();
     expect(within(empty!).queryByTestId('project-progress')).toBeNull();
-    expect(within(garden!).getByTestId('entity-count').textContent).toBe('1');
-    expect(within(empty!).queryByTestId('entity-count')).toBeNull();
+    expect(within(garden!).getByTestId('container-count').textContent).toBe('1');
+    expect(within(empty!).queryByTestId('container-count')).toBeNull();
     preferences.setShowProjectCounts(false);
-    await waitFor(() => expect(within(garden!).queryByTestId('entity-count')).toBeNull());
+    await waitFor(() => expect(within(garden!).queryByTestId('container-count')).toBeNull());
   });
 
   it('counts an area’s open items with those of its projects, not those of its sub-areas', async () => {
@@ -109,13 +109,13 @@ describe('EntityListRow', () => {
     const areas = useAreasStore();
     render(
       {
-        components: { EntityListRow },
-        template: '<EntityListRow kind="area" :entity="a" color="var(--accent)" />',
+        components: { ContainerRow },
+        template: '<ContainerRow kind="area" :container="a" color="var(--accent)" />',
         data: () => ({ a: areas.byId.get('home') }),
       },
       { global: { plugins: [pinia, router] } },
     );
-    expect((await screen.findByTestId('entity-count')).textContent).toBe('2');
+    expect((await screen.findByTestId('container-count')).textContent).toBe('2');
   });
 
   it('Enter on the focused row opens the project', async () => {
@@ -124,8 +124,8 @@ describe('EntityListRow', () => {
     const projects = useProjectsStore();
     render(
       {
-        components: { EntityListRow },
-        template: '<EntityListRow kind="project" :entity="p" color="var(--accent)" />',
+        components: { ContainerRow },
+        template: '<ContainerRow kind="project" :container="p" color="var(--accent)" />',
         data: () => ({ p: projects.byId.get('p') }),
       },
       { global: { plugins: [pinia, router] } },
@@ -140,8 +140,8 @@ describe('EntityListRow', () => {
     const projects = useProjectsStore();
     render(
       {
-        components: { EntityListRow },
-        template: '<EntityListRow kind="project" :entity="p" color="var(--accent)" />',
+        components: { ContainerRow },
+        template: '<ContainerRow kind="project" :container="p" color="var(--accent)" />',
         data: () => ({ p: projects.byId.get('p') }),
       },
       { global: { plugins: [pinia, router] } },
@@ -166,7 +166,7 @@ describe('EntityListRow', () => {
   });
 });
 
-describe('ProjectMenu and the project dialog', () => {
+describe('the container menu of a project and the project dialog', () => {
   it.each(LIST_THEMES.flatMap((theme) => [1280, 390].map((width) => [theme, width] as const)))(
     'opens by its button, a sheet on a phone; the delete confirmation focuses Cancel (%s, %i px)',
     async (theme: ListTheme, width) => {
@@ -175,8 +175,9 @@ describe('ProjectMenu and the project dialog', () => {
       const projects = useProjectsStore();
       render(
         {
-          components: { ProjectMenu },
-          template: '<ProjectMenu :project="p"><button type="button">menu</button></ProjectMenu>',
+          components: { ContainerMenu },
+          template:
+            '<ContainerMenu kind="project" :container="p"><button type="button">menu</button></ContainerMenu>',
           data: () => ({ p: projects.byId.get('p') }),
         },
         { global: { plugins: [pinia, router] } },
@@ -225,7 +226,7 @@ describe('ProjectMenu and the project dialog', () => {
         [],
         [makeArea('home', { name: 'Home' })],
       );
-      render(EntityDialogs, { global: { plugins: [pinia, router] } });
+      render(ContainerDialogs, { global: { plugins: [pinia, router] } });
       useOverlays().openEditProject('p');
       const dialog = await screen.findByRole('dialog');
       const name = within(dialog).getByRole('textbox', { name: t('editProject.name') });

@@ -1,6 +1,7 @@
 /**
  * The one action list of a project and the one of an area, as every place that shows them offers
- * it: screens, their rows, the sidebar and the phone home.
+ * it: screens, their rows, the sidebar and the phone home. `useContainerMenuNodes` is the only way
+ * in, so a component never builds a container's entries itself.
  */
 import { computed, type ComputedRef } from 'vue';
 import {
@@ -31,6 +32,7 @@ import {
 } from '@sync';
 import type { MenuNode } from '@ui';
 import { useHeadingDraftRequest, useProjectNoteRequest } from '../project/requests';
+import type { ContainerRef } from './containerKind';
 
 /**
  * The share dialog comes with the sharing screens; until it exists the menus leave "share" out, so
@@ -38,7 +40,7 @@ import { useHeadingDraftRequest, useProjectNoteRequest } from '../project/reques
  */
 export const SHARE_DIALOG_AVAILABLE = false;
 
-export interface EntityMenuOptions {
+export interface ContainerMenuOptions {
   onDelete(): void;
 }
 
@@ -79,9 +81,9 @@ export function useMoveToListNodes(): ComputedRef<MoveToListNodes> {
 
 const hasNoteText = (project: Project) => richTextToPlain(project.note ?? null).trim() !== '';
 
-export function useProjectMenuNodes(
+function useProjectMenuNodes(
   project: () => Project | null | undefined,
-  options: EntityMenuOptions,
+  options: ContainerMenuOptions,
 ): ComputedRef<MenuNode[]> {
   const { t } = useI18n();
   const projects = useProjectsStore();
@@ -177,9 +179,9 @@ export function useProjectMenuNodes(
   });
 }
 
-export function useAreaMenuNodes(
+function useAreaMenuNodes(
   area: () => Area | null | undefined,
-  options: EntityMenuOptions,
+  options: ContainerMenuOptions,
 ): ComputedRef<MenuNode[]> {
   const { t } = useI18n();
   const favorites = useFavorites();
@@ -222,4 +224,20 @@ export function useAreaMenuNodes(
     });
     return nodes;
   });
+}
+
+/** The entries of the container's menu, built only when read. */
+export function useContainerMenuNodes(
+  target: () => ContainerRef,
+  options: ContainerMenuOptions,
+): ComputedRef<MenuNode[]> {
+  const project = useProjectMenuNodes(() => {
+    const shown = target();
+    return shown.kind === 'project' ? shown.container : null;
+  }, options);
+  const area = useAreaMenuNodes(() => {
+    const shown = target();
+    return shown.kind === 'area' ? shown.container : null;
+  }, options);
+  return computed(() => (target().kind === 'project' ? project.value : area.value));
 }

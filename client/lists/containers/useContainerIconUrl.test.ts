@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { effectScope, nextTick, shallowRef } from 'vue';
 import type { Asset } from '@core';
-import { entityIconMetrics } from './entityIconMetrics';
-import { createIconUrl, type IconBlobLoader } from './useEntityIconUrl';
+import { containerIconMetrics } from './containerIconMetrics';
+import { createIconUrl, type IconBlobLoader } from './useContainerIconUrl';
 
 function asset(overrides: Partial<Asset> = {}): Asset {
   return {
@@ -23,7 +23,7 @@ function asset(overrides: Partial<Asset> = {}): Asset {
 
 const settle = () => vi.advanceTimersByTimeAsync(0);
 
-describe('useEntityIconUrl', () => {
+describe('useContainerIconUrl', () => {
   let made: string[];
   let revoked: string[];
 
@@ -134,12 +134,12 @@ describe('useEntityIconUrl', () => {
   });
 });
 
-describe('entityIconMetrics', () => {
+describe('containerIconMetrics', () => {
   it.each([
     [18, undefined, 5, 13],
     [20, undefined, 6, 14],
     [52, 14, 14, 37],
   ])('size %s radius %s gives corners %s and glyph %s', (size, radius, corners, glyph) => {
-    expect(entityIconMetrics(size, radius)).toEqual({ radius: corners, glyph });
+    expect(containerIconMetrics(size, radius)).toEqual({ radius: corners, glyph });
   });
 });
