@@ -60,23 +60,24 @@ test.describe('the greeting on a phone', () => {
 
       test(`shows the greeting and the wordmark inside the window, ${theme}`, async ({ page }, testInfo) => {
         const splash = page.getByTestId('splash');
-        // The greeting's last phase stays up for 1.3 s; a busy machine can miss it between the checks
-        // and the screenshot. Each try ends by checking the splash was still up for all of them, and a
-        // new try forgets the day's greeting so the splash shows again.
+        // The page's clock stands still and moves only in small steps the test takes, so the
+        // greeting's last phase (1.3 s of the page's time) stays up for every check and the
+        // screenshot however slow the machine is.
+        await page.clock.install();
+        await page.clock.pauseAt(Date.now() + 60_000);
+        await page.goto('/');
         await expect(async () => {
-          if (page.url() !== 'about:blank')
-            await page.evaluate(() => localStorage.removeItem('corvane.splash-day.v1'));
-          await page.goto('/');
-          await expect(splash).toHaveAttribute('data-phase', '2', { timeout: 10_000 });
-          const greeting = splash.locator('p');
-          await expect(greeting).not.toHaveText('', { timeout: 1_000 });
-          await expectInViewport(page, greeting);
-          await expectInViewport(page, splash.locator('img'));
-          await expectNoHorizontalOverflow(page);
-          await saveScreenshot(page, testInfo, 'greeting', theme);
-          await expect(splash).toHaveAttribute('data-phase', '2', { timeout: 100 });
-          await expect(splash).not.toHaveClass(/leaving/, { timeout: 100 });
-        }).toPass({ timeout: 60_000 });
+          await page.clock.runFor(50);
+          expect(await splash.getAttribute('data-phase', { timeout: 1_000 })).toBe('2');
+        }).toPass({ intervals: [20], timeout: 60_000 });
+        const greeting = splash.locator('p');
+        await expect(greeting).not.toHaveText('');
+        await expectInViewport(page, greeting);
+        await expectInViewport(page, splash.locator('img'));
+        await expectNoHorizontalOverflow(page);
+        await saveScreenshot(page, testInfo, 'greeting', theme);
+        await expect(splash).toHaveAttribute('data-phase', '2');
+        await expect(splash).not.toHaveClass(/leaving/);
       });
     });
   }
