@@ -63,6 +63,7 @@ describe('parseCaptureText', () => {
       {
         title: 'Meet Ann',
         day: TOMORROW,
+        time: { hours: 17, minutes: 0 },
         remindAt: at(12, 17),
         whenPhrases: ['every week', 'tomorrow', 'at 5pm'],
       },
@@ -83,6 +84,7 @@ describe('parseCaptureText', () => {
         day: null,
         evening: false,
         someday: false,
+        time: null,
         remindAt: null,
         recurrence: null,
         whenPhrases: [],

@@ -35,6 +35,7 @@ export function parseCaptureText(
     day: date?.day ?? null,
     evening: date?.evening === true,
     someday: someday !== null,
+    time: date?.time ?? null,
     remindAt: date ? quickDateToIso(date) : null,
     recurrence: date?.recurrence ?? null,
     whenPhrases: date?.phrases ?? [],

@@ -1,5 +1,5 @@
 /** The readings of capture lines, and where and when captured items go. */
-import type { DateKey, ItemPriority, NewItemInput, RecurrenceRule } from '@core';
+import type { DateKey, ItemPriority, NewItemInput, RecurrenceRule, TimeOfDay } from '@core';
 import type { CapturePlace, CaptureWhen } from '@shell';
 
 /** The Inbox as a destination. */
@@ -21,6 +21,8 @@ export interface CaptureParse {
   day: DateKey | null;
   evening: boolean;
   someday: boolean;
+  /** The time of day the words name; null without one. */
+  time: TimeOfDay | null;
   /** The parsed day at the parsed time; null without a time. */
   remindAt: string | null;
   recurrence: RecurrenceRule | null;

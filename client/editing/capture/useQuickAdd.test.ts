@@ -6,9 +6,13 @@ import {
   setRecurrence,
   type AttachmentService,
   type Item,
+  type NewItemInput,
   type RichTextDoc,
 } from '@core';
 import { createMemoryStorage, useTestEngines, type TestEngine } from '@core/testing';
+import { captureToItemInput, parseCaptureText } from './captureParse';
+import { INBOX_PLACE } from './captureTypes';
+import { interpretDumpLine, newDumpLine } from './dumpLines';
 import { reminderWriter } from './reminderWriter';
 import { createQuickAdd, type QuickAddDeps } from './useQuickAdd';
 import type { AddContext, BrainDumpSeed } from '@shell';
@@ -345,5 +349,44 @@ describe('discarding', () => {
     expect(s.close).toHaveBeenCalledTimes(1);
     expect(await s.live()).toHaveLength(1);
     expect(s.model.busy.value).toBe(false);
+  });
+});
+
+/** The members of a new item that the capture words decide, with their defaults filled in. */
+function readAs(item: Partial<NewItemInput>) {
+  return {
+    title: item.title,
+    type: item.type,
+    tags: item.tags ?? [],
+    scheduledFor: item.scheduledFor ?? null,
+    someday: item.someday === true,
+    evening: item.evening === true,
+  };
+}
+
+describe('Quick Add, the list composer and the brain dump read a phrase alike', () => {
+  it.each([
+    'Позвонить маме завтра в 9 #семья',
+    'Call mum tomorrow at 5pm #family',
+    'когда-нибудь выучить испанский',
+    'Кино сегодня вечером',
+    'Зарядка каждый день',
+    'Meet Ann next friday every week',
+    'Купить хлеб',
+  ])('«%s»', async (phrase) => {
+    const s = setup();
+    s.model.text.value = phrase;
+    const composer = parseCaptureText(phrase, NOW);
+    const dump = interpretDumpLine(newDumpLine(phrase), { place: { ...INBOX_PLACE }, when: null }, NOW)!;
+    expect([s.model.reading.value.remindAt, dump.remindAt]).toEqual([composer.remindAt, composer.remindAt]);
+    expect([s.model.reading.value.recurrence, dump.recurrence]).toEqual([
+      composer.recurrence,
+      composer.recurrence,
+    ]);
+    expect(await s.model.save(false)).toBe(true);
+    const [saved] = await s.live();
+    const expected = readAs(captureToItemInput(composer, {}, phrase, NOW));
+    expect(readAs(saved!)).toEqual(expected);
+    expect(readAs(dump.input)).toEqual(expected);
   });
 });

@@ -9,9 +9,6 @@ import { computed, nextTick, ref, shallowRef } from 'vue';
 import {
   captureTypeOf,
   createItem,
-  parseQuickDate,
-  parseSomeday,
-  quickDateToIso,
   removeItem,
   setRecurrence,
   toDateKey,
@@ -24,12 +21,13 @@ import {
   type RichTextDoc,
 } from '@core';
 import { captureHighlights } from './captureHighlights';
+import { parseCaptureText } from './captureParse';
 import { INBOX_PLACE } from './captureTypes';
 import { notesHaveContent } from './notesContent';
 import { splitPastedLines } from './pastedLines';
 import { resolveQuickAddTarget, type QuickAddTarget, type QuickAddTargetSources } from './quickAddTarget';
 import type { ReminderWriter } from './reminderWriter';
-import { addTag, extractHashTags } from './tags';
+import { addTag } from './tags';
 import { createImageStaging, type ImageStaging } from './useImageStaging';
 import { isPriority } from '../pickers/priorities';
 import type { AddContext, BrainDumpSeed, CapturePlace, CaptureWhen } from '@shell';
@@ -150,42 +148,33 @@ export function createQuickAdd(deps: QuickAddDeps) {
   });
 
   const busy = computed(() => saving.value || discarding.value || discardFailed.value);
-  const somedayReading = computed(() =>
-    touched.value || pickedSomeday.value ? null : parseSomeday(text.value),
+  // Words are read for a schedule until one is chosen by hand.
+  const reading = computed(() =>
+    parseCaptureText(text.value, now(), { schedule: !touched.value && !pickedSomeday.value }),
   );
-  const dateReading = computed(() =>
-    touched.value || pickedSomeday.value || somedayReading.value ? null : parseQuickDate(text.value, now()),
-  );
-  const effectiveSomeday = computed(() => pickedSomeday.value || somedayReading.value !== null);
-  const extracted = computed(() =>
-    extractHashTags(somedayReading.value?.title ?? dateReading.value?.title ?? text.value),
-  );
-  const title = computed(() => extracted.value.title);
+  const effectiveSomeday = computed(() => pickedSomeday.value || reading.value.someday);
+  const title = computed(() => reading.value.title);
   const tags = computed(() => {
     let all = [...(deps.context().tags ?? [])];
-    for (const tag of extracted.value.tags) all = addTag(all, tag);
+    for (const tag of reading.value.tags) all = addTag(all, tag);
     return all;
   });
   const effectiveType = computed(() => typeOverride.value ?? captureTypeOf(text.value));
   const effectiveDay = computed(() => {
-    if (somedayReading.value) return null;
-    if (dateReading.value) return dateReading.value.day;
-    return pickedDay.value;
+    if (reading.value.someday) return null;
+    return reading.value.day ?? pickedDay.value;
   });
   const effectiveEvening = computed(() => {
-    if (somedayReading.value) return false;
-    if (dateReading.value) return dateReading.value.evening === true;
+    if (reading.value.someday) return false;
+    if (reading.value.day !== null) return reading.value.evening;
     return pickedEvening.value;
   });
   const timeLabel = computed(() => {
-    const time = dateReading.value?.time;
+    const time = reading.value.time;
     return time ? `${twoDigits(time.hours)}:${twoDigits(time.minutes)}` : null;
   });
   const segments = computed(() =>
-    captureHighlights(text.value, {
-      when: dateReading.value?.phrases ?? [],
-      someday: somedayReading.value?.phrase ?? null,
-    }),
+    captureHighlights(text.value, { when: reading.value.whenPhrases, someday: reading.value.somedayPhrase }),
   );
   const notesHoldContent = computed(() => notesHaveContent(notes.value));
   const imagesPending = computed(() => staging.inFlight.value > 0);
@@ -369,14 +358,13 @@ export function createQuickAdd(deps: QuickAddDeps) {
       created.value = { id: item.id, engine: target.engine };
       id = item.id;
     }
-    const reading = dateReading.value;
-    const remindAt = reading ? quickDateToIso(reading) : null;
+    const { remindAt, recurrence } = reading.value;
     if (remindAt !== null && reminderWrittenFor !== id) {
       await deps.addReminder(id, target.scopeId ?? deps.activeWorkspaceId(), remindAt);
       reminderWrittenFor = id;
     }
-    if (reading?.recurrence && repeatWrittenFor !== id) {
-      await setRecurrence(target.engine, id, reading.recurrence, { transactionId });
+    if (recurrence && repeatWrittenFor !== id) {
+      await setRecurrence(target.engine, id, recurrence, { transactionId });
       repeatWrittenFor = id;
     }
     await staging.dropUnreferencedImages(transactionId);
@@ -515,8 +503,7 @@ export function createQuickAdd(deps: QuickAddDeps) {
     saveFailed,
     editorKey,
     busy,
-    somedayReading,
-    dateReading,
+    reading,
     effectiveSomeday,
     title,
     tags,

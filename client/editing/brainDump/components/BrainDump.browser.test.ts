@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { userEvent } from 'vitest/browser';
 import { cleanup, render, screen, waitFor, within } from '@testing-library/vue';
 import { createPinia, setActivePinia } from 'pinia';
-import { defineComponent, h, ref } from 'vue';
+import { defineComponent, h, nextTick, ref } from 'vue';
 import { setEngine, useItemsStore, type Item } from '@core';
 import { createMemoryStorage, useTestEngines } from '@core/testing';
 import { useI18n } from '@i18n';
@@ -269,22 +269,43 @@ describe('BrainDump with more lines than fit', () => {
     expect(inView(inputs().at(-1)!, scroller)).toBe(true);
   });
 
-  // 145 key presses, each moving the window of rows: a busy machine needs more than the default.
+  /** The first line whose row is rendered, counted from 1. */
+  const firstRendered = () => positionOf(screen.getAllByRole('listitem')[0]!);
+
+  // Every key press is a round trip to the browser (a busy machine takes a tenth of a second and
+  // more for one), so the run of presses goes ten lines past the rendered rows and no further.
   it('moves the caret with Up past the rendered rows and Tab onward, each line coming into view', async () => {
     await paintPage('light');
     const { list } = await mountDump(longDump(150));
     const scroller = scrollerOf(list);
-    // One call for the whole run of presses: each call is a round trip to the browser.
-    await userEvent.keyboard('{ArrowUp}'.repeat(120));
-    await waitFor(() => expect(positionOf(document.activeElement)).toBe(31));
-    expect((document.activeElement as HTMLInputElement).value).toBe('Thought 31');
+    const up = 151 - firstRendered() + 10;
+    await userEvent.keyboard('{ArrowUp}'.repeat(up));
+    await waitFor(() => expect(positionOf(document.activeElement)).toBe(151 - up));
+    expect((document.activeElement as HTMLInputElement).value).toBe(`Thought ${151 - up}`);
     expect(inView(document.activeElement!, scroller)).toBe(true);
-    await userEvent.keyboard(`{Shift>}${'{Tab}'.repeat(25)}{/Shift}`);
-    await waitFor(() => expect(positionOf(document.activeElement)).toBe(6));
+    const back = 151 - up - firstRendered() + 10;
+    expect(151 - up - back).toBeGreaterThan(1);
+    await userEvent.keyboard(`{Shift>}${'{Tab}'.repeat(back)}{/Shift}`);
+    await waitFor(() => expect(positionOf(document.activeElement)).toBe(151 - up - back));
     expect(inView(document.activeElement!, scroller)).toBe(true);
     await userEvent.keyboard('{Tab}');
-    expect((document.activeElement as HTMLInputElement).value).toBe('Thought 7');
-  }, 60_000);
+    expect((document.activeElement as HTMLInputElement).value).toBe(`Thought ${152 - up - back}`);
+  });
+
+  it('has the line above rendered for each step up, however fast the focus moves', async () => {
+    await paintPage('light');
+    await mountDump(longDump(150));
+    const steps = 151 - firstRendered() + 10;
+    // Each step waits for the render but never for a frame, as keys that come faster than the
+    // screen is drawn: the list's scroll events have not come yet.
+    for (let position = 151; position > 151 - steps; position--) {
+      const above = inputAt(position - 1);
+      expect(above?.value).toBe(`Thought ${position - 1}`);
+      above!.focus();
+      await nextTick();
+    }
+    expect(positionOf(document.activeElement)).toBe(151 - steps);
+  });
 
   it('keeps the line being typed in when the list scrolls far from it', async () => {
     await paintPage('light');
