@@ -159,13 +159,14 @@ describe('BrainDump menus', () => {
       input.focus();
       input.setSelectionRange(0, 0);
       const row = input.closest('[role="listitem"]') as HTMLElement;
-      await userEvent.click(within(row).getByRole('button', { name: 'Tomorrow' }));
+      // The line's chip comes with its reading, after the line is drawn.
+      await userEvent.click(await within(row).findByRole('button', { name: 'Tomorrow' }));
       await screen.findByRole('dialog', { name: t('itemDetail.when') });
       await close();
       await waitFor(() => expect(screen.queryByRole('dialog', { name: t('itemDetail.when') })).toBeNull());
       await waitFor(() => expect(document.activeElement).toBe(input));
       expect(caretOf(input)).toEqual([17, 17]);
-      expect(within(row).getByRole('button', { name: chip })).toBeTruthy();
+      expect(await within(row).findByRole('button', { name: chip })).toBeTruthy();
     },
   );
 
