@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer) in their own build folder and runs each for QUOMA_FUZZ_RUNS inputs
 # (10^7 unless told), QUOMA_FUZZ_JOBS targets at a time (2 unless told) at the lowest priority,
 # starting from the corpus kept in the repository. The targets to run may be named as arguments
-# (all of them otherwise). New inputs the fuzzer finds go to a scratch folder; a crash leaves its
+# (all of them otherwise). New inputs the fuzzer finds are kept in the build folder's
+# fuzz-found/<target>, so a later run starts from what earlier ones reached; a crash leaves its
 # input in the build folder. Prints each target's last lines; exits non-zero when any target failed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -18,15 +19,14 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE= \
   -DQUOMA_FUZZ=ON -DQUOMA_WERROR=OFF -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
 nice -n 19 cmake --build "$build" -j3 --target "${targets[@]/#/fuzz_}"
 
-scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
+found="$build/fuzz-found"
 
 run_target() {
   local target="$1" program
-  mkdir -p "$scratch/$target"
+  mkdir -p "$found/$target"
   program="$(find "$build" -name "fuzz_$target" -type f -perm -u+x | head -n 1)"
   (cd "$build" && nice -n 19 "$program" -runs="$runs" -max_len=16384 -rss_limit_mb=2048 \
-    -print_final_stats=1 "$scratch/$target" "$root/tests/unit/service_fuzz/corpus/$target" \
+    -print_final_stats=1 "$found/$target" "$root/tests/unit/service_fuzz/corpus/$target" \
     >"$build/fuzz_$target.log" 2>&1)
 }
 
