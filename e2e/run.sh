@@ -31,7 +31,8 @@ rm -f "$E2E_JUNIT" "$E2E_HOST_JUNIT"
 
 stage_tag="[e2e]"
 stage_logs="$build_dir/e2e-logs"
-stage_slots=4
+cores="$(nproc)"
+stage_slots=$((cores / 2 > 2 ? cores / 2 : 2))
 # shellcheck source=scripts/stages.sh
 source "$root/scripts/stages.sh"
 rm -rf "$stage_logs"
@@ -83,12 +84,15 @@ stage_start "Chromium road" chromium_road
 
 # The host road: the end-to-end program is the host with the end-to-end client embedded; its
 # signed-in twin embeds the signed-in client, and only it admits the local service of the flows
-# that sign in and takes that service's loopback certificate.
+# that sign in and takes that service's loopback certificate. The build folder's lock waits for a
+# build that scripts/test.sh runs there beside this script.
 end_to_end_programs() {
-  cmake -S "$root" -B "$build_dir" -DQUOMA_E2E_CLIENT_DIST="$root/build/e2e-client" \
-    -DQUOMA_E2E_SIGNED_IN_CLIENT_DIST="$root/build/e2e-sync-client" -DQUOMA_E2E_SERVICE_PORT="$sync_port" \
-    -DQUOMA_LOCAL_SERVICE_CERTIFICATE="$root/.quoma-dev/certs/server.pem" >/dev/null &&
-    cmake --build "$build_dir" -j 4 --target corvane-quoma-e2e corvane-quoma-e2e-signed-in
+  flock "$build_dir/.build.lock" bash -c '
+    cmake -S "$1" -B "$2" -DQUOMA_E2E_CLIENT_DIST="$1/build/e2e-client" \
+      -DQUOMA_E2E_SIGNED_IN_CLIENT_DIST="$1/build/e2e-sync-client" -DQUOMA_E2E_SERVICE_PORT="$3" \
+      -DQUOMA_LOCAL_SERVICE_CERTIFICATE="$1/.quoma-dev/certs/server.pem" >/dev/null &&
+      cmake --build "$2" -j "$4" --target corvane-quoma-e2e corvane-quoma-e2e-signed-in
+  ' _ "$root" "$build_dir" "$sync_port" "$cores"
 }
 host_road() {
   export QUOMA_E2E_PROGRAM="$build_dir/src/corvane-quoma-e2e"
