@@ -67,6 +67,25 @@ fi
 
 bash "$root/scripts/dev-certs.sh"
 
+# The program this set-up builds reaches the local service that scripts/run.sh starts. Optimised
+# at -O2 without debug information: the debug information costs a quarter of the compile time, and
+# -O3 a third more still.
+configure=(cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
+  "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG"
+  -DQUOMA_TRUST_LOCAL_SERVICE=ON)
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+
+# The local service embeds no client: it builds beside the client's build (which runs one process
+# most of the time). A failed client build still waits for it.
+service_build=""
+if [ "$mode" = service ]; then
+  echo "[setup] building the local service"
+  mkdir -p "$build_dir"
+  { "${configure[@]}" >/dev/null && cmake --build "$build_dir" -j "$jobs" --target quoma-service; } &
+  service_build=$!
+  trap wait EXIT
+fi
+
 # What the client build reads: the client's files (its sources, configuration, lock file and the
 # installed packages' lock), the project version in CMakeLists.txt and the build settings Vite takes
 # from the environment. Their digest is kept beside the build; a later build that finds the same
@@ -99,12 +118,6 @@ if [ -f "$root/client/assets/index.html" ]; then
   fi
 fi
 
-# The program this set-up builds reaches the local service that scripts/run.sh starts. Optimised
-# at -O2 without debug information: the debug information costs a quarter of the compile time, and
-# -O3 a third more still.
-configure=(cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
-  "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG"
-  -DQUOMA_TRUST_LOCAL_SERVICE=ON)
 if [ "$mode" = run ]; then
   # A configured build folder reconfigures itself when a CMake file changes.
   if [ ! -f "$build_dir/build.ninja" ] ||
@@ -114,16 +127,14 @@ if [ "$mode" = run ]; then
   fi
   echo "[setup] building the program and the local service"
   # Ninja's lines of a build with nothing to do are left out; a failed build still fails the set-up.
-  cmake --build "$build_dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target corvane-quoma quoma-service |
+  cmake --build "$build_dir" -j "$jobs" --target corvane-quoma quoma-service |
     { grep --line-buffered -vxE 'ninja: no work to do\.|\[0/[0-9]+\] Re-checking globbed directories\.\.\.' || true; }
-else
+elif [ "$mode" = service ]; then
+  wait "$service_build"
+  # Configured again now that the client build is there to embed.
   "${configure[@]}" >/dev/null
-  targets=()
-  if [ "$mode" = service ]; then
-    echo "[setup] building the local service"
-    targets=(--target quoma-service)
-  else
-    echo "[setup] building the native programs"
-  fi
-  cmake --build "$build_dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "${targets[@]}"
+else
+  echo "[setup] building the native programs"
+  "${configure[@]}" >/dev/null
+  cmake --build "$build_dir" -j "$jobs"
 fi
