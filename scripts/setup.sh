@@ -3,18 +3,22 @@
 # the loopback certificates, then builds the client and the native programs.
 # Safe to run again: each step is skipped when its result is already there.
 #
-#   scripts/setup.sh        everything the test command needs: every native target, the end-to-end
-#                           host road's npm packages, and the client build each time
-#   scripts/setup.sh --run  what the run command needs: the program and the local service only,
-#                           and the client build only when its inputs changed since the last one
+#   scripts/setup.sh            everything the test command needs: every native target, the
+#                               end-to-end host road's npm packages, and the client build each time
+#   scripts/setup.sh --service  the same with the local service as the only native target: what the
+#                               client's tests need before they start (scripts/test.sh builds the
+#                               other targets beside them)
+#   scripts/setup.sh --run      what the run command needs: the program and the local service only,
+#                               and the client build only when its inputs changed since the last one
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${QUOMA_BUILD_DIR:-$root/build}"
 case "${1:-}" in
   "") mode=all ;;
+  --service) mode=service ;;
   --run) mode=run ;;
   *)
-    echo "usage: scripts/setup.sh [--run]" >&2
+    echo "usage: scripts/setup.sh [--service | --run]" >&2
     exit 2
     ;;
 esac
@@ -55,13 +59,32 @@ if [ ! -f "$root/client/node_modules/.package-lock.json" ] ||
   (cd "$root/client" && npm ci "${npm_quiet[@]}")
 fi
 
-if [ "$mode" = all ] && { [ ! -f "$root/e2e/host/node_modules/.package-lock.json" ] ||
+if [ "$mode" != run ] && { [ ! -f "$root/e2e/host/node_modules/.package-lock.json" ] ||
   [ "$root/e2e/host/package-lock.json" -nt "$root/e2e/host/node_modules/.package-lock.json" ]; }; then
   echo "[setup] installing the end-to-end host road's npm packages"
   (cd "$root/e2e/host" && npm ci "${npm_quiet[@]}" --ignore-scripts)
 fi
 
 bash "$root/scripts/dev-certs.sh"
+
+# The program this set-up builds reaches the local service that scripts/run.sh starts. Optimised
+# at -O2 without debug information: the debug information costs a quarter of the compile time, and
+# -O3 a third more still.
+configure=(cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
+  "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG"
+  -DQUOMA_TRUST_LOCAL_SERVICE=ON)
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+
+# The local service embeds no client: it builds beside the client's build (which runs one process
+# most of the time). A failed client build still waits for it.
+service_build=""
+if [ "$mode" = service ]; then
+  echo "[setup] building the local service"
+  mkdir -p "$build_dir"
+  { "${configure[@]}" >/dev/null && cmake --build "$build_dir" -j "$jobs" --target quoma-service; } &
+  service_build=$!
+  trap wait EXIT
+fi
 
 # What the client build reads: the client's files (its sources, configuration, lock file and the
 # installed packages' lock), the project version in CMakeLists.txt and the build settings Vite takes
@@ -95,8 +118,6 @@ if [ -f "$root/client/assets/index.html" ]; then
   fi
 fi
 
-# The program this set-up builds reaches the local service that scripts/run.sh starts.
-configure=(cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOMA_TRUST_LOCAL_SERVICE=ON)
 if [ "$mode" = run ]; then
   # A configured build folder reconfigures itself when a CMake file changes.
   if [ ! -f "$build_dir/build.ninja" ] ||
@@ -106,10 +127,14 @@ if [ "$mode" = run ]; then
   fi
   echo "[setup] building the program and the local service"
   # Ninja's lines of a build with nothing to do are left out; a failed build still fails the set-up.
-  cmake --build "$build_dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target corvane-quoma quoma-service |
+  cmake --build "$build_dir" -j "$jobs" --target corvane-quoma quoma-service |
     { grep --line-buffered -vxE 'ninja: no work to do\.|\[0/[0-9]+\] Re-checking globbed directories\.\.\.' || true; }
+elif [ "$mode" = service ]; then
+  wait "$service_build"
+  # Configured again now that the client build is there to embed.
+  "${configure[@]}" >/dev/null
 else
   echo "[setup] building the native programs"
   "${configure[@]}" >/dev/null
-  cmake --build "$build_dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+  cmake --build "$build_dir" -j "$jobs"
 fi

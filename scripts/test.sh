@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Runs every test: set-up and build, then side by side the native unit tests, the native
-# integration tests (under a virtual display of their own and a D-Bus session with an unlocked
-# keyring), the formatting and lint checks, the client's Node tests, its Chromium tests and the
-# end-to-end tests. Each part's output goes to build/test-logs/<part>.log and is shown when the
-# part fails; each part's time is printed when it ends and again in a closing table. Ends with one
-# line "N passed, N failed".
+# Runs every test: the set-up (packages, the client build and the local service), then side by
+# side the native build, the end-to-end tests, the client's Chromium and Node tests, the lint and
+# formatting checks, and once the native build is done the native integration tests (under a
+# virtual display of their own and a D-Bus session with an unlocked keyring) and the native unit
+# tests. Each part's output goes to build/test-logs/<part>.log and is shown when the part fails;
+# each part's time is printed when it ends and again in a closing table. Ends with one line
+# "N passed, N failed".
 #
 # Settings (environment): QUOMA_BUILD_DIR (default build); QUOMA_TEST_SLOTS, how many parts run at
 # once (default half the cores, at least 2).
@@ -20,8 +21,10 @@ stage_slots="${QUOMA_TEST_SLOTS:-$((cores / 2 > 2 ? cores / 2 : 2))}"
 source "$root/scripts/stages.sh"
 rm -rf "$stage_logs"
 
-if ! stage_run "set-up and build" bash "$root/scripts/setup.sh"; then
-  echo "[test] failed: check: set-up and build"
+# The client's tests need only the local service of the native programs: the set-up builds it,
+# and the rest of the native build runs beside the client's parts.
+if ! stage_run "set-up" bash "$root/scripts/setup.sh" --service; then
+  echo "[test] failed: check: set-up"
   echo "0 passed, 1 failed"
   exit 1
 fi
@@ -50,6 +53,12 @@ client_tests() {
     --outputFile.json="$results/vitest-$name.json")
 }
 
+# The native build holds the build folder's lock; the end-to-end script takes it before it builds
+# its own programs there, so it waits for this build.
+stage_start "native build" flock "$build_dir/.build.lock" cmake --build "$build_dir" \
+  -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$cores}"
+report_of["native build"]=""
+
 # The longest parts start first.
 if [ -f "$root/e2e/run.sh" ]; then
   # The set-up has just built the production client; the end-to-end script builds only its own.
@@ -61,16 +70,18 @@ if [ -f "$root/client/vitest.config.ts" ]; then
   stage_start "client node tests" client_tests node --project node --project service
   report_of["client node tests"]="$results/vitest-node.json"
 fi
-stage_start "native integration tests" native_integration
-report_of["native integration tests"]="$results/ctest-integration.xml"
-stage_start "native unit tests" bash -c 'cd "$1" && ctest -L unit --output-on-failure -j "$2" --output-junit "$3/ctest-unit.xml"' \
-  _ "$build_dir" "$cores" "$results"
-report_of["native unit tests"]="$results/ctest-unit.xml"
 # ESLint also checks the client's import boundaries and import cycles (client/eslint.config.js).
 stage_start "client lint" bash -c 'cd "$1/client" && npx eslint . && npx prettier --check . >/dev/null' _ "$root"
 report_of["client lint"]=""
 stage_start "C++ formatting" bash -c 'cd "$1" && git ls-files -z "*.cpp" "*.hpp" | xargs -0 clang-format --dry-run -Werror' _ "$root"
 report_of["C++ formatting"]=""
+if stage_wait "native build"; then
+  stage_start "native integration tests" native_integration
+  report_of["native integration tests"]="$results/ctest-integration.xml"
+  stage_start "native unit tests" bash -c 'cd "$1" && ctest -L unit --output-on-failure -j "$2" --output-junit "$3/ctest-unit.xml"' \
+    _ "$build_dir" "$cores" "$results"
+  report_of["native unit tests"]="$results/ctest-unit.xml"
+fi
 stage_wait_all
 
 status=0
