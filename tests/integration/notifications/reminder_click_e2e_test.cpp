@@ -35,7 +35,7 @@ class ReminderClickEndToEnd : public testing::ProgramTest {
     reminders::FileToastStore store(
         [this] { return std::optional<fs::path>(home() / "state" / "com.corvane.app"); },
         [] { return 0; });
-    ASSERT_FALSE(store.save(reminders::ToastState{{entry}, {}}).has_value());
+    ASSERT_FALSE(store.save(reminders::ToastState{{entry}, {}, {}}).has_value());
   }
 
   reminders::ToastState stored() {
