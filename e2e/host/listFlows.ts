@@ -95,6 +95,9 @@ const titleShown = `const [title] = args; return [...document.querySelectorAll('
 /** The phone top bar's back chevron. */
 const backChevron = `return document.querySelector('button[aria-label="Back"]');`;
 
+/** Whether the phone top bar shows its back chevron: a screen draws its bar after it opens. */
+const backChevronShown = `return document.querySelector('button[aria-label="Back"]') !== null;`;
+
 interface StoredProject {
   id: string;
   name: string;
@@ -180,8 +183,10 @@ export const LIST_FLOWS: Flow[] = [
       await focusRowAndWait(driver, 'esc-1');
       await driver.press('Enter');
       await reachPath(driver, '/item/esc-1', 'the item page on the phone');
+      await waitFor('the back chevron on the item page', () => driver.run<boolean>(backChevronShown));
       await driver.click(backChevron);
       await reachPath(driver, '/inbox', 'the back chevron returning to the Inbox');
+      await waitFor('the back chevron on the Inbox', () => driver.run<boolean>(backChevronShown));
       await driver.click(backChevron);
       await reachPath(driver, '/home', 'the back chevron returning Home');
     },
