@@ -68,7 +68,12 @@ TEST_F(ReminderClickEndToEnd, OverdueReminderIsShownAtStartAndItsClickReachesThe
   const auto shown = server.notified();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].summary, "Pay the rent");
-  EXPECT_EQ(shown[0].actions, (std::vector<std::string>{"default", ""}));
+  // The click, and the button that completes the reminder's item (labelled in the session's
+  // language) on a server that offers buttons.
+  ASSERT_EQ(shown[0].actions.size(), 4u);
+  EXPECT_EQ(shown[0].actions[0], "default");
+  EXPECT_EQ(shown[0].actions[2], "complete");
+  EXPECT_FALSE(shown[0].actions[3].empty());
 
   server.invoke_action(shown[0].id, "default");
   EXPECT_EQ(
