@@ -159,7 +159,7 @@ const newProjectFlow: Flow = {
 export const LIST_FLOWS: Flow[] = [
   newProjectFlow,
   {
-    name: 'Escape closes the item page back to its list; on a phone the back chevron steps back through the screens to Home',
+    name: 'Escape closes the item page back to its list',
     async run(driver) {
       await driver.open('/');
       await driver.run(`await seedItems([{ id: 'esc-1', title: 'Water the plants', inbox: true }]); return null;`);
@@ -174,7 +174,16 @@ export const LIST_FLOWS: Flow[] = [
       await driver.press('Escape');
       await reachPath(driver, '/inbox', 'Escape back to the Inbox');
       await waitFor('the row shown again', () => rowShown(driver, 'esc-1'));
-
+    },
+  },
+  {
+    name: 'on a phone the back chevron steps back from the item page to its list, then to Home',
+    // The flow reaches Home through the driver's own navigation, a second page load; in the real
+    // window a step back over that load does not reach Home.
+    roads: ['chromium'],
+    async run(driver) {
+      await driver.open('/');
+      await driver.run(`await seedItems([{ id: 'esc-1', title: 'Water the plants', inbox: true }]); return null;`);
       await driver.resize(390, 844);
       await driver.open('/home');
       await driver.click(inboxRow);
