@@ -81,6 +81,32 @@ export function useMoveToListNodes(): ComputedRef<MoveToListNodes> {
 
 const hasNoteText = (project: Project) => richTextToPlain(project.note ?? null).trim() !== '';
 
+/** The entries a project's menu and an area's both end with: share, move to a shared list, delete. */
+function useClosingNodes(): (
+  table: MovableTable,
+  id: string,
+  name: string,
+  onDelete: () => void,
+) => MenuNode[] {
+  const { t } = useI18n();
+  const overlays = useOverlays();
+  const moveToList = useMoveToListNodes();
+  return (table, id, name, onDelete) => [
+    ...(SHARE_DIALOG_AVAILABLE
+      ? [
+          {
+            id: 'share',
+            label: t('entity.share'),
+            icon: PhShareNetwork,
+            run: () => overlays.openShareRoot({ table, id, name }),
+          },
+        ]
+      : []),
+    ...moveToList.value(table, id, name),
+    { id: 'delete', label: t('common.delete'), icon: PhTrash, danger: true, run: onDelete },
+  ];
+}
+
 function useProjectMenuNodes(
   project: () => Project | null | undefined,
   options: ContainerMenuOptions,
@@ -93,7 +119,7 @@ function useProjectMenuNodes(
   const navigation = useNavigation();
   const headingDraft = useHeadingDraftRequest();
   const noteRequest = useProjectNoteRequest();
-  const moveToList = useMoveToListNodes();
+  const closingNodes = useClosingNodes();
   return computed(() => {
     const shown = project();
     if (!shown) return [];
@@ -161,20 +187,7 @@ function useProjectMenuNodes(
         run: () => overlays.openCreateProject(shown.areaId ?? null, id),
       },
     );
-    if (SHARE_DIALOG_AVAILABLE)
-      nodes.push({
-        id: 'share',
-        label: t('entity.share'),
-        icon: PhShareNetwork,
-        run: () => overlays.openShareRoot({ table: 'projects', id, name: shown.name }),
-      });
-    nodes.push(...moveToList.value('projects', id, shown.name), {
-      id: 'delete',
-      label: t('common.delete'),
-      icon: PhTrash,
-      danger: true,
-      run: options.onDelete,
-    });
+    nodes.push(...closingNodes('projects', id, shown.name, options.onDelete));
     return nodes;
   });
 }
@@ -186,7 +199,7 @@ function useAreaMenuNodes(
   const { t } = useI18n();
   const favorites = useFavorites();
   const overlays = useOverlays();
-  const moveToList = useMoveToListNodes();
+  const closingNodes = useClosingNodes();
   return computed(() => {
     const shown = area();
     if (!shown) return [];
@@ -208,20 +221,7 @@ function useAreaMenuNodes(
       },
       { id: 'edit', label: t('editArea.title'), icon: PhPencilSimple, run: () => overlays.openEditArea(id) },
     ];
-    if (SHARE_DIALOG_AVAILABLE)
-      nodes.push({
-        id: 'share',
-        label: t('entity.share'),
-        icon: PhShareNetwork,
-        run: () => overlays.openShareRoot({ table: 'areas', id, name: shown.name }),
-      });
-    nodes.push(...moveToList.value('areas', id, shown.name), {
-      id: 'delete',
-      label: t('common.delete'),
-      icon: PhTrash,
-      danger: true,
-      run: options.onDelete,
-    });
+    nodes.push(...closingNodes('areas', id, shown.name, options.onDelete));
     return nodes;
   });
 }
