@@ -19,10 +19,12 @@ export function startUpAndGo(path: string): string {
     const path = ${JSON.stringify(path)};
     // The start-up's own first navigation may still land after ours: go again until it holds.
     let tries = 0;
-    // A screen has drawn once its heading is there (the item page's heading is its title field).
+    // A screen has drawn once its heading is there (the item page's heading is its title field; a
+    // settings page on a narrow window leaves its title to the top bar, so there the page itself).
     // The address changes before the new screen replaces the old one, so the heading must be one
     // drawn after our last move: each screen is drawn anew, never reused for another address.
-    const heading = () => document.querySelector('main :is(h1, textarea)');
+    const heading = () =>
+      document.querySelector('main .settings-page') ?? document.querySelector('main :is(h1, textarea)');
     let headingBefore = null;
     while (path !== '/' && (location.pathname !== path || heading() === null || heading() === headingBefore)) {
       if (Date.now() > deadline) throw new Error('the app did not show ' + path + ' (at ' + location.pathname + ')');

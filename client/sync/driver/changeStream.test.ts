@@ -95,6 +95,16 @@ describe('FetchEventSource reconnection', () => {
     expect(waits).toEqual([1_000, 2_000, 4_000, 8_000, 16_000, 30_000, 30_000]);
   });
 
+  it('tells "open" for each connection the service answers, not for a refused one', async () => {
+    const { request, heard } = open(
+      [{ pieces: ['data: 1\n\n'] }, { status: 503 }, { pieces: ['data: 2\n\n'], stayOpen: true }],
+      ['open', 'message'],
+    );
+    const times = await requestTimes(request, 4_000);
+    expect(times).toEqual([0, 1_000, 3_000]);
+    expect(heard).toEqual(['open', 'message', 'open', 'message']);
+  });
+
   it('goes back to 1 s after a piece arrived', async () => {
     const { request, heard } = open([
       { status: 503 },

@@ -84,6 +84,8 @@ export class FetchEventSource implements ChangeStream {
       });
       if (!response.ok || response.body === null) throw new Error(STREAM_UNAVAILABLE);
       reader = response.body.getReader();
+      // As the platform's client does: a listener may catch up on what passed while it was away.
+      this.dispatch('open');
       const decoder = new TextDecoder();
       let buffer = '';
       for (;;) {

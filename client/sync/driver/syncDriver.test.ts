@@ -194,6 +194,7 @@ describe('triggers', () => {
   it.each<[string, (h: Leader) => unknown]>([
     ['the periodic timer', () => vi.advanceTimersByTimeAsync(60_000)],
     ['a "changed" event', (h) => h.streams.opened[0]!.emit('changed')],
+    ['the stream opening again', (h) => h.streams.opened[0]!.emit('open')],
     ['going online', (h) => h.events.window.dispatchEvent(new Event('online'))],
     ['a retry request', (h) => h.events.window.dispatchEvent(new Event(SYNC_RETRY_EVENT))],
     ['the window showing', (h) => h.events.document.dispatchEvent(new Event('visibilitychange'))],

@@ -263,6 +263,9 @@ export function useSyncDriver(options: SyncDriverOptions = {}): SyncDriver {
     stream?.close();
     stream = makeEventSource(`${session.apiBase.replace(/\/+$/, '')}/v1/sync/stream`);
     stream?.addEventListener('changed', onStreamChanged);
+    // The service tells only the streams open at the time of a change: each (re)connection pulls
+    // what came while this one was away, or not yet there.
+    stream?.addEventListener('open', onStreamChanged);
   }
 
   const scheduleRun = debounce.schedule;
