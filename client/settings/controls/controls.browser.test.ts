@@ -14,6 +14,7 @@ import {
   SettingsTextField,
   SettingsToggle,
 } from '@settings';
+import { useI18n } from '@i18n';
 
 const storage = createMemoryStorage();
 const appearance = createAppearance({ storage: () => storage, syncSystemBars: async () => undefined });
@@ -82,6 +83,41 @@ describe('SettingsSegmented', () => {
     expect(new Set(widths.map(([width]) => width)).size).toBe(1);
     widths.forEach(([, height]) => expect(height).toBeGreaterThanOrEqual(44));
     await page.viewport(1280, 800);
+  });
+
+  it.each(['light', 'paper', 'dark'] as const)(
+    'sets the pressed segment apart from the track in %s',
+    (theme) => {
+      appearance().setTheme(theme);
+      render(SettingsSegmented, { props: { modelValue: 'this', options } });
+      const background = (name: string) =>
+        getComputedStyle(screen.getByRole('button', { name })).backgroundColor;
+      const track = getComputedStyle(screen.getByRole('group')).backgroundColor;
+      expect(background('All devices')).toBe('rgba(0, 0, 0, 0)');
+      expect([track, 'rgba(0, 0, 0, 0)']).not.toContain(background('This device'));
+    },
+  );
+
+  const themeKeys = ['themeSystem', 'themeLight', 'themePaper', 'themeDark'] as const;
+  const densityKeys = ['densityCompact', 'densityCozy', 'densityComfortable'] as const;
+  it.each(
+    (['en', 'ru'] as const).flatMap((locale) => [
+      [locale, 'theme', themeKeys],
+      [locale, 'density', densityKeys],
+    ]),
+  )('shows the %s %s labels whole on a 390 px window', async (locale, _name, keys) => {
+    const { t, setLocale } = useI18n();
+    setLocale(locale);
+    await page.viewport(390, 844);
+    const choices = keys.map((key) => ({ id: key, label: t(`settings.${key}`) }));
+    render(() =>
+      h('div', { style: 'width: 326px' }, [h(SettingsSegmented, { modelValue: keys[1], options: choices })]),
+    );
+    for (const label of screen.getByRole('group').querySelectorAll('span')) {
+      expect(label.scrollWidth, label.textContent ?? '').toBeLessThanOrEqual(label.clientWidth);
+    }
+    await page.viewport(1280, 800);
+    setLocale('en');
   });
 });
 

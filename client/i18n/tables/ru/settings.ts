@@ -168,7 +168,7 @@ export const settingsTexts = {
     accountCardSignInDesc: 'Синхронизация между устройствами и общие списки.',
     accountCardConnected: 'Аккаунт Корвейна',
     theme: 'Тема',
-    themeSystem: 'Системная',
+    themeSystem: 'Авто',
     themeLight: 'Светлая',
     themePaper: 'Бумага',
     themeDark: 'Тёмная',
