@@ -63,6 +63,7 @@ describe('MobileTopBar', () => {
     ['/inbox', t('nav.inbox')],
     ['/upcoming', t('nav.upcoming')],
     ['/project/missing', ''],
+    ['/tag/garden%20work', '#garden work'],
   ])('titles %s', async (path, title) => {
     const { container } = await mountBar(path);
     await waitFor(() => expect(titleOf(container)).toBe(title));
