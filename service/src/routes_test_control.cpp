@@ -220,6 +220,15 @@ void register_test_control_routes(Router& server, ServiceState& state) {
          send_json(res, 200, Json{{"applied", result.applied}, {"cursor", result.cursor}});
        }));
 
+  server.Get("/__test/invitations", loopback_json(state, [&state](const Json& body, auto& res) {
+               Json links = Json::array();
+               for (const auto& message : state.invitations.for_address(
+                        normalize_email(member_text(body, "email")))) {
+                 links.push_back(message.code);
+               }
+               send_json(res, 200, Json{{"links", links}});
+             }));
+
   server.Get("/__test/usage", loopback_json(state, [&state](const Json& body, auto& res) {
                const auto user = user_named(state, body, res);
                if (!user) return;
