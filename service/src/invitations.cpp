@@ -150,24 +150,32 @@ JoinLookup find_join_token(Database& db, const std::string& token, std::int64_t 
       "WHERE token_hash = ?");
   link.bind(1, digest);
   if (link.step()) {
+    JoinLookup found{JoinTicket{JoinTicket::Kind::kLink, link.text(0), link.text(1), digest,
+                                std::nullopt, std::nullopt},
+                     std::nullopt};
     const auto expires_at = optional_integer(link, 2);
     const auto max_uses = optional_integer(link, 3);
-    if (expires_at && *expires_at <= now_ms) return {std::nullopt, JoinRefusal::kExpired};
-    if (max_uses && link.integer(4) >= *max_uses) return {std::nullopt, JoinRefusal::kUsedUp};
-    return {JoinTicket{JoinTicket::Kind::kLink, link.text(0), link.text(1), digest, std::nullopt,
-                       std::nullopt},
-            JoinRefusal::kUnknown};
+    if (expires_at && *expires_at <= now_ms) {
+      found.refusal = JoinRefusal::kExpired;
+    } else if (max_uses && link.integer(4) >= *max_uses) {
+      found.refusal = JoinRefusal::kUsedUp;
+    }
+    return found;
   }
   auto invite = db.prepare(
       "SELECT id, workspace_id, email, role, status, expires_at FROM workspace_invites "
       "WHERE token_hash = ?");
   invite.bind(1, digest);
   if (!invite.step() || invite.text(4) == "revoked") return {};
-  if (invite.text(4) == "accepted") return {std::nullopt, JoinRefusal::kUsedUp};
-  if (invite.integer(5) <= now_ms) return {std::nullopt, JoinRefusal::kExpired};
-  return {JoinTicket{JoinTicket::Kind::kInvite, invite.text(1), invite.text(3), digest,
-                     invite.text(2), invite.text(0)},
-          JoinRefusal::kUnknown};
+  JoinLookup found{JoinTicket{JoinTicket::Kind::kInvite, invite.text(1), invite.text(3), digest,
+                              invite.text(2), invite.text(0)},
+                   std::nullopt};
+  if (invite.text(4) == "accepted") {
+    found.refusal = JoinRefusal::kUsedUp;
+  } else if (invite.integer(5) <= now_ms) {
+    found.refusal = JoinRefusal::kExpired;
+  }
+  return found;
 }
 
 bool use_join_ticket(Database& db, const JoinTicket& ticket) {

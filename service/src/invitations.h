@@ -81,11 +81,12 @@ struct JoinTicket {
   std::optional<std::string> invite_id;  // an invitation's id
 };
 
-enum class JoinRefusal { kUnknown, kExpired, kUsedUp };
+enum class JoinRefusal { kExpired, kUsedUp };
 
+// The ticket of a known token (not revoked), and why it no longer joins, if it does not.
 struct JoinLookup {
   std::optional<JoinTicket> ticket;
-  JoinRefusal refusal = JoinRefusal::kUnknown;  // when there is no ticket
+  std::optional<JoinRefusal> refusal;
 };
 
 JoinLookup find_join_token(Database& db, const std::string& token, std::int64_t now_ms);

@@ -531,13 +531,7 @@ void join(ServiceState& state, const Request& req, Response& res, RequestSession
   const auto workspace =
       lookup.ticket ? stored_workspace(state.db, lookup.ticket->workspace_id) : std::nullopt;
   if (!lookup.ticket || !workspace || workspace->deleted_at) {
-    if (lookup.refusal == JoinRefusal::kExpired) {
-      send_error(res, 410, "invite_expired", "the invitation has expired");
-    } else if (lookup.refusal == JoinRefusal::kUsedUp) {
-      send_error(res, 410, "invite_used_up", "the invitation has been used up");
-    } else {
-      send_error(res, 404, "invite_not_found", "no such invitation");
-    }
+    send_error(res, 404, "invite_not_found", "no such invitation");
     return;
   }
   const JoinTicket& ticket = *lookup.ticket;
@@ -545,7 +539,17 @@ void join(ServiceState& state, const Request& req, Response& res, RequestSession
     send_error(res, 403, "invite_email_mismatch", "the invitation is for another address");
     return;
   }
-  if (!is_member(state.db, ticket.workspace_id, session.user.id)) {
+  // A member who opens the link again is answered as joined, whatever is left of the link.
+  const bool member = is_member(state.db, ticket.workspace_id, session.user.id);
+  if (!member && lookup.refusal == JoinRefusal::kExpired) {
+    send_error(res, 410, "invite_expired", "the invitation has expired");
+    return;
+  }
+  if (!member && lookup.refusal == JoinRefusal::kUsedUp) {
+    send_error(res, 410, "invite_used_up", "the invitation has been used up");
+    return;
+  }
+  if (!member) {
     if (!room_for_member(state, ticket.workspace_id, res)) return;
     Transaction transaction(state.db);
     if (!use_join_ticket(state.db, ticket)) {

@@ -126,7 +126,7 @@ inline Answer call(const std::string& method, const std::string& url, const std:
   auto client = client_for(url.substr(0, path_start));
   const std::string path = url.substr(path_start);
   httplib::Result result = method == "GET"      ? client->Get(path, headers)
-                           : method == "DELETE" ? client->Delete(path, headers)
+                           : method == "DELETE" ? client->Delete(path, headers, body, type)
                            : method == "PUT"    ? client->Put(path, headers, body, type)
                            : method == "PATCH"  ? client->Patch(path, headers, body, type)
                                                 : client->Post(path, headers, body, type);
