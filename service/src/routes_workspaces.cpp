@@ -632,7 +632,7 @@ void overview(ServiceState& state, const Request& req, Response& res, RequestSes
   if (!scope) return;
   if (!require_role(state, session, *scope, WorkspaceAction::kSeeMembers, res)) return;
   auto query = state.db.prepare(
-      "SELECT kind, variant, COALESCE(SUM(size), 0), COUNT(*) FROM objects "
+      "SELECT kind, variant, CAST(COALESCE(SUM(size), 0) AS BIGINT), COUNT(*) FROM objects "
       "WHERE workspace_id = ? GROUP BY kind, variant");
   query.bind(1, *scope);
   std::int64_t attachments = 0;
