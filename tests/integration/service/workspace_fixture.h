@@ -82,9 +82,10 @@ class WorkspaceTest : public ServiceTest {
     return as(who, "GET", "/auth/notifications/inbox?limit=20").json()["items"];
   }
 
-  std::string invitation_link(const Account& who) {
+  // The join link of the newest invitation mail to the address.
+  std::string invitation_link(const std::string& email) {
     const Json links =
-        call("GET", api("/__test/invitations?email=" + encode_uri_component(who.email)))
+        call("GET", api("/__test/invitations?email=" + encode_uri_component(email)))
             .json()["links"];
     return links.empty() ? std::string() : links.back().get<std::string>();
   }

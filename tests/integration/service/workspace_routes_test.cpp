@@ -275,7 +275,7 @@ TEST_F(WorkspaceRoutesTest, AnEmailInvitationIsForItsAddressOnceAndCanBeRevoked)
   EXPECT_EQ(invited.json()["invite"]["role"], "admin");
   EXPECT_EQ(invited.json()["invite"]["status"], "pending");
   EXPECT_EQ(invited.json()["delivery"], "not_sent") << "nothing sends mail here";
-  const std::string link = invitation_link(invitee);
+  const std::string link = invitation_link(invitee.email);
   ASSERT_EQ(link.rfind("corvane-quoma://join/", 0), 0u) << link;
 
   const Answer mismatch = as(other, "POST", "/auth/join", Json{{"token", token_of(link)}});
@@ -301,7 +301,7 @@ TEST_F(WorkspaceRoutesTest, AnEmailInvitationIsForItsAddressOnceAndCanBeRevoked)
   const std::string pending_id = as(owner, "POST", path_of(workspace) + "/invites",
                                     Json{{"email", other.email}, {"role", "member"}})
                                      .json()["invite"]["id"];
-  const std::string pending_link = invitation_link(other);
+  const std::string pending_link = invitation_link(other.email);
   ASSERT_EQ(as(owner, "DELETE", path_of(workspace) + "/invites/" + pending_id).status, 200);
   EXPECT_EQ(as(other, "POST", "/auth/join", Json{{"token", token_of(pending_link)}}).status, 404);
   EXPECT_EQ(as(owner, "DELETE", path_of(workspace) + "/invites/unknown").status, 404);
