@@ -102,8 +102,8 @@ AuditPage audit_page(Database& db, const std::string& workspace_id,
   }
   if (more) {
     // The rest of the last event's millisecond joins this page.
-    auto rest = db.prepare(std::string(kEventColumns) +
-                           "AND occurred_at = ? AND id < ? ORDER BY id DESC");
+    auto rest =
+        db.prepare(std::string(kEventColumns) + "AND occurred_at = ? AND id < ? ORDER BY id DESC");
     rest.bind(1, workspace_id).bind(2, last_ms).bind(3, last_id);
     while (rest.step()) {
       page.events.push_back(event_json(rest));

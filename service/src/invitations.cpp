@@ -80,15 +80,13 @@ bool revoke_invite_link(Database& db, const std::string& workspace_id) {
 }
 
 Json invite_json(const Invite& invite) {
-  return Json{{"id", invite.id},
-              {"email", invite.email},
-              {"role", invite.role},
-              {"status", invite.status}};
+  return Json{
+      {"id", invite.id}, {"email", invite.email}, {"role", invite.role}, {"status", invite.status}};
 }
 
-CreatedInvite create_invite(Database& db, const std::string& workspace_id,
-                            const std::string& email, const std::string& role,
-                            const std::string& inviter, std::int64_t now_ms) {
+CreatedInvite create_invite(Database& db, const std::string& workspace_id, const std::string& email,
+                            const std::string& role, const std::string& inviter,
+                            std::int64_t now_ms) {
   db.prepare(
         "UPDATE workspace_invites SET status = 'revoked' WHERE workspace_id = ? AND email = ? "
         "AND status = 'pending'")
@@ -132,8 +130,7 @@ std::int64_t invites_since(Database& db, const std::string& workspace_id, std::i
 
 InviteRevocation revoke_invite(Database& db, const std::string& workspace_id,
                                const std::string& invite_id) {
-  auto query =
-      db.prepare("SELECT status FROM workspace_invites WHERE id = ? AND workspace_id = ?");
+  auto query = db.prepare("SELECT status FROM workspace_invites WHERE id = ? AND workspace_id = ?");
   query.bind(1, invite_id).bind(2, workspace_id);
   if (!query.step()) return InviteRevocation::kNotFound;
   if (query.text(0) != "pending") return InviteRevocation::kNotPending;

@@ -59,9 +59,9 @@ struct CreatedInvite {
 };
 
 // Invites the address; an earlier pending invitation of the address is revoked.
-CreatedInvite create_invite(Database& db, const std::string& workspace_id,
-                            const std::string& email, const std::string& role,
-                            const std::string& inviter, std::int64_t now_ms);
+CreatedInvite create_invite(Database& db, const std::string& workspace_id, const std::string& email,
+                            const std::string& role, const std::string& inviter,
+                            std::int64_t now_ms);
 // The workspace's invitations, newest first.
 std::vector<Invite> invites_of(Database& db, const std::string& workspace_id);
 // Invitations made for the workspace at or after `since_ms`, revoked ones included.

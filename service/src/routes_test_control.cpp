@@ -237,8 +237,8 @@ void register_test_control_routes(Router& server, ServiceState& state) {
 
   server.Get("/__test/invitations", loopback_json(state, [&state](const Json& body, auto& res) {
                Json links = Json::array();
-               for (const auto& message : state.invitations.for_address(
-                        normalize_email(member_text(body, "email")))) {
+               for (const auto& message :
+                    state.invitations.for_address(normalize_email(member_text(body, "email")))) {
                  links.push_back(message.code);
                }
                send_json(res, 200, Json{{"links", links}});

@@ -83,8 +83,8 @@ Json workspace_list_json(ServiceState& state, const std::string& user_id) {
 Json member_json(ServiceState& state, const MemberRecord& member) {
   Json avatar = nullptr;
   if (member.has_avatar) {
-    avatar = state.url + "/auth/avatar/" + member.user_id + "?v=" +
-             std::to_string(member.avatar_version);
+    avatar = state.url + "/auth/avatar/" + member.user_id +
+             "?v=" + std::to_string(member.avatar_version);
   }
   return Json{{"userId", member.user_id},
               {"displayName", member.display_name ? Json(*member.display_name) : Json(nullptr)},
@@ -229,8 +229,8 @@ void remove(ServiceState& state, const Request& req, Response& res, RequestSessi
     return;
   }
   const std::int64_t purge_after = delete_workspace(state.db, id, state.clock.now_ms());
-  audit(state, {id, "workspace.deleted", session.user.id, std::nullopt, std::nullopt,
-                std::nullopt, std::nullopt, Json{{"purgeAfter", iso_from_ms(purge_after)}}});
+  audit(state, {id, "workspace.deleted", session.user.id, std::nullopt, std::nullopt, std::nullopt,
+                std::nullopt, Json{{"purgeAfter", iso_from_ms(purge_after)}}});
   notify_members(state, id);
   send_json(res, 200, Json{{"ok", true}, {"purgeAfter", iso_from_ms(purge_after)}});
 }
@@ -275,8 +275,7 @@ void leave(ServiceState& state, const Request& req, Response& res, RequestSessio
     return;
   }
   if (!role_allows(*role, WorkspaceAction::kLeave)) {
-    refuse_access(state, session, id, "an owner cannot leave; delete the workspace instead",
-                  res);
+    refuse_access(state, session, id, "an owner cannot leave; delete the workspace instead", res);
     return;
   }
   {
@@ -292,8 +291,7 @@ void leave(ServiceState& state, const Request& req, Response& res, RequestSessio
 
 // ---- members ----
 
-void list_members(ServiceState& state, const Request& req, Response& res,
-                  RequestSession& session) {
+void list_members(ServiceState& state, const Request& req, Response& res, RequestSession& session) {
   const std::string id = path_param(req, 0);
   if (!require_role(state, session, id, WorkspaceAction::kSeeMembers, res)) return;
   Json members = Json::array();
@@ -337,8 +335,8 @@ void add_member(ServiceState& state, const Request& req, Response& res, RequestS
   }
   if (!room_for_member(state, id, res)) return;
   set_member(state.db, id, user_id, *role);
-  audit(state, {id, "workspace.member.added", session.user.id, user_id, std::nullopt,
-                std::nullopt, *role});
+  audit(state, {id, "workspace.member.added", session.user.id, user_id, std::nullopt, std::nullopt,
+                *role});
   notify_members(state, id);
   send_json(res, 200,
             Json{{"ok", true}, {"member", member_json(state, *member_of(state.db, id, user_id))}});
@@ -360,8 +358,7 @@ std::optional<MemberRecord> changeable_member(ServiceState& state, const Request
   return member;
 }
 
-void change_role(ServiceState& state, const Request& req, Response& res,
-                 RequestSession& session) {
+void change_role(ServiceState& state, const Request& req, Response& res, RequestSession& session) {
   const std::string id = path_param(req, 0);
   const std::string user_id = path_param(req, 1);
   if (!require_role(state, session, id, WorkspaceAction::kManageMembers, res)) return;
@@ -440,14 +437,13 @@ void invite(ServiceState& state, const Request& req, Response& res, RequestSessi
     return;
   }
   const CreatedInvite created = create_invite(state.db, id, email, *role, session.user.id, now);
-  audit(state, {id, "workspace.invite.created", session.user.id, std::nullopt, email,
-                std::nullopt, *role});
+  audit(state, {id, "workspace.invite.created", session.user.id, std::nullopt, email, std::nullopt,
+                *role});
   const std::string delivery = deliver_invite(state, email, created.token);
   send_json(res, 200, Json{{"invite", invite_json(created.invite)}, {"delivery", delivery}});
 }
 
-void list_invites(ServiceState& state, const Request& req, Response& res,
-                  RequestSession& session) {
+void list_invites(ServiceState& state, const Request& req, Response& res, RequestSession& session) {
   const std::string id = path_param(req, 0);
   if (!require_role(state, session, id, WorkspaceAction::kManageInvites, res)) return;
   Json invites = Json::array();
@@ -479,16 +475,14 @@ TokenKey token_key(ServiceState& state) {
   return [&state](const std::string& message) { return state.accounts.keyed_digest(message); };
 }
 
-void fetch_link(ServiceState& state, const Request& req, Response& res,
-                RequestSession& session) {
+void fetch_link(ServiceState& state, const Request& req, Response& res, RequestSession& session) {
   const std::string id = path_param(req, 0);
   if (!require_role(state, session, id, WorkspaceAction::kManageInvites, res)) return;
   const auto link = invite_link_of(state.db, token_key(state), id);
   send_json(res, 200, Json{{"link", link ? invite_link_json(*link) : Json(nullptr)}});
 }
 
-void create_link(ServiceState& state, const Request& req, Response& res,
-                 RequestSession& session) {
+void create_link(ServiceState& state, const Request& req, Response& res, RequestSession& session) {
   const std::string id = path_param(req, 0);
   if (!require_role(state, session, id, WorkspaceAction::kManageInvites, res)) return;
   const auto body = json_body(req, res, kSmallBody);
@@ -510,8 +504,7 @@ void create_link(ServiceState& state, const Request& req, Response& res,
   send_json(res, 200, Json{{"link", invite_link_json(link)}});
 }
 
-void revoke_link(ServiceState& state, const Request& req, Response& res,
-                 RequestSession& session) {
+void revoke_link(ServiceState& state, const Request& req, Response& res, RequestSession& session) {
   const std::string id = path_param(req, 0);
   if (!require_role(state, session, id, WorkspaceAction::kManageInvites, res)) return;
   const bool revoked = revoke_invite_link(state.db, id);
@@ -559,10 +552,10 @@ void join(ServiceState& state, const Request& req, Response& res, RequestSession
     set_member(state.db, ticket.workspace_id, session.user.id, ticket.role);
     transaction.commit();
     const bool by_invite = ticket.kind == JoinTicket::Kind::kInvite;
-    audit(state, {ticket.workspace_id,
-                  by_invite ? "workspace.invite.accepted" : "workspace.member.added",
-                  session.user.id, session.user.id, ticket.email, std::nullopt, ticket.role,
-                  Json{{"via", by_invite ? "invite" : "link"}}});
+    audit(state,
+          {ticket.workspace_id, by_invite ? "workspace.invite.accepted" : "workspace.member.added",
+           session.user.id, session.user.id, ticket.email, std::nullopt, ticket.role,
+           Json{{"via", by_invite ? "invite" : "link"}}});
     notify_members(state, ticket.workspace_id);
   }
   Json answer = fresh_session_answer(state, session);
@@ -660,8 +653,7 @@ void overview(ServiceState& state, const Request& req, Response& res, RequestSes
                  {"storagePressure", {{"level", level}, {"ratio", ratio}}}});
 }
 
-void audit_events(ServiceState& state, const Request& req, Response& res,
-                  RequestSession& session) {
+void audit_events(ServiceState& state, const Request& req, Response& res, RequestSession& session) {
   const auto scope = request_scope(state, session, req, res);
   if (!scope) return;
   if (!require_role(state, session, *scope, WorkspaceAction::kReadAudit, res)) return;
@@ -695,16 +687,16 @@ void register_workspace_routes(Router& server, ServiceState& state) {
   const std::string base = state.options.base_path;
   const std::string one = base + "/auth/workspaces/([^/]+)";
   const auto read = [&state](auto handler) {
-    return signed_in_read(state, [&state, handler](const Request& req, Response& res,
-                                                   RequestSession& session) {
-      handler(state, req, res, session);
-    });
+    return signed_in_read(
+        state, [&state, handler](const Request& req, Response& res, RequestSession& session) {
+          handler(state, req, res, session);
+        });
   };
   const auto write = [&state](auto handler) {
-    return signed_in_write(state, [&state, handler](const Request& req, Response& res,
-                                                    RequestSession& session) {
-      handler(state, req, res, session);
-    });
+    return signed_in_write(
+        state, [&state, handler](const Request& req, Response& res, RequestSession& session) {
+          handler(state, req, res, session);
+        });
   };
 
   server.Post(base + "/auth/workspace", write(switch_workspace));

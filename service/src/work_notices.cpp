@@ -64,8 +64,7 @@ std::string excerpt(std::string text) {
 }
 
 std::string item_url(const std::string& workspace_id, const std::string& item_id) {
-  return "/shared/" + encode_uri_component(workspace_id) + "/item/" +
-         encode_uri_component(item_id);
+  return "/shared/" + encode_uri_component(workspace_id) + "/item/" + encode_uri_component(item_id);
 }
 
 // True the first time a notice with this digest is sent.
@@ -81,8 +80,7 @@ bool first_time(Database& db, const std::string& about, std::int64_t now_ms) {
 
 }  // namespace
 
-NoticeBaseline notice_baseline(Database& db, const std::string& workspace_id,
-                               const Json& changes) {
+NoticeBaseline notice_baseline(Database& db, const std::string& workspace_id, const Json& changes) {
   NoticeBaseline baseline;
   for (const auto& change : changes) {
     const std::string table = change["table"].get<std::string>();

@@ -19,8 +19,7 @@ struct NoticeBaseline {
   std::map<std::string, std::set<std::string>> mentions;
 };
 
-NoticeBaseline notice_baseline(Database& db, const std::string& workspace_id,
-                               const Json& changes);
+NoticeBaseline notice_baseline(Database& db, const std::string& workspace_id, const Json& changes);
 
 struct NoticeActor {
   std::string user_id;

@@ -66,14 +66,13 @@ void purge_deleted_workspaces(Database& db, std::int64_t now_ms) {
   if (due.empty()) return;
   Transaction transaction(db);
   for (const auto& id : due) {
-    for (const char* sql : {"DELETE FROM rows WHERE workspace_id = ?",
-                            "DELETE FROM objects WHERE workspace_id = ?",
-                            "DELETE FROM pending_uploads WHERE workspace_id = ?",
-                            "DELETE FROM invite_links WHERE workspace_id = ?",
-                            "DELETE FROM workspace_invites WHERE workspace_id = ?",
-                            "DELETE FROM audit_events WHERE workspace_id = ?",
-                            "DELETE FROM members WHERE workspace_id = ?",
-                            "DELETE FROM workspaces WHERE id = ?"}) {
+    for (const char* sql :
+         {"DELETE FROM rows WHERE workspace_id = ?", "DELETE FROM objects WHERE workspace_id = ?",
+          "DELETE FROM pending_uploads WHERE workspace_id = ?",
+          "DELETE FROM invite_links WHERE workspace_id = ?",
+          "DELETE FROM workspace_invites WHERE workspace_id = ?",
+          "DELETE FROM audit_events WHERE workspace_id = ?",
+          "DELETE FROM members WHERE workspace_id = ?", "DELETE FROM workspaces WHERE id = ?"}) {
       db.prepare(sql).bind(1, id).run();
     }
   }

@@ -128,8 +128,7 @@ MoveResult move_subtree(Database& db, const std::string& source_workspace_id,
   }
   replace_rows(db, target_workspace_id, moved);
   replace_rows(db, source_workspace_id, markers);
-  move_objects(db, source_workspace_id, target_workspace_id, "attachments",
-               chosen["attachments"]);
+  move_objects(db, source_workspace_id, target_workspace_id, "attachments", chosen["attachments"]);
   move_objects(db, source_workspace_id, target_workspace_id, "assets", chosen["assets"]);
   transaction.commit();
   return {true, static_cast<std::int64_t>(moved.size())};

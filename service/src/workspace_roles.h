@@ -12,14 +12,14 @@ namespace quoma::service {
 
 enum class WorkspaceAction {
   kSeeMembers,
-  kManageMembers,    // change another member's role (never an owner's), remove a member
-  kManageInvites,    // e-mail invitations and the invite link
+  kManageMembers,  // change another member's role (never an owner's), remove a member
+  kManageInvites,  // e-mail invitations and the invite link
   kLeave,
-  kDelete,           // delete and restore the workspace
-  kMoveOut,          // move a project or area out of the workspace
-  kMoveIn,           // be the target of a move into the workspace
-  kWriteRows,        // push any row of the synced tables
-  kWriteOwnComments, // push comments the user wrote
+  kDelete,            // delete and restore the workspace
+  kMoveOut,           // move a project or area out of the workspace
+  kMoveIn,            // be the target of a move into the workspace
+  kWriteRows,         // push any row of the synced tables
+  kWriteOwnComments,  // push comments the user wrote
   kReadAudit,
 };
 

@@ -109,13 +109,8 @@ std::optional<std::string> optional_text(const Statement& row, int column) {
 }
 
 Workspace workspace_row(const Statement& row) {
-  return {row.text(0),
-          row.text(1),
-          row.text(2),
-          row.text(3),
-          optional_text(row, 4),
-          optional_text(row, 5),
-          optional_text(row, 6)};
+  return {row.text(0),           row.text(1),           row.text(2),          row.text(3),
+          optional_text(row, 4), optional_text(row, 5), optional_text(row, 6)};
 }
 
 }  // namespace
@@ -183,8 +178,8 @@ constexpr const char* kMemberColumns =
     "FROM members m JOIN users u ON u.id = m.user_id WHERE m.workspace_id = ? ";
 
 MemberRecord member_row(const Statement& row) {
-  return {row.text(0), optional_text(row, 1), row.text(2),
-          row.integer(3) != 0, row.integer(4), row.text(5)};
+  return {row.text(0),         optional_text(row, 1), row.text(2),
+          row.integer(3) != 0, row.integer(4),        row.text(5)};
 }
 
 }  // namespace

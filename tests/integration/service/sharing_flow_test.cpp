@@ -112,14 +112,14 @@ TEST_F(SharingFlowTest, NoticesReachTheInboxOnceAndNeverTheActor) {
   const auto mention = [](const std::string& id) {
     return Json{{"type", "mention"}, {"attrs", {{"id", id}, {"label", nullptr}}}};
   };
-  const Json body{{"type", "doc"},
-                  {"content",
-                   Json::array({{{"type", "paragraph"},
-                                 {"content", Json::array({mention(owner.user_id),
-                                                          {{"type", "text"}, {"text", "look"}},
-                                                          mention(guest.user_id),
-                                                          mention(member.user_id),
-                                                          mention("stranger")})}}})}};
+  const Json body{
+      {"type", "doc"},
+      {"content", Json::array({{{"type", "paragraph"},
+                                {"content", Json::array({mention(owner.user_id),
+                                                         {{"type", "text"}, {"text", "look"}},
+                                                         mention(guest.user_id),
+                                                         mention(member.user_id),
+                                                         mention("stranger")})}}})}};
   const Json comment =
       row("comments", "note", {{"itemId", "task"}, {"authorId", member.user_id}, {"body", body}});
   ASSERT_EQ(push_to(member, shared, comment).status, 200);
@@ -154,8 +154,8 @@ TEST_F(PrintedInvitationTest, AnEmailInvitationIsPrintedAsInviteAddressAndLink) 
 }
 
 TEST(JoinTokenStorage, TheDatabaseKeepsOnlyDigestsOfJoinTokens) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("quoma-join-tokens-" + std::to_string(getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("quoma-join-tokens-" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const std::string db = (dir / "service.sqlite").string();
@@ -168,8 +168,9 @@ TEST(JoinTokenStorage, TheDatabaseKeepsOnlyDigestsOfJoinTokens) {
     const Json session =
         call("POST", service.url() + "/__test/sessions", compact_text(Json{{"email", email}}))
             .json();
-    const httplib::Headers auth{{"Authorization", "QuomaSession " + session["token"].get<std::string>()},
-                                {"x-csrf-token", session["csrfToken"].get<std::string>()}};
+    const httplib::Headers auth{
+        {"Authorization", "QuomaSession " + session["token"].get<std::string>()},
+        {"x-csrf-token", session["csrfToken"].get<std::string>()}};
     const std::string workspace =
         call("POST", service.url() + "/auth/workspaces",
              compact_text(Json{{"kind", "company"}, {"name", "Vault"}}), auth)

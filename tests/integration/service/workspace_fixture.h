@@ -55,14 +55,15 @@ class WorkspaceTest : public ServiceTest {
   Answer pull_from(const Account& who, const std::string& workspace_id, std::int64_t since = 0) {
     auto headers = bearer(who, false);
     headers.emplace("x-scope", workspace_id);
-    return call("GET",
-                api("/v1/sync/pull?since=" + std::to_string(since) + "&epoch=0&protocol=2&build=b1"),
-                "", headers);
+    return call(
+        "GET", api("/v1/sync/pull?since=" + std::to_string(since) + "&epoch=0&protocol=2&build=b1"),
+        "", headers);
   }
 
   void seed(const std::string& workspace_id, const Json& changes) {
-    const Answer seeded = call("POST", api("/__test/seed"),
-                               compact_text(Json{{"workspaceId", workspace_id}, {"changes", changes}}));
+    const Answer seeded =
+        call("POST", api("/__test/seed"),
+             compact_text(Json{{"workspaceId", workspace_id}, {"changes", changes}}));
     ASSERT_EQ(seeded.status, 200) << seeded.body;
   }
 
@@ -84,9 +85,8 @@ class WorkspaceTest : public ServiceTest {
 
   // The join link of the newest invitation mail to the address.
   std::string invitation_link(const std::string& email) {
-    const Json links =
-        call("GET", api("/__test/invitations?email=" + encode_uri_component(email)))
-            .json()["links"];
+    const Json links = call("GET", api("/__test/invitations?email=" + encode_uri_component(email)))
+                           .json()["links"];
     return links.empty() ? std::string() : links.back().get<std::string>();
   }
 
@@ -99,9 +99,7 @@ class WorkspaceTest : public ServiceTest {
     return again;
   }
 
-  static std::string token_of(const std::string& link) {
-    return link.substr(link.rfind('/') + 1);
-  }
+  static std::string token_of(const std::string& link) { return link.substr(link.rfind('/') + 1); }
 };
 
 }  // namespace quoma::service::testing

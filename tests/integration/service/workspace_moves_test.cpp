@@ -67,8 +67,8 @@ TEST_F(WorkspaceMovesTest, AProjectMovesInWithItsSubtreeAndBackOutKeepingEveryId
   // The other member pulls the moved rows; a device of the old workspace that pushes a moved row
   // again is handed the marker and the row stays moved.
   EXPECT_EQ(pull_from(member_, shared_).json()["changes"].size(), 7u);
-  const Answer stale = push(owner_, row("items", "I", {{"title", "Edited offline"}},
-                                        "2025-06-01T00:00:00.000Z"));
+  const Answer stale =
+      push(owner_, row("items", "I", {{"title", "Edited offline"}}, "2025-06-01T00:00:00.000Z"));
   ASSERT_EQ(stale.status, 200) << stale.body;
   ASSERT_EQ(stale.json()["conflicts"].size(), 1u);
   EXPECT_EQ(stale.json()["conflicts"][0]["data"]["movedTo"], shared_);
@@ -101,8 +101,8 @@ TEST_F(WorkspaceMovesTest, AnAreaMovesWithItsNestedAreasTheirProjectsAndItems) {
   ASSERT_EQ(moved.status, 200) << moved.body;
   EXPECT_EQ(moved.json()["moved"], 6);
   const Json in_shared = feed(shared_);
-  for (const char* key : {"areas/R", "areas/R2", "projects/KP", "items/KI", "items/RI",
-                          "assets/RA"}) {
+  for (const char* key :
+       {"areas/R", "areas/R2", "projects/KP", "items/KI", "items/RI", "assets/RA"}) {
     EXPECT_TRUE(in_shared.contains(key)) << key;
   }
   EXPECT_FALSE(in_shared.contains("areas/O"));
@@ -156,11 +156,11 @@ TEST_F(WorkspaceMovesTest, AMoveTheCallerMayNotMakeIsRefusedWhole) {
                 .status,
             404);
   // The move call goes out without the CSRF header when the client has no token.
-  EXPECT_EQ(call("POST", api(path_of(shared_) + "/move-out"),
-                 compact_text(Json{{"rootTable", "projects"}, {"rootId", "P"}}),
-                 bearer(owner_, false))
-                .status,
-            200);
+  EXPECT_EQ(
+      call("POST", api(path_of(shared_) + "/move-out"),
+           compact_text(Json{{"rootTable", "projects"}, {"rootId", "P"}}), bearer(owner_, false))
+          .status,
+      200);
 }
 
 TEST_F(WorkspaceMovesTest, SharingAProjectMakesASharedListFromItOnce) {

@@ -158,9 +158,11 @@ TEST_F(WorkspaceRolesTest, EveryActionAnswersEachRoleAsTheRoleTableSays) {
        },
        200, 200, 200, 403, 403},
   };
-  const std::vector<std::pair<const char*, const Account*>> actors = {
-      {"owner", &owner_}, {"admin", &admin_}, {"member", &member_}, {"guest", &guest_},
-      {"outsider", &outsider_}};
+  const std::vector<std::pair<const char*, const Account*>> actors = {{"owner", &owner_},
+                                                                      {"admin", &admin_},
+                                                                      {"member", &member_},
+                                                                      {"guest", &guest_},
+                                                                      {"outsider", &outsider_}};
   for (const auto& cell : cells) {
     const int expected[] = {cell.owner, cell.admin, cell.member, cell.guest, cell.outsider};
     for (std::size_t i = 0; i < actors.size(); ++i) {
@@ -177,10 +179,10 @@ TEST_F(WorkspaceRolesTest, EveryActionAnswersEachRoleAsTheRoleTableSays) {
 
 TEST_F(WorkspaceRolesTest, ARefusedPushAppliesNothingAndIsAudited) {
   const std::string workspace = fresh_team();
-  const Answer refused = push_to(guest_, workspace,
-                                 Json::array({row("comments", "c-ok",
-                                                  {{"itemId", "i1"}, {"authorId", guest_.user_id}}),
-                                              row("items", "i-guest", {{"title", "Sneaked in"}})}));
+  const Answer refused = push_to(
+      guest_, workspace,
+      Json::array({row("comments", "c-ok", {{"itemId", "i1"}, {"authorId", guest_.user_id}}),
+                   row("items", "i-guest", {{"title", "Sneaked in"}})}));
   EXPECT_EQ(refused.status, 403);
   EXPECT_EQ(refused.json()["details"]["reason"], "this role may only write its own comments");
   EXPECT_TRUE(feed(workspace).empty()) << "not even the allowed comment was applied";

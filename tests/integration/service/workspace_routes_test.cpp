@@ -61,7 +61,8 @@ TEST_F(WorkspaceRoutesTest, ACompanyWorkspaceIsCreatedWithItsCreatorAsOwner) {
   EXPECT_EQ(workspace["name"], "Acme");
   EXPECT_EQ(workspace["kind"], "company");
   EXPECT_EQ(workspace["role"], "owner");
-  EXPECT_EQ(ids_of(created.json()["workspaces"]), Json::array({owner.workspace_id, workspace["id"]}));
+  EXPECT_EQ(ids_of(created.json()["workspaces"]),
+            Json::array({owner.workspace_id, workspace["id"]}));
 
   const struct {
     Json body;
@@ -71,7 +72,10 @@ TEST_F(WorkspaceRoutesTest, ACompanyWorkspaceIsCreatedWithItsCreatorAsOwner) {
       {Json{{"kind", "company"}, {"name", "   "}}, "invalid_name"},
       {Json{{"kind", "company"}, {"name", std::string(201, 'n')}}, "invalid_name"},
       {Json{{"kind", "company"}, {"name", "Tab\there"}}, "invalid_name"},
-      {Json{{"kind", "shared"}, {"name", "S"}, {"shareRootTable", "items"}, {"shareRootId", "x"},
+      {Json{{"kind", "shared"},
+            {"name", "S"},
+            {"shareRootTable", "items"},
+            {"shareRootId", "x"},
             {"sourceWorkspaceId", owner.workspace_id}},
        "invalid_share_root"},
   };
@@ -174,10 +178,10 @@ TEST_F(WorkspaceRoutesTest, MembersAreListedWithTheirNamesAndRolesChangedAndRemo
   EXPECT_EQ(changed.json()["member"]["role"], "member");
   for (const char* role : {"owner", "boss", ""}) {
     SCOPED_TRACE(role);
-    EXPECT_EQ(as(admin, "PATCH", path_of(workspace) + "/members/" + guest.user_id,
-                 Json{{"role", role}})
-                  .status,
-              400);
+    EXPECT_EQ(
+        as(admin, "PATCH", path_of(workspace) + "/members/" + guest.user_id, Json{{"role", role}})
+            .status,
+        400);
   }
   EXPECT_EQ(
       as(admin, "PATCH", path_of(workspace) + "/members/nobody", Json{{"role", "guest"}}).status,
@@ -287,10 +291,10 @@ TEST_F(WorkspaceRoutesTest, AnEmailInvitationIsForItsAddressOnceAndCanBeRevoked)
   const Json invites = as(owner, "GET", path_of(workspace) + "/invites").json()["invites"];
   ASSERT_EQ(invites.size(), 1u);
   EXPECT_EQ(invites[0]["status"], "accepted");
-  EXPECT_EQ(as(owner, "DELETE",
-               path_of(workspace) + "/invites/" + invites[0]["id"].get<std::string>())
-                .status,
-            409);
+  EXPECT_EQ(
+      as(owner, "DELETE", path_of(workspace) + "/invites/" + invites[0]["id"].get<std::string>())
+          .status,
+      409);
   EXPECT_EQ(as(owner, "POST", path_of(workspace) + "/invites",
                Json{{"email", invitee.email}, {"role", "member"}})
                 .status,
@@ -368,18 +372,17 @@ TEST_F(WorkspaceRoutesTest, TheAuditTrailPagesWithoutSkippingOrRepeatingEventsOf
   // 30 events at one millisecond between 10 older and 10 newer ones.
   for (const auto& [at, count] : std::vector<std::pair<std::int64_t, int>>{
            {1700000000000, 10}, {1700000001000, 30}, {1700000002000, 10}}) {
-    ASSERT_EQ(call("POST", api("/__test/audit"),
-                   compact_text(Json{{"workspaceId", workspace}, {"occurredAtMs", at},
-                                     {"count", count}}))
-                  .status,
-              200);
+    ASSERT_EQ(
+        call("POST", api("/__test/audit"),
+             compact_text(Json{{"workspaceId", workspace}, {"occurredAtMs", at}, {"count", count}}))
+            .status,
+        200);
   }
   const auto collect = [&](bool with_id) {
     std::vector<std::string> seen;
     std::string query = "limit=7";
     for (int pages = 0; pages < 100; ++pages) {
-      const Json page =
-          as(owner, "GET", "/v1/audit/events?" + query, nullptr, workspace).json();
+      const Json page = as(owner, "GET", "/v1/audit/events?" + query, nullptr, workspace).json();
       for (const auto& event : page["events"]) seen.push_back(event["id"]);
       if (page["nextCursor"].is_null()) break;
       const Json& next = page["nextCursor"];
@@ -416,10 +419,10 @@ TEST_F(WorkspaceRoutesTest, TheAuditTrailRecordsWhoDidWhatToWhom) {
                Json{{"userId", member.user_id}, {"role", "member"}})
                 .status,
             200);
-  ASSERT_EQ(as(owner, "PATCH", path_of(workspace) + "/members/" + member.user_id,
-               Json{{"role", "admin"}})
-                .status,
-            200);
+  ASSERT_EQ(
+      as(owner, "PATCH", path_of(workspace) + "/members/" + member.user_id, Json{{"role", "admin"}})
+          .status,
+      200);
   ASSERT_EQ(as(owner, "POST", path_of(workspace) + "/invites",
                Json{{"email", "trail@test.local"}, {"role", "guest"}})
                 .status,
