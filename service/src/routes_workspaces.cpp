@@ -106,7 +106,7 @@ void switch_workspace(ServiceState& state, const Request& req, Response& res,
   const std::string id = member_text(*body, "workspaceId");
   const auto workspace = workspace_of(state.db, id, session.user.id);
   if (!workspace) {
-    send_error(res, 404, "workspace_not_found", "no such workspace of this account");
+    answer_workspace_not_found(res);
     return;
   }
   if (workspace->kind == "shared") {
@@ -271,7 +271,7 @@ void leave(ServiceState& state, const Request& req, Response& res, RequestSessio
   const std::string id = path_param(req, 0);
   const auto role = role_in(state.db, id, session.user.id);
   if (!role) {
-    send_error(res, 404, "workspace_not_found", "no such workspace of this account");
+    answer_workspace_not_found(res);
     return;
   }
   if (!role_allows(*role, WorkspaceAction::kLeave)) {
@@ -581,7 +581,7 @@ void move(ServiceState& state, const Request& req, Response& res, bool inward) {
   const std::string shared = path_param(req, 0);
   const auto workspace = workspace_of(state.db, shared, session->user.id);
   if (!workspace) {
-    send_error(res, 404, "workspace_not_found", "no such workspace of this account");
+    answer_workspace_not_found(res);
     return;
   }
   if (workspace->kind == "personal") {

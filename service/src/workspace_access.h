@@ -15,7 +15,11 @@ std::optional<std::string> require_role(ServiceState& state, const RequestSessio
                                         const std::string& workspace_id, WorkspaceAction action,
                                         Response& res);
 
-// Answers 403 for a refused action and records it in the workspace's audit trail.
+// Answers 404 for a workspace that is not one of the caller's live workspaces.
+void answer_workspace_not_found(Response& res);
+
+// Answers 403 for a refused action, its reason in `reason` as a refused deletion carries it, and
+// records it in the workspace's audit trail.
 void refuse_access(ServiceState& state, const RequestSession& session,
                    const std::string& workspace_id, const std::string& reason, Response& res);
 

@@ -184,7 +184,7 @@ TEST_F(WorkspaceRolesTest, ARefusedPushAppliesNothingAndIsAudited) {
       Json::array({row("comments", "c-ok", {{"itemId", "i1"}, {"authorId", guest_.user_id}}),
                    row("items", "i-guest", {{"title", "Sneaked in"}})}));
   EXPECT_EQ(refused.status, 403);
-  EXPECT_EQ(refused.json()["details"]["reason"], "this role may only write its own comments");
+  EXPECT_EQ(refused.json()["reason"], "this role may only write its own comments");
   EXPECT_TRUE(feed(workspace).empty()) << "not even the allowed comment was applied";
 
   // A guest may not edit a comment another member wrote, even one carrying the guest as author.
