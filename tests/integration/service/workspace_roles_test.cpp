@@ -114,6 +114,22 @@ TEST_F(WorkspaceRolesTest, EveryActionAnswersEachRoleAsTheRoleTableSays) {
          return t.as(actor, "DELETE", t.path_of(ws), Json{{"confirmName", "Team"}});
        },
        200, 403, 403, 403, 404},
+      {"restore the deleted workspace",
+       [this](auto& t, const auto& ws, const auto& actor) {
+         EXPECT_EQ(t.as(owner_, "DELETE", t.path_of(ws), Json{{"confirmName", "Team"}}).status,
+                   200);
+         return t.as(actor, "POST", t.path_of(ws) + "/restore");
+       },
+       200, 403, 403, 403, 404},
+      {"switch to the workspace and back",
+       [](auto& t, const auto& ws, const auto& actor) {
+         const Answer switched = t.as(actor, "POST", "/auth/workspace", Json{{"workspaceId", ws}});
+         EXPECT_EQ(t.as(actor, "POST", "/auth/workspace", Json{{"workspaceId", actor.workspace_id}})
+                       .status,
+                   200);
+         return switched;
+       },
+       200, 200, 200, 200, 404},
       {"move a project out",
        [](auto& t, const auto& ws, const auto& actor) {
          t.seed(ws, Json::array({row("projects", "p-out", {{"name", "Out"}})}));

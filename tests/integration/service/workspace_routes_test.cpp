@@ -3,6 +3,7 @@
 // overview and the audit trail.
 #include <map>
 #include <set>
+#include <thread>
 
 #include "workspace_fixture.h"
 
@@ -264,6 +265,25 @@ TEST_F(WorkspaceRoutesTest, AnInviteLinkJoinsWithinItsUsesAndExpiryAndStopsAtOnc
   }
   EXPECT_EQ(as(second, "POST", "/auth/join", Json{{"token", ""}}).status, 400);
   EXPECT_EQ(as(second, "POST", "/auth/join", Json{{"token", "guessed"}}).status, 404);
+}
+
+TEST_F(WorkspaceRoutesTest, TheLastUseOfALinkGoesToOneOfTwoJoiningAtOnce) {
+  const Account owner = sign_in("race-owner");
+  const Account first = sign_in("race-first");
+  const Account second = sign_in("race-second");
+  const std::string workspace = team({{&owner, "owner"}});
+  const std::string token = as(owner, "POST", path_of(workspace) + "/invite-link",
+                               Json{{"role", "member"}, {"maxUses", 1}})
+                                .json()["link"]["token"];
+  int statuses[2] = {0, 0};
+  std::thread other([&] {
+    statuses[1] = as(second, "POST", "/auth/join", Json{{"token", token}}).status;
+  });
+  statuses[0] = as(first, "POST", "/auth/join", Json{{"token", token}}).status;
+  other.join();
+  std::multiset<int> got(std::begin(statuses), std::end(statuses));
+  EXPECT_EQ(got, (std::multiset<int>{200, 410}));
+  EXPECT_EQ(as(owner, "GET", path_of(workspace) + "/members").json()["members"].size(), 2u);
 }
 
 TEST_F(WorkspaceRoutesTest, AnEmailInvitationIsForItsAddressOnceAndCanBeRevoked) {
