@@ -72,16 +72,24 @@ void create_shared(ServiceState& state, const Json& body, const std::string& nam
     return;
   }
   if (!require_role(state, session, source, WorkspaceAction::kMoveOut, res)) return;
+  const auto stored = stored_row(state.db, source, table, root);
+  const bool in_source = stored && !is_moved_marker(*stored);
   if (const auto existing = shared_list_of(state.db, source, table, root)) {
     if (const auto workspace = workspace_of(state.db, *existing, session.user.id)) {
+      // A root that was made personal again goes back into its list.
+      if (in_source) {
+        if (!require_role(state, session, *existing, WorkspaceAction::kMoveIn, res)) return;
+        move_subtree(state.db, source, *existing, table, root, state.clock.now_ms());
+        notify_members(state, source);
+        notify_members(state, *existing);
+      }
       send_json(res, 200,
                 Json{{"workspace", workspace_json(*workspace)},
                      {"workspaces", workspace_list_json(state, session.user.id)}});
       return;
     }
   }
-  const auto stored = stored_row(state.db, source, table, root);
-  if (!stored || is_moved_marker(*stored)) {
+  if (!in_source) {
     send_error(res, 404, "root_not_found", "the project or area is not in that workspace");
     return;
   }

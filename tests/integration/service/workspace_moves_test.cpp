@@ -185,6 +185,17 @@ TEST_F(WorkspaceMovesTest, SharingAProjectMakesASharedListFromItOnce) {
   ASSERT_EQ(again.status, 200);
   EXPECT_EQ(again.json()["workspace"]["id"], workspace["id"]) << "the existing list is answered";
 
+  // Made personal again, the project goes back into the same list when shared once more.
+  ASSERT_EQ(as(owner_, "POST", path_of(workspace["id"]) + "/move-out",
+               Json{{"rootTable", "projects"}, {"rootId", "P"}})
+                .status,
+            200);
+  const Answer reshared = as(owner_, "POST", "/auth/workspaces", request);
+  ASSERT_EQ(reshared.status, 200);
+  EXPECT_EQ(reshared.json()["workspace"]["id"], workspace["id"]);
+  EXPECT_EQ(feed(workspace["id"])["items/I"]["title"], "Dig");
+  EXPECT_EQ(feed(owner_.workspace_id)["items/I"]["movedTo"], workspace["id"]);
+
   Json missing = request;
   missing["shareRootId"] = "nothing";
   EXPECT_EQ(as(owner_, "POST", "/auth/workspaces", missing).status, 404);
