@@ -154,6 +154,14 @@ TEST_F(WorkspaceRolesTest, EveryActionAnswersEachRoleAsTheRoleTableSays) {
          return t.as(actor, "GET", "/v1/workspace/overview", nullptr, ws);
        },
        200, 200, 200, 200, 403},
+      {"ask for an upload URL",
+       [](auto& t, const auto& ws, const auto& actor) {
+         t.seed(ws, Json::array(
+                        {row("attachments", "att", {{"itemId", "i1"}, {"mime", "text/plain"}})}));
+         return t.as(actor, "POST", "/v1/attachments/att/upload-url",
+                     Json{{"variant", "full"}, {"size", 5}}, ws);
+       },
+       200, 200, 200, 403, 403},
       {"push an item",
        [](auto& t, const auto& ws, const auto& actor) {
          return t.push_to(actor, ws, row("items", "i-" + actor.user_id, {{"title", "Mine"}}));
