@@ -221,4 +221,8 @@ void Accounts::set_time_zone(const std::string& user_id, const std::string& zone
   db_.prepare("UPDATE users SET time_zone = ? WHERE id = ?").bind(1, zone).bind(2, user_id).run();
 }
 
+std::string Accounts::keyed_digest(const std::string& message) const {
+  return hmac_sha256_hex(code_key_, message);
+}
+
 }  // namespace quoma::service

@@ -86,6 +86,10 @@ class Accounts {
   void set_favorites(const std::string& user_id, const Json& favorites);
   void set_time_zone(const std::string& user_id, const std::string& zone);
 
+  // A digest of `message` under the service's secret key, for tokens the service must be able to
+  // make again without storing them.
+  std::string keyed_digest(const std::string& message) const;
+
  private:
   std::string code_digest(const std::string& email, const std::string& code) const;
 

@@ -92,7 +92,8 @@ std::string usage_text() {
   --header-timeout MS       time from that byte to the end of the headers (default 10000)
   --body-timeout MS         longest pause while a body arrives (default 30000)
   --test-control            serve /__test/* to loopback peers
-  --print-otp               print sign-in codes on standard output (development only)
+  --print-otp               print sign-in codes and invitations on standard output
+                            (development only)
   --help                    print this text
 )";
 }

@@ -13,6 +13,7 @@ void register_sync_routes(Router& server, ServiceState& state);
 void register_file_url_routes(Router& server, ServiceState& state);
 void register_notification_routes(Router& server, ServiceState& state);
 void register_usage_routes(Router& server, ServiceState& state);
+void register_workspace_routes(Router& server, ServiceState& state);
 void register_test_control_routes(Router& server, ServiceState& state);
 void register_object_routes(Router& server, ServiceState& state);
 

@@ -5,6 +5,7 @@
 #include "http_support.h"
 #include "routes.h"
 #include "sync_feed.h"
+#include "workspace_access.h"
 
 namespace quoma::service {
 namespace {
@@ -40,6 +41,8 @@ void upload_url(ServiceState& state, const Request& req, Response& res, const st
   if (!session || !check_csrf(*session, req, res, CsrfRule::kWhenPresented)) return;
   const auto scope = request_scope(state, *session, req, res);
   if (!scope) return;
+  // Bytes are written like rows: a role that may not write rows may not replace a file.
+  if (!require_role(state, *session, *scope, WorkspaceAction::kWriteRows, res)) return;
   const auto body = json_body(req, res, kSmallBody);
   if (!body) return;
   const std::string variant =

@@ -4,6 +4,8 @@
 #include "http_support.h"
 #include "routes.h"
 #include "sync_feed.h"
+#include "work_notices.h"
+#include "workspace_access.h"
 #include "workspaces.h"
 
 namespace quoma::service {
@@ -55,8 +57,24 @@ void push(ServiceState& state, const Request& req, Response& res) {
     send_error(res, 400, "invalid_push", *fault);
     return;
   }
-  const PushResult result = push_changes(state.db, *scope, (*body)["changes"]);
-  if (result.advanced) state.streams.notify_changed(member_ids(state.db, *scope), *scope);
+  const Json& changes = (*body)["changes"];
+  const auto role = role_in(state.db, *scope, session->user.id);
+  if (!role) {
+    send_error(res, 403, "forbidden", "not a workspace of this account");
+    return;
+  }
+  if (const auto refusal = push_refusal(state.db, *scope, *role, session->user.id, changes)) {
+    refuse_access(state, *session, *scope, *refusal, res);
+    return;
+  }
+  const NoticeBaseline baseline = notice_baseline(state.db, *scope, changes);
+  const PushResult result = push_changes(state.db, *scope, changes);
+  if (result.advanced) {
+    state.streams.notify_changed(member_ids(state.db, *scope), *scope);
+    const NoticeActor actor{session->user.id,
+                            session->user.display_name.value_or(session->user.email)};
+    send_work_notices(state.db, *scope, actor, changes, baseline, state.clock.now_ms());
+  }
   send_json(
       res, 200,
       Json{

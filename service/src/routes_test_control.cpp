@@ -1,7 +1,8 @@
 // Test control under /__test/: only registered with --test-control and only answered to
 // loopback peers. It lets tests read sign-in mails, make users and sessions without the UI,
-// move the clock, change epochs and minimum builds, inject faults, seed or dump the feed and seed
-// notifications.
+// move the clock, change epochs and minimum builds, inject faults, seed or dump the feed, seed
+// notifications and audit events, and read invitation mails.
+#include "audit_log.h"
 #include "http_support.h"
 #include "notification_inbox.h"
 #include "routes.h"
@@ -219,6 +220,29 @@ void register_test_control_routes(Router& server, ServiceState& state) {
          }
          send_json(res, 200, Json{{"applied", result.applied}, {"cursor", result.cursor}});
        }));
+
+  // Audit events at one moment, as many as `count`: {workspaceId, occurredAtMs, count}.
+  post("/__test/audit", loopback_json(state, [&state](const Json& body, auto& res) {
+         const std::string workspace = member_text(body, "workspaceId");
+         const std::int64_t at = member_integer(body, "occurredAtMs", 0, 0);
+         const std::int64_t count = member_integer(body, "count", 1, 1, 10000);
+         for (std::int64_t i = 0; i < count; ++i) {
+           record_audit_event(state.db,
+                              {workspace, "workspace.switched", std::nullopt, std::nullopt,
+                               std::nullopt, std::nullopt, std::nullopt, nullptr},
+                              at);
+         }
+         send_json(res, 200, Json{{"recorded", count}});
+       }));
+
+  server.Get("/__test/invitations", loopback_json(state, [&state](const Json& body, auto& res) {
+               Json links = Json::array();
+               for (const auto& message :
+                    state.invitations.for_address(normalize_email(member_text(body, "email")))) {
+                 links.push_back(message.code);
+               }
+               send_json(res, 200, Json{{"links", links}});
+             }));
 
   server.Get("/__test/usage", loopback_json(state, [&state](const Json& body, auto& res) {
                const auto user = user_named(state, body, res);

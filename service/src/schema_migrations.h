@@ -295,7 +295,61 @@ CREATE TABLE pending_uploads (
 CREATE INDEX pending_uploads_by_age ON pending_uploads(prepared_at);
 )sql";
 
-inline const std::vector<const char*> kSqliteMigrations = {kSqliteSchema1, kPendingUploads2};
-inline const std::vector<const char*> kPostgresMigrations = {kPostgresSchema1, kPendingUploads2};
+// 3: sharing. Shared lists remember the root they were made from; a deleted workspace is kept
+// until its purge time. Invite links (one per workspace) and e-mail invitations keep only digests
+// of their tokens; the audit trail of each workspace; the notices already sent, so that each is
+// sent once. The same text on both engines.
+inline constexpr const char* kSharing3 = R"sql(
+ALTER TABLE workspaces ADD COLUMN source_workspace_id TEXT;
+ALTER TABLE workspaces ADD COLUMN share_root_table TEXT;
+ALTER TABLE workspaces ADD COLUMN share_root_id TEXT;
+ALTER TABLE workspaces ADD COLUMN deleted_at BIGINT;
+ALTER TABLE workspaces ADD COLUMN purge_after BIGINT;
+CREATE TABLE invite_links (
+  workspace_id TEXT PRIMARY KEY REFERENCES workspaces(id),
+  token_hash TEXT NOT NULL UNIQUE,
+  nonce TEXT NOT NULL,
+  role TEXT NOT NULL,
+  expires_at BIGINT,
+  max_uses BIGINT,
+  used_count BIGINT NOT NULL DEFAULT 0,
+  created_by TEXT NOT NULL,
+  created_at BIGINT NOT NULL
+);
+CREATE TABLE workspace_invites (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id),
+  email TEXT NOT NULL,
+  role TEXT NOT NULL,
+  status TEXT NOT NULL,
+  token_hash TEXT NOT NULL UNIQUE,
+  expires_at BIGINT NOT NULL,
+  invited_by TEXT NOT NULL,
+  created_at BIGINT NOT NULL
+);
+CREATE INDEX workspace_invites_by_workspace ON workspace_invites(workspace_id, created_at);
+CREATE TABLE audit_events (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL,
+  type TEXT NOT NULL,
+  occurred_at BIGINT NOT NULL,
+  actor_user_id TEXT,
+  target_user_id TEXT,
+  target_email TEXT,
+  before_role TEXT,
+  after_role TEXT,
+  metadata TEXT
+);
+CREATE INDEX audit_events_by_time ON audit_events(workspace_id, occurred_at, id);
+CREATE TABLE sent_notices (
+  notice_key TEXT PRIMARY KEY,
+  sent_at BIGINT NOT NULL
+);
+)sql";
+
+inline const std::vector<const char*> kSqliteMigrations = {kSqliteSchema1, kPendingUploads2,
+                                                           kSharing3};
+inline const std::vector<const char*> kPostgresMigrations = {kPostgresSchema1, kPendingUploads2,
+                                                             kSharing3};
 
 }  // namespace quoma::service

@@ -23,6 +23,7 @@ inline constexpr const char* kCsrfHeader = "x-csrf-token";
 inline constexpr const char* kConsentVersion = "2026-01";
 inline constexpr const char* kConsentUrl = "https://corvane.example/legal/data-processing-consent";
 inline constexpr int kMinimumAge = 14;
+inline constexpr std::int64_t kStorageQuotaBytes = 1073741824;
 
 struct MailMessage {
   std::string to;
@@ -75,6 +76,7 @@ struct ServiceState {
   ChangeStreams streams;
   Faults faults;
   Outbox outbox;
+  Outbox invitations;  // invitation mails: the join link in place of a code
   MinimumBuild min_build;
   ObjectSigner signer;
   std::string url;          // the API origin and base path

@@ -30,7 +30,7 @@ Json signed_in_answer(ServiceState& state, const RequestSession& session) {
               {"workspaceId", user.active_workspace_id},
               {"workspaces", workspaces},
               {"activeWorkspace", active},
-              {"storageQuotaBytes", 1073741824},
+              {"storageQuotaBytes", kStorageQuotaBytes},
               {"displayName", optional_json(user.display_name)},
               {"email", user.email},
               {"gender", optional_json(user.gender)},

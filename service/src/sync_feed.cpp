@@ -125,7 +125,9 @@ PushResult push_changes(Database& db, const std::string& workspace_id, const Jso
     select.reset().bind(1, workspace_id).bind(2, table).bind(3, id);
     const std::optional<Json> stored =
         select.step() ? std::optional<Json>(Json::parse(select.text_view(0))) : std::nullopt;
-    if (!row_acceptable(id, incoming)) {
+    // A row that moved away is not written back here: the answer hands the device the marker,
+    // which removes its copy.
+    if (!row_acceptable(id, incoming) || (stored && is_moved_marker(*stored))) {
       if (stored) result.conflicts.push_back(change_json(table, id, *stored));
       continue;
     }
@@ -194,6 +196,40 @@ std::vector<FeedRow> feed_dump(Database& db, const std::string& workspace_id) {
     rows.push_back({query.text(0), query.text(1), query.integer(2), Json::parse(query.text(3))});
   }
   return rows;
+}
+
+std::int64_t lock_feed(Database& db, const std::string& workspace_id) {
+  return locked_last_seq(db, workspace_id);
+}
+
+std::int64_t replace_rows(Database& db, const std::string& workspace_id,
+                          const std::vector<FeedRow>& rows) {
+  std::int64_t seq = locked_last_seq(db, workspace_id);
+  if (rows.empty()) return seq;
+  auto upsert = db.prepare(
+      "INSERT INTO rows(workspace_id, tbl, id, data, seq) VALUES(?, ?, ?, ?, ?) "
+      "ON CONFLICT(workspace_id, tbl, id) DO UPDATE SET data = excluded.data, "
+      "seq = excluded.seq");
+  for (const auto& row : rows) {
+    upsert.reset()
+        .bind(1, workspace_id)
+        .bind(2, row.table)
+        .bind(3, row.id)
+        .bind(4, compact_text(row.data))
+        .bind(5, ++seq)
+        .run();
+  }
+  db.prepare("UPDATE workspaces SET last_seq = ? WHERE id = ?")
+      .bind(1, seq)
+      .bind(2, workspace_id)
+      .run();
+  db.announce_change(workspace_id, seq);
+  return seq;
+}
+
+bool is_moved_marker(const Json& data) {
+  const auto moved = data.find("movedTo");
+  return moved != data.end() && moved->is_string();
 }
 
 }  // namespace quoma::service

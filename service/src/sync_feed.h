@@ -58,4 +58,18 @@ std::optional<Json> stored_row(Database& db, const std::string& workspace_id,
 
 std::vector<FeedRow> feed_dump(Database& db, const std::string& workspace_id);
 
+// Takes the workspace feed's write lock until the caller's transaction ends and answers its last
+// sequence number. A unit of work that writes the feeds of two workspaces takes both locks first,
+// in the order of their ids, so that two such units never wait on each other.
+std::int64_t lock_feed(Database& db, const std::string& workspace_id);
+
+// Stores the rows as they are, each with the next sequence number of the workspace, inside the
+// caller's transaction; answers the feed's new last sequence number.
+std::int64_t replace_rows(Database& db, const std::string& workspace_id,
+                          const std::vector<FeedRow>& rows);
+
+// A row that moved to another workspace leaves this marker behind, which tells the devices of the
+// old workspace to drop their copy.
+bool is_moved_marker(const Json& data);
+
 }  // namespace quoma::service

@@ -92,6 +92,17 @@ class ServiceProcess {
     pid_ = 0;
   }
 
+  // The next line of the service's output that starts with `prefix`, without its line end; empty
+  // when the output ends first.
+  std::string next_output_line(const std::string& prefix) {
+    char line[1024];
+    while (std::fgets(line, sizeof line, output_.get())) {
+      const std::string text(line);
+      if (text.rfind(prefix, 0) == 0) return text.substr(0, text.find_first_of("\r\n"));
+    }
+    return {};
+  }
+
   const std::string& url() const { return url_; }
   const std::string& objects_url() const { return objects_url_; }
 
@@ -126,7 +137,7 @@ inline Answer call(const std::string& method, const std::string& url, const std:
   auto client = client_for(url.substr(0, path_start));
   const std::string path = url.substr(path_start);
   httplib::Result result = method == "GET"      ? client->Get(path, headers)
-                           : method == "DELETE" ? client->Delete(path, headers)
+                           : method == "DELETE" ? client->Delete(path, headers, body, type)
                            : method == "PUT"    ? client->Put(path, headers, body, type)
                            : method == "PATCH"  ? client->Patch(path, headers, body, type)
                                                 : client->Post(path, headers, body, type);
