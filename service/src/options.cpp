@@ -73,6 +73,10 @@ std::string usage_text() {
   --tls-key PATH            private key of --tls-cert
   --static DIR              also serve the files of DIR at /
   --base-path /PATH         serve the API under this path
+  --public-origin ORIGIN    the API's origin as devices reach it (a balancer's, for example
+                            https://sync.example.org); names avatars (default: this instance's)
+  --public-objects-origin ORIGIN  the objects server's origin as devices reach it; signed file
+                            URLs name it (default: this instance's objects port)
   --min-build BUILD         refuse sync from client builds below BUILD
   --allow-origin ORIGIN     a web origin that may call the API besides quoma-app://localhost
                             (repeatable; used by CORS and by the origin check of writes)
@@ -166,6 +170,9 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     } else if (name == "--allow-origin") {
       if (!valid_origin(value)) return {std::nullopt, "invalid origin: " + value};
       options.web_origins.push_back(value);
+    } else if (name == "--public-origin" || name == "--public-objects-origin") {
+      if (!valid_origin(value)) return {std::nullopt, "invalid origin: " + value};
+      (name == "--public-origin" ? options.public_origin : options.public_objects_origin) = value;
     } else if (name == "--allow-host") {
       if (!valid_host_name(value)) return {std::nullopt, "invalid host name: " + value};
       options.served_hosts.push_back(value);

@@ -27,6 +27,10 @@ struct Options {
   std::string tls_key;
   std::string static_dir;
   std::string base_path;  // "" or "/path" without a trailing slash
+  // The origins devices reach the API and the objects server at, when that is not this
+  // instance's own address (behind a balancer); "" for the instance's own.
+  std::string public_origin;
+  std::string public_objects_origin;
   std::string min_build;
   bool test_control = false;
   bool print_otp = false;
