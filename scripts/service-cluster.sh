@@ -127,6 +127,8 @@ defaults
   timeout tunnel 1h
   retries 3
   option redispatch 1
+  # Change-stream events are small and must not wait for more data to fill a packet.
+  option http-no-delay
 frontend api
   bind 127.0.0.1:$api_port
   default_backend instances
