@@ -95,7 +95,7 @@ for ((i = 1; i <= instances; ++i)); do
   log="$folder/instance-$i.log"
   "$service" --port 0 --objects-port 0 --db "$database" \
     --public-origin "http://127.0.0.1:$api_port" \
-    --public-objects-origin "http://127.0.0.1:$objects_port" \
+    --public-objects-origin "http://127.0.0.1:$objects_port" --trusted-proxy 127.0.0.1 \
     "${service_options[@]}" </dev/null >"$log" 2>&1 &
   pids+=($!)
   # Instances start one after another: the first applies the schema, the others wait on its lock.
@@ -129,6 +129,8 @@ defaults
   option redispatch 1
   # Change-stream events are small and must not wait for more data to fill a packet.
   option http-no-delay
+  # The device's address, which the instances' sign-in limits go by.
+  option forwardfor
 frontend api
   bind 127.0.0.1:$api_port
   default_backend instances

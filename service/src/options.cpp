@@ -3,6 +3,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "forwarded_for.h"
+
 namespace quoma::service {
 namespace {
 
@@ -82,6 +84,9 @@ std::string usage_text() {
                             (repeatable; used by CORS and by the origin check of writes)
   --allow-host NAME         a host name to answer for besides 127.0.0.1, localhost and ::1
                             (repeatable; other Host headers are answered 421)
+  --trusted-proxy ADDRESS   a balancer's address: its requests count as coming from the device
+                            its X-Forwarded-For names (sign-in limits per client address, test
+                            control's loopback check); repeatable
   --sign-in-failures N      failed code checks per address within the failure window before a
                             lock-out, and per code (default 5; 0 turns lock-outs off)
   --sign-in-failure-window S  the window failed checks are counted in, in seconds (default 900)
@@ -173,6 +178,10 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     } else if (name == "--public-origin" || name == "--public-objects-origin") {
       if (!valid_origin(value)) return {std::nullopt, "invalid origin: " + value};
       (name == "--public-origin" ? options.public_origin : options.public_objects_origin) = value;
+    } else if (name == "--trusted-proxy") {
+      const std::string address = canonical_address(value);
+      if (address.empty()) return {std::nullopt, "invalid address: " + value};
+      options.trusted_proxies.push_back(address);
     } else if (name == "--allow-host") {
       if (!valid_host_name(value)) return {std::nullopt, "invalid host name: " + value};
       options.served_hosts.push_back(value);

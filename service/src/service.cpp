@@ -67,6 +67,7 @@ bool Service::start() {
     return false;
   }
 
+  server_->trust_proxies(options.trusted_proxies);
   ServiceState& state = *state_;
   const RequestGuard& guard = state.guard;
   api_.set_header_guard([&guard](const Request& req, Response& res) {
