@@ -71,11 +71,7 @@ TEST_F(SharedDatabaseTest, AChangePushedOnOneInstanceReachesAStreamHeldOnTheOthe
 // session's.
 TEST_F(SharedDatabaseTest, LogoutOnOneInstanceEndsTheSessionsStreamsOnTheOther) {
   const Account account = sign_in("logout-relay");
-  const Json second_session =
-      call("POST", api("/__test/sessions"), compact_text(Json{{"email", account.email}})).json();
-  Account other = account;
-  other.token = second_session["token"];
-  other.csrf = second_session["csrfToken"];
+  const Account other = another_session(account);
   StreamReader logged_out(second_.url(), account);
   StreamReader kept(second_.url(), other);
   ASSERT_TRUE(wait_until([&] {

@@ -69,6 +69,13 @@ class ClusterTest : public ::testing::Test {
             pinned.name};
   }
 
+  // `count` clients, the i-th on instance i modulo their number.
+  std::vector<Client> clients_round_the_instances(int count) {
+    std::vector<Client> clients;
+    for (int c = 0; c < count; ++c) clients.push_back(client_on(static_cast<std::size_t>(c)));
+    return clients;
+  }
+
   Answer push(const Client& client, const Json& changes) {
     return call("POST", balanced("/v1/sync/push?protocol=2&build=b1"),
                 compact_text(Json{{"changes", changes}}), client.headers());
@@ -117,8 +124,7 @@ TEST_F(ClusterTest, TwentyPinnedClientsEachEndWithEveryChangeOnce) {
   constexpr int kClients = 20;
   constexpr int kPushes = 8;
   constexpr int kRowsPerPush = 3;
-  std::vector<Client> clients;
-  for (int c = 0; c < kClients; ++c) clients.push_back(client_on(static_cast<std::size_t>(c)));
+  const std::vector<Client> clients = clients_round_the_instances(kClients);
 
   std::atomic<int> pushing{kClients};
   std::atomic<int> failures{0};
@@ -216,8 +222,7 @@ TEST_F(ClusterTest, FileUrlsNameTheBalancerAndWorkThroughAnyInstance) {
 TEST_F(ClusterTest, KillingAnInstanceMidPushLosesNoAcknowledgedChangeAndTheOthersGoOn) {
   constexpr int kClients = 6;
   constexpr int kPushesAfterKill = 5;
-  std::vector<Client> clients;
-  for (int c = 0; c < kClients; ++c) clients.push_back(client_on(static_cast<std::size_t>(c)));
+  const std::vector<Client> clients = clients_round_the_instances(kClients);
 
   std::atomic<int> acknowledged_before_kill{0};
   std::atomic<bool> killed{false};
