@@ -6,7 +6,9 @@
 // - pull: the whole feed in pages, against a raw paged select of the same rows;
 // - one client over HTTP on a kept connection to a running service: p50 of a one-row push and of
 //   the pull that follows it.
-// Prints the times and the ratios.
+// Prints the times and the ratios. With --postgresql the two stores are databases on a throwaway
+// PostgreSQL server instead, with fsync off (the HTTP part is left out: bench_service_cluster
+// measures pushes through instances on PostgreSQL).
 #include <httplib.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "database.h"
+#include "postgres_server.h"
 #include "service.h"
 #include "sync_feed.h"
 #include "workspaces.h"
@@ -67,13 +70,14 @@ void in_batches(const std::vector<Json>& changes, Batch batch) {
 struct RawResult {
   double write_seconds = 0;
   double select_seconds = 0;
+  double vacuumed_select_seconds = 0;  // after VACUUM ANALYZE, when asked for
 };
 
 // The least a store of whole rows must do: read each row's text, parse it, take the newer
 // members, write the text back (statements made once per batch); then read every row back in
 // pages without copying the texts.
-RawResult raw_sqlite(const std::string& path, const std::vector<Json>& stored,
-                     const std::vector<Json>& incoming) {
+RawResult raw_store(const std::string& path, const std::vector<Json>& stored,
+                    const std::vector<Json>& incoming, bool vacuum) {
   Database raw(path);
   raw.exec("CREATE TABLE plain(id TEXT PRIMARY KEY, data TEXT NOT NULL, seq INTEGER NOT NULL)");
   raw.exec("CREATE INDEX plain_by_seq ON plain(seq)");
@@ -108,33 +112,41 @@ RawResult raw_sqlite(const std::string& path, const std::vector<Json>& stored,
   });
   result.write_seconds = seconds_since(start);
 
-  start = std::chrono::steady_clock::now();
-  std::size_t bytes = 0;
-  auto page = raw.prepare("SELECT id, data, seq FROM plain WHERE seq > ? ORDER BY seq LIMIT ?");
-  for (std::int64_t since = 0;;) {
-    page.reset().bind(1, since).bind(2, static_cast<std::int64_t>(kPageSize));
-    std::size_t rows = 0;
-    while (page.step()) {
-      bytes += page.text_view(0).size() + page.text_view(1).size();
-      since = page.integer(2);
-      ++rows;
+  const auto paged_select = [&] {
+    const auto select_start = std::chrono::steady_clock::now();
+    std::size_t bytes = 0;
+    auto page = raw.prepare("SELECT id, data, seq FROM plain WHERE seq > ? ORDER BY seq LIMIT ?");
+    for (std::int64_t since = 0;;) {
+      page.reset().bind(1, since).bind(2, static_cast<std::int64_t>(kPageSize));
+      std::size_t rows = 0;
+      while (page.step()) {
+        bytes += page.text_view(0).size() + page.text_view(1).size();
+        since = page.integer(2);
+        ++rows;
+      }
+      if (rows < kPageSize) break;
     }
-    if (rows < kPageSize) break;
+    if (bytes == 0) std::printf("raw select read nothing\n");
+    return seconds_since(select_start);
+  };
+  result.select_seconds = paged_select();
+  if (vacuum) {
+    raw.exec("VACUUM ANALYZE plain");
+    result.vacuumed_select_seconds = paged_select();
   }
-  result.select_seconds = seconds_since(start);
-  if (bytes == 0) std::printf("raw select read nothing\n");
   return result;
 }
 
 struct FeedResult {
   double push_seconds = 0;
   double pull_seconds = 0;
+  double vacuumed_pull_seconds = 0;  // after VACUUM ANALYZE, when asked for
   std::size_t pulled = 0;
   std::size_t kept_notes = 0;
 };
 
 FeedResult service_feed(const std::string& path, const std::vector<Json>& stored,
-                        const std::vector<Json>& incoming) {
+                        const std::vector<Json>& incoming, bool vacuum) {
   Database feed(path);
   {
     Transaction transaction(feed);
@@ -158,14 +170,22 @@ FeedResult service_feed(const std::string& path, const std::vector<Json>& stored
   for (const Json& batch : batches) push_changes(feed, workspace, batch);
   result.push_seconds = seconds_since(start);
 
-  start = std::chrono::steady_clock::now();
-  for (std::int64_t since = 0;;) {
-    const PullPage page = pull_changes(feed, workspace, since);
-    result.pulled += page.count;
-    since = page.cursor;
-    if (!page.has_more) break;
+  const auto pull_all = [&] {
+    const auto pull_start = std::chrono::steady_clock::now();
+    result.pulled = 0;
+    for (std::int64_t since = 0;;) {
+      const PullPage page = pull_changes(feed, workspace, since);
+      result.pulled += page.count;
+      since = page.cursor;
+      if (!page.has_more) break;
+    }
+    return seconds_since(pull_start);
+  };
+  result.pull_seconds = pull_all();
+  if (vacuum) {
+    feed.exec("VACUUM ANALYZE rows");
+    result.vacuumed_pull_seconds = pull_all();
   }
-  result.pull_seconds = seconds_since(start);
 
   for (const auto& row : feed_dump(feed, workspace)) {
     if (row.data["notes"] == std::string(200, 'n') && row.data["title"] != "") ++result.kept_notes;
@@ -233,10 +253,15 @@ void http_round_trips() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool on_postgresql = argc > 1 && std::string(argv[1]) == "--postgresql";
   const auto dir = std::filesystem::temp_directory_path() / "quoma-bench-service";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  const auto location = [&](const std::string& name) {
+    return on_postgresql ? testing::TemporaryPostgres::shared().create_database()
+                         : (dir / (name + ".sqlite")).string();
+  };
 
   std::vector<Json> stored;
   std::vector<Json> incoming;
@@ -244,9 +269,10 @@ int main() {
     stored.push_back(stored_version(i));
     incoming.push_back(second_version(i));
   }
-  const RawResult raw = raw_sqlite((dir / "raw.sqlite").string(), stored, incoming);
-  const FeedResult feed = service_feed((dir / "feed.sqlite").string(), stored, incoming);
+  const RawResult raw = raw_store(location("raw"), stored, incoming, on_postgresql);
+  const FeedResult feed = service_feed(location("feed"), stored, incoming, on_postgresql);
 
+  std::printf("engine: %s\n", on_postgresql ? "PostgreSQL" : "SQLite");
   std::printf("rows: %d over %d stored rows (pulled %zu, older notes kept %zu)\n", kRows, kRows,
               feed.pulled, feed.kept_notes);
   std::printf("raw read-modify-write: %.3f s; raw paged select: %.3f s\n", raw.write_seconds,
@@ -255,7 +281,14 @@ int main() {
               feed.push_seconds, feed.push_seconds / raw.write_seconds);
   std::printf("sync pull (pages of %zu): %.3f s, ratio to raw paged select %.2f (target <= 3)\n",
               kPageSize, feed.pull_seconds, feed.pull_seconds / raw.select_seconds);
-  http_round_trips();
+  if (on_postgresql) {
+    std::printf(
+        "after VACUUM ANALYZE (as autovacuum does): sync pull %.3f s, raw paged select %.3f s, "
+        "ratio %.2f (target <= 2)\n",
+        feed.vacuumed_pull_seconds, raw.vacuumed_select_seconds,
+        feed.vacuumed_pull_seconds / raw.vacuumed_select_seconds);
+  }
+  if (!on_postgresql) http_round_trips();
   std::filesystem::remove_all(dir);
   return 0;
 }

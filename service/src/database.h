@@ -44,8 +44,16 @@ class ChangeSubscription {
   virtual ~ChangeSubscription() = default;
 };
 
-// Told the scope of a change that another instance committed, with its sequence number.
-using ChangeListener = std::function<void(const std::string& scope, std::int64_t seq)>;
+// What another instance on the database told this one: a change it committed (the scope and
+// the feed's sequence number after it), or a session it ended (the session's token digest).
+struct InstanceNotice {
+  enum class Kind { kChanged, kSessionEnded };
+  Kind kind = Kind::kChanged;
+  std::string subject;
+  std::int64_t seq = 0;
+};
+
+using ChangeListener = std::function<void(const InstanceNotice& notice)>;
 
 // One engine's connection.
 class SqlConnection {
@@ -62,7 +70,10 @@ class SqlConnection {
   // Tells the other instances on the database, when the current transaction commits, that the
   // scope's feed moved to `seq`.
   virtual void announce_change(const std::string& scope, std::int64_t seq) = 0;
-  // Calls `listener` for every change another instance announces, until the subscription ends.
+  // Tells the other instances that the session with this token digest ended, so that they close
+  // the change streams it holds on them.
+  virtual void announce_session_end(const std::string& session_key) = 0;
+  // Calls `listener` for every notice another instance sends, until the subscription ends.
   virtual std::unique_ptr<ChangeSubscription> listen(ChangeListener listener) = 0;
 };
 
@@ -111,6 +122,9 @@ class Database {
   void begin() { connection_->begin(); }
   void announce_change(const std::string& scope, std::int64_t seq) {
     connection_->announce_change(scope, seq);
+  }
+  void announce_session_end(const std::string& session_key) {
+    connection_->announce_session_end(session_key);
   }
   std::unique_ptr<ChangeSubscription> listen(ChangeListener listener) {
     return connection_->listen(std::move(listener));

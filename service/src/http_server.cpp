@@ -8,6 +8,8 @@
 #include <optional>
 #include <type_traits>
 
+#include "forwarded_for.h"
+
 namespace quoma::service {
 namespace {
 
@@ -44,6 +46,7 @@ struct HttpServer::Engine {
   std::atomic<std::size_t> open{0};
   std::atomic<bool> stopped{false};
   std::optional<ssl::context> tls;
+  std::vector<std::string> trusted_proxies;
   net::thread_pool pool;  // handlers run here, never on an I/O thread
   net::io_context ioc;
   std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
@@ -161,7 +164,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
       answer_refusal(refusal);
       return;
     }
-    req_.remote_addr = remote_;
+    req_.remote_addr = client_address(remote_, req_.headers, engine_.trusted_proxies);
     keep_alive_ = parser_->keep_alive();
 
     // The guard's headers (CORS) go on the answer whoever writes it.
@@ -530,6 +533,10 @@ int HttpServer::listen(const Router& router, int port) {
   } catch (const std::exception&) {
     return -1;
   }
+}
+
+void HttpServer::trust_proxies(std::vector<std::string> addresses) {
+  engine_->trusted_proxies = std::move(addresses);
 }
 
 void HttpServer::start() {

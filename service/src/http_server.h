@@ -51,6 +51,9 @@ class HttpServer {
   // Listens on 127.0.0.1:`port` (0: any free port) for `router`, which must outlive the server.
   // The bound port, or -1.
   int listen(const Router& router, int port);
+  // Requests from these addresses (a balancer's) are taken to come from the device that
+  // X-Forwarded-For names (see forwarded_for.h); before `start`.
+  void trust_proxies(std::vector<std::string> addresses);
   void start();
   void stop();
 

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "forwarded_for.h"
+
 namespace quoma::service {
 namespace {
 
@@ -73,11 +75,18 @@ std::string usage_text() {
   --tls-key PATH            private key of --tls-cert
   --static DIR              also serve the files of DIR at /
   --base-path /PATH         serve the API under this path
+  --public-origin ORIGIN    the API's origin as devices reach it (a balancer's, for example
+                            https://sync.example.org); names avatars (default: this instance's)
+  --public-objects-origin ORIGIN  the objects server's origin as devices reach it; signed file
+                            URLs name it (default: this instance's objects port)
   --min-build BUILD         refuse sync from client builds below BUILD
   --allow-origin ORIGIN     a web origin that may call the API besides quoma-app://localhost
                             (repeatable; used by CORS and by the origin check of writes)
   --allow-host NAME         a host name to answer for besides 127.0.0.1, localhost and ::1
                             (repeatable; other Host headers are answered 421)
+  --trusted-proxy ADDRESS   a balancer's address: its requests count as coming from the device
+                            its X-Forwarded-For names (sign-in limits per client address, test
+                            control's loopback check); repeatable
   --sign-in-failures N      failed code checks per address within the failure window before a
                             lock-out, and per code (default 5; 0 turns lock-outs off)
   --sign-in-failure-window S  the window failed checks are counted in, in seconds (default 900)
@@ -167,6 +176,13 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     } else if (name == "--allow-origin") {
       if (!valid_origin(value)) return {std::nullopt, "invalid origin: " + value};
       options.web_origins.push_back(value);
+    } else if (name == "--public-origin" || name == "--public-objects-origin") {
+      if (!valid_origin(value)) return {std::nullopt, "invalid origin: " + value};
+      (name == "--public-origin" ? options.public_origin : options.public_objects_origin) = value;
+    } else if (name == "--trusted-proxy") {
+      const std::string address = canonical_address(value);
+      if (address.empty()) return {std::nullopt, "invalid address: " + value};
+      options.trusted_proxies.push_back(address);
     } else if (name == "--allow-host") {
       if (!valid_host_name(value)) return {std::nullopt, "invalid host name: " + value};
       options.served_hosts.push_back(value);

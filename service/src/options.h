@@ -27,11 +27,16 @@ struct Options {
   std::string tls_key;
   std::string static_dir;
   std::string base_path;  // "" or "/path" without a trailing slash
+  // The origins devices reach the API and the objects server at, when that is not this
+  // instance's own address (behind a balancer); "" for the instance's own.
+  std::string public_origin;
+  std::string public_objects_origin;
   std::string min_build;
   bool test_control = false;
   bool print_otp = false;
-  std::vector<std::string> web_origins;   // --allow-origin, besides the app's own origin
-  std::vector<std::string> served_hosts;  // --allow-host, besides the loopback names
+  std::vector<std::string> web_origins;      // --allow-origin, besides the app's own origin
+  std::vector<std::string> served_hosts;     // --allow-host, besides the loopback names
+  std::vector<std::string> trusted_proxies;  // --trusted-proxy, canonical addresses
   SignInLimits sign_in;
   std::size_t max_connections = 4096;      // open at once; more are answered 503
   std::int64_t idle_timeout_ms = 10000;    // before a request's first byte

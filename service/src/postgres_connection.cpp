@@ -69,6 +69,26 @@ std::string numbered_placeholders(const std::string& sql) {
   return out;
 }
 
+constexpr std::string_view kChangedWord = "changed ";
+constexpr std::string_view kEndedWord = "ended ";
+
+// A notice as another instance sent it; nothing for a payload this version does not know.
+std::optional<InstanceNotice> parse_notice(std::string_view payload) {
+  if (payload.substr(0, kEndedWord.size()) == kEndedWord) {
+    return InstanceNotice{InstanceNotice::Kind::kSessionEnded,
+                          std::string(payload.substr(kEndedWord.size())), 0};
+  }
+  if (payload.substr(0, kChangedWord.size()) != kChangedWord) return std::nullopt;
+  payload.remove_prefix(kChangedWord.size());
+  const auto space = payload.rfind(' ');
+  if (space == std::string_view::npos) return std::nullopt;
+  std::int64_t seq = 0;
+  const auto [end, ec] =
+      std::from_chars(payload.data() + space + 1, payload.data() + payload.size(), seq);
+  if (ec != std::errc() || end != payload.data() + payload.size()) return std::nullopt;
+  return InstanceNotice{InstanceNotice::Kind::kChanged, std::string(payload.substr(0, space)), seq};
+}
+
 class PostgresStatement : public SqlStatement {
  public:
   PostgresStatement(PostgresConnection& connection, const std::string& sql)
@@ -231,12 +251,10 @@ class PostgresListener : public ChangeSubscription {
   }
 
   void deliver(const std::string& payload) {
-    const auto space = payload.rfind(' ');
-    if (space == std::string::npos) return;
-    std::int64_t seq = 0;
-    std::from_chars(payload.data() + space + 1, payload.data() + payload.size(), seq);
+    const auto notice = parse_notice(payload);
+    if (!notice) return;
     try {
-      listener_(payload.substr(0, space), seq);
+      listener_(*notice);
     } catch (const std::exception& e) {
       std::cerr << "change listener: " << e.what() << std::endl;
     }
@@ -316,10 +334,19 @@ const std::vector<const char*>& PostgresConnection::migrations() const {
 }
 
 void PostgresConnection::announce_change(const std::string& scope, std::int64_t seq) {
-  auto notify = prepare("SELECT pg_notify(?, ?)");
-  notify->bind_text(1, kChangeChannel);
-  notify->bind_text(2, scope + " " + std::to_string(seq));
-  notify->step();
+  notify(std::string(kChangedWord) + scope + " " + std::to_string(seq));
+}
+
+void PostgresConnection::announce_session_end(const std::string& session_key) {
+  notify(std::string(kEndedWord) + session_key);
+}
+
+// Sent when the current transaction commits, or at once outside one.
+void PostgresConnection::notify(const std::string& payload) {
+  auto notice = prepare("SELECT pg_notify(?, ?)");
+  notice->bind_text(1, kChangeChannel);
+  notice->bind_text(2, payload);
+  notice->step();
 }
 
 std::unique_ptr<ChangeSubscription> PostgresConnection::listen(ChangeListener listener) {

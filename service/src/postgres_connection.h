@@ -4,8 +4,9 @@
 // PGPASSWORD or a password file (PGPASSFILE, ~/.pgpass), and no message of this engine repeats
 // the location.
 //
-// Instances tell each other about committed changes with LISTEN/NOTIFY on one channel; a
-// notification carries the scope and sequence number, never the data.
+// Instances tell each other about committed changes and ended sessions with LISTEN/NOTIFY on one
+// channel; a notification carries the scope and sequence number ("changed SCOPE SEQ") or the
+// session's token digest ("ended DIGEST"), never the data.
 #pragma once
 
 #include <libpq-fe.h>
@@ -30,6 +31,7 @@ class PostgresConnection : public SqlConnection {
   void lock_schema() override;
   const std::vector<const char*>& migrations() const override;
   void announce_change(const std::string& scope, std::int64_t seq) override;
+  void announce_session_end(const std::string& session_key) override;
   std::unique_ptr<ChangeSubscription> listen(ChangeListener listener) override;
 
   // The live connection, connected again first when it was lost outside a transaction.
@@ -40,6 +42,7 @@ class PostgresConnection : public SqlConnection {
     void operator()(PGconn* connection) const { PQfinish(connection); }
   };
   void connected();
+  void notify(const std::string& payload);
 
   std::string location_;
   std::unique_ptr<PGconn, Closer> connection_;

@@ -153,6 +153,7 @@ void register_auth_routes(Router& server, ServiceState& state) {
     if (result.found) {
       state.accounts.revoke_session(result.found->session);
       state.streams.close_session(result.found->session.token_hash);
+      state.db.announce_session_end(result.found->session.token_hash);
     }
     if (!req.has_header("Authorization")) {
       res.set_header("Set-Cookie", session_cookie(state, "", 0));

@@ -67,6 +67,7 @@ bool Service::start() {
     return false;
   }
 
+  server_->trust_proxies(options.trusted_proxies);
   ServiceState& state = *state_;
   const RequestGuard& guard = state.guard;
   api_.set_header_guard([&guard](const Request& req, Response& res) {
@@ -115,8 +116,11 @@ bool Service::start() {
     return false;
   }
   const std::string scheme = state.secure ? "https://" : "http://";
-  state.url = scheme + kHost + ":" + std::to_string(api_port) + options.base_path;
-  state.objects_url = scheme + kHost + ":" + std::to_string(objects_port);
+  url_ = scheme + kHost + ":" + std::to_string(api_port) + options.base_path;
+  objects_url_ = scheme + kHost + ":" + std::to_string(objects_port);
+  state.url = options.public_origin.empty() ? url_ : options.public_origin + options.base_path;
+  state.objects_url =
+      options.public_objects_origin.empty() ? objects_url_ : options.public_objects_origin;
   server_->start();
   return true;
 }

@@ -22,8 +22,9 @@ class Service {
   bool start();
   void stop();
 
-  const std::string& url() const { return state_->url; }
-  const std::string& objects_url() const { return state_->objects_url; }
+  // Where this instance listens: the API (with its base path) and the objects server.
+  const std::string& url() const { return url_; }
+  const std::string& objects_url() const { return objects_url_; }
   const std::string& error() const { return error_; }
 
  private:
@@ -31,6 +32,8 @@ class Service {
   Router api_;
   Router objects_;
   std::unique_ptr<HttpServer> server_;
+  std::string url_;
+  std::string objects_url_;
   std::string error_;
 };
 

@@ -28,13 +28,17 @@ bool MinimumBuild::accepts(const std::string& build) {
   return value_.empty() || (!build.empty() && build >= value_);
 }
 
-void ServiceState::relay_change(const std::string& scope) {
+void ServiceState::take_notice(const InstanceNotice& notice) {
+  if (notice.kind == InstanceNotice::Kind::kSessionEnded) {
+    streams.close_session(notice.subject);
+    return;
+  }
   std::vector<std::string> members;
   {
     auto lock = db.lock();
-    members = member_ids(db, scope);
+    members = member_ids(db, notice.subject);
   }
-  streams.notify_changed(members, scope);
+  streams.notify_changed(members, notice.subject);
 }
 
 }  // namespace quoma::service

@@ -64,7 +64,7 @@ struct ServiceState {
         sign_in(db, clock, options.sign_in),
         min_build(options.min_build),
         signer(load_object_url_key(options.db_path)),
-        relay(db.listen([this](const std::string& scope, std::int64_t) { relay_change(scope); })) {}
+        relay(db.listen([this](const InstanceNotice& notice) { take_notice(notice); })) {}
 
   Options options;
   RequestGuard guard;
@@ -79,15 +79,16 @@ struct ServiceState {
   Outbox invitations;  // invitation mails: the join link in place of a code
   MinimumBuild min_build;
   ObjectSigner signer;
-  std::string url;          // the API origin and base path
-  std::string objects_url;  // the objects origin
+  std::string url;          // the API origin and base path, as devices reach them
+  std::string objects_url;  // the objects origin, as devices reach it
   bool secure = false;
-  // Changes other instances on the database committed reach this instance's streams; last, so
-  // that it stops before anything it uses goes away.
+  // Changes other instances on the database committed reach this instance's streams, and the
+  // sessions they ended lose their streams here; last, so that it stops before anything it uses
+  // goes away.
   std::unique_ptr<ChangeSubscription> relay;
 
  private:
-  void relay_change(const std::string& scope);
+  void take_notice(const InstanceNotice& notice);
 };
 
 }  // namespace quoma::service

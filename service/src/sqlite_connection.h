@@ -22,6 +22,7 @@ class SqliteConnection : public SqlConnection {
   const std::vector<const char*>& migrations() const override;
   // One process uses the file: there is no other instance to tell.
   void announce_change(const std::string&, std::int64_t) override {}
+  void announce_session_end(const std::string&) override {}
   std::unique_ptr<ChangeSubscription> listen(ChangeListener) override;
 
  private:

@@ -12,20 +12,20 @@
 namespace quoma::service::testing {
 
 // Reads one change stream in the background and counts its "changed" events; leaving it ends
-// the stream at its next frame.
+// the stream at its next frame. `headers` go with the request besides the session's.
 class StreamReader {
  public:
-  StreamReader(const std::string& origin, const Account& account) {
-    thread_ = std::thread([this, origin, token = account.token] {
+  StreamReader(const std::string& origin, const Account& account, httplib::Headers headers = {}) {
+    headers.emplace("Accept", "text/event-stream");
+    headers.emplace("Authorization", "QuomaSession " + account.token);
+    thread_ = std::thread([this, origin, headers = std::move(headers)] {
       auto client = client_for(origin);
       client->set_read_timeout(60);
-      client->Get("/v1/sync/stream",
-                  {{"Accept", "text/event-stream"}, {"Authorization", "QuomaSession " + token}},
-                  [this](const char* data, std::size_t size) {
-                    std::lock_guard guard(mutex_);
-                    text_.append(data, size);
-                    return !stopping_;
-                  });
+      client->Get("/v1/sync/stream", headers, [this](const char* data, std::size_t size) {
+        std::lock_guard guard(mutex_);
+        text_.append(data, size);
+        return !stopping_;
+      });
       ended_ = true;
     });
   }

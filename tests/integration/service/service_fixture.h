@@ -71,6 +71,16 @@ class ServiceTest : public ::testing::Test {
             json["csrfToken"]};
   }
 
+  // A further session of the account's user, made through test control.
+  Account another_session(const Account& account) {
+    const Json session =
+        call("POST", api("/__test/sessions"), compact_text(Json{{"email", account.email}})).json();
+    Account other = account;
+    other.token = session["token"];
+    other.csrf = session["csrfToken"];
+    return other;
+  }
+
   static httplib::Headers bearer(const Account& account, bool with_csrf = true) {
     httplib::Headers headers{{"Authorization", "QuomaSession " + account.token}};
     if (with_csrf) headers.emplace("x-csrf-token", account.csrf);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -20,6 +21,14 @@
 #include "postgres_server.h"
 
 namespace quoma::service::testing {
+
+// A service may answer a request and close the connection before it has read the whole body (a
+// refused push, an instance killed mid-request); the client's next write then meets a closed
+// socket, which must fail that call, not end the test program with SIGPIPE.
+inline const bool kBrokenPipesFailCalls = [] {
+  std::signal(SIGPIPE, SIG_IGN);
+  return true;
+}();
 
 // Keys every instance on one shared database must agree on.
 inline std::vector<std::string> shared_key_environment() {

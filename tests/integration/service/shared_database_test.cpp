@@ -67,6 +67,24 @@ TEST_F(SharedDatabaseTest, AChangePushedOnOneInstanceReachesAStreamHeldOnTheOthe
   second_.stop();  // ends the stream
 }
 
+// A logout through one instance ends the session's streams held on the other, and only that
+// session's.
+TEST_F(SharedDatabaseTest, LogoutOnOneInstanceEndsTheSessionsStreamsOnTheOther) {
+  const Account account = sign_in("logout-relay");
+  const Account other = another_session(account);
+  StreamReader logged_out(second_.url(), account);
+  StreamReader kept(second_.url(), other);
+  ASSERT_TRUE(wait_until([&] {
+    return call("GET", on_second("/__test/streams?email=" + account.email)).json()["streams"] == 2;
+  }));
+
+  ASSERT_EQ(call("POST", api("/auth/logout"), "", bearer(account)).status, 200);
+  EXPECT_TRUE(wait_until([&] { return logged_out.ended(); })) << "the stream stays open";
+  EXPECT_FALSE(kept.ended());
+  EXPECT_EQ(call("GET", on_second("/__test/streams?email=" + account.email)).json()["streams"], 1);
+  second_.stop();  // ends the stream that is still open
+}
+
 // A signed URL handed out by one instance is used on the other: the signing key is shared, and
 // what the upload stores is found in the database.
 TEST_F(SharedDatabaseTest, FileUrlsSignedByOneInstanceWorkOnTheOther) {

@@ -147,6 +147,36 @@ TEST_F(SignInLimitsTest, TestControlLowersRaisesAndTurnsTheLimitsOff) {
   EXPECT_EQ(call("POST", api("/__test/sign-in-limits"), R"({"codeRequests":-1})").status, 400);
 }
 
+// Behind a balancer every request comes from the balancer's address; trusted, it names the
+// device's, which the limits and test control then go by.
+class BehindTrustedProxyTest : public ServiceTest {
+ protected:
+  BehindTrustedProxyTest() : ServiceTest({"--trusted-proxy", "127.0.0.1"}) {}
+
+  Answer request_code_from(const std::string& device, const std::string& email) {
+    return call("POST", api("/auth/otp/request"), compact_text(Json{{"email", email}}),
+                {{"X-Forwarded-For", device}});
+  }
+};
+
+TEST_F(BehindTrustedProxyTest, CodeRequestsAreLimitedPerDeviceTheProxyNames) {
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(request_code_from("203.0.113.5", unique_email("spray")).status, 200) << i;
+  }
+  EXPECT_EQ(request_code_from("203.0.113.5", unique_email("spray")).status, 429);
+  EXPECT_EQ(request_code_from("203.0.113.6", unique_email("other")).status, 200)
+      << "another device behind the same balancer is not held back";
+  EXPECT_EQ(request_code_from("192.0.2.1, 203.0.113.5", unique_email("spoof")).status, 429)
+      << "an address the device claims for itself is not believed";
+}
+
+TEST_F(BehindTrustedProxyTest, TestControlAnswersOnlyDevicesOnLoopback) {
+  EXPECT_EQ(call("GET", api("/__test/health")).status, 200);
+  EXPECT_EQ(call("GET", api("/__test/health"), "", {{"X-Forwarded-For", "127.0.0.1"}}).status, 200);
+  EXPECT_EQ(call("GET", api("/__test/health"), "", {{"X-Forwarded-For", "203.0.113.5"}}).status,
+            403);
+}
+
 class SignInCodeKeyTest : public ::testing::Test {
  protected:
   SignInCodeKeyTest()

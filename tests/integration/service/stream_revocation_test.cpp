@@ -9,11 +9,7 @@ using StreamRevocationTest = ServiceTest;
 
 TEST_F(StreamRevocationTest, LogoutEndsThatSessionsStreamsAndLeavesTheOthersOpen) {
   const Account account = sign_in("stream-logout");
-  const Json second_session =
-      call("POST", api("/__test/sessions"), compact_text(Json{{"email", account.email}})).json();
-  Account other = account;
-  other.token = second_session["token"];
-  other.csrf = second_session["csrfToken"];
+  const Account other = another_session(account);
   const auto open_streams = [&] {
     return call("GET", api("/__test/streams?email=" + account.email)).json()["streams"];
   };

@@ -57,10 +57,26 @@ TEST(Options, ParsesTheCommandLineAndRefusesFaults) {
   EXPECT_EQ(defaults.max_lockout_ms, 3600000);
   EXPECT_EQ(defaults.code_requests, 5);
   EXPECT_EQ(defaults.request_window_ms, 600000);
-  const auto limited =
-      parse_options({"--sign-in-failures", "3", "--sign-in-lockout", "30", "--sign-in-lockout-max",
-                     "600", "--code-requests", "9", "--code-request-window", "60", "--allow-origin",
-                     "https://web.quoma.test", "--allow-host", "api.quoma.test"});
+  const auto limited = parse_options({"--sign-in-failures",
+                                      "3",
+                                      "--sign-in-lockout",
+                                      "30",
+                                      "--sign-in-lockout-max",
+                                      "600",
+                                      "--code-requests",
+                                      "9",
+                                      "--code-request-window",
+                                      "60",
+                                      "--allow-origin",
+                                      "https://web.quoma.test",
+                                      "--allow-host",
+                                      "api.quoma.test",
+                                      "--public-origin",
+                                      "https://sync.quoma.test",
+                                      "--public-objects-origin",
+                                      "https://files.quoma.test:8443",
+                                      "--trusted-proxy",
+                                      "::ffff:7f00:1"});
   ASSERT_TRUE(limited.options) << limited.error;
   EXPECT_EQ(limited.options->sign_in.failures_before_lockout, 3);
   EXPECT_EQ(limited.options->sign_in.first_lockout_ms, 30000);
@@ -69,6 +85,9 @@ TEST(Options, ParsesTheCommandLineAndRefusesFaults) {
   EXPECT_EQ(limited.options->sign_in.request_window_ms, 60000);
   EXPECT_EQ(limited.options->web_origins, std::vector<std::string>{"https://web.quoma.test"});
   EXPECT_EQ(limited.options->served_hosts, std::vector<std::string>{"api.quoma.test"});
+  EXPECT_EQ(limited.options->public_origin, "https://sync.quoma.test");
+  EXPECT_EQ(limited.options->public_objects_origin, "https://files.quoma.test:8443");
+  EXPECT_EQ(limited.options->trusted_proxies, std::vector<std::string>{"::ffff:127.0.0.1"});
   const auto off = parse_options({"--no-sign-in-limits"});
   EXPECT_EQ(off.options->sign_in.failures_before_lockout, 0);
   EXPECT_EQ(off.options->sign_in.code_requests, 0);
@@ -81,6 +100,9 @@ TEST(Options, ParsesTheCommandLineAndRefusesFaults) {
                                               {"--allow-origin", "web.quoma.test"},
                                               {"--allow-origin", "https://a.test/path"},
                                               {"--allow-host", "a b"},
+                                              {"--public-origin", "https://a.test/api"},
+                                              {"--trusted-proxy", "balancer.local"},
+                                              {"--public-objects-origin", "files.quoma.test"},
                                               {"--port"},
                                               {"--tls-cert", "a.pem"},
                                               {"--base-path", "api"},
