@@ -35,7 +35,7 @@ packages=(
   libatspi2.0-dev at-spi2-core libboost1.81-dev zlib1g-dev libpq-dev postgresql
 )
 # The cluster tests put HAProxy in front of several instances of the service.
-[ "$mode" != all ] || packages+=(haproxy)
+[ "$mode" = run ] || packages+=(haproxy)
 # Node and npm count as present whatever package brought them.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
