@@ -171,10 +171,27 @@ export async function hostDriver(options: HostOptions, folders = freshFolders())
 
   const start = async () => {
     await waitFor('the previous program to end', async () => !running(lastProgram));
-    const port = await freePort();
-    server = spawn('WebKitWebDriver', [`--port=${port}`], { env: environment, stdio: 'ignore' });
-    liveServers.add(server);
-    await waitFor('WebKitWebDriver', () => portAnswers(port));
+    // A port found free can be taken by another process before the server binds it, which then
+    // ends at once: start it again on another port.
+    let port = 0;
+    for (let attempt = 1; ; attempt += 1) {
+      const candidate = await freePort();
+      const started = spawn('WebKitWebDriver', [`--port=${candidate}`], {
+        env: environment,
+        stdio: 'ignore',
+      });
+      server = started;
+      liveServers.add(started);
+      const answered = await waitFor(
+        'WebKitWebDriver',
+        async () => ((await portAnswers(candidate)) ? 'answers' : started.exitCode !== null && 'ended'),
+        60_000,
+      );
+      port = candidate;
+      if (answered === 'answers') break;
+      liveServers.delete(started);
+      if (attempt === 3) throw new Error('WebKitWebDriver ended before it answered, three times');
+    }
     browser = await remote({
       hostname: '127.0.0.1',
       port,

@@ -123,8 +123,12 @@ test.describe('the desktop frame', () => {
     await page.mouse.click(box.x + box.width / 2, box.y + box.height - 20, { button: 'right' });
     await expect(page.getByRole('menu').getByRole('menuitem')).toHaveCount(3);
     expect(await nativeMenus()).toBe(0);
-    await page.keyboard.press('Escape');
-    await expect(page.getByRole('menu')).toHaveCount(0);
+    // The menu hears keys once it has settled after opening, which a loaded machine can delay
+    // past the first press: press again while it stays.
+    await expect(async () => {
+      await page.keyboard.press('Escape');
+      await expect(page.getByRole('menu')).toHaveCount(0, { timeout: 2_000 });
+    }).toPass({ timeout: 20_000 });
     await sidebar(page).getByRole('button').first().click({ button: 'right' });
     await expect(page.getByRole('menu')).toHaveCount(0);
   });

@@ -411,8 +411,11 @@ describe('ItemPage layout', () => {
       await screenshot(`item-page-1280-${theme}`);
       const scroller = document.querySelector<HTMLElement>('.test-scroller')!;
       scroller.scrollTop = 400;
-      await waitFor(() => expect(scroller.scrollTop).toBeGreaterThan(300));
-      expect(box('.cvn-item-page__properties-inner').top).toBeCloseTo(12, 0);
+      // Read once the scroll has come to rest: mid-way the column can sit a fraction off.
+      await waitFor(() => {
+        expect(scroller.scrollTop).toBeGreaterThan(300);
+        expect(box('.cvn-item-page__properties-inner').top).toBeCloseTo(12, 0);
+      });
       await screenshot(`item-page-1280-${theme}-scrolled`);
     },
   );
