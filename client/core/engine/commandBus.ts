@@ -11,6 +11,9 @@
  * `transactionId` are undone and redone as one step. Effects outside the
  * database are made undoable with `registerOperationResource`.
  *
+ * An undo or redo replays every record of its operation, with their log
+ * entries, in one transaction: all of them or none.
+ *
  * Updates (".put" whose inverse is a ".put" of the same row) are written
  * field by field: only the members that differ between payload and inverse
  * are laid over the row as stored, so undo and redo keep what the sync or
@@ -18,6 +21,7 @@
  */
 
 import type { ActionRecord, CommandDescriptor, JsonValue, SyncedRow } from '../model/records';
+import type { WrittenRows } from '../db/writeTracking';
 import type { Registry } from '../kernel/registry';
 import { copyOwn, deepCopy, deepEqual, hasOwn, isPlainObject, setOwn } from '../util/json';
 import { type ChangeNotice, changeNoticeOf, type ChangeSource, resetNotice } from './changeNotice';
@@ -176,8 +180,8 @@ export class CommandBus {
   }
 
   /** Applies, logs, records and stacks the command; returns its ActionRecord. */
-  dispatch(command: Command): Promise<ActionRecord> {
-    return this.ctx.runMutation(() => this.dispatchNow(() => command));
+  async dispatch(command: Command): Promise<ActionRecord> {
+    return (await this.ctx.runMutation(() => this.dispatchNow(() => command))).record;
   }
 
   /**
@@ -188,10 +192,21 @@ export class CommandBus {
    * before the transaction opens, still in the same serialised job: for a build whose long walk of
    * its own awaits would outlive the transaction.
    */
-  dispatchPrepared(
+  async dispatchPrepared(
     build: () => Promise<Command> | Command,
     options: { readFirst?: boolean } = {},
   ): Promise<ActionRecord> {
+    return (await this.dispatchPreparedWritten(build, options)).record;
+  }
+
+  /**
+   * `dispatchPrepared`, answering with the record the rows the command wrote, as stored: a
+   * caller that answers with its row needs no read after the write.
+   */
+  dispatchPreparedWritten(
+    build: () => Promise<Command> | Command,
+    options: { readFirst?: boolean } = {},
+  ): Promise<{ record: ActionRecord; written: WrittenRows }> {
     return this.ctx.runMutation(async () => {
       if (!options.readFirst) return this.dispatchNow(build);
       const command = await build();
@@ -282,7 +297,9 @@ export class CommandBus {
     this.identity = source;
   }
 
-  private async dispatchNow(build: () => Promise<Command> | Command): Promise<ActionRecord> {
+  private async dispatchNow(
+    build: () => Promise<Command> | Command,
+  ): Promise<{ record: ActionRecord; written: WrittenRows }> {
     const { db } = this.ctx;
     const { written, value: record } = await db.writes.track(async () => {
       // The rows read, the write with its outbox ticket, the log entry and the activity form one
@@ -303,7 +320,7 @@ export class CommandBus {
       this.redoBranch = this.counters.branch;
     }
     this.notifyChange(changeNoticeOf(written, 'user'));
-    return record;
+    return { record, written };
   }
 
   /** Runs an undo or redo and tells the listeners the rows it wrote, when it did anything. */
@@ -320,35 +337,23 @@ export class CommandBus {
     );
   }
 
-  /** Undoes the top operation; false when there was none. */
+  /**
+   * Undoes the top operation; false when there was none. Its resource is undone first; the
+   * records are then replayed, newest first, in one transaction, so a failed replay leaves every
+   * row and the log as they were and only the resource has to be redone.
+   */
   private async undoNow(): Promise<boolean> {
     const operation = peekOperation(this.undoStack);
     if (operation.length === 0) return false;
     const resource = this.resourceOf(operation);
-    const done: ActionRecord[] = [];
-    let resourceUndone = false;
+    await resource?.undo();
     try {
-      if (resource !== undefined) {
-        await resource.undo();
-        resourceUndone = true;
-      }
-      for (const record of operation) {
-        await this.replayLogged(
-          {
-            kind: record.inverse.kind,
-            payload: record.inverse.payload,
-            inverse: { kind: record.kind, payload: record.payload },
-            ...transactionOf(record),
-          },
-          record.changedFields,
-        );
-        done.push(record);
-      }
+      await this.replayOperation(operation, 'undo');
     } catch (failure) {
-      return this.failAfterCleanUp(failure, 'Undo failed and could not be fully rolled back', async () => {
-        await this.rollBack(done, 'undo');
-        if (resourceUndone) await resource?.redo();
-      });
+      if (resource === undefined) throw failure;
+      return this.failAfterCleanUp(failure, 'Undo failed and could not be fully rolled back', () =>
+        resource.redo(),
+      );
     }
     this.dropStaleRedo();
     this.moveOperation(operation, this.undoStack, this.undoOrders, this.redoStack, this.redoOrders);
@@ -356,22 +361,21 @@ export class CommandBus {
     return true;
   }
 
-  /** Redoes the top undone operation; false when there was none. */
+  /**
+   * Redoes the top undone operation; false when there was none. The records are replayed, oldest
+   * first, in one transaction; a resource that then fails to redo has the records undone again.
+   */
   private async redoNow(): Promise<boolean> {
     this.dropStaleRedo();
     const operation = peekOperation(this.redoStack);
     if (operation.length === 0) return false;
     const resource = this.resourceOf(operation);
-    const done: ActionRecord[] = [];
+    await this.replayOperation(operation, 'redo');
     try {
-      for (const record of operation) {
-        await this.replayLogged(commandOf(record), record.changedFields);
-        done.push(record);
-      }
       await resource?.redo();
     } catch (failure) {
       return this.failAfterCleanUp(failure, 'Redo failed and could not be fully rolled back', () =>
-        this.rollBack(done, 'redo'),
+        this.replayOperation([...operation].reverse(), 'undo'),
       );
     }
     this.moveOperation(operation, this.redoStack, this.redoOrders, this.undoStack, this.undoOrders);
@@ -386,7 +390,7 @@ export class CommandBus {
   private async failAfterCleanUp(
     failure: unknown,
     message: string,
-    cleanUp: () => Promise<void>,
+    cleanUp: () => Promise<void> | void,
   ): Promise<never> {
     try {
       await cleanUp();
@@ -413,16 +417,28 @@ export class CommandBus {
     }
   }
 
-  /** Reverts the records done so far by a failed undo or redo, the last done first. */
-  private async rollBack(done: readonly ActionRecord[], direction: 'undo' | 'redo'): Promise<void> {
-    for (const record of [...done].reverse()) {
-      const own: CommandDescriptor = { kind: record.kind, payload: record.payload };
-      const [write, inverse] = direction === 'undo' ? [own, record.inverse] : [record.inverse, own];
-      await this.replayLogged(
-        { kind: write.kind, payload: write.payload, inverse, ...transactionOf(record) },
-        record.changedFields,
-      );
-    }
+  /**
+   * Replays the records in the order given, in one transaction with their log entries: for an
+   * undo each record's inverse, logged with the record's own command as its inverse; for a redo
+   * the record's own command again. All or nothing.
+   */
+  private replayOperation(records: readonly ActionRecord[], direction: 'undo' | 'redo'): Promise<void> {
+    const { db } = this.ctx;
+    return db.transaction('rw', db.tables, async () => {
+      for (const record of records) {
+        const command =
+          direction === 'redo'
+            ? commandOf(record)
+            : {
+                kind: record.inverse.kind,
+                payload: record.inverse.payload,
+                inverse: { kind: record.kind, payload: record.payload },
+                ...transactionOf(record),
+              };
+        await this.replay(command.kind, command.payload, record.changedFields);
+        await this.ctx.actionLog.append(this.stamp(command));
+      }
+    });
   }
 
   /**
@@ -444,18 +460,6 @@ export class CommandBus {
     if (command.transactionId !== undefined) record.transactionId = command.transactionId;
     if (command.undoable !== undefined) record.undoable = command.undoable;
     return record;
-  }
-
-  /**
-   * Writes a command of undo, redo or rollback and appends its log entry, in
-   * one transaction: a failed append leaves the rows as they were.
-   */
-  private replayLogged(command: Command, changedFields?: readonly string[]): Promise<void> {
-    const { db } = this.ctx;
-    return db.transaction('rw', db.tables, async () => {
-      await this.replay(command.kind, command.payload, changedFields);
-      await this.ctx.actionLog.append(this.stamp(command));
-    });
   }
 
   /**

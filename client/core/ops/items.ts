@@ -154,7 +154,7 @@ async function patchedRow(ctx: EngineContext, stored: Item, patch: ItemPatch): P
  * Reads the item in the write's own transaction (failing with `operation`
  * and the id when there is none), builds the patch from it and dispatches
  * the update.
- * Answers the row read back after the write, else the row as built.
+ * Answers the row as the write stored it (as read when the update changed nothing).
  */
 async function patchItem(
   engine: AppEngine,
@@ -164,12 +164,12 @@ async function patchItem(
   options: MutationOptions = {},
 ): Promise<Item> {
   const { ctx, bus } = engine;
-  let built: Item | undefined;
-  await bus.dispatchPrepared(async (): Promise<Command> => {
+  let read: Item | undefined;
+  const { written } = await bus.dispatchPreparedWritten(async (): Promise<Command> => {
     const stored = await ctx.items.get(id);
     if (stored === undefined) throw new Error(`${operation}: no item ${id}`);
+    read = stored;
     const row = await patchedRow(ctx, stored, await buildPatch(stored));
-    built = row;
     return {
       kind: 'item.put',
       payload: row,
@@ -177,7 +177,7 @@ async function patchItem(
       ...commandFlags(options),
     };
   });
-  return (await ctx.items.get(id)) ?? (built as Item);
+  return (written.rows.get('items')?.get(id) as Item | undefined) ?? (read as Item);
 }
 
 /**
