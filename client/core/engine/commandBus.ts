@@ -26,6 +26,7 @@ import type { Registry } from '../kernel/registry';
 import { copyOwn, deepCopy, deepEqual, hasOwn, isPlainObject, setOwn } from '../util/json';
 import { type ChangeNotice, changeNoticeOf, type ChangeSource, resetNotice } from './changeNotice';
 import type { EngineContext } from './context';
+import { type Preview, ScreenRows, type ShownWrite } from './screenRows';
 import {
   type CommandHandler,
   createHandlerRegistry,
@@ -158,6 +159,8 @@ function reportListenerFailure(error: unknown): void {
 export class CommandBus {
   /** The handlers of this bus. */
   readonly handlers: Registry<CommandHandler>;
+  /** The rows the screen shows ahead of this bus's writes. */
+  readonly screen = new ScreenRows();
 
   private readonly undoStack: ActionRecord[] = [];
   private readonly redoStack: ActionRecord[] = [];
@@ -205,12 +208,28 @@ export class CommandBus {
    */
   dispatchPreparedWritten(
     build: () => Promise<Command> | Command,
-    options: { readFirst?: boolean } = {},
+    options: { readFirst?: boolean; preview?: Preview } = {},
   ): Promise<{ record: ActionRecord; written: WrittenRows }> {
-    return this.ctx.runMutation(async () => {
-      if (!options.readFirst) return this.dispatchNow(build);
-      const command = await build();
-      return this.dispatchNow(() => command);
+    // The preview is on screen before the write is even queued; it stays there until the write
+    // commits (its notice then carries the rows as stored) or fails (the rows held come back).
+    const shown = options.preview === undefined ? undefined : this.screen.show(options.preview);
+    const done = this.ctx.runMutation(async () => {
+      if (!options.readFirst) return this.dispatchNow(build, shown);
+      let command: Command;
+      try {
+        command = await build();
+      } catch (error) {
+        if (shown !== undefined) this.screen.settle(shown, { error });
+        throw error;
+      }
+      return this.dispatchNow(() => command, shown);
+    });
+    if (shown === undefined) return done;
+    // A failure is taken back inside the job, before the next queued write can commit; this is
+    // for a queue that failed without running the job at all.
+    return done.catch((error: unknown) => {
+      this.screen.settle(shown, { error });
+      throw error;
     });
   }
 
@@ -299,19 +318,29 @@ export class CommandBus {
 
   private async dispatchNow(
     build: () => Promise<Command> | Command,
+    shown?: ShownWrite,
   ): Promise<{ record: ActionRecord; written: WrittenRows }> {
     const { db } = this.ctx;
-    const { written, value: record } = await db.writes.track(async () => {
-      // The rows read, the write with its outbox ticket, the log entry and the activity form one
-      // transaction; a failing recorder is reported and the command stands.
-      return db.transaction('rw', db.tables, async () => {
-        const made = this.stamp(checkedCommand(await build()));
-        await this.applyWrite(made.kind, made.payload, made.changedFields);
-        await this.ctx.actionLog.append(made);
-        await this.record(made);
-        return made;
+    let tracked: { value: ActionRecord; written: WrittenRows };
+    try {
+      tracked = await db.writes.track(async () => {
+        // The rows read, the write with its outbox ticket, the log entry and the activity form one
+        // transaction; a failing recorder is reported and the command stands.
+        return db.transaction('rw', db.tables, async () => {
+          const made = this.stamp(checkedCommand(await build()));
+          await this.applyWrite(made.kind, made.payload, made.changedFields);
+          await this.ctx.actionLog.append(made);
+          await this.record(made);
+          return made;
+        });
       });
-    });
+    } catch (error) {
+      if (shown !== undefined) this.screen.settle(shown, { error });
+      throw error;
+    }
+    // Dropped before the listeners hear of the commit, so the stores take the rows as stored.
+    if (shown !== undefined) this.screen.settle(shown);
+    const { written, value: record } = tracked;
     if (record.undoable !== false) {
       this.counters.branch += 1;
       this.forgetRedoStack();
