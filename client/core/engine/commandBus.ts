@@ -171,6 +171,8 @@ export class CommandBus {
   private readonly counters: HistoryCounters;
   private redoBranch: number;
   private recorder: ActivityRecorder | null = null;
+  /** The queued job that later dispatches may still join. */
+  private openBatch: Batch | null = null;
   private identity: IdentitySource = () => null;
 
   constructor(
@@ -184,53 +186,31 @@ export class CommandBus {
 
   /** Applies, logs, records and stacks the command; returns its ActionRecord. */
   async dispatch(command: Command): Promise<ActionRecord> {
-    return (await this.ctx.runMutation(() => this.dispatchNow(() => command))).record;
+    return (await this.enqueue({ build: () => command })).record;
   }
 
   /**
    * Runs `build` (which reads the current rows) and dispatches its command, in one serialised job
    * and one database transaction: the rows read are the rows replaced, and a failing build leaves
    * nothing written. A build reads and writes only through the database while it runs (awaiting
-   * anything else would let the transaction commit under it). With `readFirst`, the build runs
-   * before the transaction opens, still in the same serialised job: for a build whose long walk of
-   * its own awaits would outlive the transaction.
+   * anything else would let the transaction commit under it).
    */
-  async dispatchPrepared(
-    build: () => Promise<Command> | Command,
-    options: { readFirst?: boolean } = {},
-  ): Promise<ActionRecord> {
-    return (await this.dispatchPreparedWritten(build, options)).record;
+  async dispatchPrepared(build: () => Promise<Command> | Command): Promise<ActionRecord> {
+    return (await this.dispatchPreparedWritten(build)).record;
   }
 
   /**
    * `dispatchPrepared`, answering with the record the rows the command wrote, as stored: a
-   * caller that answers with its row needs no read after the write.
+   * caller that answers with its row needs no read after the write. With a preview, its rows are
+   * on screen before the write is even queued and stay there until the write commits (its notice
+   * then carries the rows as stored) or fails (the rows held come back).
    */
   dispatchPreparedWritten(
     build: () => Promise<Command> | Command,
-    options: { readFirst?: boolean; preview?: Preview } = {},
+    options: { preview?: Preview } = {},
   ): Promise<{ record: ActionRecord; written: WrittenRows }> {
-    // The preview is on screen before the write is even queued; it stays there until the write
-    // commits (its notice then carries the rows as stored) or fails (the rows held come back).
     const shown = options.preview === undefined ? undefined : this.screen.show(options.preview);
-    const done = this.ctx.runMutation(async () => {
-      if (!options.readFirst) return this.dispatchNow(build, shown);
-      let command: Command;
-      try {
-        command = await build();
-      } catch (error) {
-        if (shown !== undefined) this.screen.settle(shown, { error });
-        throw error;
-      }
-      return this.dispatchNow(() => command, shown);
-    });
-    if (shown === undefined) return done;
-    // A failure is taken back inside the job, before the next queued write can commit; this is
-    // for a queue that failed without running the job at all.
-    return done.catch((error: unknown) => {
-      this.screen.settle(shown, { error });
-      throw error;
-    });
+    return this.enqueue({ build, shown });
   }
 
   /** Undoes the most recent operation of this bus; nothing when there is none. */
@@ -316,32 +296,102 @@ export class CommandBus {
     this.identity = source;
   }
 
-  private async dispatchNow(
-    build: () => Promise<Command> | Command,
-    shown?: ShownWrite,
-  ): Promise<{ record: ActionRecord; written: WrittenRows }> {
+  /**
+   * Queues a dispatch. Dispatches called one after another, with no other write of the engine
+   * queued between them (a bulk action starts all of its writes at once), join one job and are
+   * written in one transaction, in call order; see `runBatch`.
+   */
+  private enqueue(dispatch: Omit<QueuedDispatch, 'settle'>): Promise<DispatchResult> {
+    return new Promise<DispatchResult>((resolve, reject) => {
+      const queued: QueuedDispatch = {
+        ...dispatch,
+        settle: (outcome) => ('error' in outcome ? reject(outcome.error) : resolve(outcome.result)),
+      };
+      const open = this.openBatch;
+      if (open !== null && open.queuedAt === this.ctx.mutationsQueued()) {
+        open.dispatches.push(queued);
+        return;
+      }
+      const batch: Batch = { dispatches: [queued], queuedAt: 0 };
+      this.openBatch = batch;
+      this.ctx
+        .runMutation(() => {
+          if (this.openBatch === batch) this.openBatch = null;
+          return this.runBatch(batch.dispatches);
+        })
+        .catch((error: unknown) => {
+          // The queue failed without running the job at all.
+          for (const waiting of batch.dispatches) this.failed(waiting, error);
+        });
+      batch.queuedAt = this.ctx.mutationsQueued();
+    });
+  }
+
+  /**
+   * Writes the dispatches of one job. Several are written in one transaction and told to the
+   * listeners once; when any of them fails, that transaction leaves nothing, and each is written
+   * again by itself, so a failing command fails alone and the others stand.
+   */
+  private async runBatch(dispatches: readonly QueuedDispatch[]): Promise<void> {
+    if (dispatches.length > 1) {
+      let done: { value: ActionRecord[]; written: WrittenRows } | undefined;
+      try {
+        done = await this.commit(dispatches);
+      } catch {
+        done = undefined;
+      }
+      if (done !== undefined) {
+        const { value: records, written } = done;
+        this.committed(dispatches, records, written);
+        return;
+      }
+    }
+    for (const dispatch of dispatches) {
+      let done: { value: ActionRecord[]; written: WrittenRows };
+      try {
+        done = await this.commit([dispatch]);
+      } catch (error) {
+        this.failed(dispatch, error);
+        continue;
+      }
+      this.committed([dispatch], done.value, done.written);
+    }
+  }
+
+  /**
+   * The rows read, the writes with their outbox tickets, the log entries and the activity of the
+   * dispatches, in one transaction; a failing recorder is reported and the command stands.
+   */
+  private commit(
+    dispatches: readonly QueuedDispatch[],
+  ): Promise<{ value: ActionRecord[]; written: WrittenRows }> {
     const { db } = this.ctx;
-    let tracked: { value: ActionRecord; written: WrittenRows };
-    try {
-      tracked = await db.writes.track(async () => {
-        // The rows read, the write with its outbox ticket, the log entry and the activity form one
-        // transaction; a failing recorder is reported and the command stands.
-        return db.transaction('rw', db.tables, async () => {
+    return db.writes.track(() =>
+      db.transaction('rw', db.tables, async () => {
+        const records: ActionRecord[] = [];
+        for (const { build } of dispatches) {
           const made = this.stamp(checkedCommand(await build()));
           await this.applyWrite(made.kind, made.payload, made.changedFields);
           await this.ctx.actionLog.append(made);
           await this.record(made);
-          return made;
-        });
-      });
-    } catch (error) {
-      if (shown !== undefined) this.screen.settle(shown, { error });
-      throw error;
-    }
-    // Dropped before the listeners hear of the commit, so the stores take the rows as stored.
-    if (shown !== undefined) this.screen.settle(shown);
-    const { written, value: record } = tracked;
-    if (record.undoable !== false) {
+          records.push(made);
+        }
+        return records;
+      }),
+    );
+  }
+
+  /** Stacks the committed records, tells the listeners once and answers each dispatch. */
+  private committed(
+    dispatches: readonly QueuedDispatch[],
+    records: readonly ActionRecord[],
+    written: WrittenRows,
+  ): void {
+    // The previews are dropped before the listeners hear of the commit, so the stores take the
+    // rows as stored.
+    for (const { shown } of dispatches) if (shown !== undefined) this.screen.settle(shown);
+    for (const record of records) {
+      if (record.undoable === false) continue;
       this.counters.branch += 1;
       this.forgetRedoStack();
       this.undoStack.push(record);
@@ -349,7 +399,15 @@ export class CommandBus {
       this.redoBranch = this.counters.branch;
     }
     this.notifyChange(changeNoticeOf(written, 'user'));
-    return { record, written };
+    dispatches.forEach((dispatch, index) => {
+      dispatch.settle({ result: { record: records[index] as ActionRecord, written } });
+    });
+  }
+
+  /** Takes a failed dispatch's preview back, inside the job, before a later write can commit. */
+  private failed(dispatch: QueuedDispatch, error: unknown): void {
+    if (dispatch.shown !== undefined) this.screen.settle(dispatch.shown, { error });
+    dispatch.settle({ error });
   }
 
   /** Runs an undo or redo and tells the listeners the rows it wrote, when it did anything. */
@@ -606,6 +664,22 @@ export class CommandBus {
       console.error('[commandBus] failed to forget an operation resource', error);
     }
   }
+}
+
+/** What a dispatch answers: its record and the rows its job wrote. */
+type DispatchResult = { record: ActionRecord; written: WrittenRows };
+
+/** One dispatch waiting in a job. */
+interface QueuedDispatch {
+  build: () => Promise<Command> | Command;
+  shown?: ShownWrite;
+  settle(outcome: { result: DispatchResult } | { error: unknown }): void;
+}
+
+/** The dispatches of one queued job, and the engine's count of queued writes when it was queued. */
+interface Batch {
+  dispatches: QueuedDispatch[];
+  queuedAt: number;
 }
 
 function transactionOf(record: ActionRecord): { transactionId?: string } {

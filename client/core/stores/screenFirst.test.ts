@@ -91,7 +91,12 @@ describe('an edit shown before its write', () => {
 
   it('a failed first edit under a second one keeps the second on screen and ends as stored', async () => {
     const { engine, items } = await loadedStore();
-    failNextWrites(engine);
+    const append = engine.ctx.actionLog.append.bind(engine.ctx.actionLog);
+    vi.spyOn(engine.ctx.actionLog, 'append').mockImplementation((record) =>
+      (record.payload as { title?: string }).title === 'lost'
+        ? Promise.reject(new Error('the disk is full'))
+        : append(record),
+    );
     const first = items.update('a', { title: 'lost' });
     const second = items.update('a', { someday: true });
     await expect(first).rejects.toThrow('the disk is full');
