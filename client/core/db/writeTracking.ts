@@ -76,7 +76,7 @@ export class WrittenRows {
 }
 
 /** A write of more rows than this is not kept: its readers read the table in full anyway. */
-export const KEPT_ROWS_LIMIT = 1_000;
+export const KEPT_ROWS_LIMIT = 10_000;
 
 function keysOf(request: DBCoreMutateRequest, response: DBCoreMutateResponse): readonly unknown[] {
   if (request.type === 'delete') return request.keys;

@@ -111,8 +111,11 @@ export function repositorySource<T extends SyncedRow>(
   };
 }
 
-/** Notices naming more rows than this read the whole table: one read is cheaper than many patches. */
-export const PATCH_LIMIT = 1_000;
+/**
+ * Notices naming more rows than this read the whole table: one read is cheaper than a patch of
+ * that many rows. A subtree of a few thousand rows, deleted or restored at once, is still patched.
+ */
+export const PATCH_LIMIT = 10_000;
 
 /** A keeper of the rows alone, in the source's order. */
 export function plainRowKeeper<T extends { id: string }>(order: RowOrder<T>): RowKeeper<T> {
