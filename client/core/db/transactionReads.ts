@@ -7,26 +7,14 @@
  * the row stored. Rows are handed out as copies, as a read from the store would give them.
  */
 
-import type {
-  DBCore,
-  DBCoreMutateRequest,
-  DBCoreMutateResponse,
-  DBCoreTable,
-  DBCoreTransaction,
-  Middleware,
-} from 'dexie';
+import type { DBCore, DBCoreTable, DBCoreTransaction, Middleware } from 'dexie';
+import { keysOf } from './writeTracking';
 
 /** What a transaction knows of one table: per text key, the row, or undefined for none stored. */
 type KnownRows = Map<string, unknown>;
 
 function copyOf<T>(value: T): T {
   return value === undefined ? value : structuredClone(value);
-}
-
-function writtenKeys(request: DBCoreMutateRequest, response: DBCoreMutateResponse): readonly unknown[] {
-  if (request.type === 'delete') return request.keys;
-  if (request.type === 'deleteRange') return [];
-  return response.results ?? request.keys ?? [];
 }
 
 /** Follows the rows each open transaction has seen. */
@@ -91,7 +79,7 @@ class TransactionReads {
           rows.clear();
           return response;
         }
-        const keys = writtenKeys(request, response);
+        const keys = keysOf(request, response);
         keys.forEach((key, index) => {
           if (typeof key !== 'string') return;
           if (request.type === 'delete') rows.set(key, undefined);
