@@ -372,8 +372,11 @@ export class CommandBus {
         for (const { build } of dispatches) {
           const made = this.stamp(checkedCommand(await build()));
           await this.applyWrite(made.kind, made.payload, made.changedFields);
-          await this.ctx.actionLog.append(made);
+          // The log entry is written while the activity is worked out and written.
+          const logged = this.ctx.actionLog.append(made);
+          logged.catch(() => undefined);
           await this.record(made);
+          await logged;
           records.push(made);
         }
         return records;

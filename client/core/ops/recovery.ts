@@ -10,7 +10,7 @@ import type { CommandHandler } from '../engine/handlers';
 import type { AppEngine } from '../engine/engine';
 import type { JsonValue, SyncedRow } from '../model/records';
 import { RECOVERY_TABLES, type RecoveryTableName } from '../model/tables';
-import { isLive } from '../repo/repositories';
+import { isLive, settledInOrder } from '../repo/repositories';
 import { stampRow } from '../repo/stamp';
 import { randomUuid } from '../util/crypto';
 import { copyOwn, hasOwn, isPlainObject, overlayOwn, setOwn } from '../util/json';
@@ -70,15 +70,21 @@ export async function applyRecoveryPut(payload: JsonValue, ctx: EngineContext): 
     }
     const perTable = new Map<RecoveryTableName, SyncedRow[]>();
     for (const { table, row } of written.values()) appendTo(perTable, table, row);
-    for (const [table, tableRows] of perTable) await db.table<SyncedRow, string>(table).bulkPut(tableRows);
-    await db.syncOutbox.bulkPut(
-      [...written.values()].map(({ table, row }) => ({
-        id: `${table}:${row.id}`,
-        table,
-        recordId: row.id,
-        version: randomUuid(),
-      })),
+    // Every table's rows and their tickets are sent together and awaited once.
+    const writes: Promise<unknown>[] = [];
+    for (const [table, tableRows] of perTable)
+      writes.push(db.table<SyncedRow, string>(table).bulkPut(tableRows));
+    writes.push(
+      db.syncOutbox.bulkPut(
+        [...written.values()].map(({ table, row }) => ({
+          id: `${table}:${row.id}`,
+          table,
+          recordId: row.id,
+          version: randomUuid(),
+        })),
+      ),
     );
+    await settledInOrder(writes);
   });
 }
 
