@@ -88,14 +88,14 @@ export async function applyRecoveryPut(payload: JsonValue, ctx: EngineContext): 
   });
 }
 
-/** Up to this many owners are looked up one index range each; more with one anyOf walk. */
+/** Up to this many owners are looked up one index range each; more with one range over them all. */
 const RANGE_LOOKUPS = 256;
 
 /**
- * The rows whose indexed member names one of the owners. A range read per
- * owner reads each range whole, which is fast however many rows it holds;
- * anyOf steps a cursor row by row, which only pays for many owners with few
- * rows each, as the rows of a lower level are.
+ * The rows whose indexed member names one of the owners. A range read per owner reads each range
+ * whole, which is fast however many rows it holds; for many owners, one read of the index from the
+ * lowest owner to the highest, kept to the owners' rows, costs one request where a walk over the
+ * owners one by one would cost one per owner.
  */
 async function childrenWhere(
   ctx: EngineContext,
@@ -104,11 +104,15 @@ async function childrenWhere(
   owners: readonly string[],
 ): Promise<SyncedRow[]> {
   const rows = ctx.db.table<SyncedRow, string>(table);
-  if (owners.length > RANGE_LOOKUPS)
-    return rows
+  if (owners.length > RANGE_LOOKUPS) {
+    const sorted = [...owners].sort();
+    const wanted = new Set(sorted);
+    const spanned = await rows
       .where(member)
-      .anyOf([...owners])
+      .between(sorted[0], sorted[sorted.length - 1], true, true)
       .toArray();
+    return spanned.filter((row) => wanted.has(row[member] as string));
+  }
   const ranges = await Promise.all(owners.map((owner) => rows.where(member).equals(owner).toArray()));
   return ranges.flat();
 }
