@@ -40,7 +40,7 @@ function countedDatabase(): { db: LocalDatabase; storeReads: () => number } {
 }
 
 describe('rows within one transaction', () => {
-  it('are read from the store once and then answered as last read or written', async () => {
+  it('are read from the store once, and again once written', async () => {
     const { db, storeReads } = countedDatabase();
     await db.items.bulkPut([makeItem('a', { title: 'one' }), makeItem('b', { title: 'two' })]);
     const seen = await db.transaction('rw', db.items, async () => {
@@ -54,8 +54,8 @@ describe('rows within one transaction', () => {
       return [again?.title, written?.title, a?.title, b, c];
     });
     expect(seen).toEqual(['one', 'written', 'written', undefined, undefined]);
-    // The first read of a, and c, which nothing in the transaction had named.
-    expect(storeReads()).toBe(2);
+    // Two reads of a, before and after its write, and c, which nothing in the transaction had named.
+    expect(storeReads()).toBe(3);
   });
 
   it('are read again in the next transaction, which may follow writes of others', async () => {

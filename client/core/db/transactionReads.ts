@@ -1,5 +1,6 @@
 /**
- * Rows read or written once in a transaction are answered from memory for the rest of it. A
+ * Rows read once in a transaction are answered from memory for the rest of it, until it writes
+ * them. A
  * command reads its row to build itself, the bus reads it again to lay the changed members over
  * it, and the repository once more to stamp it and to save a revision, all in one transaction;
  * each read is a round trip to the storage process, the largest part of an edit's cost. Within
@@ -80,12 +81,13 @@ class TransactionReads {
           return response;
         }
         const keys = keysOf(request, response);
-        keys.forEach((key, index) => {
-          if (typeof key !== 'string') return;
+        // A row deleted is known to be gone; a row put is read again if asked for: copying every
+        // row a bulk write puts would cost more than the rare read of one of them.
+        for (const key of keys) {
+          if (typeof key !== 'string') continue;
           if (request.type === 'delete') rows.set(key, undefined);
-          else if (request.values[index] === undefined) rows.delete(key);
-          else rows.set(key, copyOf(request.values[index]));
-        });
+          else rows.delete(key);
+        }
         return response;
       },
     };

@@ -75,8 +75,8 @@ export class WrittenRows {
   }
 }
 
-/** A write of more rows than this is not kept: its readers read the table in full anyway. */
-export const KEPT_ROWS_LIMIT = 10_000;
+/** A write of more rows than this is not kept (copying them would slow the write): its readers read them. */
+export const KEPT_ROWS_LIMIT = 1_000;
 
 /** The primary keys a write names: those it deleted, or those it put or added. */
 export function keysOf(request: DBCoreMutateRequest, response: DBCoreMutateResponse): readonly unknown[] {

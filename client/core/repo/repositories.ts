@@ -95,12 +95,16 @@ export class Repository<T extends SyncedRow> {
     return this.putMany([row]);
   }
 
-  /** Stamps and stores the rows and replaces their outbox tickets, in one transaction. */
-  putMany(rows: readonly T[]): Promise<void> {
+  /**
+   * Stamps and stores the rows and replaces their outbox tickets, in one transaction. With
+   * `fresh`, the rows have ids just made by the engine's id source, so none is stored yet and
+   * none is read.
+   */
+  putMany(rows: readonly T[], options: { fresh?: boolean } = {}): Promise<void> {
     const db = this.db;
     return db.transaction('rw', [this.tableName, 'syncOutbox', 'revisions'], async () => {
       const ids = rows.map((row) => row.id);
-      const storedRows = await this.table.bulkGet(ids);
+      const storedRows = options.fresh === true ? [] : await this.table.bulkGet(ids);
       const current = new Map<string, T>();
       storedRows.forEach((row, index) => {
         const id = ids[index];
