@@ -31,6 +31,7 @@ import {
   type CommandHandler,
   createHandlerRegistry,
   rowRepository,
+  type RowTableName,
   splitKind,
   tableOfNoun,
 } from './handlers';
@@ -186,7 +187,7 @@ export class CommandBus {
 
   /** Applies, logs, records and stacks the command; returns its ActionRecord. */
   async dispatch(command: Command): Promise<ActionRecord> {
-    return (await this.enqueue({ build: () => command })).record;
+    return (await this.enqueue({ build: () => command, command })).record;
   }
 
   /**
@@ -368,6 +369,7 @@ export class CommandBus {
     const { db } = this.ctx;
     return db.writes.track(() =>
       db.transaction('rw', db.tables, async () => {
+        await this.readAhead(dispatches);
         const records: ActionRecord[] = [];
         for (const { build } of dispatches) {
           const made = this.stamp(checkedCommand(await build()));
@@ -382,6 +384,25 @@ export class CommandBus {
         return records;
       }),
     );
+  }
+
+  /**
+   * Reads, one request per table, the stored rows that the updates among the dispatches (those
+   * whose command is known before they run) lay their changes over: each then finds its row in
+   * the transaction's memory instead of waiting for a read of its own.
+   */
+  private async readAhead(dispatches: readonly QueuedDispatch[]): Promise<void> {
+    if (dispatches.length < 2) return;
+    const wanted = new Map<RowTableName, string[]>();
+    for (const { command } of dispatches) {
+      if (command === undefined || !isPlainObject(command.payload)) continue;
+      const { noun, verb } = splitKind(command.kind);
+      const table = tableOfNoun(noun);
+      const { id } = command.payload;
+      if (verb !== 'put' || table === undefined || typeof id !== 'string') continue;
+      wanted.set(table, [...(wanted.get(table) ?? []), id]);
+    }
+    for (const [table, ids] of wanted) await rowRepository(this.ctx, table).getMany(ids);
   }
 
   /** Stacks the committed records, tells the listeners once and answers each dispatch. */
@@ -675,6 +696,8 @@ type DispatchResult = { record: ActionRecord; written: WrittenRows };
 /** One dispatch waiting in a job. */
 interface QueuedDispatch {
   build: () => Promise<Command> | Command;
+  /** The command, when it is known before the job runs. */
+  command?: Command;
   shown?: ShownWrite;
   settle(outcome: { result: DispatchResult } | { error: unknown }): void;
 }
