@@ -373,11 +373,13 @@ export class CommandBus {
         const records: ActionRecord[] = [];
         for (const { build } of dispatches) {
           const made = this.stamp(checkedCommand(await build()));
-          await this.applyWrite(made.kind, made.payload, made.changedFields);
-          // The log entry is written while the activity is worked out and written.
+          // The write, the log entry and the activity (worked out from the record alone) go to
+          // the store together; a failure of any of them aborts the transaction.
+          const applied = this.applyWrite(made.kind, made.payload, made.changedFields);
           const logged = this.ctx.actionLog.append(made);
-          logged.catch(() => undefined);
+          for (const request of [applied, logged]) request.catch(() => undefined);
           await this.record(made);
+          await applied;
           await logged;
           records.push(made);
         }
