@@ -338,7 +338,14 @@ export class CommandBus {
       let done: { value: ActionRecord[]; written: WrittenRows } | undefined;
       try {
         done = await this.commit(dispatches);
-      } catch {
+      } catch (error) {
+        // A transaction that committed before its work ended may hold part of it: writing the
+        // commands again would write some twice, so they all fail, and the stores read again.
+        if (isPrematureCommit(error)) {
+          for (const dispatch of dispatches) this.failed(dispatch, error);
+          this.notifyChange();
+          return;
+        }
         done = undefined;
       }
       if (done !== undefined) {
@@ -373,13 +380,13 @@ export class CommandBus {
         const records: ActionRecord[] = [];
         for (const { build } of dispatches) {
           const made = this.stamp(checkedCommand(await build()));
-          // The write, the log entry and the activity (worked out from the record alone) go to
-          // the store together; a failure of any of them aborts the transaction.
-          const applied = this.applyWrite(made.kind, made.payload, made.changedFields);
+          // The log entry goes to the store while the activity is worked out and written (the
+          // write itself is awaited first: two nested transactions at once commit the outer one
+          // early).
+          await this.applyWrite(made.kind, made.payload, made.changedFields);
           const logged = this.ctx.actionLog.append(made);
-          for (const request of [applied, logged]) request.catch(() => undefined);
+          logged.catch(() => undefined);
           await this.record(made);
-          await applied;
           await logged;
           records.push(made);
         }
@@ -708,6 +715,11 @@ interface QueuedDispatch {
 interface Batch {
   dispatches: QueuedDispatch[];
   queuedAt: number;
+}
+
+/** Dexie's error for a transaction that committed while its work still awaited something else. */
+function isPrematureCommit(error: unknown): boolean {
+  return error instanceof Error && error.name === 'PrematureCommitError';
 }
 
 function transactionOf(record: ActionRecord): { transactionId?: string } {

@@ -150,4 +150,17 @@ describe('one transaction per command', () => {
       new Set(['backlog']),
     );
   });
+
+  it('completes rows started together in one transaction, once each, and undoes them in one step', async () => {
+    const { engine, work } = countedEngine();
+    await engine.ctx.items.putMany(['a', 'b', 'c'].map((id) => makeItem(id)));
+    work.reset();
+    const transactionId = engine.ctx.ids.next();
+    await Promise.all(['a', 'c'].map((id) => completeItem(engine, id, undefined, { transactionId })));
+    expect(writes(work)).toHaveLength(1);
+    expect(await engine.ctx.db.actions.count()).toBe(2);
+    await engine.bus.undo();
+    const rows = await engine.ctx.db.items.orderBy(':id').toArray();
+    expect(rows.map((row) => row.completedAt ?? null)).toEqual([null, null, null]);
+  });
 });
