@@ -336,12 +336,14 @@ export class CommandBus {
   private async runBatch(dispatches: readonly QueuedDispatch[]): Promise<void> {
     if (dispatches.length > 1) {
       let done: { value: ActionRecord[]; written: WrittenRows } | undefined;
+      const outcome = { committed: false };
       try {
-        done = await this.commit(dispatches);
+        done = await this.commit(dispatches, outcome);
       } catch (error) {
-        // A transaction that committed before its work ended may hold part of it: writing the
-        // commands again would write some twice, so they all fail, and the stores read again.
-        if (isPrematureCommit(error)) {
+        // A transaction that committed before its work ended (a build that waited on something
+        // other than the database) may hold part of it: writing the commands again would write
+        // some twice, so they all fail, and the stores read everything again.
+        if (outcome.committed) {
           for (const dispatch of dispatches) this.failed(dispatch, error);
           this.notifyChange();
           return;
@@ -372,10 +374,13 @@ export class CommandBus {
    */
   private commit(
     dispatches: readonly QueuedDispatch[],
+    outcome: { committed: boolean } = { committed: false },
   ): Promise<{ value: ActionRecord[]; written: WrittenRows }> {
     const { db } = this.ctx;
     return db.writes.track(() =>
-      db.transaction('rw', db.tables, async () => {
+      db.transaction('rw', db.tables, async (transaction) => {
+        // Set once the store has committed, even when the work goes on and fails afterwards.
+        transaction.idbtrans.addEventListener('complete', () => (outcome.committed = true));
         await this.readAhead(dispatches);
         const records: ActionRecord[] = [];
         for (const { build } of dispatches) {
@@ -715,11 +720,6 @@ interface QueuedDispatch {
 interface Batch {
   dispatches: QueuedDispatch[];
   queuedAt: number;
-}
-
-/** Dexie's error for a transaction that committed while its work still awaited something else. */
-function isPrematureCommit(error: unknown): boolean {
-  return error instanceof Error && error.name === 'PrematureCommitError';
 }
 
 function transactionOf(record: ActionRecord): { transactionId?: string } {

@@ -163,4 +163,28 @@ describe('one transaction per command', () => {
     const rows = await engine.ctx.db.items.orderBy(':id').toArray();
     expect(rows.map((row) => row.completedAt ?? null)).toEqual([null, null, null]);
   });
+
+  it('fails a whole batch whose transaction committed early, writing none of it twice', async () => {
+    const { engine } = countedEngine();
+    await engine.ctx.items.put(makeItem('a', { title: 'first' }));
+    const notices: boolean[] = [];
+    engine.bus.onChange((notice) => notices.push(notice.reset));
+    const put = (title: string) => ({
+      kind: 'item.put',
+      payload: makeItem('a', { title }),
+      inverse: { kind: 'item.put', payload: makeItem('a', { title: 'first' }) },
+    });
+    const results = await Promise.allSettled([
+      engine.bus.dispatch(put('second')),
+      // Waiting on a timer inside the transaction lets it commit under the batch.
+      engine.bus.dispatchPrepared(async () => {
+        await new Promise((resolve) => setTimeout(resolve, 20));
+        return put('third');
+      }),
+    ]);
+    expect(results.map((result) => result.status)).toEqual(['rejected', 'rejected']);
+    expect(await engine.ctx.db.actions.count()).toBeLessThanOrEqual(1);
+    expect(engine.bus.canUndo).toBe(false);
+    expect(notices).toEqual([true]);
+  });
 });
