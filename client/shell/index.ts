@@ -16,6 +16,7 @@ export { addContextFor } from './addContext/addContextFor';
 export type { RouteContextSources } from './addContext/addContextFor';
 export type { Overlays, BrainDumpSeed, ShareRootContext } from './overlays/useOverlays';
 export { showToast, useToast } from './toast/toasts';
+export { toastShownWriteFailures } from './toast/shownWriteFailures';
 export type { ToastMessage, ToastAction } from './toast/toasts';
 export { default as ToastHost } from './toast/ToastHost.vue';
 export { default as SplashScreen } from './splash/SplashScreen.vue';

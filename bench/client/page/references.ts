@@ -12,7 +12,8 @@ import { bulkWrite } from './seed';
 
 export const REFERENCE_PAGE = 500;
 
-async function withScratch<T>(body: (db: LocalDatabase) => Promise<T>): Promise<T> {
+/** Runs `body` over a database of its own, dropped afterwards. */
+export async function withScratch<T>(body: (db: LocalDatabase) => Promise<T>): Promise<T> {
   const db = new LocalDatabase(uniqueDatabaseName('bench-reference'));
   try {
     await db.open();

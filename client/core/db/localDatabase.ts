@@ -23,6 +23,7 @@ import type {
 } from '../model/records';
 import { V12_TICKET_TABLES } from '../model/tables';
 import { randomUuid } from '../util/crypto';
+import { transactionReads } from './transactionReads';
 import { trackWrites, type WriteTracker } from './writeTracking';
 
 export const DEFAULT_DATABASE_NAME = 'corvane';
@@ -140,6 +141,8 @@ export class LocalDatabase extends Dexie {
   constructor(name: string = DEFAULT_DATABASE_NAME) {
     super(name);
     declareSchema(this);
+    // A row read or written once in a transaction is not read from the store again in it.
+    this.use(transactionReads());
     this.writes = trackWrites(this);
   }
 }

@@ -75,10 +75,11 @@ export class WrittenRows {
   }
 }
 
-/** A write of more rows than this is not kept: its readers read the table in full anyway. */
+/** A write of more rows than this is not kept (copying them would slow the write): its readers read them. */
 export const KEPT_ROWS_LIMIT = 1_000;
 
-function keysOf(request: DBCoreMutateRequest, response: DBCoreMutateResponse): readonly unknown[] {
+/** The primary keys a write names: those it deleted, or those it put or added. */
+export function keysOf(request: DBCoreMutateRequest, response: DBCoreMutateResponse): readonly unknown[] {
   if (request.type === 'delete') return request.keys;
   if (request.type === 'deleteRange') return [];
   return response.results ?? request.keys ?? [];

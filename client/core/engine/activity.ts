@@ -214,6 +214,6 @@ export function createActivityRecorder(): ActivityRecorder {
       if (record.transactionId !== undefined) stamp.transactionId = record.transactionId;
       events.push(buildActivityEvent(activity, stamp));
     }
-    if (events.length > 0) await ctx.activity.putMany(events);
+    if (events.length > 0) await ctx.activity.putMany(events, { fresh: true });
   };
 }

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { ActionRecord, Item, JsonValue, PersonalReminder } from '../model/records';
 import { type TestEngine, useTestEngines } from '../testing/fixtures/engines';
+import { countDatabaseWork } from '../testing/fixtures/databaseWork';
 import { makeItem, richTextDoc } from '../testing/fixtures/rows';
 import { type Command, createHistoryCounters, HistoryRollbackError, changedFieldsOf } from './commandBus';
 
@@ -397,7 +398,7 @@ describe('a log append that fails during undo or redo', () => {
     expect(await made.ctx.db.actions.count()).toBe(titles.length + 1);
   });
 
-  it('rolls back the commands of an operation undone before the failing one, with their log entries', async () => {
+  it('leaves the commands of an operation undone before the failing one unwritten and unlogged', async () => {
     const made = engine();
     const [one, two] = [makeItem('i1', { title: 'a' }), makeItem('i2', { title: 'x' })];
     await made.ctx.items.put(one);
@@ -409,7 +410,7 @@ describe('a log append that fails during undo or redo', () => {
     await expect(made.bus.undo()).rejects.toThrow('the log is full');
     const rows = await made.ctx.db.items.orderBy(':id').toArray();
     expect(rows.map((row) => row.title)).toEqual(['b', 'y']);
-    expect(await titlesLogged(made)).toEqual(['i1:b', 'i2:y', 'i2:x', 'i2:y']);
+    expect(await titlesLogged(made)).toEqual(['i1:b', 'i2:y']);
     expect(made.bus.canUndo).toBe(true);
   });
 });
@@ -524,10 +525,8 @@ describe('undo and redo of operations', () => {
     expect((await made.ctx.items.get('i1'))?.deletedAt).toBeUndefined();
     expect([resource.undo.mock.calls.length, resource.redo.mock.calls.length]).toEqual([1, 1]);
     expect([made.bus.canUndo, made.bus.canRedo, listener.mock.calls.length]).toEqual([true, false, 0]);
-    expect((await logged(made)).slice(2)).toEqual([
-      ['item.remove', { id: 'i1' }],
-      ['item.put', expect.objectContaining({ id: 'i1' })],
-    ]);
+    // The replays and their log entries share one transaction: the failed undo left no entry.
+    expect(await logged(made)).toHaveLength(2);
     failing.clear();
     await made.bus.undo();
     expect(applied).toEqual(['one', 'undo one']);
@@ -543,27 +542,58 @@ describe('undo and redo of operations', () => {
     await made.bus.dispatch(step('two', { transactionId: 'tx' }));
     await made.bus.undo();
     failing.add('two');
+    const before = await logged(made);
     await expect(made.bus.redo()).rejects.toThrow('step two failed');
     expect(resource.redo).not.toHaveBeenCalled();
-    expect((await logged(made)).slice(4).map(([, payload]) => payload)).toEqual(['one', 'undo one']);
+    expect(await logged(made)).toEqual(before);
     expect(made.bus.canRedo).toBe(true);
     failing.clear();
     await made.bus.redo();
     expect(resource.redo).toHaveBeenCalledTimes(1);
   });
 
+  it('undoes the records of an operation in one transaction, and redoes them in one', async () => {
+    const made = engine();
+    const work = countDatabaseWork(made.ctx.db);
+    const transactionId = made.ctx.ids.next();
+    for (const id of ['i1', 'i2', 'i3']) {
+      await made.bus.dispatch(create(makeItem(id, { updatedAt: made.clock.nowIso() }), { transactionId }));
+    }
+    for (const run of [() => made.bus.undo(), () => made.bus.redo()]) {
+      work.reset();
+      made.clock.advance(1000);
+      await run();
+      expect(work.transactions.filter((entry) => entry.mode === 'readwrite')).toHaveLength(1);
+    }
+    expect((await made.ctx.db.items.toArray()).map((row) => row.deletedAt)).toEqual([
+      undefined,
+      undefined,
+      undefined,
+    ]);
+    expect(await logged(made)).toHaveLength(9);
+  });
+
   it.each([
-    ['undo', ['undo one', 'two'], 'Undo failed and could not be fully rolled back'],
-    ['redo', ['two', 'undo one'], 'Redo failed and could not be fully rolled back'],
+    ['undo', 'Undo failed and could not be fully rolled back'],
+    ['redo', 'Redo failed and could not be fully rolled back'],
   ] as const)(
     'raises the combined error when the %s cannot be rolled back, after telling the listeners',
-    async (direction, failures, message) => {
+    async (direction, message) => {
       const made = engine();
       const { failing } = withSteps(made);
+      const resource = {
+        undo: vi.fn(),
+        redo: vi.fn(() => {
+          throw new Error('resource failed');
+        }),
+      };
+      made.bus.registerOperationResource('tx', resource);
       await made.bus.dispatch(step('one', { transactionId: 'tx' }));
       await made.bus.dispatch(step('two', { transactionId: 'tx' }));
+      // An undo fails on its replay and cannot redo the resource; a redo fails on the resource and
+      // cannot replay the inverse that would take it back.
       if (direction === 'redo') await made.bus.undo();
-      for (const name of failures) failing.add(name);
+      failing.add('undo one');
       const listener = vi.fn();
       made.bus.onChange(listener);
       const error = await (direction === 'undo' ? made.bus.undo() : made.bus.redo()).catch(
@@ -572,8 +602,12 @@ describe('undo and redo of operations', () => {
       expect(error).toBeInstanceOf(HistoryRollbackError);
       const combined = error as HistoryRollbackError;
       expect(combined.message).toBe(message);
-      expect((combined.failure as Error).message).toBe(`step ${failures[0]} failed`);
-      expect((combined.rollbackFailure as Error).message).toBe(`step ${failures[1]} failed`);
+      const [failure, rollbackFailure] =
+        direction === 'undo'
+          ? ['step undo one failed', 'resource failed']
+          : ['resource failed', 'step undo one failed'];
+      expect((combined.failure as Error).message).toBe(failure);
+      expect((combined.rollbackFailure as Error).message).toBe(rollbackFailure);
       expect(listener).toHaveBeenCalledTimes(1);
     },
   );

@@ -11,6 +11,9 @@
  * `transactionId` are undone and redone as one step. Effects outside the
  * database are made undoable with `registerOperationResource`.
  *
+ * An undo or redo replays every record of its operation, with their log
+ * entries, in one transaction: all of them or none.
+ *
  * Updates (".put" whose inverse is a ".put" of the same row) are written
  * field by field: only the members that differ between payload and inverse
  * are laid over the row as stored, so undo and redo keep what the sync or
@@ -18,14 +21,17 @@
  */
 
 import type { ActionRecord, CommandDescriptor, JsonValue, SyncedRow } from '../model/records';
+import type { WrittenRows } from '../db/writeTracking';
 import type { Registry } from '../kernel/registry';
 import { copyOwn, deepCopy, deepEqual, hasOwn, isPlainObject, setOwn } from '../util/json';
 import { type ChangeNotice, changeNoticeOf, type ChangeSource, resetNotice } from './changeNotice';
 import type { EngineContext } from './context';
+import { type Preview, ScreenRows, type ShownWrite } from './screenRows';
 import {
   type CommandHandler,
   createHandlerRegistry,
   rowRepository,
+  type RowTableName,
   splitKind,
   tableOfNoun,
 } from './handlers';
@@ -154,6 +160,8 @@ function reportListenerFailure(error: unknown): void {
 export class CommandBus {
   /** The handlers of this bus. */
   readonly handlers: Registry<CommandHandler>;
+  /** The rows the screen shows ahead of this bus's writes. */
+  readonly screen = new ScreenRows();
 
   private readonly undoStack: ActionRecord[] = [];
   private readonly redoStack: ActionRecord[] = [];
@@ -164,6 +172,8 @@ export class CommandBus {
   private readonly counters: HistoryCounters;
   private redoBranch: number;
   private recorder: ActivityRecorder | null = null;
+  /** The queued job that later dispatches may still join. */
+  private openBatch: Batch | null = null;
   private identity: IdentitySource = () => null;
 
   constructor(
@@ -176,27 +186,32 @@ export class CommandBus {
   }
 
   /** Applies, logs, records and stacks the command; returns its ActionRecord. */
-  dispatch(command: Command): Promise<ActionRecord> {
-    return this.ctx.runMutation(() => this.dispatchNow(() => command));
+  async dispatch(command: Command): Promise<ActionRecord> {
+    return (await this.enqueue({ build: () => command, command })).record;
   }
 
   /**
    * Runs `build` (which reads the current rows) and dispatches its command, in one serialised job
    * and one database transaction: the rows read are the rows replaced, and a failing build leaves
    * nothing written. A build reads and writes only through the database while it runs (awaiting
-   * anything else would let the transaction commit under it). With `readFirst`, the build runs
-   * before the transaction opens, still in the same serialised job: for a build whose long walk of
-   * its own awaits would outlive the transaction.
+   * anything else would let the transaction commit under it).
    */
-  dispatchPrepared(
+  async dispatchPrepared(build: () => Promise<Command> | Command): Promise<ActionRecord> {
+    return (await this.dispatchPreparedWritten(build)).record;
+  }
+
+  /**
+   * `dispatchPrepared`, answering with the record the rows the command wrote, as stored: a
+   * caller that answers with its row needs no read after the write. With a preview, its rows are
+   * on screen before the write is even queued and stay there until the write commits (its notice
+   * then carries the rows as stored) or fails (the rows held come back).
+   */
+  dispatchPreparedWritten(
     build: () => Promise<Command> | Command,
-    options: { readFirst?: boolean } = {},
-  ): Promise<ActionRecord> {
-    return this.ctx.runMutation(async () => {
-      if (!options.readFirst) return this.dispatchNow(build);
-      const command = await build();
-      return this.dispatchNow(() => command);
-    });
+    options: { preview?: Preview } = {},
+  ): Promise<{ record: ActionRecord; written: WrittenRows }> {
+    const shown = options.preview === undefined ? undefined : this.screen.show(options.preview);
+    return this.enqueue({ build, shown });
   }
 
   /** Undoes the most recent operation of this bus; nothing when there is none. */
@@ -282,20 +297,139 @@ export class CommandBus {
     this.identity = source;
   }
 
-  private async dispatchNow(build: () => Promise<Command> | Command): Promise<ActionRecord> {
-    const { db } = this.ctx;
-    const { written, value: record } = await db.writes.track(async () => {
-      // The rows read, the write with its outbox ticket, the log entry and the activity form one
-      // transaction; a failing recorder is reported and the command stands.
-      return db.transaction('rw', db.tables, async () => {
-        const made = this.stamp(checkedCommand(await build()));
-        await this.applyWrite(made.kind, made.payload, made.changedFields);
-        await this.ctx.actionLog.append(made);
-        await this.record(made);
-        return made;
-      });
+  /**
+   * Queues a dispatch. Dispatches called one after another, with no other write of the engine
+   * queued between them (a bulk action starts all of its writes at once), join one job and are
+   * written in one transaction, in call order; see `runBatch`.
+   */
+  private enqueue(dispatch: Omit<QueuedDispatch, 'settle'>): Promise<DispatchResult> {
+    return new Promise<DispatchResult>((resolve, reject) => {
+      const queued: QueuedDispatch = {
+        ...dispatch,
+        settle: (outcome) => ('error' in outcome ? reject(outcome.error) : resolve(outcome.result)),
+      };
+      const open = this.openBatch;
+      if (open !== null && open.queuedAt === this.ctx.mutationsQueued()) {
+        open.dispatches.push(queued);
+        return;
+      }
+      const batch: Batch = { dispatches: [queued], queuedAt: 0 };
+      this.openBatch = batch;
+      this.ctx
+        .runMutation(() => {
+          if (this.openBatch === batch) this.openBatch = null;
+          return this.runBatch(batch.dispatches);
+        })
+        .catch((error: unknown) => {
+          // The queue failed without running the job at all.
+          for (const waiting of batch.dispatches) this.failed(waiting, error);
+        });
+      batch.queuedAt = this.ctx.mutationsQueued();
     });
-    if (record.undoable !== false) {
+  }
+
+  /**
+   * Writes the dispatches of one job. Several are written in one transaction and told to the
+   * listeners once; when any of them fails, that transaction leaves nothing, and each is written
+   * again by itself, so a failing command fails alone and the others stand.
+   */
+  private async runBatch(dispatches: readonly QueuedDispatch[]): Promise<void> {
+    if (dispatches.length > 1) {
+      let done: { value: ActionRecord[]; written: WrittenRows } | undefined;
+      const outcome = { committed: false };
+      try {
+        done = await this.commit(dispatches, outcome);
+      } catch (error) {
+        // A transaction that committed before its work ended (a build that waited on something
+        // other than the database) may hold part of it: writing the commands again would write
+        // some twice, so they all fail, and the stores read everything again.
+        if (outcome.committed) {
+          for (const dispatch of dispatches) this.failed(dispatch, error);
+          this.notifyChange();
+          return;
+        }
+        done = undefined;
+      }
+      if (done !== undefined) {
+        const { value: records, written } = done;
+        this.committed(dispatches, records, written);
+        return;
+      }
+    }
+    for (const dispatch of dispatches) {
+      let done: { value: ActionRecord[]; written: WrittenRows };
+      try {
+        done = await this.commit([dispatch]);
+      } catch (error) {
+        this.failed(dispatch, error);
+        continue;
+      }
+      this.committed([dispatch], done.value, done.written);
+    }
+  }
+
+  /**
+   * The rows read, the writes with their outbox tickets, the log entries and the activity of the
+   * dispatches, in one transaction; a failing recorder is reported and the command stands.
+   */
+  private commit(
+    dispatches: readonly QueuedDispatch[],
+    outcome: { committed: boolean } = { committed: false },
+  ): Promise<{ value: ActionRecord[]; written: WrittenRows }> {
+    const { db } = this.ctx;
+    return db.writes.track(() =>
+      db.transaction('rw', db.tables, async (transaction) => {
+        // Set once the store has committed, even when the work goes on and fails afterwards.
+        transaction.idbtrans.addEventListener('complete', () => (outcome.committed = true));
+        await this.readAhead(dispatches);
+        const records: ActionRecord[] = [];
+        for (const { build } of dispatches) {
+          const made = this.stamp(checkedCommand(await build()));
+          // The log entry goes to the store while the activity is worked out and written (the
+          // write itself is awaited first: two nested transactions at once commit the outer one
+          // early).
+          await this.applyWrite(made.kind, made.payload, made.changedFields);
+          const logged = this.ctx.actionLog.append(made);
+          logged.catch(() => undefined);
+          await this.record(made);
+          await logged;
+          records.push(made);
+        }
+        return records;
+      }),
+    );
+  }
+
+  /**
+   * Reads, one request per table, the stored rows that the updates among the dispatches (those
+   * whose command is known before they run) lay their changes over: each then finds its row in
+   * the transaction's memory instead of waiting for a read of its own.
+   */
+  private async readAhead(dispatches: readonly QueuedDispatch[]): Promise<void> {
+    if (dispatches.length < 2) return;
+    const wanted = new Map<RowTableName, string[]>();
+    for (const { command } of dispatches) {
+      if (command === undefined || !isPlainObject(command.payload)) continue;
+      const { noun, verb } = splitKind(command.kind);
+      const table = tableOfNoun(noun);
+      const { id } = command.payload;
+      if (verb !== 'put' || table === undefined || typeof id !== 'string') continue;
+      wanted.set(table, [...(wanted.get(table) ?? []), id]);
+    }
+    for (const [table, ids] of wanted) await rowRepository(this.ctx, table).getMany(ids);
+  }
+
+  /** Stacks the committed records, tells the listeners once and answers each dispatch. */
+  private committed(
+    dispatches: readonly QueuedDispatch[],
+    records: readonly ActionRecord[],
+    written: WrittenRows,
+  ): void {
+    // The previews are dropped before the listeners hear of the commit, so the stores take the
+    // rows as stored.
+    for (const { shown } of dispatches) if (shown !== undefined) this.screen.settle(shown);
+    for (const record of records) {
+      if (record.undoable === false) continue;
       this.counters.branch += 1;
       this.forgetRedoStack();
       this.undoStack.push(record);
@@ -303,7 +437,15 @@ export class CommandBus {
       this.redoBranch = this.counters.branch;
     }
     this.notifyChange(changeNoticeOf(written, 'user'));
-    return record;
+    dispatches.forEach((dispatch, index) => {
+      dispatch.settle({ result: { record: records[index] as ActionRecord, written } });
+    });
+  }
+
+  /** Takes a failed dispatch's preview back, inside the job, before a later write can commit. */
+  private failed(dispatch: QueuedDispatch, error: unknown): void {
+    if (dispatch.shown !== undefined) this.screen.settle(dispatch.shown, { error });
+    dispatch.settle({ error });
   }
 
   /** Runs an undo or redo and tells the listeners the rows it wrote, when it did anything. */
@@ -320,35 +462,23 @@ export class CommandBus {
     );
   }
 
-  /** Undoes the top operation; false when there was none. */
+  /**
+   * Undoes the top operation; false when there was none. Its resource is undone first; the
+   * records are then replayed, newest first, in one transaction, so a failed replay leaves every
+   * row and the log as they were and only the resource has to be redone.
+   */
   private async undoNow(): Promise<boolean> {
     const operation = peekOperation(this.undoStack);
     if (operation.length === 0) return false;
     const resource = this.resourceOf(operation);
-    const done: ActionRecord[] = [];
-    let resourceUndone = false;
+    await resource?.undo();
     try {
-      if (resource !== undefined) {
-        await resource.undo();
-        resourceUndone = true;
-      }
-      for (const record of operation) {
-        await this.replayLogged(
-          {
-            kind: record.inverse.kind,
-            payload: record.inverse.payload,
-            inverse: { kind: record.kind, payload: record.payload },
-            ...transactionOf(record),
-          },
-          record.changedFields,
-        );
-        done.push(record);
-      }
+      await this.replayOperation(operation, 'undo');
     } catch (failure) {
-      return this.failAfterCleanUp(failure, 'Undo failed and could not be fully rolled back', async () => {
-        await this.rollBack(done, 'undo');
-        if (resourceUndone) await resource?.redo();
-      });
+      if (resource === undefined) throw failure;
+      return this.failAfterCleanUp(failure, 'Undo failed and could not be fully rolled back', () =>
+        resource.redo(),
+      );
     }
     this.dropStaleRedo();
     this.moveOperation(operation, this.undoStack, this.undoOrders, this.redoStack, this.redoOrders);
@@ -356,22 +486,21 @@ export class CommandBus {
     return true;
   }
 
-  /** Redoes the top undone operation; false when there was none. */
+  /**
+   * Redoes the top undone operation; false when there was none. The records are replayed, oldest
+   * first, in one transaction; a resource that then fails to redo has the records undone again.
+   */
   private async redoNow(): Promise<boolean> {
     this.dropStaleRedo();
     const operation = peekOperation(this.redoStack);
     if (operation.length === 0) return false;
     const resource = this.resourceOf(operation);
-    const done: ActionRecord[] = [];
+    await this.replayOperation(operation, 'redo');
     try {
-      for (const record of operation) {
-        await this.replayLogged(commandOf(record), record.changedFields);
-        done.push(record);
-      }
       await resource?.redo();
     } catch (failure) {
       return this.failAfterCleanUp(failure, 'Redo failed and could not be fully rolled back', () =>
-        this.rollBack(done, 'redo'),
+        this.replayOperation([...operation].reverse(), 'undo'),
       );
     }
     this.moveOperation(operation, this.redoStack, this.redoOrders, this.undoStack, this.undoOrders);
@@ -386,7 +515,7 @@ export class CommandBus {
   private async failAfterCleanUp(
     failure: unknown,
     message: string,
-    cleanUp: () => Promise<void>,
+    cleanUp: () => Promise<void> | void,
   ): Promise<never> {
     try {
       await cleanUp();
@@ -413,16 +542,28 @@ export class CommandBus {
     }
   }
 
-  /** Reverts the records done so far by a failed undo or redo, the last done first. */
-  private async rollBack(done: readonly ActionRecord[], direction: 'undo' | 'redo'): Promise<void> {
-    for (const record of [...done].reverse()) {
-      const own: CommandDescriptor = { kind: record.kind, payload: record.payload };
-      const [write, inverse] = direction === 'undo' ? [own, record.inverse] : [record.inverse, own];
-      await this.replayLogged(
-        { kind: write.kind, payload: write.payload, inverse, ...transactionOf(record) },
-        record.changedFields,
-      );
-    }
+  /**
+   * Replays the records in the order given, in one transaction with their log entries: for an
+   * undo each record's inverse, logged with the record's own command as its inverse; for a redo
+   * the record's own command again. All or nothing.
+   */
+  private replayOperation(records: readonly ActionRecord[], direction: 'undo' | 'redo'): Promise<void> {
+    const { db } = this.ctx;
+    return db.transaction('rw', db.tables, async () => {
+      for (const record of records) {
+        const command =
+          direction === 'redo'
+            ? commandOf(record)
+            : {
+                kind: record.inverse.kind,
+                payload: record.inverse.payload,
+                inverse: { kind: record.kind, payload: record.payload },
+                ...transactionOf(record),
+              };
+        await this.replay(command.kind, command.payload, record.changedFields);
+        await this.ctx.actionLog.append(this.stamp(command));
+      }
+    });
   }
 
   /**
@@ -444,18 +585,6 @@ export class CommandBus {
     if (command.transactionId !== undefined) record.transactionId = command.transactionId;
     if (command.undoable !== undefined) record.undoable = command.undoable;
     return record;
-  }
-
-  /**
-   * Writes a command of undo, redo or rollback and appends its log entry, in
-   * one transaction: a failed append leaves the rows as they were.
-   */
-  private replayLogged(command: Command, changedFields?: readonly string[]): Promise<void> {
-    const { db } = this.ctx;
-    return db.transaction('rw', db.tables, async () => {
-      await this.replay(command.kind, command.payload, changedFields);
-      await this.ctx.actionLog.append(this.stamp(command));
-    });
   }
 
   /**
@@ -573,6 +702,24 @@ export class CommandBus {
       console.error('[commandBus] failed to forget an operation resource', error);
     }
   }
+}
+
+/** What a dispatch answers: its record and the rows its job wrote. */
+type DispatchResult = { record: ActionRecord; written: WrittenRows };
+
+/** One dispatch waiting in a job. */
+interface QueuedDispatch {
+  build: () => Promise<Command> | Command;
+  /** The command, when it is known before the job runs. */
+  command?: Command;
+  shown?: ShownWrite;
+  settle(outcome: { result: DispatchResult } | { error: unknown }): void;
+}
+
+/** The dispatches of one queued job, and the engine's count of queued writes when it was queued. */
+interface Batch {
+  dispatches: QueuedDispatch[];
+  queuedAt: number;
 }
 
 function transactionOf(record: ActionRecord): { transactionId?: string } {

@@ -37,6 +37,8 @@ export interface EngineContext extends Repositories {
    * wait for another runMutation of the same context.
    */
   runMutation<T>(job: MutationJob<T>): Promise<T>;
+  /** How many jobs `runMutation` was given so far: a caller can tell whether others came since. */
+  mutationsQueued(): number;
 }
 
 /** The exclusive lock that every page holds while it writes to the database. */
@@ -52,10 +54,12 @@ export function writeLockName(dbName: string): string {
 export function createWriteQueue(
   lockName: string,
   locks: NamedLockManager | null | undefined,
-): <T>(job: MutationJob<T>) => Promise<T> {
+): { run: <T>(job: MutationJob<T>) => Promise<T>; queued: () => number } {
   let tail: Promise<void> = Promise.resolve();
-  return <T>(job: MutationJob<T>): Promise<T> =>
-    Dexie.ignoreTransaction(async () => {
+  let calls = 0;
+  const run = <T>(job: MutationJob<T>): Promise<T> => {
+    calls += 1;
+    return Dexie.ignoreTransaction(async () => {
       const previous = tail;
       let done!: () => void;
       tail = new Promise<void>((resolve) => {
@@ -68,18 +72,21 @@ export function createWriteQueue(
         done();
       }
     });
+  };
+  return { run, queued: () => calls };
 }
 
 export function createEngineContext(options: EngineContextOptions = {}): EngineContext {
   const db = options.db ?? new LocalDatabase(options.dbName ?? DEFAULT_DATABASE_NAME);
   const clock = options.clock ?? new SystemClock();
   const repositories = createRepositories(db, { wallClock: options.wallClock ?? new SystemClock() });
-  const runMutation = createWriteQueue(writeLockName(db.name), options.locks);
+  const queue = createWriteQueue(writeLockName(db.name), options.locks);
   return {
     ...repositories,
     db,
     ids: options.ids ?? new UlidSource(clock),
     clock,
-    runMutation,
+    runMutation: queue.run,
+    mutationsQueued: queue.queued,
   };
 }

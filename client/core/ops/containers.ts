@@ -167,17 +167,22 @@ export async function changeProjectWorkflow(
   const states = workflowRegistry.require(workflowId).states.map((state) => state.id);
   const known = new Set(states);
   await updateProject(engine, id, { workflowId });
+  // Dispatched all at once, the item commands are written in one transaction and told once.
+  const moves: Promise<unknown>[] = [];
   for (const item of await ctx.items.byProject(id)) {
     const mapped = hasOwn(stateMap, item.state) ? stateMap[item.state] : undefined;
     const state =
       mapped !== undefined && known.has(mapped) ? mapped : known.has(item.state) ? item.state : states[0];
     if (state === undefined || state === item.state) continue;
-    await engine.bus.dispatch({
-      kind: 'item.put',
-      payload: overlayOwn<Item>(item, { state, updatedAt: ctx.clock.nowIso() }),
-      inverse: { kind: 'item.put', payload: item },
-    });
+    moves.push(
+      engine.bus.dispatch({
+        kind: 'item.put',
+        payload: overlayOwn<Item>(item, { state, updatedAt: ctx.clock.nowIso() }),
+        inverse: { kind: 'item.put', payload: item },
+      }),
+    );
   }
+  await Promise.all(moves);
 }
 
 export async function completeProject(engine: AppEngine, id: string): Promise<Project> {

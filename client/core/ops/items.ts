@@ -6,12 +6,14 @@
  */
 
 import type { Command } from '../engine/commandBus';
+import { type Preview, rowPreview } from '../engine/screenRows';
 import type { AppEngine } from '../engine/engine';
 import type { EngineContext } from '../engine/context';
 import { localDateKey, toDateKey } from '../kernel/dateKeys';
 import { orderKeyForPlacement } from '../kernel/orderKeys';
 import { isInbox, isSet, PLACEMENT_MEMBERS } from '../kernel/predicates';
 import type { DateKey, EmbeddedReminder, IsoTime, Item, ItemLink, RecurrenceRule } from '../model/records';
+import { stampRow } from '../repo/stamp';
 import { copyOwn, hasOwn, overlayOwn, setOwn } from '../util/json';
 import {
   appendedOrder,
@@ -125,8 +127,11 @@ export function createItem(
   return createRow<Item>(engine, 'item', (now) => newItemRow(engine.ctx, input, now), options);
 }
 
-/** The stored row with the patch laid over it and the rules of an update applied. */
-async function patchedRow(ctx: EngineContext, stored: Item, patch: ItemPatch): Promise<Item> {
+/**
+ * The stored row with the patch laid over it and the rules of an update applied, and whether the
+ * item moved to another sibling group without an order of its own, so it still needs one.
+ */
+function laidOver(ctx: EngineContext, stored: Item, patch: ItemPatch): { row: Item; needsOrder: boolean } {
   const row = copyOwn(stored);
   for (const name of Object.keys(patch)) {
     const value = (patch as Record<string, unknown>)[name];
@@ -144,40 +149,71 @@ async function patchedRow(ctx: EngineContext, stored: Item, patch: ItemPatch): P
   }
   const projectChanged = (stored.projectId ?? null) !== (row.projectId ?? null);
   if (projectChanged && !hasOwn(patch, 'headingId') && isSet(row.headingId)) setOwn(row, 'headingId', null);
-  if (!hasOwn(patch, 'order') && siblingKeyOf(stored) !== siblingKeyOf(row)) {
-    setOwn(row, 'order', await appendedOrder(ctx, row));
-  }
+  return { row, needsOrder: !hasOwn(patch, 'order') && siblingKeyOf(stored) !== siblingKeyOf(row) };
+}
+
+/** The stored row with the patch laid over it, appended to its new sibling group when it moved. */
+async function patchedRow(ctx: EngineContext, stored: Item, patch: ItemPatch): Promise<Item> {
+  const { row, needsOrder } = laidOver(ctx, stored, patch);
+  if (needsOrder) setOwn(row, 'order', await appendedOrder(ctx, row));
   return row;
 }
 
 /**
- * Reads the item in the write's own transaction (failing with `operation`
- * and the id when there is none), builds the patch from it and dispatches
- * the update.
- * Answers the row read back after the write, else the row as built.
+ * What the update shows at once over the row the screen holds, stamped as a write stamps it; none
+ * when the screen holds no row or the item's new place needs a read of the database. Only an
+ * update whose patch is built without reading asks for one.
+ */
+function previewOf(
+  engine: AppEngine,
+  id: string,
+  buildPatch: (stored: Item) => Promise<ItemPatch> | ItemPatch,
+): Preview | undefined {
+  const held = engine.bus.screen.held<Item>('items', id);
+  if (held === undefined) return undefined;
+  let patch: Promise<ItemPatch> | ItemPatch;
+  try {
+    patch = buildPatch(held);
+  } catch {
+    // The write's own build, from the stored row, raises what the caller is to hear.
+    return undefined;
+  }
+  if (patch instanceof Promise) throw new TypeError('previewOf: the patch needs a synchronous build');
+  const { row, needsOrder } = laidOver(engine.ctx, held, patch);
+  return needsOrder ? undefined : rowPreview('items', id, stampRow(held, row), held);
+}
+
+/**
+ * Shows the update at once over the row the stores hold, where that needs no read; then reads
+ * the item in the write's own transaction (failing with `operation` and the id when there is
+ * none), builds the patch from it and dispatches the update, so the row written is built from
+ * the row stored, whatever the screen held.
+ * Answers the row as the write stored it (as read when the update changed nothing).
  */
 async function patchItem(
   engine: AppEngine,
   id: string,
   operation: string,
   buildPatch: (stored: Item) => Promise<ItemPatch> | ItemPatch,
-  options: MutationOptions = {},
+  options: MutationOptions & { shown?: false } = {},
 ): Promise<Item> {
   const { ctx, bus } = engine;
-  let built: Item | undefined;
-  await bus.dispatchPrepared(async (): Promise<Command> => {
+  let read: Item | undefined;
+  const build = async (): Promise<Command> => {
     const stored = await ctx.items.get(id);
     if (stored === undefined) throw new Error(`${operation}: no item ${id}`);
+    read = stored;
     const row = await patchedRow(ctx, stored, await buildPatch(stored));
-    built = row;
     return {
       kind: 'item.put',
       payload: row,
       inverse: { kind: 'item.put', payload: stored },
       ...commandFlags(options),
     };
-  });
-  return (await ctx.items.get(id)) ?? (built as Item);
+  };
+  const preview = options.shown === false ? undefined : previewOf(engine, id, buildPatch);
+  const { written } = await bus.dispatchPreparedWritten(build, { preview });
+  return (written.rows.get('items')?.get(id) as Item | undefined) ?? (read as Item);
 }
 
 /**
@@ -281,10 +317,16 @@ export async function completeItem(
 
 /** Opens a completed item again in the first state of its project's workflow. */
 export function uncompleteItem(engine: AppEngine, id: string): Promise<Item> {
-  return patchItem(engine, id, 'uncompleteItem', async (stored) => ({
-    completedAt: undefined,
-    state: await initialStateFor(engine.ctx, stored.projectId),
-  }));
+  return patchItem(
+    engine,
+    id,
+    'uncompleteItem',
+    async (stored) => ({
+      completedAt: undefined,
+      state: await initialStateFor(engine.ctx, stored.projectId),
+    }),
+    { shown: false },
+  );
 }
 
 /** Schedules the item for a day (a date key or an ISO instant), or clears its day. */
@@ -312,11 +354,17 @@ export function reorderItem(
   before: string | null,
   after: string | null,
 ): Promise<Item> {
-  return patchItem(engine, id, 'reorderItem', async (stored) => {
-    const outOfOrder = before !== null && after !== null && before >= after;
-    const above = outOfOrder ? await nextSiblingOrderAbove(engine.ctx, stored, before, stored.id) : null;
-    return { order: orderKeyForPlacement(before, after, above) };
-  });
+  return patchItem(
+    engine,
+    id,
+    'reorderItem',
+    async (stored) => {
+      const outOfOrder = before !== null && after !== null && before >= after;
+      const above = outOfOrder ? await nextSiblingOrderAbove(engine.ctx, stored, before, stored.id) : null;
+      return { order: orderKeyForPlacement(before, after, above) };
+    },
+    { shown: false },
+  );
 }
 
 /** Moves the item to Someday (leaving the evening) or back; its day stays. */

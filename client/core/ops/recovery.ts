@@ -10,7 +10,7 @@ import type { CommandHandler } from '../engine/handlers';
 import type { AppEngine } from '../engine/engine';
 import type { JsonValue, SyncedRow } from '../model/records';
 import { RECOVERY_TABLES, type RecoveryTableName } from '../model/tables';
-import { isLive, type Repository } from '../repo/repositories';
+import { isLive, settledInOrder } from '../repo/repositories';
 import { stampRow } from '../repo/stamp';
 import { randomUuid } from '../util/crypto';
 import { copyOwn, hasOwn, isPlainObject, overlayOwn, setOwn } from '../util/json';
@@ -70,26 +70,32 @@ export async function applyRecoveryPut(payload: JsonValue, ctx: EngineContext): 
     }
     const perTable = new Map<RecoveryTableName, SyncedRow[]>();
     for (const { table, row } of written.values()) appendTo(perTable, table, row);
-    for (const [table, tableRows] of perTable) await db.table<SyncedRow, string>(table).bulkPut(tableRows);
-    await db.syncOutbox.bulkPut(
-      [...written.values()].map(({ table, row }) => ({
-        id: `${table}:${row.id}`,
-        table,
-        recordId: row.id,
-        version: randomUuid(),
-      })),
+    // Every table's rows and their tickets are sent together and awaited once.
+    const writes: Promise<unknown>[] = [];
+    for (const [table, tableRows] of perTable)
+      writes.push(db.table<SyncedRow, string>(table).bulkPut(tableRows));
+    writes.push(
+      db.syncOutbox.bulkPut(
+        [...written.values()].map(({ table, row }) => ({
+          id: `${table}:${row.id}`,
+          table,
+          recordId: row.id,
+          version: randomUuid(),
+        })),
+      ),
     );
+    await settledInOrder(writes);
   });
 }
 
-/** Up to this many owners are looked up one index range each; more with one anyOf walk. */
+/** Up to this many owners are looked up one index range each; more with one range over them all. */
 const RANGE_LOOKUPS = 256;
 
 /**
- * The rows whose indexed member names one of the owners. A range read per
- * owner reads each range whole, which is fast however many rows it holds;
- * anyOf steps a cursor row by row, which only pays for many owners with few
- * rows each, as the rows of a lower level are.
+ * The rows whose indexed member names one of the owners. A range read per owner reads each range
+ * whole, which is fast however many rows it holds; for many owners, one read of the index from the
+ * lowest owner to the highest, kept to the owners' rows, costs one request where a walk over the
+ * owners one by one would cost one per owner.
  */
 async function childrenWhere(
   ctx: EngineContext,
@@ -98,11 +104,15 @@ async function childrenWhere(
   owners: readonly string[],
 ): Promise<SyncedRow[]> {
   const rows = ctx.db.table<SyncedRow, string>(table);
-  if (owners.length > RANGE_LOOKUPS)
-    return rows
+  if (owners.length > RANGE_LOOKUPS) {
+    const sorted = [...owners].sort();
+    const wanted = new Set(sorted);
+    const spanned = await rows
       .where(member)
-      .anyOf([...owners])
+      .between(sorted[0], sorted[sorted.length - 1], true, true)
       .toArray();
+    return spanned.filter((row) => wanted.has(row[member] as string));
+  }
   const ranges = await Promise.all(owners.map((owner) => rows.where(member).equals(owner).toArray()));
   return ranges.flat();
 }
@@ -231,10 +241,6 @@ const OWNERS: Readonly<Record<RecoveryTableName, readonly (readonly [string, Rec
   ],
 };
 
-function repositoryOf(ctx: EngineContext, table: RecoveryTableName): Repository<SyncedRow> {
-  return ctx[table] as unknown as Repository<SyncedRow>;
-}
-
 function refKey(table: string, id: string): string {
   return JSON.stringify([table, id]);
 }
@@ -313,61 +319,84 @@ export function removeRecord(
  */
 export async function restoreDeleted(engine: AppEngine, table: RecoveryTableName, id: string): Promise<void> {
   const { ctx, bus } = engine;
-  // The walk over owners awaits row by row, longer than a transaction stays open between reads.
-  await bus.dispatchPrepared(
-    async () => {
-      const collected: RecoveryEntry[] = [];
-      const visited = new Set<string>();
-      const path = new Set<string>();
-      /** Rows read already: the deletion group is read with one query per table. */
-      const known = new Map<string, SyncedRow>();
-      const rowOf = async (rowTable: RecoveryTableName, rowId: string): Promise<SyncedRow | undefined> =>
-        known.get(refKey(rowTable, rowId)) ?? (await repositoryOf(ctx, rowTable).get(rowId));
-
-      const visit = async (rowTable: RecoveryTableName, rowId: string): Promise<void> => {
-        const key = refKey(rowTable, rowId);
-        if (path.has(key)) throw new Error('Recovery hierarchy contains a cycle');
-        if (visited.has(key)) return;
-        const row = await rowOf(rowTable, rowId);
-        if (row === undefined) throw new Error('Recovery parent is missing');
-        path.add(key);
-        for (const [member, ownerTable] of OWNERS[rowTable]) {
-          const ownerId = hasOwn(row, member) ? row[member] : undefined;
-          if (typeof ownerId === 'string' && ownerId !== '') await visit(ownerTable, ownerId);
-        }
-        path.delete(key);
-        if (row.deletedAt) collected.push({ table: rowTable, row });
-        visited.add(key);
-      };
-
-      if (!isRecoveryTable(table)) throw new Error('Invalid recovery table');
-      await visit(table, id);
-      const target = await repositoryOf(ctx, table).get(id);
-      if (target?.deletedAt && target.deletionGroup) {
-        const groups: [RecoveryTableName, SyncedRow[]][] = [];
-        for (const groupTable of RECOVERY_TABLES) {
-          const rows = await ctx.db
-            .table<SyncedRow, string>(groupTable)
-            .where('deletedAt')
-            .equals(target.deletedAt)
-            .toArray();
-          const members = rows.filter((row) => row.deletionGroup === target.deletionGroup);
-          for (const row of members) known.set(refKey(groupTable, row.id), row);
-          groups.push([groupTable, members]);
-        }
-        for (const [groupTable, members] of groups) {
-          for (const row of members) await visit(groupTable, row.id);
-        }
+  await bus.dispatchPrepared(async () => {
+    if (!isRecoveryTable(table)) throw new Error('Invalid recovery table');
+    // Every row the walk can meet is read first, in bulk: the target, its deletion group (one
+    // query per table) and, level by level, the owners of the rows read.
+    const known = await readRows(ctx, [{ table, id }]);
+    const target = known.get(refKey(table, id));
+    const groups: [RecoveryTableName, SyncedRow[]][] = [];
+    if (target?.deletedAt && target.deletionGroup) {
+      for (const groupTable of RECOVERY_TABLES) {
+        const rows = await ctx.db
+          .table<SyncedRow, string>(groupTable)
+          .where('deletedAt')
+          .equals(target.deletedAt)
+          .toArray();
+        const members = rows.filter((row) => row.deletionGroup === target.deletionGroup);
+        for (const row of members) known.set(refKey(groupTable, row.id), row);
+        groups.push([groupTable, members]);
       }
-      const now = ctx.clock.nowIso();
-      const restored = collected.map(({ table: rowTable, row }) => {
-        const live = copyOwn(row);
-        for (const name of DELETION_MEMBERS) delete live[name];
-        setOwn(live, 'updatedAt', now);
-        return { table: rowTable, row: live };
-      });
-      return recoveryCommand(restored, collected);
-    },
-    { readFirst: true },
-  );
+    }
+    await readOwners(ctx, known);
+
+    const collected: RecoveryEntry[] = [];
+    const visited = new Set<string>();
+    const path = new Set<string>();
+    const visit = (rowTable: RecoveryTableName, rowId: string): void => {
+      const key = refKey(rowTable, rowId);
+      if (path.has(key)) throw new Error('Recovery hierarchy contains a cycle');
+      if (visited.has(key)) return;
+      const row = known.get(key);
+      if (row === undefined) throw new Error('Recovery parent is missing');
+      path.add(key);
+      for (const [ownerTable, ownerId] of ownersOf(rowTable, row)) visit(ownerTable, ownerId);
+      path.delete(key);
+      if (row.deletedAt) collected.push({ table: rowTable, row });
+      visited.add(key);
+    };
+    visit(table, id);
+    for (const [groupTable, members] of groups) {
+      for (const row of members) visit(groupTable, row.id);
+    }
+    const now = ctx.clock.nowIso();
+    const restored = collected.map(({ table: rowTable, row }) => {
+      const live = copyOwn(row);
+      for (const name of DELETION_MEMBERS) delete live[name];
+      setOwn(live, 'updatedAt', now);
+      return { table: rowTable, row: live };
+    });
+    return recoveryCommand(restored, collected);
+  });
+}
+
+/** The owners a row names, as the restore follows them. */
+function ownersOf(table: RecoveryTableName, row: SyncedRow): [RecoveryTableName, string][] {
+  const owners: [RecoveryTableName, string][] = [];
+  for (const [member, ownerTable] of OWNERS[table]) {
+    const ownerId = hasOwn(row, member) ? row[member] : undefined;
+    if (typeof ownerId === 'string' && ownerId !== '') owners.push([ownerTable, ownerId]);
+  }
+  return owners;
+}
+
+/** Adds to `known` the owners of its rows, and theirs, one bulk read per table and level. */
+async function readOwners(ctx: EngineContext, known: Map<string, SyncedRow>): Promise<void> {
+  const tried = new Set(known.keys());
+  let level = [...known.entries()];
+  while (level.length > 0) {
+    const wanted: RecordRef[] = [];
+    for (const [key, row] of level) {
+      const rowTable = (JSON.parse(key) as [RecoveryTableName, string])[0];
+      for (const [ownerTable, ownerId] of ownersOf(rowTable, row)) {
+        const ownerKey = refKey(ownerTable, ownerId);
+        if (tried.has(ownerKey)) continue;
+        tried.add(ownerKey);
+        wanted.push({ table: ownerTable, id: ownerId });
+      }
+    }
+    const found = await readRows(ctx, wanted);
+    for (const [key, row] of found) known.set(key, row);
+    level = [...found.entries()];
+  }
 }

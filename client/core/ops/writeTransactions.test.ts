@@ -3,6 +3,7 @@ import type { AppEngine } from '../engine/engine';
 import { countDatabaseWork, type DatabaseWork } from '../testing/fixtures/databaseWork';
 import { useTestEngines } from '../testing/fixtures/engines';
 import { makeArea, makeItem, makeProject } from '../testing/fixtures/rows';
+import { changeProjectWorkflow } from './containers';
 import { completeItem, createItem, scheduleItem, updateItem } from './items';
 import { removeRecords, restoreDeleted } from './recovery';
 
@@ -78,5 +79,112 @@ describe('one transaction per command', () => {
     );
     expect(await engine.ctx.db.actions.count()).toBe(0);
     expect(engine.bus.canUndo).toBe(false);
+  });
+
+  it('writes commands started together in one transaction, tells the listeners once, and fails one alone', async () => {
+    const { engine, work } = countedEngine();
+    await engine.ctx.items.putMany(['a', 'b', 'c'].map((id) => makeItem(id, { title: id })));
+    work.reset();
+    const notices: ReadonlySet<string>[] = [];
+    engine.bus.onChange((notice) => notices.push(notice.ids.get('items') ?? new Set()));
+    const transactionId = engine.ctx.ids.next();
+    const results = await Promise.allSettled(
+      ['a', 'missing', 'b', 'c'].map((id) => updateItem(engine, id, { title: `${id}!` }, { transactionId })),
+    );
+    expect(results.map((result) => result.status)).toEqual([
+      'fulfilled',
+      'rejected',
+      'fulfilled',
+      'fulfilled',
+    ]);
+    expect((await engine.ctx.db.items.orderBy(':id').toArray()).map((row) => row.title)).toEqual([
+      'a!',
+      'b!',
+      'c!',
+    ]);
+    // The shared transaction failed on the missing row and left nothing; each was then written alone.
+    expect(writes(work)).toHaveLength(5);
+    expect(await engine.ctx.db.actions.count()).toBe(3);
+    work.reset();
+    notices.length = 0;
+    await Promise.all(
+      ['a', 'b', 'c'].map((id) => updateItem(engine, id, { title: `${id}?` }, { transactionId })),
+    );
+    expect(writes(work)).toHaveLength(1);
+    expect(notices.map((ids) => [...ids].sort())).toEqual([['a', 'b', 'c']]);
+    work.reset();
+    await engine.bus.undo();
+    expect(writes(work)).toHaveLength(1);
+    expect((await engine.ctx.db.items.orderBy(':id').toArray()).map((row) => row.title)).toEqual([
+      'a',
+      'b',
+      'c',
+    ]);
+  });
+
+  it('keeps a write queued between two dispatches between them', async () => {
+    const { engine } = countedEngine();
+    await engine.ctx.items.put(makeItem('a', { title: 'first' }));
+    const seen: string[] = [];
+    const first = updateItem(engine, 'a', { title: 'second' });
+    const between = engine.ctx.runMutation(async () => {
+      seen.push((await engine.ctx.items.get('a'))?.title ?? '');
+    });
+    const last = updateItem(engine, 'a', { title: 'third' });
+    await Promise.all([first, between, last]);
+    expect(seen).toEqual(['second']);
+    expect((await engine.ctx.items.get('a'))?.title).toBe('third');
+  });
+
+  it('moves the items of a project to another workflow in one transaction', async () => {
+    const { engine, work } = countedEngine();
+    await engine.ctx.projects.put(makeProject('p'));
+    await engine.ctx.items.putMany(
+      Array.from({ length: 50 }, (_, index) => makeItem(`i${index}`, { projectId: 'p', state: 'todo' })),
+    );
+    work.reset();
+    await changeProjectWorkflow(engine, 'p', 'linear', { todo: 'backlog' });
+    // The project's own update, then every item's.
+    expect(writes(work)).toHaveLength(2);
+    expect(new Set((await engine.ctx.items.byProject('p')).map((item) => item.state))).toEqual(
+      new Set(['backlog']),
+    );
+  });
+
+  it('completes rows started together in one transaction, once each, and undoes them in one step', async () => {
+    const { engine, work } = countedEngine();
+    await engine.ctx.items.putMany(['a', 'b', 'c'].map((id) => makeItem(id)));
+    work.reset();
+    const transactionId = engine.ctx.ids.next();
+    await Promise.all(['a', 'c'].map((id) => completeItem(engine, id, undefined, { transactionId })));
+    expect(writes(work)).toHaveLength(1);
+    expect(await engine.ctx.db.actions.count()).toBe(2);
+    await engine.bus.undo();
+    const rows = await engine.ctx.db.items.orderBy(':id').toArray();
+    expect(rows.map((row) => row.completedAt ?? null)).toEqual([null, null, null]);
+  });
+
+  it('fails a whole batch whose transaction committed early, writing none of it twice', async () => {
+    const { engine } = countedEngine();
+    await engine.ctx.items.put(makeItem('a', { title: 'first' }));
+    const notices: boolean[] = [];
+    engine.bus.onChange((notice) => notices.push(notice.reset));
+    const put = (title: string) => ({
+      kind: 'item.put',
+      payload: makeItem('a', { title }),
+      inverse: { kind: 'item.put', payload: makeItem('a', { title: 'first' }) },
+    });
+    const results = await Promise.allSettled([
+      engine.bus.dispatch(put('second')),
+      // Waiting on a timer inside the transaction lets it commit under the batch.
+      engine.bus.dispatchPrepared(async () => {
+        await new Promise((resolve) => setTimeout(resolve, 20));
+        return put('third');
+      }),
+    ]);
+    expect(results.map((result) => result.status)).toEqual(['rejected', 'rejected']);
+    expect(await engine.ctx.db.actions.count()).toBeLessThanOrEqual(1);
+    expect(engine.bus.canUndo).toBe(false);
+    expect(notices).toEqual([true]);
   });
 });

@@ -53,6 +53,15 @@ export function sortByText<T>(rows: T[], name: string): T[] {
   });
 }
 
+/**
+ * Awaits requests issued together in one transaction, in order; the first failure is raised. A
+ * failed request aborts the transaction, so the ones after it fail too: they are marked handled.
+ */
+export async function settledInOrder(requests: readonly Promise<unknown>[]): Promise<void> {
+  for (const request of requests) request.catch(() => undefined);
+  for (const request of requests) await request;
+}
+
 function ticketId(table: string, recordId: string): string {
   return `${table}:${recordId}`;
 }
@@ -86,12 +95,16 @@ export class Repository<T extends SyncedRow> {
     return this.putMany([row]);
   }
 
-  /** Stamps and stores the rows and replaces their outbox tickets, in one transaction. */
-  putMany(rows: readonly T[]): Promise<void> {
+  /**
+   * Stamps and stores the rows and replaces their outbox tickets, in one transaction. With
+   * `fresh`, the rows have ids just made by the engine's id source, so none is stored yet and
+   * none is read.
+   */
+  putMany(rows: readonly T[], options: { fresh?: boolean } = {}): Promise<void> {
     const db = this.db;
     return db.transaction('rw', [this.tableName, 'syncOutbox', 'revisions'], async () => {
       const ids = rows.map((row) => row.id);
-      const storedRows = await this.table.bulkGet(ids);
+      const storedRows = options.fresh === true ? [] : await this.table.bulkGet(ids);
       const current = new Map<string, T>();
       storedRows.forEach((row, index) => {
         const id = ids[index];
@@ -114,7 +127,6 @@ export class Repository<T extends SyncedRow> {
         current.set(next.id, next);
         stamped.push(next);
       }
-      await this.table.bulkPut(stamped);
       const tickets: OutboxTicket[] = stamped
         .filter((row) => typeof row.updatedAt === 'string' && row.updatedAt !== '')
         .map((row) => ({
@@ -123,7 +135,10 @@ export class Repository<T extends SyncedRow> {
           recordId: row.id,
           version: this.newVersion(),
         }));
-      if (tickets.length > 0) await db.syncOutbox.bulkPut(tickets);
+      // The rows and their tickets go to the store together: two requests, one round trip.
+      const writes: Promise<unknown>[] = [this.table.bulkPut(stamped)];
+      if (tickets.length > 0) writes.push(db.syncOutbox.bulkPut(tickets));
+      await settledInOrder(writes);
     });
   }
 

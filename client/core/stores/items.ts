@@ -35,6 +35,7 @@ export const useItemsStore = defineStore('items', () => {
   const keeper: RowKeeper<Item> = {
     replace: (rows) => show(lists.replace(rows, context())),
     patch: (writes) => show(lists.patch(writes, context())),
+    get: (id) => lists.current.byId.get(id),
   };
   const refreshNow = (): void => {
     now.value = engine.ctx.clock.now();

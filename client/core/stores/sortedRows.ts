@@ -1,8 +1,9 @@
 /**
  * Sorted lists of rows kept up to date by patches: a changed row is taken
  * out at its old place and put in at its new one by binary search, so a
- * patch of a few rows costs a few searches and one copy of the list, and a
- * list whose rows did not move stays the same object.
+ * patch of a few rows costs a few searches and one copy of the list, a patch
+ * of many rows one merge over it, and a list whose rows did not move stays
+ * the same object.
  */
 
 export type RowOrder<T> = (a: T, b: T) => number;
@@ -60,9 +61,32 @@ export function patchSorted<T extends Identified>(
 ): readonly T[] {
   const present = removed.filter((row) => list[lowerBound(list, row, order)] === row);
   if (sameMembers(present, added)) return list;
+  if (present.length + added.length > SPLICED_ROWS) return merged(list, present, added, order);
   const next = list.slice();
   for (const row of present) next.splice(lowerBound(next, row, order), 1);
   for (const row of added) next.splice(lowerBound(next, row, order), 0, row);
+  return next;
+}
+
+/** Up to this many rows a patch splices them in and out; a larger one merges in one pass. */
+const SPLICED_ROWS = 64;
+
+/**
+ * The list without `removed` and with `added` merged in, in one pass over the list: each added row
+ * goes before the rows equal to it, as a splice at its lower bound puts it.
+ */
+function merged<T>(list: readonly T[], removed: readonly T[], added: readonly T[], order: RowOrder<T>): T[] {
+  const gone = new Set(removed);
+  const incoming = [...added].sort(order);
+  const next: T[] = [];
+  let index = 0;
+  for (const row of list) {
+    if (gone.has(row)) continue;
+    while (index < incoming.length && order(incoming[index] as T, row) <= 0)
+      next.push(incoming[index++] as T);
+    next.push(row);
+  }
+  while (index < incoming.length) next.push(incoming[index++] as T);
   return next;
 }
 

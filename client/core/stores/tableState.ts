@@ -15,8 +15,10 @@
 import { onScopeDispose, ref, shallowRef, type Ref, type ShallowRef } from 'vue';
 import { type ChangeNotice, changedIdsOf } from '../engine/changeNotice';
 import type { AppEngine } from '../engine/engine';
+import type { RowsByTable } from '../engine/screenRows';
 import type { SyncedRow } from '../model/records';
 import { isLive, type Repository, sortByText } from '../repo/repositories';
+import { deepEqual, hasOwn, setOwn } from '../util/json';
 import { byIdOrder, patchSorted, type RowOrder } from './sortedRows';
 
 export { groupRows } from './sortedRows';
@@ -92,6 +94,8 @@ export interface RowWrite<T> {
 export interface RowKeeper<T> {
   replace(rows: readonly T[]): readonly T[];
   patch(writes: readonly RowWrite<T>[]): readonly T[];
+  /** The row kept with the id. */
+  get(id: string): T | undefined;
 }
 
 /** The source of a store over a repository, its rows kept in primary-key order unless told otherwise. */
@@ -107,8 +111,11 @@ export function repositorySource<T extends SyncedRow>(
   };
 }
 
-/** Notices naming more rows than this read the whole table: one read is cheaper than many patches. */
-export const PATCH_LIMIT = 1_000;
+/**
+ * Notices naming more rows than this read the whole table: one read is cheaper than a patch of
+ * that many rows. A subtree of a few thousand rows, deleted or restored at once, is still patched.
+ */
+export const PATCH_LIMIT = 10_000;
 
 /** A keeper of the rows alone, in the source's order. */
 export function plainRowKeeper<T extends { id: string }>(order: RowOrder<T>): RowKeeper<T> {
@@ -135,6 +142,7 @@ export function plainRowKeeper<T extends { id: string }>(order: RowOrder<T>): Ro
       }
       return rows;
     },
+    get: (id) => byId.get(id),
   };
 }
 
@@ -163,21 +171,47 @@ export function useTableState<T extends { id: string; deletedAt?: unknown }>(
   // notice after them without its rows drops them, so a read never loses to an older copy.
   const written = new Map<string, T>();
 
+  const { screen } = engine.bus;
+  const show = (next: readonly T[]): void => {
+    if (next !== rows.value) rows.value = Object.freeze(next);
+  };
+  // What the database gives is overlaid with the rows shown ahead of writes still pending.
   const readAllRows = async (): Promise<void> => {
     const next = await source.all();
-    rows.value = Object.freeze(keeper.replace(next));
+    const pending = screen.pendingOf(source.tableName);
+    if (pending.size === 0) show(keeper.replace(next));
+    else {
+      const added = [...pending.values()]
+        .map((row) => liveOrNone(row as T))
+        .filter((row) => row !== undefined);
+      show(
+        keeper.replace(
+          patchSorted(
+            next,
+            next.filter((row) => pending.has(row.id)),
+            added,
+            source.listOrder,
+          ),
+        ),
+      );
+    }
     loaded.value = true;
   };
   const readWanted = async (ids: readonly string[], known: ReadonlyMap<string, T>): Promise<void> => {
     const stored = ids.every((id) => known.has(id))
       ? ids.map((id) => known.get(id))
       : await source.getMany(ids);
-    const writes = ids.map((id, index) => {
-      const row = stored[index];
-      return { id, row: row !== undefined && isLive(row) ? row : undefined };
+    const pending = screen.pendingOf(source.tableName);
+    const writes: RowWrite<T>[] = [];
+    ids.forEach((id, index) => {
+      const row = liveOrNone(pending.has(id) ? (pending.get(id) as T) : stored[index]);
+      // A row shown ahead of its write differs from the row stored only in the write's stamps:
+      // it takes them in place, and the lists that hold it are not told again.
+      const kept = keeper.get(id);
+      if (row !== undefined && kept !== undefined && kept !== row && takeStamps(kept, row)) return;
+      writes.push({ id, row });
     });
-    const next = keeper.patch(writes);
-    if (next !== rows.value) rows.value = Object.freeze(next);
+    if (writes.length > 0) show(keeper.patch(writes));
   };
   const refresh = coalesceRuns(async () => {
     const whole = readAll || !loaded.value || wanted.size > PATCH_LIMIT;
@@ -210,8 +244,44 @@ export function useTableState<T extends { id: string; deletedAt?: unknown }>(
     else for (const [id, row] of rowsOfTable) written.set(id, row as T);
     reloadInBackground(refresh);
   };
+  const onPreview = (shownRows: RowsByTable, takenBack: boolean): void => {
+    const shown = shownRows.get(source.tableName);
+    if (shown === undefined || !loaded.value) return;
+    show(keeper.patch([...shown].map(([id, row]) => ({ id, row: liveOrNone(row as T) }))));
+    if (!takenBack) return;
+    // The rows put back are read again: a writer that bypasses the screen may have changed them.
+    for (const id of shown.keys()) {
+      wanted.add(id);
+      written.delete(id);
+    }
+    reloadInBackground(refresh);
+  };
   onScopeDispose(engine.bus.onChange(onChange));
+  onScopeDispose(screen.onPreview(onPreview));
+  onScopeDispose(screen.provide(source.tableName, (id) => (loaded.value ? keeper.get(id) : undefined)));
   return { rows, loaded, reload };
+}
+
+/** The members a write stamps. */
+const STAMPS: readonly string[] = ['updatedAt', '_fieldTimes'];
+
+/** Copies the stamps of `stored` onto `kept` when the rows are equal apart from them; false otherwise. */
+function takeStamps(kept: object, stored: object): boolean {
+  const shown = kept as Record<string, unknown>;
+  const row = stored as Record<string, unknown>;
+  for (const name of new Set([...Object.keys(shown), ...Object.keys(row)])) {
+    if (STAMPS.includes(name)) continue;
+    if (hasOwn(shown, name) !== hasOwn(row, name) || !deepEqual(shown[name], row[name])) return false;
+  }
+  for (const name of STAMPS) {
+    if (hasOwn(row, name)) setOwn(shown, name, row[name]);
+    else delete shown[name];
+  }
+  return true;
+}
+
+function liveOrNone<T extends { deletedAt?: unknown }>(row: T | undefined): T | undefined {
+  return row !== undefined && isLive(row) ? row : undefined;
 }
 
 /** A sorted copy, ascending by the `order` text, equal keys keeping list order. */

@@ -22,7 +22,7 @@ describe('the stores after a write', () => {
     await items.update('a', { title: 'renamed' });
     await vi.waitFor(() => expect(items.byId.get('a')?.title).toBe('renamed'));
     // The write and the operation's read-back of its row; nothing after them.
-    expect(work.transactions.map((entry) => entry.mode)).toEqual(['readwrite', 'readonly']);
+    expect(work.transactions.map((entry) => entry.mode)).toEqual(['readwrite']);
   });
 
   it('keep their own copy of a row, whatever the writer does with its object afterwards', async () => {

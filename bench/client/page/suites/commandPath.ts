@@ -13,7 +13,7 @@ import {
   timed,
   within,
 } from '../measure';
-import { singlePuts } from '../references';
+import { singlePuts, withScratch } from '../references';
 import { bulkWrite, itemId, mixedItem, range, seedMixedItems, withEngine } from '../seed';
 
 async function dispatchLatency(updates: number, report: Report): Promise<Measurement[]> {
@@ -71,6 +71,14 @@ async function removeAndRestoreArea(descendants: number, report: Report): Promis
       ...range(loose, (i) => makeItem(itemId(inProjects + i), { areaId: 'root' })),
       ...range(2_000, (i) => makeItem(`elsewhere-${i}`, { areaId: 'other' })),
     ]);
+    const subtreeItems = await db.items
+      .filter((item) => item.areaId === 'root' || (item.projectId ?? '').startsWith('p-'))
+      .toArray();
+    const subtreeProjects = await db.projects.where('areaId').equals('root').toArray();
+    check(
+      subtreeItems.length + subtreeProjects.length === descendants,
+      'the subtree is read for the reference',
+    );
     const removed = await timed(() => removeRecord(engine, 'areas', 'root'));
     const deleted = await db.items.filter((item) => Boolean(item.deletedAt)).count();
     check(deleted === inProjects + loose, 'every item below the area is deleted');
@@ -80,9 +88,37 @@ async function removeAndRestoreArea(descendants: number, report: Report): Promis
       `remove area with ${descendants} descendants: ${removed.ms.toFixed(0)} ms, restore ${restored.ms.toFixed(0)} ms`,
     );
     const k = `${descendants / 1000}k`;
+    // The same rows, as deleted, written raw in one bulkPut: the physical floor of the subtree's write.
+    const raw = await withScratch(async (scratch) => {
+      const deletedAt = '2025-01-01T10:00:00.000Z';
+      const run = await timed(() =>
+        scratch.transaction('rw', scratch.items, scratch.projects, async () => {
+          await scratch.items.bulkPut(subtreeItems.map((row) => ({ ...row, deletedAt })));
+          await scratch.projects.bulkPut(subtreeProjects.map((row) => ({ ...row, deletedAt })));
+        }),
+      );
+      return run.ms;
+    });
+    const reference = ms(
+      `p2.raw.subtreeBulkPut.${k}`,
+      `raw bulkPut of the ${k} rows in one transaction`,
+      raw,
+    );
+    report(`raw bulkPut of those rows: ${raw.toFixed(0)} ms`);
     return [
-      within(ms(`p2.removeArea.${k}`, `removeRecords of an area with ${k} descendants`, removed.ms), 1_000),
-      within(ms(`p2.restoreArea.${k}`, `restoreDeleted of that area`, restored.ms), 1_000),
+      reference,
+      within(
+        relativeTo(
+          ms(`p2.removeArea.${k}`, `removeRecords of an area with ${k} descendants`, removed.ms),
+          reference,
+          3,
+        ),
+        1_000,
+      ),
+      within(
+        relativeTo(ms(`p2.restoreArea.${k}`, `restoreDeleted of that area`, restored.ms), reference, 3),
+        1_000,
+      ),
     ];
   });
 }

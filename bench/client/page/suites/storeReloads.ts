@@ -20,6 +20,7 @@ import {
   count,
   type Measurement,
   ms,
+  nextFrame,
   percentiles,
   quantile,
   relativeTo,
@@ -148,6 +149,67 @@ async function updateUntilSettled(rows: number, updates: number, report: Report)
   });
 }
 
+/** Resolves in a task of its own, after every microtask queued before it. */
+function macrotask(): Promise<void> {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+}
+
+/**
+ * One update through the items store, from the call to the stores showing it with every list read
+ * (in the task of the call, before its write commits), and to the next animation frame; the write
+ * itself is awaited after each sample, outside the measurement.
+ */
+async function updateUntilShown(rows: number, updates: number, report: Report): Promise<Measurement[]> {
+  return withEngine('shown', async (engine) => {
+    await seedMixedItems(engine.ctx.db, rows);
+    const stores = freshStores(engine);
+    await Promise.all([stores.items.reload(), stores.projects.reload(), stores.areas.reload()]);
+    readAllLists(stores.items);
+    const shown: number[] = [];
+    const framed: number[] = [];
+    for (let i = 0; i < updates; i += 1) {
+      await nextFrame();
+      const id = itemId((i * 37) % rows);
+      const started = performance.now();
+      const written = stores.items.update(id, { title: `shown ${i}` });
+      check(stores.items.byId.get(id)?.title === `shown ${i}`, 'the edit is in the store at once');
+      readAllLists(stores.items);
+      shown.push(performance.now() - started);
+      // The work before the page can paint: the call's task and every microtask after it. The
+      // wait for the display's next frame is left out; it is the same whatever the page does.
+      await macrotask();
+      framed.push(performance.now() - started);
+      await written;
+    }
+    check(
+      (await engine.ctx.items.get(itemId(((updates - 1) * 37) % rows)))?.title === `shown ${updates - 1}`,
+      'the last edit is stored',
+    );
+    const k = `${rows / 1000}k`;
+    report(
+      `updateItem until shown over ${rows} rows: p50 ${quantile(shown, 0.5).toFixed(2)} ms, until it may paint p95 ${quantile(framed, 0.95).toFixed(1)} ms`,
+    );
+    const [p50, p95] = percentiles(
+      `p2.updateItemShown.${k}`,
+      `updateItem until the stores show it, ${k} rows`,
+      shown,
+    ) as [Measurement, Measurement];
+    const [, frameP95] = percentiles(
+      `p2.updateItemFrame.${k}`,
+      `updateItem until the page may paint, ${k} rows`,
+      framed,
+    ) as [Measurement, Measurement];
+    return [within(p50, 4), within(p95, TWO_FRAMES_MS), within(frameP95, TWO_FRAMES_MS)];
+  });
+}
+
 /** changeProjectWorkflow over a project's items: one command per item, and the reloads they cause. */
 async function bulkWorkflowChange(itemCount: number, report: Report): Promise<Measurement[]> {
   return withEngine('bulk', async (engine) => {
@@ -214,6 +276,8 @@ export async function storeReloads(report: Report): Promise<Measurement[]> {
     ...(await reloadWithLists(50_000, 3, report)),
     ...(await updateUntilSettled(10_000, 60, report)),
     ...(await updateUntilSettled(50_000, 60, report)),
+    ...(await updateUntilShown(10_000, 60, report)),
+    ...(await updateUntilShown(50_000, 60, report)),
     ...(await bulkWorkflowChange(2_000, report)),
   ];
 }
