@@ -47,10 +47,11 @@ native_integration() {
   ' _ "$build_dir" "$results"
 }
 
+# The client's own vitest, not through npx: two npx started at once can each fail to find it.
 client_tests() {
   local name="$1"
   shift
-  (cd "$root/client" && npx vitest run --passWithNoTests "$@" --reporter=default --reporter=json \
+  (cd "$root/client" && node_modules/.bin/vitest run --passWithNoTests "$@" --reporter=default --reporter=json \
     --outputFile.json="$results/vitest-$name.json")
 }
 
