@@ -8,6 +8,7 @@ import chromiumArgs from './chromium-args.json';
 import { clientAliases } from './aliases';
 import { buildDefines } from './projectVersion';
 import { emulateReducedMotion, quomaControl, testMouse } from './browserCommands';
+import { packageIndexImportsPlugin } from './packageIndexImports';
 
 // Test files sit beside their module and their name picks the runner:
 //   x.test.ts          the node project; a component or DOM test starts with the line
@@ -33,6 +34,7 @@ export default defineConfig({
     projects: [
       {
         extends: true,
+        plugins: [packageIndexImportsPlugin()],
         test: {
           name: 'node',
           environment: 'node',
@@ -44,6 +46,7 @@ export default defineConfig({
       },
       {
         extends: true,
+        plugins: [packageIndexImportsPlugin()],
         test: {
           // Runs against the project's own service binary, started by each test file.
           name: 'service',

@@ -85,6 +85,10 @@ stage_wait_all() {
   while [ "${#stage_pid[@]}" -gt 0 ]; do stage_wait_any; done
 }
 
+# stage_ended_in LOGS NAME: answers 0 once the part NAME of another runner, whose logs are in the
+# folder LOGS, has ended (a part's processor times are written beside its log when it ends).
+stage_ended_in() { [ -f "$1/${2// /-}.log.cpu" ]; }
+
 # stage_run NAME COMMAND...: runs one part on its own and answers its status.
 stage_run() {
   stage_start "$@"

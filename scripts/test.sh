@@ -8,7 +8,8 @@
 # "N passed, N failed".
 #
 # Settings (environment): QUOMA_BUILD_DIR (default build); QUOMA_TEST_SLOTS, how many parts run at
-# once (default half the cores, at least 2).
+# once (default half the cores, at least 3: the end-to-end part spends most of its time waiting on
+# windows and pages, not computing).
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${QUOMA_BUILD_DIR:-$root/build}"
@@ -16,7 +17,7 @@ results="$build_dir/test-results"
 cores="$(nproc)"
 stage_tag="[test]"
 stage_logs="$build_dir/test-logs"
-stage_slots="${QUOMA_TEST_SLOTS:-$((cores / 2 > 2 ? cores / 2 : 2))}"
+stage_slots="${QUOMA_TEST_SLOTS:-$((cores / 2 > 3 ? cores / 2 : 3))}"
 # shellcheck source=scripts/stages.sh
 source "$root/scripts/stages.sh"
 rm -rf "$stage_logs"
@@ -46,29 +47,46 @@ native_integration() {
   ' _ "$build_dir" "$results"
 }
 
+# The client's own vitest, not through npx: two npx started at once can each fail to find it.
 client_tests() {
   local name="$1"
   shift
-  (cd "$root/client" && npx vitest run --passWithNoTests "$@" --reporter=default --reporter=json \
+  (cd "$root/client" && node_modules/.bin/vitest run --passWithNoTests "$@" --reporter=default --reporter=json \
     --outputFile.json="$results/vitest-$name.json")
 }
 
-# The native build holds the build folder's lock; the end-to-end script takes it before it builds
-# its own programs there, so it waits for this build.
-stage_start "native build" flock "$build_dir/.build.lock" cmake --build "$build_dir" \
-  -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$cores}"
-report_of["native build"]=""
-
-# The longest parts start first.
+# The longest parts start first. The end-to-end script builds its own programs in the build folder,
+# under the folder's lock, once its client builds are done; the native build waits for that after
+# the program and the host's libraries, which those programs link, and builds the tests and the
+# benchmarks last, so that the host road starts long before they are built.
+e2e_pid=""
 if [ -f "$root/e2e/run.sh" ]; then
+  rm -rf "$build_dir/e2e-logs"
   # The set-up has just built the production client; the end-to-end script builds only its own.
   stage_start "end-to-end" env QUOMA_CLIENT_BUILT=1 bash "$root/e2e/run.sh" "$results"
+  e2e_pid="${stage_pid[end-to-end]}"
 fi
+
+native_build() {
+  local lock="$build_dir/.build.lock" jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$cores}"
+  flock "$lock" cmake --build "$build_dir" -j "$jobs" --target corvane-quoma || return
+  if [ -n "$e2e_pid" ]; then
+    echo "[test] the host's libraries are built; the rest waits for the end-to-end programs"
+    while kill -0 "$e2e_pid" 2>/dev/null && ! stage_ended_in "$build_dir/e2e-logs" "end-to-end programs"; do
+      sleep 1
+    done
+  fi
+  flock "$lock" cmake --build "$build_dir" -j "$jobs"
+}
+stage_start "native build" native_build
+report_of["native build"]=""
+
 if [ -f "$root/client/vitest.config.ts" ]; then
-  stage_start "client chromium tests" client_tests chromium --project chromium
-  report_of["client chromium tests"]="$results/vitest-chromium.json"
+  # The node project's files run one after another on a machine of two cores: it starts early.
   stage_start "client node tests" client_tests node --project node --project service
   report_of["client node tests"]="$results/vitest-node.json"
+  stage_start "client chromium tests" client_tests chromium --project chromium
+  report_of["client chromium tests"]="$results/vitest-chromium.json"
 fi
 # ESLint also checks the client's import boundaries and import cycles (client/eslint.config.js).
 stage_start "client lint" bash -c 'cd "$1/client" && npx eslint . && npx prettier --check . >/dev/null' _ "$root"

@@ -1,5 +1,4 @@
 import 'fake-indexeddb/auto';
-import { configure } from '@testing-library/vue';
 import { beforeEach } from 'vitest';
 import { resetPageHistoryCounters } from '../engine/commandBus';
 import { clearInstalledEngine } from '../engine/engine';
@@ -7,8 +6,12 @@ import { clearInstalledEngine } from '../engine/engine';
 process.env.TZ = 'Europe/Berlin';
 
 // The queries' default of one second is short on a busy machine with two cores; a wait that is met
-// still ends as soon as it is met.
-configure({ asyncUtilTimeout: 10_000 });
+// still ends as soon as it is met. Only a file with a DOM queries: the others do not load the
+// library, which costs each of them a quarter of a second.
+if (typeof document !== 'undefined') {
+  const { configure } = await import('@testing-library/vue');
+  configure({ asyncUtilTimeout: 10_000 });
+}
 
 beforeEach(() => {
   resetPageHistoryCounters();
