@@ -133,11 +133,6 @@ struct Answer {
 };
 
 inline std::unique_ptr<httplib::Client> client_for(const std::string& origin) {
-  // The service may answer a refused body and close before the whole body is sent: the write then
-  // fails with EPIPE and the call gets the answer, instead of SIGPIPE ending the test program and
-  // leaving its service running.
-  static const bool sigpipe_ignored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
-  static_cast<void>(sigpipe_ignored);
   auto client = std::make_unique<httplib::Client>(origin);
   client->enable_server_certificate_verification(false);
   client->set_read_timeout(10);
