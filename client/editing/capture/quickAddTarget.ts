@@ -1,7 +1,6 @@
 /** The database and attachment service a Quick Add capture is written to. */
 import {
-  engineForScope,
-  getEngine,
+  engineOf,
   scopeAttachmentService,
   useAttachmentService,
   type AppEngine,
@@ -23,11 +22,11 @@ export interface QuickAddTargetSources {
 }
 
 function ownTarget(): Omit<QuickAddTarget, 'scopeId'> {
-  return { engine: getEngine(), attachments: useAttachmentService() };
+  return { engine: engineOf(null), attachments: useAttachmentService() };
 }
 
 function sharedTarget(scopeId: string): Omit<QuickAddTarget, 'scopeId'> {
-  return { engine: engineForScope(scopeId), attachments: scopeAttachmentService(scopeId) };
+  return { engine: engineOf(scopeId), attachments: scopeAttachmentService(scopeId) };
 }
 
 /**
