@@ -175,6 +175,18 @@ export default tseslint.config(
     },
   },
   {
+    // A button is the kit's Button or IconButton, which give it its type, focus ring and looks;
+    // only the kit draws the element itself. The sign-in panels of client/sync are still to move.
+    files: ['**/*.vue'],
+    ignores: ['shell/ui/**', 'sync/**'],
+    rules: {
+      'vue/no-restricted-html-elements': [
+        'error',
+        { element: ['button'], message: "Use the kit's Button or IconButton (@ui), not a raw <button>." },
+      ],
+    },
+  },
+  {
     files: ['shell/ui/**/*.{ts,vue}'],
     rules: { 'no-restricted-imports': ['error', { paths: [CORE_TESTING] }] },
   },
