@@ -100,6 +100,9 @@ const clientLayerZones = CLIENT_LAYERS.flatMap((level, index) =>
   })),
 ).filter((zone) => zone.from.length > 0);
 
+// The components a list draws once for each of its items.
+const LIST_ROWS = ['lists/row/ItemRow.vue', 'editing/completion/CheckControl.vue'];
+
 const REKA_UI = {
   name: 'reka-ui',
   message: 'Only the UI kit (client/shell/ui) imports reka-ui; add a wrapper there.',
@@ -171,6 +174,20 @@ export default tseslint.config(
             },
           ],
         },
+      ],
+    },
+  },
+  {
+    // A button is the kit's Button or IconButton, which give it its type, focus ring and looks;
+    // only the kit draws the element itself. The rows of a list are buttons by design: a list
+    // mounts thousands of them, and a component for each of their buttons would slow its first
+    // paint. The sign-in panels of client/sync are still to move.
+    files: ['**/*.vue'],
+    ignores: ['shell/ui/**', 'sync/**', ...LIST_ROWS],
+    rules: {
+      'vue/no-restricted-html-elements': [
+        'error',
+        { element: ['button'], message: "Use the kit's Button or IconButton (@ui), not a raw <button>." },
       ],
     },
   },

@@ -119,7 +119,14 @@ export { default as EmptyState } from './atoms/EmptyState.vue';
 export { keyMatches } from './keys/keyMatches';
 export { isTypingTarget } from './keys/isTypingTarget';
 export { redoLatest, undoLatest } from './keys/undoLatest';
-export { COMMAND_FACES, commandEntry, commandFace, keysHint } from './commands/commandFaces';
+export {
+  COMMAND_FACES,
+  commandEntry,
+  commandFace,
+  commandSubmenu,
+  keysChip,
+  keysHint,
+} from './commands/commandFaces';
 export type { CommandEntryOptions, CommandFace, CommandId, KeyLabel } from './commands/commandFaces';
 export { default as UpdateNotice } from './update/UpdateNotice.vue';
 export { default as UpdateDialog } from './update/UpdateDialog.vue';

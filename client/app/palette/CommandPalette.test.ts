@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { flushPromises, mount } from '@vue/test-utils';
+import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/vue';
 import { useHeadingsStore, useItemsStore, useProjectsStore } from '@core';
 import { makeHeading, makeItem, makeProject, richTextDoc, useStoreEngines } from '@core/testing';
 import { useI18n } from '@i18n';
@@ -26,11 +26,12 @@ beforeEach(() => {
   usage.calls = [];
   extras.impl = null;
 });
-afterEach(() => {
-  document.body.innerHTML = '';
-});
+afterEach(() => cleanup());
 
-async function mountPalette(path = '/inbox', open = true) {
+/** Lets the pending promises and the macrotask after them run. */
+const settle = () => new Promise((resolve) => setTimeout(resolve));
+
+async function renderPalette(path = '/inbox', open = true) {
   const engine = storeEngine();
   await engine.ctx.projects.putMany([makeProject('trip', { name: 'Summer trip' })]);
   await engine.ctx.headings.putMany([makeHeading('h-pack', 'trip', { title: 'Packing' })]);
@@ -41,169 +42,161 @@ async function mountPalette(path = '/inbox', open = true) {
   await Promise.all([useProjectsStore().reload(), useHeadingsStore().reload(), useItemsStore().reload()]);
   const router = createAppRouter({ memoryHistory: true, screens: {}, hooks: { openQuickAdd: vi.fn() } });
   await router.push(path);
-  const wrapper = mount(CommandPalette, {
+  const view = render(CommandPalette, {
     props: { open, undoDisabled: false },
     global: { plugins: [router] },
-    attachTo: document.body,
   });
-  await flushPromises();
-  return { wrapper, router, engine };
+  await settle();
+  return { view, router, engine };
 }
 
-type Wrapper = Awaited<ReturnType<typeof mountPalette>>['wrapper'];
-const field = (wrapper: Wrapper) => wrapper.get('input[role="combobox"]');
-const options = (wrapper: Wrapper) => wrapper.findAll('[role="option"]');
-const selected = (wrapper: Wrapper) =>
-  options(wrapper).findIndex((option) => option.attributes('aria-selected') === 'true');
-async function type(wrapper: Wrapper, text: string) {
-  await field(wrapper).setValue(text);
-  await flushPromises();
+const field = () => screen.getByRole<HTMLInputElement>('combobox', { name: t('nav.search') });
+const listbox = () => screen.getByRole('listbox', { name: t('nav.search') });
+const options = () => screen.queryAllByRole('option');
+const optionIds = () => options().map((option) => option.getAttribute('data-command-id'));
+const selected = () => options().findIndex((option) => option.getAttribute('aria-selected') === 'true');
+const closes = (view: ReturnType<typeof render>) => view.emitted('close')?.length ?? 0;
+async function type(text: string) {
+  await fireEvent.update(field(), text);
+  await settle();
 }
+const press = (key: string, init: KeyboardEventInit & { keyCode?: number } = {}) =>
+  fireEvent.keyDown(field(), { key, ...init });
 
 describe('CommandPalette', () => {
   it('is a modal dialog named by the search with a combobox over a listbox', async () => {
-    const { wrapper } = await mountPalette();
-    const dialog = wrapper.get('[role="dialog"]');
-    expect(dialog.attributes('aria-modal')).toBe('true');
-    expect(dialog.attributes('aria-label')).toBe(t('nav.search'));
-    const box = field(wrapper);
-    expect(box.attributes('aria-label')).toBe(t('nav.search'));
-    expect(box.attributes('aria-controls')).toBe('command-results');
-    expect(box.attributes('aria-expanded')).toBe('true');
-    expect(box.attributes('aria-activedescendant')).toBe('command-result-0');
-    expect(wrapper.get('#command-results').attributes('role')).toBe('listbox');
-    expect(selected(wrapper)).toBe(0);
-    expect(document.activeElement).toBe(box.element);
-    await type(wrapper, 'zzzzqqq');
-    expect(box.attributes('aria-expanded')).toBe('false');
-    expect(box.attributes('aria-activedescendant')).toBeUndefined();
-    expect(wrapper.text()).toContain(t('command.none'));
+    await renderPalette();
+    const dialog = screen.getByRole('dialog', { name: t('nav.search') });
+    expect(dialog.getAttribute('aria-modal')).toBe('true');
+    const box = field();
+    expect(box.getAttribute('aria-controls')).toBe(listbox().id);
+    expect(box.getAttribute('aria-expanded')).toBe('true');
+    expect(box.getAttribute('aria-activedescendant')).toBe('command-result-0');
+    expect(selected()).toBe(0);
+    expect(document.activeElement).toBe(box);
+    await type('zzzzqqq');
+    expect(box.getAttribute('aria-expanded')).toBe('false');
+    expect(box.hasAttribute('aria-activedescendant')).toBe(false);
+    expect(screen.getByRole('status').textContent).toContain(t('command.none'));
   });
 
   it('wraps with the arrows, and a query change resets the index', async () => {
-    const { wrapper } = await mountPalette();
-    const count = options(wrapper).length;
-    await field(wrapper).trigger('keydown', { key: 'ArrowUp' });
-    expect(selected(wrapper)).toBe(count - 1);
-    await field(wrapper).trigger('keydown', { key: 'ArrowDown' });
-    expect(selected(wrapper)).toBe(0);
-    await field(wrapper).trigger('keydown', { key: 'ArrowDown' });
-    expect(selected(wrapper)).toBe(1);
-    await type(wrapper, 's');
-    expect(selected(wrapper)).toBe(0);
+    await renderPalette();
+    const count = options().length;
+    await press('ArrowUp');
+    expect(selected()).toBe(count - 1);
+    await press('ArrowDown');
+    expect(selected()).toBe(0);
+    await press('ArrowDown');
+    expect(selected()).toBe(1);
+    await type('s');
+    expect(selected()).toBe(0);
   });
 
   it('Enter runs the active row, but not while composing or with key code 229', async () => {
-    const { wrapper, router } = await mountPalette();
-    await type(wrapper, 'kowalski');
-    expect(options(wrapper)[0]!.text()).toContain('Call the plumber');
-    expect(options(wrapper)[0]!.text()).toContain('kowalski');
-    await field(wrapper).trigger('keydown', { key: 'Enter', isComposing: true });
-    await field(wrapper).trigger('keydown', { key: 'Enter', keyCode: 229 });
-    await flushPromises();
+    const { view, router } = await renderPalette();
+    await type('kowalski');
+    expect(options()[0]!.textContent).toContain('Call the plumber');
+    expect(options()[0]!.textContent).toContain('kowalski');
+    await press('Enter', { isComposing: true });
+    await press('Enter', { keyCode: 229 });
+    await settle();
     expect(router.currentRoute.value.path).toBe('/inbox');
-    expect(wrapper.emitted('close')).toBeUndefined();
-    await field(wrapper).trigger('keydown', { key: 'Enter' });
-    await flushPromises();
-    expect(router.currentRoute.value.path).toBe('/item/i1');
-    expect(wrapper.emitted('close')).toHaveLength(1);
+    expect(closes(view)).toBe(0);
+    await press('Enter');
+    await waitFor(() => expect(router.currentRoute.value.path).toBe('/item/i1'));
+    expect(closes(view)).toBe(1);
   });
 
   it('the clear button empties the query and refocuses the field; a backdrop click closes', async () => {
-    const { wrapper } = await mountPalette();
-    await type(wrapper, 'seeds');
-    const clear = wrapper.get(`button[aria-label="${t('command.clear')}"]`);
-    await clear.trigger('click');
-    expect((field(wrapper).element as HTMLInputElement).value).toBe('');
-    expect(document.activeElement).toBe(field(wrapper).element);
-    await wrapper.get('[role="dialog"]').trigger('mousedown');
-    expect(wrapper.emitted('close')).toBeUndefined();
-    await wrapper.get('.command-palette').trigger('mousedown');
-    expect(wrapper.emitted('close')).toHaveLength(1);
+    const { view } = await renderPalette();
+    await type('seeds');
+    await fireEvent.click(screen.getByRole('button', { name: t('command.clear') }));
+    expect(field().value).toBe('');
+    expect(document.activeElement).toBe(field());
+    const dialog = screen.getByRole('dialog', { name: t('nav.search') });
+    await fireEvent.mouseDown(dialog);
+    expect(closes(view)).toBe(0);
+    await fireEvent.mouseDown(dialog.parentElement!);
+    expect(closes(view)).toBe(1);
   });
 
   it('records the search feature once per opening and clears the query', async () => {
-    const { wrapper } = await mountPalette('/inbox', false);
+    const { view } = await renderPalette('/inbox', false);
     expect(usage.calls).toEqual([]);
-    await wrapper.setProps({ open: true });
-    await flushPromises();
-    await type(wrapper, 'seeds');
+    await view.rerender({ open: true });
+    await settle();
+    await type('seeds');
     expect(usage.calls).toEqual([['feature_used', { feature: 'search' }]]);
-    await wrapper.setProps({ open: false });
-    await wrapper.setProps({ open: true });
-    await flushPromises();
+    await view.rerender({ open: false });
+    await view.rerender({ open: true });
+    await settle();
     expect(usage.calls).toHaveLength(2);
-    expect((field(wrapper).element as HTMLInputElement).value).toBe('');
+    expect(field().value).toBe('');
   });
 
   it('choosing a heading flashes it and opens its project', async () => {
-    const { wrapper, router } = await mountPalette();
-    await type(wrapper, 'packing');
-    const row = options(wrapper).find((option) => option.attributes('data-command-id') === 'heading:h-pack')!;
-    expect(row.text()).toContain('Summer trip');
-    await row.trigger('click');
-    await flushPromises();
+    const { router } = await renderPalette();
+    await type('packing');
+    const row = options().find((option) => option.getAttribute('data-command-id') === 'heading:h-pack')!;
+    expect(row.textContent).toContain('Summer trip');
+    await fireEvent.click(row);
+    await waitFor(() => expect(router.currentRoute.value.path).toBe('/project/trip'));
     expect(useRowHighlight().highlightedId.value).toBe('h-pack');
-    expect(router.currentRoute.value.path).toBe('/project/trip');
   });
 
   it('an older extras load never replaces a newer one; a failure shows the partial line and Retry reloads', async () => {
     const resolvers: Array<(map: Map<string, string>) => void> = [];
     extras.impl = () => new Promise((resolve) => resolvers.push(resolve));
-    const { wrapper, engine } = await mountPalette();
+    const { engine } = await renderPalette();
     engine.bus.notifyChange();
-    await flushPromises();
-    expect(resolvers).toHaveLength(2);
-    const busy = () => wrapper.get('#command-results').attributes('aria-busy');
-    expect(busy()).toBe('true');
+    await waitFor(() => expect(resolvers).toHaveLength(2));
+    expect(listbox().getAttribute('aria-busy')).toBe('true');
     resolvers[1]!(new Map([['i2', 'newer words']]));
     resolvers[0]!(new Map([['i2', 'older words']]));
-    await flushPromises();
     // Busy until the entries that hold the new extras are folded.
-    await vi.waitFor(() => expect(busy()).toBe('false'));
-    await type(wrapper, 'newer');
-    expect(options(wrapper).map((option) => option.attributes('data-command-id'))).toEqual(['item:i2']);
-    await type(wrapper, 'older');
-    expect(options(wrapper)).toHaveLength(0);
+    await waitFor(() => expect(listbox().getAttribute('aria-busy')).toBe('false'));
+    await type('newer');
+    expect(optionIds()).toEqual(['item:i2']);
+    await type('older');
+    expect(options()).toHaveLength(0);
     extras.impl = () => Promise.reject(new Error('closed'));
-    await wrapper.get('footer input').trigger('change');
+    await fireEvent.click(screen.getByRole('checkbox', { name: t('usability.includeCompleted') }));
     engine.bus.notifyChange();
-    await flushPromises();
-    expect(wrapper.text()).toContain(t('command.partial'));
-    await type(wrapper, 'newer');
-    expect(options(wrapper)).toHaveLength(1);
+    const partial = await screen.findByText(t('command.partial'));
+    await type('newer');
+    expect(options()).toHaveLength(1);
     extras.impl = async () => new Map();
-    await wrapper.get(`.command-palette__retry`).trigger('click');
-    await flushPromises();
-    expect(wrapper.text()).not.toContain(t('command.partial'));
+    await fireEvent.click(within(partial.parentElement!).getByRole('button', { name: t('command.retry') }));
+    await waitFor(() => expect(screen.queryByText(t('command.partial'))).toBeNull());
   });
 
   it('draws the rows that can show at once and the rest after the frame; the arrows reach every row', async () => {
-    const { wrapper, engine } = await mountPalette();
+    const { engine } = await renderPalette();
     await engine.ctx.items.putMany(
       Array.from({ length: 60 }, (_, n) => makeItem(`many-${n}`, { title: `Errand ${n}` })),
     );
     await useItemsStore().reload();
-    await flushPromises();
-    await type(wrapper, 'errand');
-    const drawnAtOnce = options(wrapper).length;
+    await settle();
+    await type('errand');
+    const drawnAtOnce = options().length;
     expect(drawnAtOnce).toBeGreaterThan(0);
     expect(drawnAtOnce).toBeLessThan(40);
-    expect(options(wrapper)[0]!.attributes('aria-setsize')).toBe('40');
-    await vi.waitFor(() => expect(options(wrapper)).toHaveLength(40));
-    expect(options(wrapper)[39]!.attributes('aria-posinset')).toBe('40');
-    await type(wrapper, 'errand 5');
-    await type(wrapper, 'errand');
-    expect(options(wrapper).length).toBeLessThan(40);
-    await field(wrapper).trigger('keydown', { key: 'ArrowUp' });
-    const last = options(wrapper).at(-1)!;
-    expect(last.attributes('id')).toBe('command-result-39');
-    expect(last.attributes('aria-selected')).toBe('true');
-    expect(field(wrapper).attributes('aria-activedescendant')).toBe('command-result-39');
+    expect(options()[0]!.getAttribute('aria-setsize')).toBe('40');
+    await waitFor(() => expect(options()).toHaveLength(40));
+    expect(options()[39]!.getAttribute('aria-posinset')).toBe('40');
+    await type('errand 5');
+    await type('errand');
+    expect(options().length).toBeLessThan(40);
+    await press('ArrowUp');
+    const last = options().at(-1)!;
+    expect(last.id).toBe('command-result-39');
+    expect(last.getAttribute('aria-selected')).toBe('true');
+    expect(field().getAttribute('aria-activedescendant')).toBe('command-result-39');
   });
 
   it("a row that shows another project after a keystroke shows that project's progress", async () => {
-    const { wrapper, engine } = await mountPalette();
+    const { engine } = await renderPalette();
     await engine.ctx.projects.putMany([
       makeProject('half', { name: 'Moving half' }),
       makeProject('none', { name: 'Moving none' }),
@@ -213,24 +206,22 @@ describe('CommandPalette', () => {
       makeItem('h2', { title: 'Box plates', projectId: 'half' }),
     ]);
     await Promise.all([useProjectsStore().reload(), useItemsStore().reload()]);
-    await flushPromises();
-    const firstRing = () => options(wrapper)[0]!.get('.project-ring').attributes('data-shape');
-    await type(wrapper, 'moving half');
-    expect(options(wrapper)[0]!.attributes('data-command-id')).toBe('project:half');
+    await settle();
+    const firstRing = () => options()[0]!.querySelector('.project-ring')!.getAttribute('data-shape');
+    await type('moving half');
+    expect(optionIds()[0]).toBe('project:half');
     expect(firstRing()).toBe('pie');
-    await type(wrapper, 'moving none');
-    expect(options(wrapper)[0]!.attributes('data-command-id')).toBe('project:none');
+    await type('moving none');
+    expect(optionIds()[0]).toBe('project:none');
     expect(firstRing()).toBe('empty');
   });
 
   it('finds a record added while open once its entry is folded', async () => {
-    const { wrapper, engine } = await mountPalette();
-    await type(wrapper, 'lantern');
-    expect(options(wrapper)).toHaveLength(0);
+    const { engine } = await renderPalette();
+    await type('lantern');
+    expect(options()).toHaveLength(0);
     await engine.ctx.items.putMany([makeItem('late', { title: 'Buy a lantern' })]);
     await useItemsStore().reload();
-    await vi.waitFor(() =>
-      expect(options(wrapper).map((option) => option.attributes('data-command-id'))).toEqual(['item:late']),
-    );
+    await waitFor(() => expect(optionIds()).toEqual(['item:late']));
   });
 });

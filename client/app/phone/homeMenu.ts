@@ -1,11 +1,10 @@
 /** The entries of the phone home's menu: the section switches, all section settings, settings. */
-import { PhGear, PhSlidersHorizontal } from '@phosphor-icons/vue';
-import type { TextKey } from '@i18n';
+import type { TextFunction, TextKey } from '@i18n';
 import type { MenuNode } from '@ui';
-import { navSectionIcons, type NavSections, type SectionId } from '@shell';
+import { commandEntry, commandSubmenu, navSectionIcons, type NavSections, type SectionId } from '@shell';
 
 export interface HomeMenuActions {
-  t(key: TextKey): string;
+  t: TextFunction;
   sections: Pick<NavSections, 'features' | 'orderedFeatures' | 'isEnabled' | 'toggle'>;
   openSectionSettings(): void;
   openSettings(): void;
@@ -23,22 +22,17 @@ export function homeMenuNodes(actions: HomeMenuActions): MenuNode[] {
     run: () => sections.toggle(id),
   }));
   return [
-    {
-      id: 'home-sections',
-      label: t('homeMenu.sections'),
-      icon: PhSlidersHorizontal,
-      children: [
+    commandSubmenu(
+      'section-switches',
+      t,
+      [
         ...switches,
         { id: 'sections-separator', separator: true },
-        {
-          id: 'all-section-settings',
-          label: t('homeMenu.allSectionSettings'),
-          icon: PhGear,
-          run: actions.openSectionSettings,
-        },
+        commandEntry('section-settings', t, { id: 'all-section-settings', run: actions.openSectionSettings }),
       ],
-    },
+      'home-sections',
+    ),
     { id: 'home-menu-separator', separator: true },
-    { id: 'settings', label: t('nav.settings'), icon: PhGear, run: actions.openSettings },
+    commandEntry('open-settings', t, { id: 'settings', run: actions.openSettings }),
   ];
 }

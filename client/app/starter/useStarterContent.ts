@@ -4,7 +4,7 @@
  * marked done in every case, also when seeding was skipped or failed.
  */
 import { watch, type Ref } from 'vue';
-import { ANON_ACCOUNT, currentAccountKey, getEngine, isDatabaseClosed, seedStarterIfEmpty } from '@core';
+import { ANON_ACCOUNT, currentAccountKey, engineOf, isDatabaseClosed, seedStarterIfEmpty } from '@core';
 import { useI18n } from '@i18n';
 import { repairStarterTasks } from './starterRepair';
 import {
@@ -26,10 +26,10 @@ export function useStarterContent(
   async function run(): Promise<void> {
     const anonymous = currentAccountKey() === ANON_ACCOUNT;
     const template = starterTemplate(t);
-    if (anonymous) await repairStarterTasks(getEngine(), template, legacyNotesByTitle(t, locale.value));
+    if (anonymous) await repairStarterTasks(engineOf(null), template, legacyNotesByTitle(t, locale.value));
     if (!capability.needsOnboarding.value) return;
     try {
-      const seeded = anonymous ? await seedStarterIfEmpty(getEngine(), template) : null;
+      const seeded = anonymous ? await seedStarterIfEmpty(engineOf(null), template) : null;
       if (seeded) navigate({ kind: 'project', id: seeded.projectId });
     } finally {
       capability.completeOnboarding();

@@ -3,7 +3,7 @@
  * entry imports this module only in that build; production files never hold it.
  */
 
-import { getEngine, updateItem, type Area, type Heading, type Item, type Project } from '@core';
+import { engineOf, updateItem, type Area, type Heading, type Item, type Project } from '@core';
 import { useSession } from '@sync';
 import { startedServices } from '../root/startedServices';
 import { canGoBack } from '@shell';
@@ -40,7 +40,7 @@ export function installTestHooks(started: Promise<void>): void {
   window.__cvnTest = {
     ready: () => started.then(() => startedServices() ?? undefined),
     async seed(fixture) {
-      const { ctx, bus } = getEngine();
+      const { ctx, bus } = engineOf(null);
       if (fixture.areas?.length) await ctx.areas.putMany(fixture.areas);
       if (fixture.projects?.length) await ctx.projects.putMany(fixture.projects);
       if (fixture.headings?.length) await ctx.headings.putMany(fixture.headings);
@@ -49,10 +49,10 @@ export function installTestHooks(started: Promise<void>): void {
     },
     canGoBack,
     async updateItem(id, patch) {
-      await updateItem(getEngine(), id, patch);
+      await updateItem(engineOf(null), id, patch);
     },
     async item(id) {
-      return (await getEngine().ctx.items.get(id)) ?? null;
+      return (await engineOf(null).ctx.items.get(id)) ?? null;
     },
     signOut: () => useSession().signOut(),
   };

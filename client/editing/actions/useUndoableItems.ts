@@ -2,7 +2,7 @@
  * Deleting an item and completing or parking a project, each followed by a toast that offers to
  * take it back.
  */
-import { getEngine, useItemsStore, useProjectsStore, type Project } from '@core';
+import { engineOf, useItemsStore, useProjectsStore, type Project } from '@core';
 import { useI18n } from '@i18n';
 import { showToast } from '@shell';
 
@@ -25,7 +25,7 @@ export function useUndoableItems(): UndoableItems {
 
   return {
     removeItemWithUndo(itemId) {
-      const engine = getEngine();
+      const engine = engineOf(null);
       // The undo step the removal became, read once it has landed; null when it failed.
       const removal = items.remove(itemId).then(
         () => engine.bus.latestUndoOrder,
@@ -36,7 +36,7 @@ export function useUndoableItems(): UndoableItems {
         run: () => {
           void removal.then((order) => {
             // Anything written since (a grace completion, another edit) is newer: leave it alone.
-            if (order === null || getEngine() !== engine) return;
+            if (order === null || engineOf(null) !== engine) return;
             if (engine.bus.latestUndoOrder === order) void items.undo();
           });
         },

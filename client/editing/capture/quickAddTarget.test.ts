@@ -1,9 +1,13 @@
-import type { AppEngine, AttachmentService } from '@core';
+import type { AppEngine, AttachmentService, ItemWriter } from '@core';
 import { describe, expect, it, vi } from 'vitest';
 import { resolveQuickAddTarget, type QuickAddTargetSources } from './quickAddTarget';
 
-function fakeTarget(name: string): { engine: AppEngine; attachments: AttachmentService } {
-  return { engine: { name } as unknown as AppEngine, attachments: { name } as unknown as AttachmentService };
+function fakeTarget(name: string): { engine: AppEngine; writer: ItemWriter; attachments: AttachmentService } {
+  return {
+    engine: { name } as unknown as AppEngine,
+    writer: { name } as unknown as ItemWriter,
+    attachments: { name } as unknown as AttachmentService,
+  };
 }
 
 function sources(writable: string[]): QuickAddTargetSources & { shared: ReturnType<typeof vi.fn> } {

@@ -1,15 +1,17 @@
-/** The database and attachment service a Quick Add capture is written to. */
+/** The database, its item writer and attachment service a Quick Add capture is written to. */
 import {
-  engineForScope,
-  getEngine,
+  engineOf,
   scopeAttachmentService,
   useAttachmentService,
+  useItemWriter,
   type AppEngine,
   type AttachmentService,
+  type ItemWriter,
 } from '@core';
 
 export interface QuickAddTarget {
   engine: AppEngine;
+  writer: ItemWriter;
   attachments: AttachmentService;
   /** The shared workspace written to, or null for the active account's own database. */
   scopeId: string | null;
@@ -23,11 +25,15 @@ export interface QuickAddTargetSources {
 }
 
 function ownTarget(): Omit<QuickAddTarget, 'scopeId'> {
-  return { engine: getEngine(), attachments: useAttachmentService() };
+  return { engine: engineOf(null), writer: useItemWriter(), attachments: useAttachmentService() };
 }
 
 function sharedTarget(scopeId: string): Omit<QuickAddTarget, 'scopeId'> {
-  return { engine: engineForScope(scopeId), attachments: scopeAttachmentService(scopeId) };
+  return {
+    engine: engineOf(scopeId),
+    writer: useItemWriter(scopeId),
+    attachments: scopeAttachmentService(scopeId),
+  };
 }
 
 /**

@@ -3,6 +3,7 @@ import {
   AttachmentService,
   commitAttachment,
   createItem,
+  itemWriter,
   prepareAttachmentFile,
   type RichTextDoc,
 } from '@core';
@@ -46,7 +47,7 @@ function targetOf(engine: TestEngine, scopeId: string | null): QuickAddTarget {
     clock: engine.ctx.clock,
     runMutation: engine.ctx.runMutation,
   });
-  return { engine, attachments, scopeId };
+  return { engine, writer: itemWriter(engine), attachments, scopeId };
 }
 
 function notesWith(...ids: string[]): RichTextDoc {

@@ -1,11 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { effectScope } from 'vue';
 import {
-  removeItem,
+  itemWriter,
   setEngine,
-  setRecurrence,
   type AttachmentService,
   type Item,
+  type ItemWriter,
   type NewItemInput,
   type RichTextDoc,
 } from '@core';
@@ -16,11 +16,6 @@ import { interpretDumpLine, newDumpLine } from './dumpLines';
 import { reminderWriter } from './reminderWriter';
 import { createQuickAdd, type QuickAddDeps } from './useQuickAdd';
 import type { AddContext, BrainDumpSeed } from '@shell';
-
-vi.mock('@core', async (importOriginal) => {
-  const actual = await importOriginal<typeof import('@core')>();
-  return { ...actual, setRecurrence: vi.fn(actual.setRecurrence), removeItem: vi.fn(actual.removeItem) };
-});
 
 /** Wednesday, 11 March 2026, 14:30 local time (the suite runs in Europe/Berlin). */
 const NOW = new Date(2026, 2, 11, 14, 30);
@@ -38,13 +33,13 @@ afterEach(() => {
   for (const scope of scopes) scope.stop();
   scopes = [];
   vi.unstubAllGlobals();
-  vi.mocked(setRecurrence).mockClear();
-  vi.mocked(removeItem).mockClear();
 });
 
 interface Setup {
   engine: TestEngine;
   shared: TestEngine;
+  /** The own database's writer, whose writes a case may make fail. */
+  writer: ItemWriter;
   model: ReturnType<typeof createQuickAdd>;
   close: ReturnType<typeof vi.fn>;
   dumps: BrainDumpSeed[];
@@ -56,6 +51,8 @@ interface Setup {
 function setup(context: AddContext = {}, overrides: Partial<QuickAddDeps> = {}): Setup {
   const engine = setEngine(makeEngine()) as TestEngine;
   const shared = makeEngine();
+  const writer = itemWriter(engine);
+  const sharedWriter = itemWriter(shared);
   const close = vi.fn();
   const dumps: BrainDumpSeed[] = [];
   const created: string[][] = [];
@@ -64,11 +61,11 @@ function setup(context: AddContext = {}, overrides: Partial<QuickAddDeps> = {}):
   const model = scope.run(() =>
     createQuickAdd({
       context: () => context,
-      ownEngine: () => engine,
+      ownWriter: writer,
       writableScopeIds: () => ['w-team'],
       targets: {
-        own: () => ({ engine, attachments: NO_SERVICE }),
-        shared: () => ({ engine: shared, attachments: NO_SERVICE }),
+        own: () => ({ engine, writer, attachments: NO_SERVICE }),
+        shared: () => ({ engine: shared, writer: sharedWriter, attachments: NO_SERVICE }),
       },
       activeWorkspaceId: () => null,
       addReminder: reminderWriter(),
@@ -83,7 +80,7 @@ function setup(context: AddContext = {}, overrides: Partial<QuickAddDeps> = {}):
   model.open();
   const live = async () => (await engine.ctx.items.all()).filter((item) => !item.deletedAt);
   const reminders = async () => (await engine.ctx.reminders.all()).filter((entry) => !entry.deletedAt);
-  return { engine, shared, model, close, dumps, created, live, reminders };
+  return { engine, shared, writer, model, close, dumps, created, live, reminders };
 }
 
 const localAt = (day: number, hours: number) => new Date(2026, 2, day, hours, 0).toISOString();
@@ -182,7 +179,7 @@ describe('saving from Quick Add', () => {
 
   it('retries a failed save into the same item, with the second save’s fields and one reminder', async () => {
     const s = setup();
-    vi.mocked(setRecurrence).mockRejectedValueOnce(new Error('disk full'));
+    vi.spyOn(s.writer, 'setRecurrence').mockRejectedValueOnce(new Error('disk full'));
     s.model.text.value = 'Зарядка каждый день в 7 утра';
     expect(await s.model.save(false)).toBe(false);
     expect(s.model.saveFailed.value).toBe(true);
@@ -310,7 +307,7 @@ describe('a paste of several lines', () => {
 describe('discarding', () => {
   it('after a failed save removes the item and leaves no undo step', async () => {
     const s = setup();
-    vi.mocked(setRecurrence).mockRejectedValueOnce(new Error('disk full'));
+    vi.spyOn(s.writer, 'setRecurrence').mockRejectedValueOnce(new Error('disk full'));
     s.model.text.value = 'Зарядка каждый день';
     await s.model.save(false);
     expect(await s.live()).toHaveLength(1);
@@ -323,10 +320,10 @@ describe('discarding', () => {
 
   it('locks after a failure until a second confirm succeeds', async () => {
     const s = setup();
-    vi.mocked(setRecurrence).mockRejectedValueOnce(new Error('disk full'));
+    vi.spyOn(s.writer, 'setRecurrence').mockRejectedValueOnce(new Error('disk full'));
     s.model.text.value = 'Зарядка каждый день';
     await s.model.save(false);
-    vi.mocked(removeItem).mockRejectedValueOnce(new Error('locked'));
+    vi.spyOn(s.writer, 'remove').mockRejectedValueOnce(new Error('locked'));
     s.model.askToClose();
     expect(await s.model.discard()).toBe(false);
     expect(s.model.discardFailed.value).toBe(true);
@@ -340,10 +337,10 @@ describe('discarding', () => {
 
   it('after a failure can be closed, keeping what was created', async () => {
     const s = setup();
-    vi.mocked(setRecurrence).mockRejectedValueOnce(new Error('disk full'));
+    vi.spyOn(s.writer, 'setRecurrence').mockRejectedValueOnce(new Error('disk full'));
     s.model.text.value = 'Зарядка каждый день';
     await s.model.save(false);
-    vi.mocked(removeItem).mockRejectedValueOnce(new Error('locked'));
+    vi.spyOn(s.writer, 'remove').mockRejectedValueOnce(new Error('locked'));
     await s.model.discard();
     s.model.closeAfterFailedDiscard();
     expect(s.close).toHaveBeenCalledTimes(1);

@@ -8,20 +8,17 @@
 import { computed, nextTick, ref, shallowRef } from 'vue';
 import {
   captureTypeOf,
-  createItem,
-  removeItem,
-  setRecurrence,
   toDateKey,
   todayKey,
-  updateItem,
   type AppEngine,
   type ItemPatch,
   type ItemPriority,
+  type ItemWriter,
   type NewItemInput,
   type RichTextDoc,
 } from '@core';
 import { captureHighlights } from './captureHighlights';
-import { parseCaptureText } from './captureParse';
+import { captureToItemInput, parseCaptureText } from './captureParse';
 import { INBOX_PLACE } from './captureTypes';
 import { notesHaveContent } from './notesContent';
 import { splitPastedLines } from './pastedLines';
@@ -37,8 +34,8 @@ export const DESTINATION_CHANGED = 'Quick Add destination changed after create';
 export interface QuickAddDeps {
   /** The context the dialog was opened with. */
   context: () => AddContext;
-  /** The active account's own engine: its id generator gives the item id. */
-  ownEngine: () => AppEngine;
+  /** The active account's own writer: a fresh id of it names the item and its transaction. */
+  ownWriter: ItemWriter;
   /** The mounted workspaces the user may write to. */
   writableScopeIds: () => readonly string[];
   /** Where shared or own targets come from; the page's engines and services by default. */
@@ -90,6 +87,7 @@ interface Snapshot {
 interface CreatedItem {
   id: string;
   engine: AppEngine;
+  writer: ItemWriter;
 }
 
 /** Where the text hand-off of a paste puts the caret: the selection in the title. */
@@ -235,7 +233,7 @@ export function createQuickAdd(deps: QuickAddDeps) {
       };
     }
     snapshot.value = currentSnapshot();
-    itemId.value = deps.ownEngine().ctx.ids.next();
+    itemId.value = deps.ownWriter.transaction();
   }
 
   /** Opening: collapsed, no question, reset from the context. */
@@ -300,28 +298,34 @@ export function createQuickAdd(deps: QuickAddDeps) {
     };
   }
 
+  /** The new item's input: the title line read over what was chosen by hand, as every capture builds it. */
   function createInput(): NewItemInput {
     const context = deps.context();
     const place = destination.value;
-    const input: Record<string, unknown> = {};
-    if (context.state !== undefined) input.state = context.state;
-    if (place.inbox !== undefined && effectiveDay.value === null && !effectiveSomeday.value) {
-      input.inbox = place.inbox;
-    }
-    input.id = itemId.value;
-    input.title = title.value;
-    input.type = effectiveType.value;
-    if (tags.value.length > 0) input.tags = tags.value;
-    if (notesHoldContent.value) input.body = notes.value;
-    if (effectiveDay.value !== null) input.scheduledFor = effectiveDay.value;
-    if (effectiveSomeday.value) input.someday = true;
-    if (effectiveEvening.value) input.evening = true;
-    if (priority.value !== null) input.priority = priority.value;
-    if (place.projectId) input.projectId = place.projectId;
-    if (place.projectId && place.headingId) input.headingId = place.headingId;
-    if (place.areaId) input.areaId = place.areaId;
-    if (context.parentId) input.parentId = context.parentId;
-    return input as NewItemInput;
+    const input = captureToItemInput(
+      reading.value,
+      {
+        state: context.state,
+        inbox: place.inbox,
+        type: effectiveType.value,
+        tags: context.tags,
+        scheduledFor: pickedDay.value,
+        evening: pickedEvening.value,
+        someday: pickedSomeday.value,
+        priority: priority.value ?? undefined,
+        projectId: place.projectId || null,
+        headingId: place.headingId || null,
+        areaId: place.areaId || null,
+        parentId: context.parentId || null,
+      },
+      text.value,
+      now(),
+    );
+    return {
+      ...input,
+      id: itemId.value,
+      ...(notesHoldContent.value && notes.value && { body: notes.value }),
+    };
   }
 
   function retryPatch(): ItemPatch {
@@ -345,17 +349,18 @@ export function createQuickAdd(deps: QuickAddDeps) {
   async function writeCapture(): Promise<void> {
     const transactionId = itemId.value;
     const target = targetNow();
+    const { writer } = target;
     await staging.moveStagedImages(target);
     let id: string;
     if (created.value) {
       if (created.value.engine !== target.engine) throw new Error(DESTINATION_CHANGED);
       id = created.value.id;
-      await updateItem(target.engine, id, retryPatch(), { transactionId });
+      await writer.update(id, retryPatch(), { transactionId });
     } else {
       const input = createInput();
-      const item = await createItem(target.engine, input, { transactionId });
+      const item = await writer.create(input, { transactionId });
       deps.trackItemCreated(item.type ?? input.type ?? 'task', 'quick_add');
-      created.value = { id: item.id, engine: target.engine };
+      created.value = { id: item.id, engine: target.engine, writer };
       id = item.id;
     }
     const { remindAt, recurrence } = reading.value;
@@ -364,7 +369,7 @@ export function createQuickAdd(deps: QuickAddDeps) {
       reminderWrittenFor = id;
     }
     if (recurrence && repeatWrittenFor !== id) {
-      await setRecurrence(target.engine, id, recurrence, { transactionId });
+      await writer.setRecurrence(id, recurrence, { transactionId });
       repeatWrittenFor = id;
     }
     await staging.dropUnreferencedImages(transactionId);
@@ -422,7 +427,7 @@ export function createQuickAdd(deps: QuickAddDeps) {
     const item = created.value;
     try {
       await staging.deleteStagedAttachments();
-      if (item) await removeItem(item.engine, item.id, { undoable: false });
+      if (item) await item.writer.remove(item.id, { undoable: false });
       await staging.discardStagedImages();
       if (item) item.engine.bus.forgetTransaction(item.id);
     } catch {

@@ -4,7 +4,7 @@
  */
 import {
   fileChecksum,
-  getEngine,
+  engineOf,
   useAssetService,
   useAssetsStore,
   type Asset,
@@ -35,7 +35,7 @@ function pageDependencies(): ContainerIconDependencies {
   const assets = useAssetsStore();
   const service = useAssetService();
   return {
-    nextId: () => getEngine().ctx.ids.next(),
+    nextId: () => engineOf(null).ctx.ids.next(),
     stageLocal: (id, bytes) => service.stageLocal(id, bytes),
     upload: (asset) => service.upload(asset),
     setIcon: (input) => assets.setIcon(input),

@@ -1,4 +1,4 @@
-import { getEngine, useAttachmentService } from '@core';
+import { engineOf, useAttachmentService } from '@core';
 
 /**
  * The bytes kept on this device: the account's file cache and the files that restores placed.
@@ -8,7 +8,7 @@ import { getEngine, useAttachmentService } from '@core';
 export async function localDataBytes(): Promise<number> {
   const [cached, sizes] = await Promise.all([
     useAttachmentService().localCacheBytes(),
-    getEngine().ctx.db.localFiles.orderBy('size').keys(),
+    engineOf(null).ctx.db.localFiles.orderBy('size').keys(),
   ]);
   return sizes.reduce<number>((sum, size) => sum + (Number(size) || 0), cached);
 }

@@ -6,7 +6,7 @@ import { ref } from 'vue';
 import {
   accountPort,
   exportBackupBytes,
-  getEngine,
+  engineOf,
   perAccountStorageKey,
   previewBackup,
   restoreBackup,
@@ -89,7 +89,7 @@ export function useBackupSettings(options: BackupSettingsOptions = {}) {
   const platform = options.platform ?? usePlatform;
   const now = options.now ?? Date.now;
   const { t } = useI18n();
-  const engine = getEngine();
+  const engine = engineOf(null);
   const lastExportKey = perAccountStorageKey(LAST_EXPORT_KEY);
 
   const busy = ref(false);

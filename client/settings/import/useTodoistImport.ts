@@ -4,7 +4,7 @@
  * The token lives only in this state while the page is open; `forgetToken` clears it.
  */
 import { computed, readonly, ref, shallowRef } from 'vue';
-import { accountPort, type AppEngine, getEngine, personalEngine, scopeIdOf } from '@core';
+import { accountPort, type AppEngine, engineOf, personalEngine, scopeIdOf } from '@core';
 import type { TextKey, TextParams } from '@i18n';
 import { importSummary, importTodoistGroups, type ReminderTarget } from './importGroups';
 import { readTodoistFiles, type PickedFile } from './todoistFiles';
@@ -60,7 +60,7 @@ function tokenFailure(error: unknown): TextKey {
 
 export function useTodoistImport(deps: TodoistImportDeps) {
   const fetchSync = deps.fetchSync ?? ((token: string) => fetchTodoistSync(token));
-  const engineOf = deps.engine ?? getEngine;
+  const targetEngine = deps.engine ?? (() => engineOf(null));
   const remindersOf = deps.reminders ?? activeReminderTarget;
   const now = deps.now ?? (() => new Date());
   const limits = deps.limits ?? TODOIST_LIMITS;
@@ -135,7 +135,7 @@ export function useTodoistImport(deps: TodoistImportDeps) {
     const from = source.value;
     setStatus({ key: 'todoistImport.working' });
     try {
-      const result = await importTodoistGroups(engineOf(), groups.value, {
+      const result = await importTodoistGroups(targetEngine(), groups.value, {
         reminders: remindersOf(),
         onProgress: (done, total) => setStatus({ key: 'todoistImport.progress', params: { done, total } }),
       });

@@ -1,6 +1,14 @@
 import { describe, expect, it, vi } from 'vitest';
 import { useI18n } from '@i18n';
-import { COMMAND_FACES, commandEntry, commandFace, type CommandId, keysHint } from './commandFaces';
+import {
+  COMMAND_FACES,
+  commandEntry,
+  commandFace,
+  commandSubmenu,
+  type CommandId,
+  keysChip,
+  keysHint,
+} from './commandFaces';
 
 const { t } = useI18n();
 
@@ -35,5 +43,27 @@ describe('command faces', () => {
   it('writes the platform modifiers in their order', () => {
     expect(keysHint(['mod', 'shift', 'Z'], false)).toBe('Ctrl+Shift+Z');
     expect(keysHint(['mod', 'Enter'], true)).toBe('⌘Enter');
+  });
+
+  it.each<[readonly string[], boolean, string]>([
+    [['mod', 'K'], false, 'Ctrl K'],
+    [['mod', 'K'], true, '⌘ K'],
+    [['mod', 'shift', 'Z'], false, 'Ctrl Shift Z'],
+    [['mod', 'shift', 'Z'], true, '⌘ ⇧ Z'],
+    [['?'], true, '?'],
+  ])('the keys %j (Apple %s) read %s on a chip', (keys, mac, chip) => {
+    expect(keysChip(keys, mac)).toBe(chip);
+  });
+
+  it('names a submenu as its command and keeps its children', () => {
+    const children = [{ id: 'inner', label: 'Inner', run: () => undefined }];
+    const submenu = commandSubmenu('section-switches', t, children, 'home-sections');
+    expect(submenu).toEqual({
+      id: 'home-sections',
+      label: t('homeMenu.sections'),
+      icon: commandFace('section-switches').icon,
+      children,
+    });
+    expect(commandSubmenu('section-switches', t, []).id).toBe('section-switches');
   });
 });

@@ -121,6 +121,8 @@ export const COMMAND_FACES = [
   { id: 'new-subarea', labelKey: 'bgMenu.newSubarea', icon: PhSquaresFour },
   { id: 'hide-section', labelKey: 'sidebarMenu.hide', icon: PhEyeSlash },
   { id: 'customize-sections', labelKey: 'sidebarMenu.customize', icon: PhSlidersHorizontal },
+  { id: 'section-switches', labelKey: 'homeMenu.sections', icon: PhSlidersHorizontal },
+  { id: 'section-settings', labelKey: 'homeMenu.allSectionSettings', icon: PhGear },
   { id: 'composer-when', labelKey: 'composer.when', icon: PhCalendarBlank },
   { id: 'composer-priority', labelKey: 'quickAdd.priority', icon: PhFlag },
   { id: 'composer-tag', labelKey: 'tags.add', icon: PhHash },
@@ -144,6 +146,12 @@ export function keysHint(keys: readonly KeyLabel[], mac: boolean = isMacPlatform
   return shortcutLabel(key, modifiers, mac);
 }
 
+/** The keys as a chip beside a button reads them: "⌘ K" on Apple platforms, "Ctrl K" elsewhere. */
+export function keysChip(keys: readonly KeyLabel[], mac: boolean = isMacPlatform): string {
+  const modifier = (label: KeyLabel) => (label === 'mod' ? (mac ? '⌘' : 'Ctrl') : mac ? '⇧' : 'Shift');
+  return keys.map((label) => (label === 'mod' || label === 'shift' ? modifier(label) : label)).join(' ');
+}
+
 export interface CommandEntryOptions {
   /** What the entry runs in the menu that shows it. */
   run: () => unknown;
@@ -164,5 +172,18 @@ export function commandEntry(id: CommandId, t: TextFunction, options: CommandEnt
   };
   if (face.icon) node.icon = face.icon;
   if (options.withKeys && face.keys) node.shortcut = keysHint(face.keys, options.mac);
+  return node;
+}
+
+/** A submenu named as a command, holding `children`; `menuId` names it in its menu otherwise. */
+export function commandSubmenu(
+  id: CommandId,
+  t: TextFunction,
+  children: MenuNode[],
+  menuId?: string,
+): MenuNode {
+  const face = commandFace(id);
+  const node: MenuNode = { id: menuId ?? face.id, label: t(face.menuKey ?? face.labelKey), children };
+  if (face.icon) node.icon = face.icon;
   return node;
 }

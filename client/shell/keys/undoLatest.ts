@@ -3,7 +3,7 @@
  * or one of the mounted shared workspaces the user may write to. Every bus of the page draws its
  * order numbers from one counter, so the highest number marks the latest step.
  */
-import { getEngine, listScopeEngines, type CommandBus } from '@core';
+import { engineOf, listScopeEngines, type CommandBus } from '@core';
 import { useMountedScopes, writableScopes } from '@sync';
 
 export type HistoryBus = Pick<
@@ -69,7 +69,7 @@ function page(): HistoryActions {
     pageActions = createHistoryActions({
       ownBus() {
         try {
-          return getEngine().bus;
+          return engineOf(null).bus;
         } catch {
           return undefined;
         }

@@ -7,7 +7,7 @@
  * scope has ended.
  */
 import { onScopeDispose, ref, shallowRef, type Ref } from 'vue';
-import { getEngine, readDeletedRows, restoreDeleted } from '@core';
+import { engineOf, readDeletedRows, restoreDeleted } from '@core';
 import { buildTrashEntries, type TrashEntry } from './trashEntries';
 
 export const TRASH_PAGE = 50;
@@ -24,7 +24,7 @@ export interface TrashEntries {
 }
 
 export function useTrashEntries(untitled: () => string): TrashEntries {
-  const engine = getEngine();
+  const engine = engineOf(null);
   const entries = shallowRef<TrashEntry[]>([]);
   const hasMore = ref(false);
   const loaded = ref(false);
