@@ -151,6 +151,19 @@ describe('ProjectScreen', () => {
     await waitFor(() => expect(getComputedStyle(menu.closest('.reveal-on-hover')!).opacity).toBe('1'));
   });
 
+  it.each([1280, 390])('shows a long name whole at %i px, its ring by the first line', async (width) => {
+    const name = 'Move to the new flat before the end of the month with every box packed and labelled';
+    await mountProject({ projects: [makeProject('p', { name, areaId: 'home' })] }, 'p', width);
+    const title = await screen.findByRole('heading', { level: 1, name });
+    const box = title.getBoundingClientRect();
+    const lineHeight = parseFloat(getComputedStyle(title).lineHeight);
+    expect(title.scrollWidth).toBeLessThanOrEqual(title.clientWidth);
+    expect(box.height).toBeGreaterThan(lineHeight * 1.5);
+    const ring = title.parentElement!.firstElementChild!.getBoundingClientRect();
+    expect(Math.abs(ring.top + ring.height / 2 - (box.top + lineHeight / 2))).toBeLessThan(3);
+    await listScreenshot(`project-long-name-${width}`);
+  });
+
   it('a row let go in the space an empty heading opens during the drag moves under that heading', async () => {
     await mountProject({
       headings: [
