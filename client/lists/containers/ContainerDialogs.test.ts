@@ -149,8 +149,8 @@ describe('the area dialog', () => {
     [4, 'teal'],
     [8, 'zinc'],
     [9, 'indigo'],
-  ])('with %d areas a new area starts with %s', async (count, color) => {
-    const { engine } = await setUp('/today', count);
+  ])('with %d areas a new area starts with %s and opens', async (count, color) => {
+    const { engine, router } = await setUp('/today', count);
     overlays.openCreateArea();
     const field = await nameField(t('editArea.name'));
     expect(
@@ -166,5 +166,7 @@ describe('the area dialog', () => {
         icon: 'folder',
       }),
     );
+    const created = (await engine.ctx.areas.all()).find((area) => area.name === 'Work');
+    await waitFor(() => expect(router.currentRoute.value.path).toBe(`/area/${created!.id}`));
   });
 });
