@@ -181,9 +181,9 @@ export default tseslint.config(
     // A button is the kit's Button or IconButton, which give it its type, focus ring and looks;
     // only the kit draws the element itself. The rows of a list are buttons by design: a list
     // mounts thousands of them, and a component for each of their buttons would slow its first
-    // paint. The sign-in panels of client/sync are still to move.
+    // paint.
     files: ['**/*.vue'],
-    ignores: ['shell/ui/**', 'sync/**', ...LIST_ROWS],
+    ignores: ['shell/ui/**', ...LIST_ROWS],
     rules: {
       'vue/no-restricted-html-elements': [
         'error',
