@@ -10,6 +10,7 @@ import { debugLog as pageDebugLog, type DebugLog } from '../diagnostics/debugLog
 import {
   createFavoriteStore,
   pageFavoriteStore,
+  persistFavorites,
   type FavoriteRef,
   type FavoriteStore,
 } from '../prefs/favorites';
@@ -301,7 +302,9 @@ export function createSession(options: CreateSessionOptions): Session {
       );
     }
     if (userId !== null && Array.isArray(answer.favorites)) {
-      favorites.replaceFavorites(userId, answer.favorites as FavoriteRef[]);
+      const taken = favorites.acceptServiceFavorites(userId, answer.favorites as FavoriteRef[]);
+      if (taken.unsaved !== null)
+        persistFavorites(favorites, userId, taken.list, taken.unsaved, saveFavorites);
     }
   }
 
@@ -514,6 +517,10 @@ export function createSession(options: CreateSessionOptions): Session {
     return lines.join('\n');
   }
 
+  function saveFavorites(refs: readonly FavoriteRef[]): Promise<boolean> {
+    return succeeded('/auth/prefs/favorites', { method: 'PUT', json: { favorites: [...refs] }, write: true });
+  }
+
   async function submitFeedback(report: FeedbackReport): Promise<boolean> {
     const locale = environment.language() ?? '';
     const info = systemInfo();
@@ -574,8 +581,7 @@ export function createSession(options: CreateSessionOptions): Session {
     submitFeedback,
     saveWorkMounts: (ids) =>
       succeeded('/auth/prefs/work-mounts', { method: 'PUT', json: { workMountIds: [...ids] }, write: true }),
-    saveFavorites: (refs) =>
-      succeeded('/auth/prefs/favorites', { method: 'PUT', json: { favorites: [...refs] }, write: true }),
+    saveFavorites,
     reportTimeZone,
     listWorkspaceMembers,
     forceAnonymous: () => setAnonymous(true),
