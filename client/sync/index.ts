@@ -48,6 +48,16 @@ export type {
   WorkspaceMember,
   UsageRecords,
 } from './session/sessionState';
+export type {
+  WorkspaceApi,
+  WorkspaceInvite,
+  InviteLink,
+  InviteLinkOptions,
+  InviteRole,
+  LinkRole,
+  DeleteOutcome,
+  CreateWorkspaceRequest,
+} from './session/workspaceApi';
 export { createSignOutHooks } from './session/signOutHooks';
 export type { SignOutHook, SignOutHooks } from './session/signOutHooks';
 export { createDebouncedQueue } from './session/debouncedQueue';
