@@ -58,6 +58,7 @@ export type {
   DeleteOutcome,
   CreateWorkspaceRequest,
 } from './session/workspaceApi';
+export { joinLinkFor, JOIN_LINK_SCHEME } from './session/joinLink';
 export { createSignOutHooks } from './session/signOutHooks';
 export type { SignOutHook, SignOutHooks } from './session/signOutHooks';
 export { createDebouncedQueue } from './session/debouncedQueue';
