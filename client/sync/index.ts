@@ -171,4 +171,8 @@ export { birthDateOf, monthNames } from './signin/birthDate';
 export { COUNTRY_CODES, countryOptions } from './signin/countries';
 export type { CountryOption } from './signin/countries';
 export { legalLinks, siteLanguage } from './legalLinks';
+export { useJoin } from './join/useJoin';
+export type { Join, JoinPhase } from './join/useJoin';
+/** The screen of the route that accepts an invite link, loaded on first use. */
+export const loadJoinScreen = () => import('./join/JoinScreen.vue');
 export type { LegalLinks } from './legalLinks';
