@@ -172,6 +172,9 @@ export { COUNTRY_CODES, countryOptions } from './signin/countries';
 export type { CountryOption } from './signin/countries';
 export { legalLinks, siteLanguage } from './legalLinks';
 export { useJoin } from './join/useJoin';
+export { useShareRoot } from './share/useShareRoot';
+export type { ShareRoot, ShareRootContext, ShareRootState, ShareSession } from './share/useShareRoot';
+export { default as ShareRootDialog } from './share/ShareRootDialog.vue';
 export type { Join, JoinPhase } from './join/useJoin';
 /** The screen of the route that accepts an invite link, loaded on first use. */
 export const loadJoinScreen = () => import('./join/JoinScreen.vue');

@@ -34,12 +34,6 @@ import type { MenuNode } from '@ui';
 import { useHeadingDraftRequest, useProjectNoteRequest } from '../project/requests';
 import type { ContainerRef } from './containerKind';
 
-/**
- * The share dialog comes with the sharing screens; until it exists the menus leave "share" out, so
- * no entry opens nothing.
- */
-export const SHARE_DIALOG_AVAILABLE = false;
-
 export interface ContainerMenuOptions {
   onDelete(): void;
 }
@@ -92,16 +86,12 @@ function useClosingNodes(): (
   const overlays = useOverlays();
   const moveToList = useMoveToListNodes();
   return (table, id, name, onDelete) => [
-    ...(SHARE_DIALOG_AVAILABLE
-      ? [
-          {
-            id: 'share',
-            label: t('entity.share'),
-            icon: PhShareNetwork,
-            run: () => overlays.openShareRoot({ table, id, name }),
-          },
-        ]
-      : []),
+    {
+      id: 'share',
+      label: t('entity.share'),
+      icon: PhShareNetwork,
+      run: () => overlays.openShareRoot({ table, id, name }),
+    },
     ...moveToList.value(table, id, name),
     { id: 'delete', label: t('common.delete'), icon: PhTrash, danger: true, run: onDelete },
   ];
