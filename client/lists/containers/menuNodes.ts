@@ -49,6 +49,8 @@ export function useMoveToListNodes(): ComputedRef<MoveToListNodes> {
   const moves = useSharedMoves({
     toast: (message) => showToast(message),
     openSharedList: (workspaceId) => navigation.navigate({ kind: 'shared', id: workspaceId }),
+    openRoot: (table, rootId) =>
+      navigation.navigate({ kind: table === 'projects' ? 'project' : 'area', id: rootId }),
   });
   return computed(() => {
     const personal = session.state.activeWorkspace?.kind === 'personal';
