@@ -5,6 +5,7 @@
 import { defineAsyncComponent, type Component } from 'vue';
 import { registerSettingsPage, type SettingsSectionId } from '@shell';
 import { apiBase } from '@sync';
+import { WORKSPACE_PAGES } from './workspace/workspacePages';
 
 const lazy = (load: () => Promise<{ default: Component }>) => defineAsyncComponent(load);
 
@@ -23,5 +24,7 @@ const ACCOUNT_PAGE = lazy(() => import('./account/components/AccountPage.vue'));
 
 export function registerOwnSettingsPages(hasAccountService: boolean = apiBase !== ''): void {
   for (const [id, body] of PAGES) registerSettingsPage(id, body);
-  if (hasAccountService) registerSettingsPage('account', ACCOUNT_PAGE);
+  if (!hasAccountService) return;
+  registerSettingsPage('account', ACCOUNT_PAGE);
+  for (const [id, body] of WORKSPACE_PAGES) registerSettingsPage(id, body);
 }

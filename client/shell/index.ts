@@ -21,6 +21,7 @@ export type { ToastMessage, ToastAction } from './toast/toasts';
 export { default as ToastHost } from './toast/ToastHost.vue';
 export { default as SplashScreen } from './splash/SplashScreen.vue';
 export { default as ConfirmHost } from './dialogs/ConfirmHost.vue';
+export { default as ShareRootHost } from './dialogs/ShareRootHost.vue';
 export { default as ReminderToasts } from './reminders/ReminderToasts.vue';
 export { REMINDER_TOAST_OPTIONS } from './reminders/reminderToastOptions';
 export { default as NotificationBell } from './notifications/NotificationBell.vue';

@@ -48,6 +48,17 @@ export type {
   WorkspaceMember,
   UsageRecords,
 } from './session/sessionState';
+export type {
+  WorkspaceApi,
+  WorkspaceInvite,
+  InviteLink,
+  InviteLinkOptions,
+  InviteRole,
+  LinkRole,
+  DeleteOutcome,
+  CreateWorkspaceRequest,
+} from './session/workspaceApi';
+export { joinLinkFor, JOIN_LINK_SCHEME } from './session/joinLink';
 export { createSignOutHooks } from './session/signOutHooks';
 export type { SignOutHook, SignOutHooks } from './session/signOutHooks';
 export { createDebouncedQueue } from './session/debouncedQueue';
@@ -160,4 +171,11 @@ export { birthDateOf, monthNames } from './signin/birthDate';
 export { COUNTRY_CODES, countryOptions } from './signin/countries';
 export type { CountryOption } from './signin/countries';
 export { legalLinks, siteLanguage } from './legalLinks';
+export { useJoin } from './join/useJoin';
+export { useShareRoot } from './share/useShareRoot';
+export type { ShareRoot, ShareRootContext, ShareRootState, ShareSession } from './share/useShareRoot';
+export { default as ShareRootDialog } from './share/ShareRootDialog.vue';
+export type { Join, JoinPhase } from './join/useJoin';
+/** The screen of the route that accepts an invite link, loaded on first use. */
+export const loadJoinScreen = () => import('./join/JoinScreen.vue');
 export type { LegalLinks } from './legalLinks';

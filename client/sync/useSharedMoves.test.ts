@@ -7,7 +7,7 @@ const { t } = useI18n();
 
 function setUp(answer: boolean, reply: () => Promise<Response>, csrfToken: string | null = 'tok') {
   const sessionFetch = vi.fn((_input: RequestInfo | URL, _init?: RequestInit) => reply());
-  const screen = { toast: vi.fn(), openSharedList: vi.fn() };
+  const screen = { toast: vi.fn(), openSharedList: vi.fn(), openRoot: vi.fn() };
   const requestSync = vi.fn();
   const asked: MoveConfirmRequest[] = [];
   const options: SharedMoveOptions = {
@@ -81,5 +81,39 @@ describe('moving into a shared list', () => {
     expect(given.screen.toast).toHaveBeenCalledOnce();
     expect(given.requestSync).not.toHaveBeenCalled();
     expect(given.screen.openSharedList).not.toHaveBeenCalled();
+  });
+});
+
+describe('making a root personal again', () => {
+  it('asks first, moves it out of the list, toasts for an area and opens the area', async () => {
+    const given = setUp(true, () => json(200, { moved: 2 }));
+    await given.moves.makePersonal('w 1', 'areas', 'a1', 'Home');
+    expect(given.asked).toEqual([
+      {
+        title: t('entity.makePersonalConfirmTitle', { name: 'Home' }),
+        description: t('entity.makePersonalConfirmText'),
+        confirmLabel: t('entity.makePersonal'),
+      },
+    ]);
+    expect(given.sessionFetch.mock.calls[0]![0]).toBe('https://api.test/auth/workspaces/w%201/move-out');
+    expect(JSON.parse(String(given.sessionFetch.mock.calls[0]![1]?.body))).toEqual({
+      rootTable: 'areas',
+      rootId: 'a1',
+    });
+    expect(given.requestSync).toHaveBeenCalledOnce();
+    expect(given.screen.toast).toHaveBeenCalledWith(t('entity.madePersonalArea'));
+    expect(given.screen.openRoot).toHaveBeenCalledWith('areas', 'a1');
+  });
+
+  it.each([
+    ['declined', false, () => json(200, { moved: 1 }), []],
+    ['nothing moved', true, () => json(200, { moved: 0 }), [[t('entity.moveFailed')]]],
+    ['refused', true, () => json(403, {}), [[t('entity.moveFailed')]]],
+  ] as const)('%s: no navigation and no sync', async (_case, answer, reply, toasts) => {
+    const given = setUp(answer, reply);
+    await given.moves.makePersonal('w1', 'projects', 'p1', 'Garden');
+    expect(given.screen.openRoot).not.toHaveBeenCalled();
+    expect(given.requestSync).not.toHaveBeenCalled();
+    expect(given.screen.toast.mock.calls).toEqual(toasts);
   });
 });

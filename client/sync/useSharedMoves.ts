@@ -1,6 +1,7 @@
 /**
  * Moving a project or area, with everything under it, from the personal workspace into a shared
- * list on the account service, after the user has agreed.
+ * list on the account service, or out of a shared list back into the personal workspace, after the
+ * user has agreed.
  */
 import { useI18n } from '@i18n';
 import { requestSyncRetry } from './driver/syncDriver';
@@ -16,6 +17,8 @@ export interface SharedMoveScreen {
   toast(message: string): void;
   /** Opens the shared list's screen ("/shared/" and the encoded id). */
   openSharedList(workspaceId: string): void;
+  /** Opens the project's or the area's own screen. */
+  openRoot(table: MovableTable, rootId: string): void;
 }
 
 export interface SharedMoveOptions {
@@ -36,6 +39,7 @@ export interface SharedMoves {
     rootId: string,
     name: string,
   ): Promise<void>;
+  makePersonal(workspaceId: string, table: MovableTable, rootId: string, name: string): Promise<void>;
 }
 
 async function movedSomething(response: Response): Promise<boolean> {
@@ -52,14 +56,19 @@ export function useSharedMoves(screen: SharedMoveScreen, options: SharedMoveOpti
   const requestSync = options.requestSync ?? requestSyncRetry;
   const { t } = useI18n();
 
-  async function moveSubtree(workspaceId: string, rootTable: MovableTable, rootId: string): Promise<boolean> {
+  async function moveSubtree(
+    direction: 'in' | 'out',
+    workspaceId: string,
+    rootTable: MovableTable,
+    rootId: string,
+  ): Promise<boolean> {
     if (session.apiBase === '') return false;
     const headers: Record<string, string> = { 'Content-Type': 'application/json' };
     const token = session.state.csrfToken;
     if (token) headers[session.state.csrfHeader] = token;
     try {
       const response = await session.sessionFetch(
-        `${session.apiBase}/auth/workspaces/${encodeURIComponent(workspaceId)}/move-in`,
+        `${session.apiBase}/auth/workspaces/${encodeURIComponent(workspaceId)}/move-${direction}`,
         { method: 'POST', credentials: 'include', headers, body: JSON.stringify({ rootTable, rootId }) },
       );
       if (!(await movedSomething(response))) throw new Error('nothing moved');
@@ -84,9 +93,20 @@ export function useSharedMoves(screen: SharedMoveScreen, options: SharedMoveOpti
         confirmLabel: t('entity.moveToListConfirm'),
       });
       if (!agreed) return;
-      if (!(await moveSubtree(workspaceId, table, rootId))) return;
+      if (!(await moveSubtree('in', workspaceId, table, rootId))) return;
       screen.toast(t('entity.movedToList'));
       screen.openSharedList(workspaceId);
+    },
+    async makePersonal(workspaceId, table, rootId, name) {
+      const agreed = await confirm({
+        title: t('entity.makePersonalConfirmTitle', { name }),
+        description: t('entity.makePersonalConfirmText'),
+        confirmLabel: t('entity.makePersonal'),
+      });
+      if (!agreed) return;
+      if (!(await moveSubtree('out', workspaceId, table, rootId))) return;
+      screen.toast(t(table === 'projects' ? 'entity.madePersonal' : 'entity.madePersonalArea'));
+      screen.openRoot(table, rootId);
     },
   };
 }

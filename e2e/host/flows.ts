@@ -25,6 +25,7 @@ import { LIST_FLOWS } from './listFlows';
 import { REMINDER_FLOWS } from './reminderFlows';
 import { SCREEN_FLOWS } from './screenFlows';
 import { SETTINGS_FLOWS } from './settingsFlows';
+import { SHARING_FLOWS } from './sharingFlows';
 import { SYNC_FLOWS } from './syncFlows';
 
 export const FLOWS: Flow[] = [
@@ -259,6 +260,7 @@ export const FLOWS: Flow[] = [
   ...REMINDER_FLOWS,
   ...CLOSED_REMINDER_FLOWS,
   ...SYNC_FLOWS,
+  ...SHARING_FLOWS,
   ...BACKUP_FLOWS,
   ...SETTINGS_FLOWS,
   ...IMPORT_FLOWS,

@@ -9,7 +9,7 @@ import { ContainerDialogs } from '@lists';
 import { BrainDumpHost, QuickAddHost } from '@editing';
 import ShortcutsHelpHost from '../keys/ShortcutsHelpHost.vue';
 import CommandPaletteHost from '../palette/CommandPaletteHost.vue';
-import { ConfirmHost, ReminderToasts, ToastHost } from '@shell';
+import { ConfirmHost, ReminderToasts, ShareRootHost, ToastHost } from '@shell';
 
 export interface OverlayHost {
   id: string;
@@ -26,6 +26,7 @@ export const OVERLAY_HOSTS: readonly OverlayHost[] = Object.freeze([
     component: defineAsyncComponent(() => import('@lists').then((lists) => lists.FocusModeHost)),
   },
   { id: 'container-dialogs', component: ContainerDialogs },
+  { id: 'share', component: ShareRootHost },
   { id: 'toasts', component: ToastHost },
   { id: 'confirm', component: ConfirmHost },
   { id: 'reminders', component: ReminderToasts },

@@ -18,4 +18,5 @@ export const APP_SCREENS: ScreenTable = {
   ItemPage: () => import('@editing').then((editing) => editing.loadItemPage()),
   TrashScreen: () => import('@lists').then((lists) => lists.loadTrashScreen()),
   SettingsScreen: () => import('@settings').then((settings) => settings.SettingsScreen),
+  JoinScreen: () => import('@sync').then((sync) => sync.loadJoinScreen()),
 };

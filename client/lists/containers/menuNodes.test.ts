@@ -6,7 +6,7 @@ import { useProjectsStore, type Area, type Project } from '@core';
 import { makeArea, makeProject, richTextDoc, useStoreEngines } from '@core/testing';
 import { useI18n } from '@i18n';
 import { createAppRouter } from '@app';
-import { useToast } from '@shell';
+import { useOverlays, useToast } from '@shell';
 import { useFavorites, useSession, type Workspace } from '@sync';
 import type { MenuNode } from '@ui';
 import { useContainerMenuNodes } from './menuNodes';
@@ -72,7 +72,7 @@ describe('the project menu', () => {
     expect(toasts.toasts).toHaveLength(0);
   });
 
-  it('offers the entries in order, "add-note" only while the note is empty, and no share entry', async () => {
+  it('offers the entries in order, "add-note" only while the note is empty', async () => {
     const { nodes } = await build(makeProject('p'), 'project');
     expect(ids(nodes.value)).toEqual([
       'complete',
@@ -82,6 +82,7 @@ describe('the project menu', () => {
       'add-heading',
       'edit',
       'new-sub',
+      'share',
       'delete',
     ]);
     await useProjectsStore().update('p', { note: richTextDoc('Seeds to buy') });
@@ -132,6 +133,13 @@ describe('the move into a shared list', () => {
 describe('the area menu', () => {
   it('offers its entries in order', async () => {
     const { nodes } = await build(makeArea('a'), 'area');
-    expect(ids(nodes.value)).toEqual(['favorite', 'new-sub', 'new-project', 'edit', 'delete']);
+    expect(ids(nodes.value)).toEqual(['favorite', 'new-sub', 'new-project', 'edit', 'share', 'delete']);
+  });
+
+  it('shares through the share dialog with the root', async () => {
+    const { nodes } = await build(makeArea('a', { name: 'Home' }), 'area');
+    byId(nodes.value, 'share')!.run!();
+    expect(useOverlays().shareRootCtx).toEqual({ table: 'areas', id: 'a', name: 'Home' });
+    useOverlays().shareRootCtx = null;
   });
 });

@@ -34,12 +34,6 @@ import type { MenuNode } from '@ui';
 import { useHeadingDraftRequest, useProjectNoteRequest } from '../project/requests';
 import type { ContainerRef } from './containerKind';
 
-/**
- * The share dialog comes with the sharing screens; until it exists the menus leave "share" out, so
- * no entry opens nothing.
- */
-export const SHARE_DIALOG_AVAILABLE = false;
-
 export interface ContainerMenuOptions {
   onDelete(): void;
 }
@@ -55,6 +49,8 @@ export function useMoveToListNodes(): ComputedRef<MoveToListNodes> {
   const moves = useSharedMoves({
     toast: (message) => showToast(message),
     openSharedList: (workspaceId) => navigation.navigate({ kind: 'shared', id: workspaceId }),
+    openRoot: (table, rootId) =>
+      navigation.navigate({ kind: table === 'projects' ? 'project' : 'area', id: rootId }),
   });
   return computed(() => {
     const personal = session.state.activeWorkspace?.kind === 'personal';
@@ -92,16 +88,12 @@ function useClosingNodes(): (
   const overlays = useOverlays();
   const moveToList = useMoveToListNodes();
   return (table, id, name, onDelete) => [
-    ...(SHARE_DIALOG_AVAILABLE
-      ? [
-          {
-            id: 'share',
-            label: t('entity.share'),
-            icon: PhShareNetwork,
-            run: () => overlays.openShareRoot({ table, id, name }),
-          },
-        ]
-      : []),
+    {
+      id: 'share',
+      label: t('entity.share'),
+      icon: PhShareNetwork,
+      run: () => overlays.openShareRoot({ table, id, name }),
+    },
     ...moveToList.value(table, id, name),
     { id: 'delete', label: t('common.delete'), icon: PhTrash, danger: true, run: onDelete },
   ];

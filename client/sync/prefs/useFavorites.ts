@@ -6,8 +6,16 @@
 import { computed, type ComputedRef, type ShallowRef } from 'vue';
 import { useAreasStore, useProjectsStore } from '@core';
 import { useMountedScopes } from '../driver/scopes';
-import { useSession } from '../session/session';
-import { favoritesKeyFor, pageFavoriteStore, type FavoriteRef, type FavoriteStore } from './favorites';
+import { useSession, type Session } from '../session/session';
+import type { SessionState } from '../session/sessionState';
+import { applyFavoriteEdit, toggleEdit, type FavoriteEdit } from './favoriteEdits';
+import {
+  favoritesKeyFor,
+  pageFavoriteStore,
+  persistFavorites,
+  type FavoriteRef,
+  type FavoriteStore,
+} from './favorites';
 
 export interface FavoriteRow extends FavoriteRef {
   name: string;
@@ -32,8 +40,13 @@ export function areaColor(color: string | null | undefined): string {
   return color && /^[a-z][a-z0-9-]*$/.test(color) ? `var(--accent-${color}, ${ACCENT})` : ACCENT;
 }
 
-export function useFavorites(store: FavoriteStore = pageFavoriteStore): Favorites {
-  const session = useSession();
+/** What the favourites need of the session: who is signed in and the call that saves the list. */
+export type FavoriteSession = Pick<Session, 'saveFavorites'> & { state: Pick<SessionState, 'userId'> };
+
+export function useFavorites(
+  store: FavoriteStore = pageFavoriteStore,
+  session: FavoriteSession = useSession(),
+): Favorites {
   const projects = useProjectsStore();
   const areas = useAreasStore();
   const { scopes } = useMountedScopes();
@@ -54,11 +67,27 @@ export function useFavorites(store: FavoriteStore = pageFavoriteStore): Favorite
     return scope ? { ...ref, name: scope.name, color: ACCENT } : null;
   };
 
+  /**
+   * Signed in, the change is kept as unsaved until the service has stored the list, so that a
+   * session answer in between replays it; signed out, the list stays on the device alone.
+   */
+  function change(edit: FavoriteEdit): void {
+    const userId = session.state.userId;
+    if (userId === null || userId === '') {
+      store.replaceFavorites(key.value, applyFavoriteEdit(favorites.value, edit));
+      return;
+    }
+    const { list: saved, mark } = store.editUnsaved(userId, edit);
+    persistFavorites(store, userId, saved, mark, session.saveFavorites);
+  }
+
   return {
     favorites,
     rows: computed(() => favorites.value.map(rowOf).filter((row): row is FavoriteRow => row !== null)),
     pinned: (ref) => store.isFavorite(key.value, ref),
-    toggle: (ref) => void store.toggleFavorite(key.value, ref),
-    move: (ref, before) => void store.moveFavorite(key.value, ref, before),
+    toggle: (ref) => change(toggleEdit(favorites.value, ref)),
+    move: (ref, before) => {
+      if (store.isFavorite(key.value, ref)) change({ op: 'move', ref, before });
+    },
   };
 }

@@ -10,6 +10,7 @@ import { debugLog as pageDebugLog, type DebugLog } from '../diagnostics/debugLog
 import {
   createFavoriteStore,
   pageFavoriteStore,
+  persistFavorites,
   type FavoriteRef,
   type FavoriteStore,
 } from '../prefs/favorites';
@@ -31,8 +32,8 @@ import {
   textOrNull,
   type SessionState,
   type Workspace,
-  type WorkspaceMember,
 } from './sessionState';
+import { createWorkspaceApi, type WorkspaceApi } from './workspaceApi';
 import { createSignOutHooks, type SignOutHook, type SignOutHooks } from './signOutHooks';
 import { timeoutSignal } from '../transport/timeoutSignal';
 
@@ -108,7 +109,7 @@ export function createSignInOutcomes(): SignInOutcomes {
   return { consentRequired: shallowRef(null), verifyError: shallowRef(null), minimumAge: shallowRef(null) };
 }
 
-export interface Session {
+export interface Session extends WorkspaceApi {
   readonly state: SessionState;
   readonly consentRequired: ShallowRef<ConsentRequest | null>;
   readonly verifyError: ShallowRef<VerifyError | null>;
@@ -126,8 +127,6 @@ export interface Session {
   submitFeedback(report: FeedbackReport): Promise<boolean>;
   saveWorkMounts(ids: readonly string[]): Promise<boolean>;
   saveFavorites(refs: readonly FavoriteRef[]): Promise<boolean>;
-  /** The members of a workspace; null when the service refuses or cannot be reached. */
-  listWorkspaceMembers(workspaceId: string): Promise<WorkspaceMember[] | null>;
   reportTimeZone(): Promise<void>;
   forceAnonymous(): void;
   getCsrfToken(): string | null;
@@ -177,26 +176,6 @@ export function carriesSession(answer: unknown): answer is Answer {
   return (
     isRecord(answer) && answer.loggedIn === true && typeof answer.userId === 'string' && answer.userId !== ''
   );
-}
-
-const MEMBER_ROLES: readonly string[] = ['owner', 'admin', 'member', 'guest'];
-
-function isMemberRole(value: unknown): value is WorkspaceMember['role'] {
-  return typeof value === 'string' && MEMBER_ROLES.includes(value);
-}
-
-function isMemberRecord(value: unknown): value is Answer & { userId: string } {
-  return isRecord(value) && typeof value.userId === 'string' && value.userId !== '';
-}
-
-function memberOf(record: Answer & { userId: string }): WorkspaceMember {
-  return {
-    userId: record.userId,
-    displayName: textOrNull(record.displayName),
-    email: textOrNull(record.email),
-    avatarUrl: textOrNull(record.avatarUrl),
-    role: isMemberRole(record.role) ? record.role : 'member',
-  };
 }
 
 async function readJson(response: Response): Promise<unknown> {
@@ -301,7 +280,9 @@ export function createSession(options: CreateSessionOptions): Session {
       );
     }
     if (userId !== null && Array.isArray(answer.favorites)) {
-      favorites.replaceFavorites(userId, answer.favorites as FavoriteRef[]);
+      const taken = favorites.acceptServiceFavorites(userId, answer.favorites as FavoriteRef[]);
+      if (taken.unsaved !== null)
+        persistFavorites(favorites, userId, taken.list, taken.unsaved, saveFavorites);
     }
   }
 
@@ -492,14 +473,6 @@ export function createSession(options: CreateSessionOptions): Session {
     return response !== null && response.ok;
   }
 
-  async function listWorkspaceMembers(workspaceId: string): Promise<WorkspaceMember[] | null> {
-    const response = await call('/auth/workspaces/' + encodeURIComponent(workspaceId) + '/members');
-    if (response === null || !response.ok) return null;
-    const answer = await readJson(response);
-    if (!isRecord(answer) || !Array.isArray(answer.members)) return [];
-    return answer.members.filter(isMemberRecord).map(memberOf);
-  }
-
   function systemInfo(): string {
     const lines: string[] = [];
     const screen = environment.screen();
@@ -512,6 +485,10 @@ export function createSession(options: CreateSessionOptions): Session {
     if (agent === undefined || agent === '') return lines.join('\n');
     lines.push(`UA: ${agent}`);
     return lines.join('\n');
+  }
+
+  function saveFavorites(refs: readonly FavoriteRef[]): Promise<boolean> {
+    return succeeded('/auth/prefs/favorites', { method: 'PUT', json: { favorites: [...refs] }, write: true });
   }
 
   async function submitFeedback(report: FeedbackReport): Promise<boolean> {
@@ -574,10 +551,22 @@ export function createSession(options: CreateSessionOptions): Session {
     submitFeedback,
     saveWorkMounts: (ids) =>
       succeeded('/auth/prefs/work-mounts', { method: 'PUT', json: { workMountIds: [...ids] }, write: true }),
-    saveFavorites: (refs) =>
-      succeeded('/auth/prefs/favorites', { method: 'PUT', json: { favorites: [...refs] }, write: true }),
+    saveFavorites,
     reportTimeZone,
-    listWorkspaceMembers,
+    ...createWorkspaceApi({
+      apiBase,
+      call,
+      canWrite: () => state.csrfToken !== null && state.csrfToken !== '',
+      carriesSession,
+      applySession,
+      setSwitching: (on) => {
+        state.switchingWorkspace = on;
+      },
+      refresh,
+      replaceWorkspaces: (workspaces) => {
+        state.workspaces = workspacesOf(workspaces);
+      },
+    }),
     forceAnonymous: () => setAnonymous(true),
     getCsrfToken: () => state.csrfToken,
     getCsrfHeader: () => state.csrfHeader,

@@ -1,0 +1,87 @@
+import '../../assets/styles/global.css';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { page } from 'vitest/browser';
+import { cleanup, render, screen, within } from '@testing-library/vue';
+import { createMemoryHistory, createRouter } from 'vue-router';
+import { createMemoryStorage } from '@core/testing';
+import { useI18n } from '@i18n';
+import { createAppearance } from '@shell';
+import { useSession } from '../session/session';
+import ShareRootDialog from './ShareRootDialog.vue';
+
+const { t, setLocale } = useI18n();
+const session = useSession();
+const appearance = createAppearance({
+  storage: () => createMemoryStorage(),
+  syncSystemBars: async () => undefined,
+});
+
+afterEach(async () => {
+  cleanup();
+  vi.restoreAllMocks();
+  setLocale('en');
+  appearance().setTheme('light');
+  Object.assign(session.state, { status: 'unknown', userId: null, workspaceId: null, workspaces: [] });
+  await page.viewport(1280, 800);
+});
+
+const cases = [
+  [1280, 800],
+  [390, 844],
+].flatMap(([width, height]) =>
+  (['light', 'dark'] as const).map((theme) => [width!, height!, theme] as const),
+);
+
+describe('ShareRootDialog on the page', () => {
+  it.each(cases)(
+    'at %i x %i px in the %s theme fits the window with its link',
+    async (width, height, theme) => {
+      await page.viewport(width, height);
+      appearance().setTheme(theme);
+      setLocale('ru');
+      const existing = {
+        id: 'w-s',
+        name: 'Общий: Поездка',
+        kind: 'shared' as const,
+        role: 'owner' as const,
+        sourceWorkspaceId: 'personal:u1',
+        shareRootTable: 'projects' as const,
+        shareRootId: 'trip',
+      };
+      Object.assign(session.state, {
+        status: 'authenticated',
+        userId: 'u1',
+        workspaceId: 'personal:u1',
+        workspaces: [{ id: 'personal:u1', name: 'Mine', kind: 'personal', role: 'owner' }, existing],
+      });
+      vi.spyOn(session, 'fetchInviteLink').mockResolvedValue({
+        token: 'x'.repeat(43),
+        role: 'member',
+        expiresAt: null,
+        maxUses: null,
+        usedCount: 0,
+      });
+      const router = createRouter({
+        history: createMemoryHistory(),
+        routes: [{ path: '/:rest(.*)*', component: { render: () => null } }],
+      });
+      await router.push('/');
+      render(ShareRootDialog, {
+        props: { context: { table: 'projects', id: 'trip', name: 'Поездка на Байкал' } },
+        global: { plugins: [router] },
+      });
+      const dialog = await screen.findByRole('dialog');
+      await within(dialog).findByRole('textbox', { name: t('entity.shareLink') });
+      const frame = dialog.getBoundingClientRect();
+      expect(frame.left).toBeGreaterThanOrEqual(0);
+      expect(frame.right).toBeLessThanOrEqual(width);
+      for (const control of [...dialog.querySelectorAll('button, input, select')]) {
+        const box = control.getBoundingClientRect();
+        expect(box.left).toBeGreaterThanOrEqual(frame.left);
+        expect(box.right).toBeLessThanOrEqual(frame.right);
+      }
+      expect(document.documentElement.scrollWidth).toBeLessThanOrEqual(width);
+      await page.screenshot({ path: `../../../build/screens/share/share-${theme}-${width}.png` });
+    },
+  );
+});
