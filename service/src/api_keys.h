@@ -13,7 +13,7 @@
 
 namespace quoma::service {
 
-inline constexpr const char* kApiKeyPrefix = "cqk_";
+inline constexpr const char* kApiKeyPrefix = "cvq_";
 inline constexpr const char* kReadScope = "quoma.tasks.read";
 inline constexpr const char* kWriteScope = "quoma.tasks.write";
 // A key's last use is written at most this often.

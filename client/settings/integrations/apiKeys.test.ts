@@ -26,7 +26,7 @@ function record(id: string, extra: Partial<ApiKeyRecord> = {}): ApiKeyRecord {
   return {
     id,
     name: `Key ${id}`,
-    keyPrefix: 'cqk_12345678',
+    keyPrefix: 'cvq_12345678',
     scopes: ['quoma.tasks.read'],
     workspaceId: 'ws1',
     createdAt: '2026-01-01T00:00:00.000Z',
@@ -82,7 +82,7 @@ describe('useApiKeys', () => {
     const { keys, seen, answer } = fixture();
     answer(reply({ keys: [record('old')] }));
     await keys.load();
-    const full = 'cqk_' + 'f'.repeat(64);
+    const full = 'cvq_' + 'f'.repeat(64);
     answer(reply({ record: record('new'), key: full }));
     const key = await keys.create({
       name: 'Desk',
@@ -133,15 +133,15 @@ describe('useApiKeys', () => {
       reply({ ok: false }, 401),
       new Error('x'),
     );
-    expect(await keys.probe('  cqk_abc \n')).toEqual({ ok: true, workspaceName: 'Home' });
+    expect(await keys.probe('  cvq_abc \n')).toEqual({ ok: true, workspaceName: 'Home' });
     expect(seen[0]).toMatchObject({
       url: `${BASE}/auth/api-keys/test`,
       method: 'POST',
-      body: { key: 'cqk_abc' },
+      body: { key: 'cvq_abc' },
     });
-    expect(await keys.probe('cqk_abc')).toEqual({ ok: true });
-    expect(await keys.probe('cqk_abc')).toEqual({ ok: false });
-    expect(await keys.probe('cqk_abc')).toEqual({ ok: false });
+    expect(await keys.probe('cvq_abc')).toEqual({ ok: true });
+    expect(await keys.probe('cvq_abc')).toEqual({ ok: false });
+    expect(await keys.probe('cvq_abc')).toEqual({ ok: false });
     expect(await keys.probe('   ')).toEqual({ ok: false });
     expect(seen).toHaveLength(4);
   });
@@ -171,7 +171,7 @@ describe('useApiKeys', () => {
         await keys.create({ name: 'x', workspaceId: null, scopes: [], expiresInDays: null }),
       ).toBeUndefined();
       expect(keys.state.error).toBe('not-authenticated');
-      expect(await keys.probe('cqk_x')).toEqual({ ok: false });
+      expect(await keys.probe('cvq_x')).toEqual({ ok: false });
       expect(await keys.revoke('a')).toBe(false);
       expect(seen).toEqual([]);
     }
@@ -187,11 +187,11 @@ describe('the connection texts', () => {
   it('gives the address in the snippet only when it is not the production service', () => {
     expect(JSON.parse(desktopSnippet(BASE, BASE))).toEqual({
       mcpServers: {
-        corvane: { command: 'npx', args: ['-y', '@corvane/mcp'], env: { CORVANE_API_KEY: 'cqk_…' } },
+        corvane: { command: 'npx', args: ['-y', '@corvane/mcp'], env: { CORVANE_API_KEY: 'cvq_…' } },
       },
     });
     expect(JSON.parse(desktopSnippet('https://127.0.0.1:47810', BASE)).mcpServers.corvane.env).toEqual({
-      CORVANE_API_KEY: 'cqk_…',
+      CORVANE_API_KEY: 'cvq_…',
       CORVANE_URL: 'https://127.0.0.1:47810',
     });
     expect(desktopSnippet(BASE, BASE)).toContain('\n  "mcpServers": {\n    "corvane": {\n      "command"');

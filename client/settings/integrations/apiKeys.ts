@@ -7,7 +7,7 @@ import { reactive } from 'vue';
 import { apiBase as pageApiBase, buildSettings, useSession, type FetchFunction, type Session } from '@sync';
 
 /** Every key the service issues begins with this. */
-export const API_KEY_PREFIX = 'cqk_';
+export const API_KEY_PREFIX = 'cvq_';
 /** The placeholder that stands for a key in the test field and the snippet. */
 export const KEY_PLACEHOLDER = `${API_KEY_PREFIX}…`;
 

@@ -3,7 +3,7 @@
 /** The edition's production API origin. */
 export const PRODUCTION_API_BASE = 'https://api.corvane.example';
 
-const KEY_PREFIX = 'cqk_';
+const KEY_PREFIX = 'cvq_';
 
 /** Answers {apiKey, apiBase} or {problem}: a sentence for standard error that never shows the key. */
 export function readSettings(env) {

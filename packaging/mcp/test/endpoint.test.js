@@ -86,6 +86,6 @@ describe('the tool endpoint through the SDK client', () => {
   });
 
   test('an unknown key cannot connect', async () => {
-    await assert.rejects(connect(`cqk_${'0'.repeat(64)}`), /valid API key|401/);
+    await assert.rejects(connect(`cvq_${'0'.repeat(64)}`), /valid API key|401/);
   });
 });

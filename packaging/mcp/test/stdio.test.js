@@ -55,7 +55,7 @@ describe('the stdio program', () => {
   test("a request the service refuses is answered with the service's reason", async () => {
     const { client, connected } = clientOf({
       CORVANE_URL: service.url,
-      CORVANE_API_KEY: `cqk_${'1'.repeat(64)}`,
+      CORVANE_API_KEY: `cvq_${'1'.repeat(64)}`,
     });
     try {
       await assert.rejects(connected, /valid API key/);

@@ -47,7 +47,7 @@ TEST_F(ApiKeysTest, AKeyIsShownOnceListedByItsPrefixTestedAndRevokedAtOnce) {
   const Json made = created(
       {{"name", "  Desktop assistant "}, {"scopes", {"quoma.tasks.read", "quoma.tasks.write"}}});
   const std::string key = made["key"];
-  EXPECT_TRUE(std::regex_match(key, std::regex("cqk_[0-9a-f]{64}"))) << key;
+  EXPECT_TRUE(std::regex_match(key, std::regex("cvq_[0-9a-f]{64}"))) << key;
   const Json& record = made["record"];
   EXPECT_EQ(record["name"], "Desktop assistant");
   EXPECT_EQ(record["workspaceId"], owner_.workspace_id);
@@ -81,8 +81,8 @@ TEST_F(ApiKeysTest, AKeyIsShownOnceListedByItsPrefixTestedAndRevokedAtOnce) {
 
 TEST_F(ApiKeysTest, UnknownAndMalformedKeysAreNotRecognised) {
   created({{"name", "Real"}});
-  const std::vector<std::string> keys = {"", "cqk_", "cqk_" + std::string(64, '0'), "not a key",
-                                         "cqk_" + std::string(500, 'a')};
+  const std::vector<std::string> keys = {"", "cvq_", "cvq_" + std::string(64, '0'), "not a key",
+                                         "cvq_" + std::string(500, 'a')};
   for (const auto& key : keys) {
     EXPECT_EQ(probe(key).status, 401) << key;
   }

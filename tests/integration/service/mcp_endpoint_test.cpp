@@ -244,7 +244,7 @@ TEST_F(McpEndpointTest, RevokedExpiredAndUnknownKeysAreRefusedAtOnce) {
   const Answer revoked = post(key_, R"({"jsonrpc":"2.0","id":1,"method":"ping"})");
   EXPECT_EQ(revoked.status, 401);
   EXPECT_EQ(revoked.json()["error"]["code"], -32001);
-  const std::vector<std::string> headers = {"", "Bearer ", "Bearer cqk_0",
+  const std::vector<std::string> headers = {"", "Bearer ", "Bearer cvq_0",
                                             "QuomaSession " + owner_.token};
   for (const auto& header : headers) {
     EXPECT_EQ(call("POST", api("/mcp"), R"({"jsonrpc":"2.0","id":1,"method":"ping"})",
