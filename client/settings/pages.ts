@@ -14,6 +14,7 @@ const PAGES: ReadonlyArray<[SettingsSectionId, Component]> = [
   ['notifications', lazy(() => import('./notifications/NotificationSettings.vue'))],
   ['sections', lazy(() => import('./sections/components/SectionsSettings.vue'))],
   ['data', lazy(() => import('./data/DataSettings.vue'))],
+  ['integrations', lazy(() => import('./integrations/components/ApiKeysSettings.vue'))],
   ['debug', lazy(() => import('./debug/components/DebugSettings.vue'))],
   ['about', lazy(() => import('./about/components/AboutPage.vue'))],
 ];
