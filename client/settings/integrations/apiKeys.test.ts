@@ -6,9 +6,9 @@ import {
   isExpired,
   mcpEndpoint,
   WRITE_SCOPES,
-  type ApiKeyRecord,
   type ApiKeysSession,
 } from './apiKeys';
+import { keyRecord as record } from './testing/keyRecord';
 
 const BASE = 'https://api.test';
 
@@ -21,20 +21,6 @@ interface Seen {
 }
 
 type Reply = Response | Error;
-
-function record(id: string, extra: Partial<ApiKeyRecord> = {}): ApiKeyRecord {
-  return {
-    id,
-    name: `Key ${id}`,
-    keyPrefix: 'cvq_12345678',
-    scopes: ['quoma.tasks.read'],
-    workspaceId: 'ws1',
-    createdAt: '2026-01-01T00:00:00.000Z',
-    lastUsedAt: null,
-    expiresAt: null,
-    ...extra,
-  };
-}
 
 function reply(body: unknown, status = 200): Response {
   return new Response(JSON.stringify(body), { status, headers: { 'Content-Type': 'application/json' } });

@@ -4,26 +4,13 @@ import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/vu
 import { reactive } from 'vue';
 import { useI18n } from '@i18n';
 import ApiKeysSettings from './ApiKeysSettings.vue';
-import { type ApiKeyRecord, type ApiKeys, type ApiKeysState, type NewApiKey } from '../apiKeys';
+import { type ApiKeys, type ApiKeysState, type NewApiKey } from '../apiKeys';
 import { API_KEYS_PAGE, type ApiKeysPageContext } from '../apiKeysPage';
+import { keyRecord as record } from '../testing/keyRecord';
 
 const { t, setLocale } = useI18n();
 const BASE = 'https://api.test';
 const FULL_KEY = 'cvq_' + 'a'.repeat(64);
-
-function record(id: string, extra: Partial<ApiKeyRecord> = {}): ApiKeyRecord {
-  return {
-    id,
-    name: `Key ${id}`,
-    keyPrefix: 'cvq_abcdefgh',
-    scopes: ['quoma.tasks.read'],
-    workspaceId: 'ws1',
-    createdAt: '2026-01-05T00:00:00.000Z',
-    lastUsedAt: null,
-    expiresAt: null,
-    ...extra,
-  };
-}
 
 interface Model extends ApiKeys {
   created: NewApiKey[];
@@ -105,6 +92,22 @@ describe('ApiKeysSettings', () => {
     const snippet = JSON.parse(view.container.querySelector('[data-snippet]')?.textContent ?? '');
     expect(snippet.mcpServers.corvane.env).toEqual({ CORVANE_API_KEY: 'cvq_…' });
     expect(await screen.findByText(t('apiKeysSettings.empty'))).toBeTruthy();
+  });
+
+  it('copies the endpoint and says so, and ignores a clipboard that refuses', async () => {
+    const { view, copy } = mount(model());
+    const button = view.container.querySelector('[data-copy-endpoint]') as HTMLElement;
+    await fireEvent.click(button);
+    expect(copy).toHaveBeenCalledWith(`${BASE}/mcp`);
+    await waitFor(() => expect(button.getAttribute('aria-label')).toBe(t('apiKeysSettings.copied')));
+
+    const snippetButton = view.container.querySelector('[data-copy-snippet]') as HTMLElement;
+    copy.mockRejectedValueOnce(new Error('denied'));
+    await fireEvent.click(snippetButton);
+    expect(copy).toHaveBeenLastCalledWith(view.container.querySelector('[data-snippet]')?.textContent);
+    // Let the refused write settle before looking.
+    await new Promise((settled) => setTimeout(settled, 0));
+    expect(snippetButton.getAttribute('aria-label')).toBe(t('apiKeysSettings.copy'));
   });
 
   it('creates a key for the only workspace, shows it once and forgets it on Done', async () => {
