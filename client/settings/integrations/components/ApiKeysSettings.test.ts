@@ -4,7 +4,7 @@ import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/vu
 import { reactive } from 'vue';
 import { useI18n } from '@i18n';
 import ApiKeysSettings from './ApiKeysSettings.vue';
-import { type ApiKeys, type ApiKeysState, type NewApiKey } from '../apiKeys';
+import { type ApiKeyRecord, type ApiKeys, type ApiKeysState, type NewApiKey } from '../apiKeys';
 import { API_KEYS_PAGE, type ApiKeysPageContext } from '../apiKeysPage';
 import { keyRecord as record } from '../testing/keyRecord';
 
