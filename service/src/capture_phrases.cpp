@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <sstream>
 #include <string_view>
+
+#include "clock.h"
 
 namespace quoma::service {
 namespace {
@@ -104,6 +107,7 @@ CaptureReading read_capture_line(const std::string& line) {
 
   CaptureReading reading;
   std::vector<bool> taken(words.size(), false);
+  std::vector<bool> phrase(words.size(), false);  // a day or time phrase, kept under someday
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string word = stripped(lowered(words[i]));
     if (is_tag(words[i])) {
@@ -115,25 +119,25 @@ CaptureReading read_capture_line(const std::string& line) {
     } else if (word == "someday" || word == "когда-нибудь") {
       reading.someday = taken[i] = true;
     } else if (word == "tonight" || word == "вечером") {
-      reading.evening = taken[i] = true;
+      reading.evening = phrase[i] = true;
     } else if (const auto day = std::find_if(kDayWords.begin(), kDayWords.end(),
                                              [&](const DayWord& d) { return word == d.word; });
                day != kDayWords.end() && !reading.day_offset && !reading.weekday) {
       reading.day_offset = day->offset;
-      taken[i] = true;
+      phrase[i] = true;
     } else if ((word == "at" || word == "в" || word == "во") && i + 1 < words.size() &&
                !reading.minutes) {
       const std::string next = stripped(lowered(words[i + 1]));
       if (const auto minutes = time_of(next)) {
         reading.minutes = minutes;
-        taken[i] = taken[i + 1] = true;
+        phrase[i] = phrase[i + 1] = true;
         ++i;
       } else {
         for (std::size_t d = 0; d < kWeekdays.size() && !reading.weekday; ++d) {
           for (const char* name : kWeekdays[d]) {
             if (next == name && !reading.day_offset) {
               reading.weekday = static_cast<int>(d) + 1;
-              taken[i] = taken[i + 1] = true;
+              phrase[i] = phrase[i + 1] = true;
               ++i;
               break;
             }
@@ -144,8 +148,8 @@ CaptureReading read_capture_line(const std::string& line) {
       for (std::size_t d = 0; d < kWeekdays.size(); ++d) {
         if (word == kWeekdays[d][0] && !reading.day_offset && !reading.weekday) {
           reading.weekday = static_cast<int>(d) + 1;
-          taken[i] = true;
-          if (i > 0 && lowered(words[i - 1]) == "on") taken[i - 1] = true;
+          phrase[i] = true;
+          if (i > 0 && lowered(words[i - 1]) == "on") phrase[i - 1] = true;
         }
       }
     }
@@ -153,17 +157,45 @@ CaptureReading read_capture_line(const std::string& line) {
   if (reading.someday) {
     reading.day_offset.reset();
     reading.weekday.reset();
+    reading.minutes.reset();
     reading.evening = false;
-  } else if ((reading.minutes || reading.evening) && !reading.day_offset && !reading.weekday) {
-    reading.day_offset = 0;
+  } else {
+    for (std::size_t i = 0; i < words.size(); ++i) taken[i] = taken[i] || phrase[i];
+    if (!reading.day_offset && !reading.weekday && (reading.minutes || reading.evening)) {
+      reading.day_offset = 0;
+      reading.day_implied = reading.minutes.has_value() && !reading.evening;
+    }
   }
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (taken[i]) continue;
     if (!reading.title.empty()) reading.title += ' ';
     reading.title += words[i];
   }
-  if (reading.title.empty()) reading.title = line;
+  if (reading.title.empty()) {
+    reading = CaptureReading{};
+    reading.title = line;
+  }
   return reading;
+}
+
+std::optional<std::string> capture_day(const CaptureReading& reading, const std::string& today,
+                                       int minutes_now) {
+  using namespace std::chrono;
+  if (!reading.day_offset && !reading.weekday) return std::nullopt;
+  const sys_days start{year_month_day{year(std::stoi(today.substr(0, 4))),
+                                      month(static_cast<unsigned>(std::stoi(today.substr(5, 2)))),
+                                      day(static_cast<unsigned>(std::stoi(today.substr(8, 2))))}};
+  int ahead = 0;
+  if (reading.weekday) {
+    const int current = static_cast<int>(weekday(start).iso_encoding());
+    ahead = (*reading.weekday - current + 6) % 7 + 1;
+  } else {
+    // A time alone means its next coming: tomorrow once today's has passed.
+    const bool passed = reading.day_implied && *reading.minutes <= minutes_now;
+    ahead = *reading.day_offset + (passed ? 1 : 0);
+  }
+  const auto ms = duration_cast<milliseconds>((start + days(ahead)).time_since_epoch()).count();
+  return iso_from_ms(ms).substr(0, 10);
 }
 
 }  // namespace quoma::service

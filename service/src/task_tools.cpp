@@ -234,12 +234,6 @@ std::chrono::sys_days day_of(const std::string& key) {
       std::chrono::day(static_cast<unsigned>(std::stoi(key.substr(8, 2))))});
 }
 
-std::string key_of(std::chrono::sys_days day) {
-  return iso_from_ms(
-             std::chrono::duration_cast<std::chrono::milliseconds>(day.time_since_epoch()).count())
-      .substr(0, 10);
-}
-
 // The user's day: the one given, else the UTC day of now.
 std::string today_of(ServiceState& state, const Json& args) {
   const std::string given = day_arg(args, "today");
@@ -723,14 +717,9 @@ Json add_task(ServiceState& state, const ToolCaller& caller, const Json& args) {
     const CaptureReading reading = read_capture_line(trimmed(*text));
     if (!fields.title) fields.title = reading.title;
     if (!fields.tags && !reading.tags.empty()) fields.tags = reading.tags;
-    std::optional<std::string> day;
-    const auto today_day = day_of(today);
-    if (reading.day_offset) day = key_of(today_day + std::chrono::days(*reading.day_offset));
-    if (reading.weekday) {
-      const unsigned current = std::chrono::weekday(today_day).iso_encoding();
-      const int ahead = (*reading.weekday - static_cast<int>(current) + 6) % 7 + 1;
-      day = key_of(today_day + std::chrono::days(ahead));
-    }
+    const int local_minutes = static_cast<int>(
+        ((state.clock.now_ms() / 60000 + offset) % (24 * 60) + 24 * 60) % (24 * 60));
+    const std::optional<std::string> day = capture_day(reading, today, local_minutes);
     if (!fields.when) {
       if (reading.someday)
         fields.when = "someday";

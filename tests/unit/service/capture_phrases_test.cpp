@@ -2,58 +2,41 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "field_merge.h"
 #include "order_keys.h"
 
 namespace quoma::service {
 namespace {
 
-struct Line {
-  const char* text;
-  const char* title;
-  std::vector<std::string> tags;
-  std::optional<int> day_offset;
-  std::optional<int> weekday;
-  bool evening;
-  bool someday;
-  std::optional<int> minutes;
-};
+Json load_lines() {
+  std::ifstream file(QUOMA_SOURCE_DIR "/testdata/capture-lines.json");
+  return Json::parse(file);
+}
 
-TEST(CapturePhrases, LinesInRussianAndEnglishGiveTheirTitleTagsDayAndTime) {
-  const std::vector<Line> lines = {
-      {"купить молоко завтра в 9 #дом", "купить молоко", {"дом"}, 1, {}, false, false, 9 * 60},
-      {"Позвонить маме Завтра в 21:30", "Позвонить маме", {}, 1, {}, false, false, 21 * 60 + 30},
-      {"Buy milk tomorrow at 9pm #home #errands",
-       "Buy milk",
-       {"home", "errands"},
-       1,
-       {},
-       false,
-       false,
-       21 * 60},
-      {"pay rent at 12am", "pay rent", {}, 0, {}, false, false, 0},
-      {"Read a book tonight", "Read a book", {}, 0, {}, true, false, {}},
-      {"сегодня вечером помыть посуду", "помыть посуду", {}, 0, {}, true, false, {}},
-      {"learn Go someday #later", "learn Go", {"later"}, {}, {}, false, true, {}},
-      {"съездить на дачу когда-нибудь завтра", "съездить на дачу", {}, {}, {}, false, true, {}},
-      {"team sync on friday at 10:15", "team sync", {}, {}, 5, false, false, 10 * 60 + 15},
-      {"отчёт в пятницу", "отчёт", {}, {}, 5, false, false, {}},
-      {"послезавтра сдать отчёт", "сдать отчёт", {}, 2, {}, false, false, {}},
-      // What is not a phrase stays in the title.
-      {"meet at 25:00 in room 9", "meet at 25:00 in room 9", {}, {}, {}, false, false, {}},
-      {"в 9:7 утра", "в 9:7 утра", {}, {}, {}, false, false, {}},
-      {"## not a tag", "## not a tag", {}, {}, {}, false, false, {}},
-      {"#only", "#only", {"only"}, {}, {}, false, false, {}},
-  };
-  for (const auto& line : lines) {
-    SCOPED_TRACE(line.text);
-    const CaptureReading reading = read_capture_line(line.text);
-    EXPECT_EQ(reading.title, line.title);
-    EXPECT_EQ(reading.tags, line.tags);
-    EXPECT_EQ(reading.day_offset, line.day_offset);
-    EXPECT_EQ(reading.weekday, line.weekday);
-    EXPECT_EQ(reading.evening, line.evening);
-    EXPECT_EQ(reading.someday, line.someday);
-    EXPECT_EQ(reading.minutes, line.minutes);
+std::string clock_text(int minutes) {
+  const std::string hours = std::to_string(minutes / 60);
+  const std::string rest = std::to_string(minutes % 60);
+  return (hours.size() < 2 ? "0" : "") + hours + ":" + (rest.size() < 2 ? "0" : "") + rest;
+}
+
+TEST(CapturePhrases, SharedLinesGiveTheReadingsOfQuickCapture) {
+  const Json lines = load_lines();
+  const std::string today = lines["today"];
+  const std::string now = lines["time"];
+  const int minutes_now = std::stoi(now.substr(0, 2)) * 60 + std::stoi(now.substr(3, 2));
+  ASSERT_FALSE(lines["cases"].empty());
+  for (const auto& line : lines["cases"]) {
+    SCOPED_TRACE(line["text"].get<std::string>());
+    const CaptureReading reading = read_capture_line(line["text"]);
+    EXPECT_EQ(reading.title, line["title"]);
+    EXPECT_EQ(Json(reading.tags), line["tags"]);
+    const auto day = capture_day(reading, today, minutes_now);
+    EXPECT_EQ(day ? Json(*day) : Json(nullptr), line["day"]);
+    EXPECT_EQ(reading.evening, line["evening"]);
+    EXPECT_EQ(reading.someday, line["someday"]);
+    EXPECT_EQ(reading.minutes ? Json(clock_text(*reading.minutes)) : Json(nullptr), line["time"]);
   }
 }
 
