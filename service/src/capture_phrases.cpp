@@ -10,10 +10,8 @@
 #include "clock.h"
 
 namespace quoma::service {
-namespace {
 
-// Lowercases ASCII and the Cyrillic capitals of UTF-8 text; other text is kept.
-std::string lowered(std::string_view text) {
+std::string fold_case(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -39,6 +37,8 @@ std::string lowered(std::string_view text) {
   }
   return out;
 }
+
+namespace {
 
 std::string stripped(std::string word) {
   while (!word.empty() && (word.back() == ',' || word.back() == '.' || word.back() == '!')) {
@@ -109,7 +109,7 @@ CaptureReading read_capture_line(const std::string& line) {
   std::vector<bool> taken(words.size(), false);
   std::vector<bool> phrase(words.size(), false);  // a day or time phrase, kept under someday
   for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string word = stripped(lowered(words[i]));
+    const std::string word = stripped(fold_case(words[i]));
     if (is_tag(words[i])) {
       const std::string tag = stripped(words[i].substr(1));
       if (std::find(reading.tags.begin(), reading.tags.end(), tag) == reading.tags.end()) {
@@ -127,7 +127,7 @@ CaptureReading read_capture_line(const std::string& line) {
       phrase[i] = true;
     } else if ((word == "at" || word == "в" || word == "во") && i + 1 < words.size() &&
                !reading.minutes) {
-      const std::string next = stripped(lowered(words[i + 1]));
+      const std::string next = stripped(fold_case(words[i + 1]));
       if (const auto minutes = time_of(next)) {
         reading.minutes = minutes;
         phrase[i] = phrase[i + 1] = true;
@@ -149,7 +149,7 @@ CaptureReading read_capture_line(const std::string& line) {
         if (word == kWeekdays[d][0] && !reading.day_offset && !reading.weekday) {
           reading.weekday = static_cast<int>(d) + 1;
           phrase[i] = true;
-          if (i > 0 && lowered(words[i - 1]) == "on") phrase[i - 1] = true;
+          if (i > 0 && fold_case(words[i - 1]) == "on") phrase[i - 1] = true;
         }
       }
     }

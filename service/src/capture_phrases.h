@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quoma::service {
@@ -23,6 +24,9 @@ struct CaptureReading {
 };
 
 CaptureReading read_capture_line(const std::string& line);
+
+// The text with its ASCII and Cyrillic capitals made small, for matching words.
+std::string fold_case(std::string_view text);
 
 // The day ("YYYY-MM-DD") a reading names, seen from the user's `today` at `minutes_now` of it.
 std::optional<std::string> capture_day(const CaptureReading& reading, const std::string& today,

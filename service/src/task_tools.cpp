@@ -258,6 +258,19 @@ bool flag_of(const Json& row, const char* name) {
 
 bool completed(const Json& row) { return !text_of(row, "completedAt").empty(); }
 
+bool in_inbox(const Json& row) {
+  return text_of(row, "projectId").empty() && text_of(row, "areaId").empty() &&
+         text_of(row, "parentId").empty() && text_of(row, "scheduledFor").empty() &&
+         text_of(row, "dueAt").empty() && !flag_of(row, "someday");
+}
+
+// Whether the task is in the inbox: as its row says, else as its place and day make it.
+bool inbox_of(const Json& row) {
+  const auto it = row.find("inbox");
+  if (it != row.end() && it->is_boolean()) return it->get<bool>();
+  return in_inbox(row);
+}
+
 bool is_task(const Json& row) {
   const std::string type = text_of(row, "type");
   return type.empty() || type == "task";
@@ -329,7 +342,7 @@ Json task_summary(const Json& row) {
               {"tags", tags_of(row)},
               {"projectId", optional_text(row, "projectId")},
               {"headingId", optional_text(row, "headingId")},
-              {"inbox", flag_of(row, "inbox")},
+              {"inbox", inbox_of(row)},
               {"completed", completed(row)},
               {"completedAt", optional_text(row, "completedAt")}};
 }
@@ -388,7 +401,7 @@ Json list_tasks(ServiceState& state, const ToolCaller& caller, const Json& args)
 
   const auto items = rows_of(state, caller.key.workspace_id, "items");
   const std::map<std::string, std::function<bool(const Json&)>> tests = {
-      {"inbox", [](const Json& r) { return flag_of(r, "inbox") && !flag_of(r, "someday"); }},
+      {"inbox", [](const Json& r) { return inbox_of(r) && !flag_of(r, "someday"); }},
       {"today",
        [&](const Json& r) {
          const std::string day = text_of(r, "scheduledFor");
@@ -402,8 +415,7 @@ Json list_tasks(ServiceState& state, const ToolCaller& caller, const Json& args)
       {"upcoming", [&](const Json& r) { return text_of(r, "scheduledFor") > today; }},
       {"anytime",
        [&](const Json& r) {
-         return !flag_of(r, "inbox") && !flag_of(r, "someday") &&
-                text_of(r, "scheduledFor") <= today;
+         return !inbox_of(r) && !flag_of(r, "someday") && text_of(r, "scheduledFor") <= today;
        }},
       {"someday", [](const Json& r) { return flag_of(r, "someday"); }},
       {"logbook", [](const Json&) { return true; }},
@@ -435,15 +447,8 @@ Json list_tasks(ServiceState& state, const ToolCaller& caller, const Json& args)
   return task_list_result(std::move(rows), limit);
 }
 
-std::string lowered_ascii(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 Json search_tasks(ServiceState& state, const ToolCaller& caller, const Json& args) {
-  const std::string query =
-      lowered_ascii(trimmed(text_arg(args, "query", kLongestQuery).value_or("")));
+  const std::string query = fold_case(trimmed(text_arg(args, "query", kLongestQuery).value_or("")));
   if (query.empty()) fail(kInvalidParams, "query is required");
   const auto include = args.find("includeCompleted");
   if (include != args.end() && !include->is_null() && !include->is_boolean()) {
@@ -464,7 +469,7 @@ Json search_tasks(ServiceState& state, const ToolCaller& caller, const Json& arg
     if (!is_task(row) || (completed(row) && !with_completed)) continue;
     std::string haystack = text_of(row, "title") + "\n" + notes_of(row);
     for (const auto& tag : tags_of(row)) haystack += "\n#" + tag;
-    haystack = lowered_ascii(haystack);
+    haystack = fold_case(haystack);
     if (std::all_of(words.begin(), words.end(),
                     [&](const std::string& w) { return haystack.find(w) != std::string::npos; })) {
       rows.push_back(&row);
@@ -640,12 +645,6 @@ std::string last_order(ServiceState& state, const ToolCaller& caller, const Json
     }
   }
   return greatest;
-}
-
-bool in_inbox(const Json& row) {
-  return text_of(row, "projectId").empty() && text_of(row, "areaId").empty() &&
-         text_of(row, "parentId").empty() && text_of(row, "scheduledFor").empty() &&
-         text_of(row, "dueAt").empty() && !flag_of(row, "someday");
 }
 
 void apply_when(Json& row, const std::string& when, const std::string& today,

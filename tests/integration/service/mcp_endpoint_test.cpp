@@ -169,7 +169,9 @@ TEST_F(McpEndpointTest, ListsSearchAndUpdatesWorkOnTheDevicesRows) {
                          {"scheduledFor", "2026-03-09"},
                          {"evening", true},
                          {"order", "V"}}),
-                    row("items", "t3", {{"title", "Old"}, {"deletedAt", kTime}})}));
+                    row("items", "t3", {{"title", "Old"}, {"deletedAt", kTime}}),
+                    // A row written before rows carried their inbox flag.
+                    row("items", "t4", {{"title", "Купить молоко"}, {"order", "W"}})}));
 
   EXPECT_EQ(tool(key_, "get_task", {{"id", "t1"}})["task"]["notes"], "Red ones");
   EXPECT_EQ(tool(key_, "list_projects", Json::object())["projects"][0]["name"], "Garden");
@@ -185,6 +187,10 @@ TEST_F(McpEndpointTest, ListsSearchAndUpdatesWorkOnTheDevicesRows) {
       tool(key_, "list_tasks", {{"list", "upcoming"}, {"today", "2026-03-01"}})["tasks"][0]["id"],
       "t2");
   EXPECT_EQ(tool(key_, "search_tasks", {{"query", "RED"}})["tasks"][0]["id"], "t1");
+  EXPECT_EQ(tool(key_, "search_tasks", {{"query", "МОЛОКО"}})["tasks"][0]["id"], "t4");
+  const Json inbox = tool(key_, "list_tasks", {{"list", "inbox"}})["tasks"];
+  ASSERT_EQ(inbox.size(), 1u);
+  EXPECT_EQ(inbox[0]["id"], "t4");
   EXPECT_TRUE(tool(key_, "search_tasks", {{"query", "Old"}})["tasks"].empty());
   EXPECT_EQ(tool_error(key_, "get_task", {{"id", "t3"}})["code"], -32004);
 
