@@ -14,15 +14,17 @@ const PAGES: ReadonlyArray<[SettingsSectionId, Component]> = [
   ['notifications', lazy(() => import('./notifications/NotificationSettings.vue'))],
   ['sections', lazy(() => import('./sections/components/SectionsSettings.vue'))],
   ['data', lazy(() => import('./data/DataSettings.vue'))],
-  ['integrations', lazy(() => import('./integrations/components/ApiKeysSettings.vue'))],
   ['debug', lazy(() => import('./debug/components/DebugSettings.vue'))],
   ['about', lazy(() => import('./about/components/AboutPage.vue'))],
 ];
 
-/** The account page has content only in a build with an account service. */
+/** The account and integrations pages have content only in a build with an account service. */
 const ACCOUNT_PAGE = lazy(() => import('./account/components/AccountPage.vue'));
+const INTEGRATIONS_PAGE = lazy(() => import('./integrations/components/ApiKeysSettings.vue'));
 
 export function registerOwnSettingsPages(hasAccountService: boolean = apiBase !== ''): void {
   for (const [id, body] of PAGES) registerSettingsPage(id, body);
-  if (hasAccountService) registerSettingsPage('account', ACCOUNT_PAGE);
+  if (!hasAccountService) return;
+  registerSettingsPage('account', ACCOUNT_PAGE);
+  registerSettingsPage('integrations', INTEGRATIONS_PAGE);
 }
