@@ -77,6 +77,8 @@ void create_key(ServiceState& state, const Request& req, Response& res, RequestS
   }
   const CreatedApiKey created =
       create_api_key(state.db, {session.user.id, workspace_id, name, *scopes, expires_at}, now);
+  // The answer carries the key itself: no cache may keep it.
+  res.set_header("Cache-Control", "no-store");
   send_json(res, 200, Json{{"record", api_key_json(created.record)}, {"key", created.key}});
 }
 

@@ -44,6 +44,16 @@ class ApiKeysTest : public WorkspaceTest {
 };
 
 TEST_F(ApiKeysTest, AKeyIsShownOnceListedByItsPrefixTestedAndRevokedAtOnce) {
+  const Answer answer = create(owner_, {{"name", "Cached?"}});
+  ASSERT_EQ(answer.status, 200);
+  const auto cache = answer.headers.find("Cache-Control");
+  ASSERT_NE(cache, answer.headers.end());
+  EXPECT_EQ(cache->second, "no-store");
+  ASSERT_EQ(
+      as(owner_, "DELETE", "/auth/api-keys/" + answer.json()["record"]["id"].get<std::string>())
+          .status,
+      200);
+
   const Json made = created(
       {{"name", "  Desktop assistant "}, {"scopes", {"quoma.tasks.read", "quoma.tasks.write"}}});
   const std::string key = made["key"];
