@@ -324,6 +324,23 @@ TEST_F(McpEndpointTest, MalformedMessagesAndArgumentsAreProtocolErrors) {
   EXPECT_TRUE(feed(owner_.workspace_id).empty());
 }
 
+TEST_F(McpEndpointTest, AResultTooLargeToSendIsAnErrorThatSaysToAskForLess) {
+  // Devices may store titles longer than a tool would accept.
+  Json rows = Json::array();
+  for (int i = 0; i < 200; ++i) {
+    rows.push_back(row("items", "big" + std::to_string(i),
+                       {{"title", std::string(6000, 'x')}, {"inbox", true}, {"order", "V"}}));
+  }
+  seed(owner_.workspace_id, rows);
+  const Json error = tool_error(key_, "list_tasks", {{"list", "inbox"}, {"limit", 200}});
+  EXPECT_EQ(error["code"], -32002);
+  EXPECT_NE(error["message"].get<std::string>().find("fewer"), std::string::npos);
+  const Json page = tool(key_, "list_tasks", {{"list", "inbox"}, {"limit", 20}});
+  EXPECT_EQ(page["tasks"].size(), 20u);
+  EXPECT_EQ(page["total"], 200);
+  EXPECT_EQ(page["truncated"], true);
+}
+
 TEST_F(McpEndpointTest, AKeyMayMakeOnlySoManyRequestsAMinute) {
   int admitted = 0;
   Answer last;
