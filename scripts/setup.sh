@@ -61,6 +61,12 @@ if [ ! -f "$root/client/node_modules/.package-lock.json" ] ||
   (cd "$root/client" && npm ci "${npm_quiet[@]}")
 fi
 
+if [ "$mode" != run ] && { [ ! -f "$root/packaging/mcp/node_modules/.package-lock.json" ] ||
+  [ "$root/packaging/mcp/package-lock.json" -nt "$root/packaging/mcp/node_modules/.package-lock.json" ]; }; then
+  echo "[setup] installing the assistant connection program's npm packages"
+  (cd "$root/packaging/mcp" && npm ci "${npm_quiet[@]}")
+fi
+
 if [ "$mode" != run ] && { [ ! -f "$root/e2e/host/node_modules/.package-lock.json" ] ||
   [ "$root/e2e/host/package-lock.json" -nt "$root/e2e/host/node_modules/.package-lock.json" ]; }; then
   echo "[setup] installing the end-to-end host road's npm packages"

@@ -88,6 +88,11 @@ if [ -f "$root/client/vitest.config.ts" ]; then
   stage_start "client chromium tests" client_tests chromium --project chromium
   report_of["client chromium tests"]="$results/vitest-chromium.json"
 fi
+# The assistant connection program against the local service that the set-up built.
+stage_start "assistant program tests" bash -c 'cd "$1/packaging/mcp" && node --test --test-reporter=spec \
+  --test-reporter-destination=stdout --test-reporter=junit --test-reporter-destination="$2/node-mcp.xml" \
+  test/*.test.js' _ "$root" "$results"
+report_of["assistant program tests"]="$results/node-mcp.xml"
 # ESLint also checks the client's import boundaries and import cycles (client/eslint.config.js).
 stage_start "client lint" bash -c 'cd "$1/client" && npx eslint . && npx prettier --check . >/dev/null' _ "$root"
 report_of["client lint"]=""

@@ -19,12 +19,14 @@ const PAGES: ReadonlyArray<[SettingsSectionId, Component]> = [
   ['about', lazy(() => import('./about/components/AboutPage.vue'))],
 ];
 
-/** The account page has content only in a build with an account service. */
+/** The account and integrations pages have content only in a build with an account service. */
 const ACCOUNT_PAGE = lazy(() => import('./account/components/AccountPage.vue'));
+const INTEGRATIONS_PAGE = lazy(() => import('./integrations/components/ApiKeysSettings.vue'));
 
 export function registerOwnSettingsPages(hasAccountService: boolean = apiBase !== ''): void {
   for (const [id, body] of PAGES) registerSettingsPage(id, body);
   if (!hasAccountService) return;
   registerSettingsPage('account', ACCOUNT_PAGE);
   for (const [id, body] of WORKSPACE_PAGES) registerSettingsPage(id, body);
+  registerSettingsPage('integrations', INTEGRATIONS_PAGE);
 }

@@ -16,5 +16,7 @@ void register_usage_routes(Router& server, ServiceState& state);
 void register_workspace_routes(Router& server, ServiceState& state);
 void register_test_control_routes(Router& server, ServiceState& state);
 void register_object_routes(Router& server, ServiceState& state);
+void register_api_key_routes(Router& server, ServiceState& state);
+void register_mcp_routes(Router& server, ServiceState& state);
 
 }  // namespace quoma::service

@@ -1,10 +1,10 @@
 // Sync push and pull with their version checks, and the change stream.
 #include <charconv>
 
+#include "feed_writes.h"
 #include "http_support.h"
 #include "routes.h"
 #include "sync_feed.h"
-#include "work_notices.h"
 #include "workspace_access.h"
 #include "workspaces.h"
 
@@ -63,18 +63,12 @@ void push(ServiceState& state, const Request& req, Response& res) {
     send_error(res, 403, "forbidden", "not a workspace of this account");
     return;
   }
-  if (const auto refusal = push_refusal(state.db, *scope, *role, session->user.id, changes)) {
-    refuse_access(state, *session, *scope, *refusal, res);
+  const FeedWrite write = write_to_feed(state, *scope, *role, session->user, changes);
+  if (write.refusal) {
+    refuse_access(state, *session, *scope, *write.refusal, res);
     return;
   }
-  const NoticeBaseline baseline = notice_baseline(state.db, *scope, changes);
-  const PushResult result = push_changes(state.db, *scope, changes);
-  if (result.advanced) {
-    state.streams.notify_changed(member_ids(state.db, *scope), *scope);
-    const NoticeActor actor{session->user.id,
-                            session->user.display_name.value_or(session->user.email)};
-    send_work_notices(state.db, *scope, actor, changes, baseline, state.clock.now_ms());
-  }
+  const PushResult& result = write.result;
   send_json(
       res, 200,
       Json{

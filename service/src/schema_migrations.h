@@ -347,9 +347,28 @@ CREATE TABLE sent_notices (
 );
 )sql";
 
+// 4: personal API keys, kept as digests with the first characters of each key, numbered in the
+// order their owner made them (two may share a millisecond). The same text on both engines.
+inline constexpr const char* kApiKeys4 = R"sql(
+CREATE TABLE api_keys (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id),
+  workspace_id TEXT NOT NULL,
+  name TEXT NOT NULL,
+  key_prefix TEXT NOT NULL,
+  key_hash TEXT NOT NULL UNIQUE,
+  scopes TEXT NOT NULL,
+  ordinal BIGINT NOT NULL,
+  created_at BIGINT NOT NULL,
+  last_used_at BIGINT,
+  expires_at BIGINT
+);
+CREATE INDEX api_keys_by_user ON api_keys(user_id, ordinal);
+)sql";
+
 inline const std::vector<const char*> kSqliteMigrations = {kSqliteSchema1, kPendingUploads2,
-                                                           kSharing3};
+                                                           kSharing3, kApiKeys4};
 inline const std::vector<const char*> kPostgresMigrations = {kPostgresSchema1, kPendingUploads2,
-                                                             kSharing3};
+                                                             kSharing3, kApiKeys4};
 
 }  // namespace quoma::service

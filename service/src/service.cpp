@@ -102,6 +102,8 @@ bool Service::start() {
   register_usage_routes(api_, state);
   register_notification_routes(api_, state);
   register_workspace_routes(api_, state);
+  register_api_key_routes(api_, state);
+  register_mcp_routes(api_, state);
   if (options.test_control) register_test_control_routes(api_, state);
   register_object_routes(objects_, state);
   if (!options.static_dir.empty() && !api_.set_mount_point(options.static_dir)) {
