@@ -110,23 +110,23 @@ export class WriteTracker {
     }
   }
 
+  /** Chained on the store's own promise, not awaited: see transactionReads.ts. */
   private trackedTable(table: DBCoreTable, name: string): DBCoreTable {
     return {
       ...table,
-      mutate: async (request) => {
-        const response = await table.mutate(request);
-        if (this.open.size === 0) return response;
-        for (const written of this.open) {
-          if (request.type === 'deleteRange') {
-            written.addReplaced(name);
-            continue;
+      mutate: (request) =>
+        table.mutate(request).then((response) => {
+          for (const written of this.open) {
+            if (request.type === 'deleteRange') {
+              written.addReplaced(name);
+              continue;
+            }
+            const keys = keysOf(request, response);
+            written.addKeys(name, keys);
+            written.keepRows(name, keys, request.type === 'delete' ? undefined : request.values);
           }
-          const keys = keysOf(request, response);
-          written.addKeys(name, keys);
-          written.keepRows(name, keys, request.type === 'delete' ? undefined : request.values);
-        }
-        return response;
-      },
+          return response;
+        }),
     };
   }
 }
