@@ -3,6 +3,7 @@
 // app stored. Add a flow here as its screens land; flows.host.spec.ts and
 // e2e/specs/flows.spec.ts pick up every entry.
 import { spawnSync } from 'node:child_process';
+import { ASSISTANT_FLOWS } from './assistantFlows';
 import { BACKUP_FLOWS } from './backupFlows';
 import { CLOSED_REMINDER_FLOWS } from './closedReminderFlows';
 import { waitFor } from './driver';
@@ -261,6 +262,7 @@ export const FLOWS: Flow[] = [
   ...CLOSED_REMINDER_FLOWS,
   ...SYNC_FLOWS,
   ...SHARING_FLOWS,
+  ...ASSISTANT_FLOWS,
   ...BACKUP_FLOWS,
   ...SETTINGS_FLOWS,
   ...IMPORT_FLOWS,

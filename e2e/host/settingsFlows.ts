@@ -15,7 +15,7 @@ const SIZES = [
 const SHOWN_PAGES = ['preferences', 'appearance', 'sections', 'about'] as const;
 
 /** Clicks the button (or switch) whose accessible name or text is `name`. */
-const clickNamed = (driver: FlowDriver, name: string, role = 'button') =>
+export const clickNamed = (driver: FlowDriver, name: string, role = 'button') =>
   driver.click(
     `const [name, role] = args;
      const candidates = [...document.querySelectorAll(role === 'switch' ? '[role="switch"]' : 'button, a')];
@@ -28,7 +28,7 @@ const theme = (driver: FlowDriver) =>
   driver.run<string | null>(`return document.documentElement.getAttribute('data-theme');`);
 
 /** The settings page on screen: its route, its header or top bar title, and its rows drawn. */
-async function openPage(driver: FlowDriver, id: string): Promise<void> {
+export async function openPage(driver: FlowDriver, id: string): Promise<void> {
   await driver.open(`/settings/${id}`);
   await waitFor(`the ${id} page drawn`, () =>
     driver.run<boolean>(

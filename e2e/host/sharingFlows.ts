@@ -20,7 +20,7 @@ async function seedProject(driver: FlowDriver, id: string, name: string) {
 }
 
 /** Waits for the element that the page expression finds, then clicks it. */
-async function clickWhenShown(driver: FlowDriver, what: string, element: string, ...args: unknown[]) {
+export async function clickWhenShown(driver: FlowDriver, what: string, element: string, ...args: unknown[]) {
   await waitFor(what, () => driver.run<boolean>(`return !!(${element});`, ...args), SYNC_MS);
   await driver.click(`return ${element};`, ...args);
 }

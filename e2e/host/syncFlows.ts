@@ -51,7 +51,7 @@ const pageItem = (driver: FlowDriver, id: string) =>
   driver.run<StoredItem | null>(`const [id] = args; return await window.__cvnTest.item(id);`, id);
 
 /** The item's row on screen: its title and its whole text (with the tags it shows). */
-const rowOf = (driver: FlowDriver, id: string) =>
+export const rowOf = (driver: FlowDriver, id: string) =>
   driver.run<{ title: string; text: string } | null>(
     `const [id] = args;
     const row = document.querySelector('main [role="listitem"][data-item-id="' + id + '"]');

@@ -26,6 +26,9 @@ function syncServicePort(given: string | undefined): number {
   return port;
 }
 
+/** The loopback certificates' own authority, which signed the service's certificate. */
+export const loopbackCa = (): Buffer => readFileSync(join(certs, 'ca.pem'));
+
 const PORT_WAIT_POLL_MS = 250;
 
 /**
@@ -158,7 +161,7 @@ export async function startSyncService(pageOrigin: string, port = SYNC_SERVICE_P
     },
   );
   const serviceOrigin = new URL(match[1]!).origin;
-  const ca = readFileSync(join(certs, 'ca.pem'));
+  const ca = loopbackCa();
   const control = <T>(method: 'GET' | 'POST', path: string, body?: Record<string, unknown>) =>
     new Promise<T>((resolve, reject) => {
       const query = method === 'GET' && body ? '?' + new URLSearchParams(body as Record<string, string>) : '';
