@@ -74,6 +74,7 @@ describe('SettingsScreen', () => {
       titleOf('notifications'),
       titleOf('sections'),
       titleOf('data'),
+      titleOf('integrations'),
       titleOf('debug'),
       titleOf('about'),
     ]);
