@@ -91,6 +91,26 @@ function waitForListening(child: ChildProcess): Promise<{ url: string; objectsUr
   });
 }
 
+/** Calls the test control endpoints of the service at `url` (an instance or the balancer). */
+export function testControl(url: string) {
+  const origin = new URL(url).origin;
+  return async function control<T>(
+    method: 'GET' | 'POST',
+    path: string,
+    body?: Record<string, unknown>,
+  ): Promise<T> {
+    let address = origin + path;
+    let init: RequestInit = { method };
+    if (method === 'GET' && body) address += '?' + new URLSearchParams(body as Record<string, string>);
+    else if (body)
+      init = { method, headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) };
+    const response = await fetch(address, init);
+    if (!response.ok)
+      throw new Error(`test control ${method} ${path}: ${response.status} ${await response.text()}`);
+    return (await response.json()) as T;
+  };
+}
+
 export async function startLocalService(options: LocalServiceOptions = {}): Promise<LocalService> {
   const binary = serviceBinary();
   if (!existsSync(binary)) {
@@ -106,23 +126,7 @@ export async function startLocalService(options: LocalServiceOptions = {}): Prom
     child.kill('SIGKILL');
     throw error;
   });
-  const origin = new URL(url).origin;
-
-  async function control<T>(
-    method: 'GET' | 'POST',
-    path: string,
-    body?: Record<string, unknown>,
-  ): Promise<T> {
-    let address = origin + path;
-    let init: RequestInit = { method };
-    if (method === 'GET' && body) address += '?' + new URLSearchParams(body as Record<string, string>);
-    else if (body)
-      init = { method, headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) };
-    const response = await fetch(address, init);
-    if (!response.ok)
-      throw new Error(`test control ${method} ${path}: ${response.status} ${await response.text()}`);
-    return (await response.json()) as T;
-  }
+  const control = testControl(url);
 
   return {
     url,
