@@ -239,12 +239,7 @@ it('three devices converge through partitions and a killed instance, losing no a
       device.losesAnswers = random.next() < 0.5;
       cutOffs += 1;
     } else if (roll < 30) syncInBackground(device);
-    else {
-      // A write waits for its device's own sync to end: a write during one can fail its
-      // transaction early (PrematureCommitError), a fault of the engine's own, apart from this run.
-      await device.running;
-      await userStep(device, random, steps);
-    }
+    else await userStep(device, random, steps);
     // The schedule's own pacing: users and syncs interleave rather than run in one burst.
     await new Promise((resolve) => setTimeout(resolve, 5 + random.below(40)));
   }
