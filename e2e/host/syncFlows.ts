@@ -5,8 +5,11 @@ import { waitFor, type FlowDriver } from './driver';
 import { captureTask, expectEqual, rows, type Devices, type Flow, type StoredItem } from './flowSteps';
 import type { SyncService } from './syncService';
 
-/** Sign-in, the move onto the account's data and the first sync: round trips on a busy machine. */
-const SIGN_IN_MS = 60_000;
+/**
+ * Sign-in, the move onto the account's data and the first sync: round trips on a busy machine (on
+ * two busy cores the reload onto the account's data alone has taken a minute).
+ */
+const SIGN_IN_MS = 120_000;
 const SYNC_MS = 45_000;
 
 const emailField = `return document.querySelector('input[name="email"]');`;
