@@ -279,8 +279,9 @@ int main(int argc, char** argv) {
               raw.select_seconds);
   std::printf("sync push with merge: %.3f s, ratio to raw read-modify-write %.2f (target <= 3)\n",
               feed.push_seconds, feed.push_seconds / raw.write_seconds);
-  std::printf("sync pull (pages of %zu): %.3f s, ratio to raw paged select %.2f (target <= 3)\n",
-              kPageSize, feed.pull_seconds, feed.pull_seconds / raw.select_seconds);
+  std::printf("sync pull (pages of %zu): %.3f s, ratio to raw paged select %.2f (target <= %d)\n",
+              kPageSize, feed.pull_seconds, feed.pull_seconds / raw.select_seconds,
+              on_postgresql ? 2 : 3);
   if (on_postgresql) {
     std::printf(
         "after VACUUM ANALYZE (as autovacuum does): sync pull %.3f s, raw paged select %.3f s, "

@@ -1,12 +1,26 @@
 #include "database.h"
 
 #include <chrono>
+#include <iostream>
 #include <stdexcept>
 
 #include "postgres_connection.h"
 #include "sqlite_connection.h"
 
 namespace quoma::service {
+namespace {
+
+// The feed's rows committed between two refreshes of its statistics. A pull pages the feed by
+// sequence number, and PostgreSQL reads a page straight from the feed's sequence index only while
+// its statistics know how many rows the workspace holds. With none, or with figures from before a
+// burst of writes (a device's first upload, an import), it expects a handful of rows, so it reads
+// the whole rest of the workspace and sorts it for every page: a first pull then costs the square
+// of the feed's length. Its autovacuum looks at a database about once a minute and refreshes a
+// table's statistics only once a tenth of the table has changed. A refresh reads a sample of
+// bounded size (tens of milliseconds), so one every few thousand written rows costs pushes little.
+constexpr std::int64_t kFeedRowsBetweenStatistics = 5000;
+
+}  // namespace
 
 Statement& Statement::bind(int index, std::nullptr_t) {
   statement_->bind_null(index);
@@ -56,6 +70,18 @@ Database::Database(const std::string& location) {
   migrate();
 }
 
+void Database::committed() {
+  feed_rows_since_statistics_ += uncommitted_feed_rows_;
+  uncommitted_feed_rows_ = 0;
+  if (feed_rows_since_statistics_ < kFeedRowsBetweenStatistics) return;
+  feed_rows_since_statistics_ = 0;
+  try {
+    connection_->refresh_statistics("rows");
+  } catch (const std::exception& e) {
+    std::cerr << "feed statistics: " << e.what() << std::endl;
+  }
+}
+
 // Applies the schema changes the database has not had yet, in one transaction, and records each
 // in `schema_migrations`. A database that records more changes than this program knows was
 // written by a newer version, whose tables this one could damage.
@@ -103,6 +129,7 @@ Transaction::~Transaction() {
 void Transaction::commit() {
   db_.exec("COMMIT");
   done_ = true;
+  db_.committed();
 }
 
 }  // namespace quoma::service

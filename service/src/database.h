@@ -75,6 +75,9 @@ class SqlConnection {
   virtual void announce_session_end(const std::string& session_key) = 0;
   // Calls `listener` for every notice another instance sends, until the subscription ends.
   virtual std::unique_ptr<ChangeSubscription> listen(ChangeListener listener) = 0;
+  // Brings the planner's statistics of `table` (a name from the schema, never outside input) up
+  // to date, outside a transaction, without waiting for anyone else's maintenance of the table.
+  virtual void refresh_statistics(const std::string& table) = 0;
 };
 
 class Statement {
@@ -119,7 +122,10 @@ class Database {
 
   Statement prepare(const std::string& sql) { return Statement(connection_->prepare(sql)); }
   void exec(const std::string& sql) { connection_->exec(sql); }
-  void begin() { connection_->begin(); }
+  void begin() {
+    connection_->begin();
+    uncommitted_feed_rows_ = 0;
+  }
   void announce_change(const std::string& scope, std::int64_t seq) {
     connection_->announce_change(scope, seq);
   }
@@ -131,12 +137,20 @@ class Database {
   }
   bool shared() const { return shared_; }
 
+  // Counts rows of the sync feed that the current transaction wrote (see `committed`).
+  void wrote_feed_rows(std::int64_t count) { uncommitted_feed_rows_ += count; }
+  // After each commit: once this instance has committed enough feed rows since the last refresh,
+  // refreshes the feed's statistics. A failed refresh is logged; the commit stands.
+  void committed();
+
  private:
   void migrate();
 
   std::unique_ptr<SqlConnection> connection_;
   std::recursive_mutex mutex_;
   bool shared_ = false;  // other instances may use the database at the same time
+  std::int64_t uncommitted_feed_rows_ = 0;
+  std::int64_t feed_rows_since_statistics_ = 0;
 };
 
 // Begins a transaction (a writing one: on SQLite it takes the write lock at once) and rolls it

@@ -349,6 +349,12 @@ void PostgresConnection::notify(const std::string& payload) {
   notice->step();
 }
 
+// SKIP_LOCKED: while a vacuum or another instance's refresh holds the table, this one is left out
+// (the server warns) rather than holding this instance's requests until they end.
+void PostgresConnection::refresh_statistics(const std::string& table) {
+  exec("ANALYZE (SKIP_LOCKED) " + table);
+}
+
 std::unique_ptr<ChangeSubscription> PostgresConnection::listen(ChangeListener listener) {
   return std::make_unique<PostgresListener>(location_, backend_pid_, std::move(listener));
 }

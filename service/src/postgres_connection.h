@@ -33,6 +33,7 @@ class PostgresConnection : public SqlConnection {
   void announce_change(const std::string& scope, std::int64_t seq) override;
   void announce_session_end(const std::string& session_key) override;
   std::unique_ptr<ChangeSubscription> listen(ChangeListener listener) override;
+  void refresh_statistics(const std::string& table) override;
 
   // The live connection, connected again first when it was lost outside a transaction.
   PGconn* connection();

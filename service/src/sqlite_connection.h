@@ -24,6 +24,10 @@ class SqliteConnection : public SqlConnection {
   void announce_change(const std::string&, std::int64_t) override {}
   void announce_session_end(const std::string&) override {}
   std::unique_ptr<ChangeSubscription> listen(ChangeListener) override;
+  // SQLite plans from the shape of the indexes alone while it has no statistics, which keeps a
+  // pull on the feed's sequence index whatever was written; gathered ones would make the plans
+  // depend on when they were gathered.
+  void refresh_statistics(const std::string&) override {}
 
  private:
   struct Closer {

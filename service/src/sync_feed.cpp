@@ -150,6 +150,7 @@ PushResult push_changes(Database& db, const std::string& workspace_id, const Jso
         .bind(2, workspace_id)
         .run();
     db.announce_change(workspace_id, seq);
+    db.wrote_feed_rows(seq - first_seq);
     result.advanced = true;
   }
   result.cursor = seq;
@@ -160,9 +161,7 @@ PushResult push_changes(Database& db, const std::string& workspace_id, const Jso
 PullPage pull_changes(Database& db, const std::string& workspace_id, std::int64_t since) {
   PullPage page;
   page.cursor = since;
-  auto query = db.prepare(
-      "SELECT tbl, id, data, seq FROM rows WHERE workspace_id = ? AND seq > ? ORDER BY seq "
-      "LIMIT ?");
+  auto query = db.prepare(kPullPageStatement);
   query.bind(1, workspace_id).bind(2, since).bind(3, static_cast<std::int64_t>(kPageSize + 1));
   std::string& text = page.changes_text;
   text = "[";
@@ -224,6 +223,7 @@ std::int64_t replace_rows(Database& db, const std::string& workspace_id,
       .bind(2, workspace_id)
       .run();
   db.announce_change(workspace_id, seq);
+  db.wrote_feed_rows(static_cast<std::int64_t>(rows.size()));
   return seq;
 }
 

@@ -17,6 +17,10 @@ inline constexpr std::size_t kPageSize = 500;  // rows of a pull page at most
 inline constexpr std::size_t kPageBytes =
     4 * 1024 * 1024;  // its text, but never fewer than one row
 inline constexpr std::size_t kMaxPushChanges = 500;
+// A pull page's statement: a workspace's rows above a sequence number, in sequence order, at most
+// as many as asked. The feed's index on (workspace, sequence) holds them in just that order.
+inline constexpr const char* kPullPageStatement =
+    "SELECT tbl, id, data, seq FROM rows WHERE workspace_id = ? AND seq > ? ORDER BY seq LIMIT ?";
 
 // The synced tables, in the client's list order.
 const std::vector<std::string>& synced_tables();

@@ -203,6 +203,35 @@ TEST_P(StorageContractTest, AFeedLongerThanAPageIsPagedInOrder) {
   EXPECT_EQ(Json::parse(rest.changes_text).back()["id"], "i" + std::to_string(total - 1));
 }
 
+// A burst of writes as large as a device's first upload must leave every pull page read straight
+// from the feed's sequence index, not the workspace's whole rest gathered and sorted per page.
+TEST_P(StorageContractTest, APullAfterABurstOfWritesReadsItsPageFromTheSequenceIndex) {
+  const bool on_sqlite = GetParam() == Engine::kSqlite;
+  const std::string workspace = add_user("usr_burst");
+  // The server's own maintenance could gather the statistics at any moment; here only the
+  // service's writes may.
+  if (!on_sqlite) db_->exec("ALTER TABLE rows SET (autovacuum_enabled = false)");
+  const std::size_t total = 12 * kMaxPushChanges;
+  for (std::size_t start = 0; start < total; start += kMaxPushChanges) {
+    Json batch = Json::array();
+    for (std::size_t i = start; i < start + kMaxPushChanges; ++i) {
+      batch.push_back(item_change("i" + std::to_string(i), "t", "2026-01-01T00:00:00.000Z"));
+    }
+    push_changes(*db_, workspace, batch);
+  }
+  for (const std::int64_t since : {std::int64_t{0}, static_cast<std::int64_t>(total / 2)}) {
+    auto plan = db_->prepare(std::string(on_sqlite ? "EXPLAIN QUERY PLAN " : "EXPLAIN ") +
+                             kPullPageStatement);
+    plan.bind(1, workspace).bind(2, since).bind(3, static_cast<std::int64_t>(kPageSize + 1));
+    std::string steps;
+    while (plan.step()) steps += plan.text(on_sqlite ? 3 : 0) + "\n";
+    EXPECT_NE(steps.find("rows_by_seq"), std::string::npos) << steps;
+    for (const char* gathered : {"Sort", "Bitmap", "TEMP B-TREE"}) {
+      EXPECT_EQ(steps.find(gathered), std::string::npos) << "since " << since << ":\n" << steps;
+    }
+  }
+}
+
 TEST_P(StorageContractTest, UsageEventsAreStoredOncePerKey) {
   const auto events = [](int from, int to) {
     Json list = Json::array();
