@@ -18,5 +18,6 @@ export const APP_SCREENS: ScreenTable = {
   ItemPage: () => import('@editing').then((editing) => editing.loadItemPage()),
   TrashScreen: () => import('@lists').then((lists) => lists.loadTrashScreen()),
   SettingsScreen: () => import('@settings').then((settings) => settings.SettingsScreen),
+  SharedScreen: () => import('@lists').then((lists) => lists.loadSharedScreen()),
   JoinScreen: () => import('@sync').then((sync) => sync.loadJoinScreen()),
 };
