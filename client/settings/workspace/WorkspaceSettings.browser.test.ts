@@ -1,7 +1,7 @@
 import '../../assets/styles/global.css';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { page } from 'vitest/browser';
-import { cleanup, render, screen } from '@testing-library/vue';
+import { cleanup, render, screen, within } from '@testing-library/vue';
 import { h } from 'vue';
 import { createMemoryStorage } from '@core/testing';
 import { useI18n } from '@i18n';
@@ -123,6 +123,18 @@ describe('the workspace pages on the page', () => {
       await screen.findByRole('textbox', { name: t('workspaceSettings.linkTitle') });
       expectFits(width);
       await page.screenshot({ path: `../../../build/screens/workspace/console-${theme}-${width}.png` });
+      const email = screen.getByRole('textbox', { name: t('account.inviteEmailPlaceholder') });
+      const form = email.closest('form')!;
+      const send = within(form)
+        .getByRole('button', { name: t('account.invite') })
+        .getBoundingClientRect();
+      expect(email.getBoundingClientRect().height).toBe(width < 768 ? 40 : 32);
+      if (width >= 768) {
+        expect(email.getBoundingClientRect().width).toBeGreaterThan(form.getBoundingClientRect().width / 2);
+        expect(send.top).toBeLessThan(email.getBoundingClientRect().bottom);
+      }
+      form.scrollIntoView({ block: 'center' });
+      await page.screenshot({ path: `../../../build/screens/kit/invites-${theme}-${width}.png` });
     },
   );
 
