@@ -1,11 +1,9 @@
-import '../../assets/styles/global.css';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { page } from 'vitest/browser';
 import { cleanup, render, screen, within } from '@testing-library/vue';
 import { h } from 'vue';
-import { createMemoryStorage } from '@core/testing';
 import { useI18n } from '@i18n';
-import { createAppearance } from '@shell';
+import { paintPage, showAt, WINDOWS_AND_THEMES } from '../../shell/testing/paintedPage';
 import { useSession } from '@sync';
 import WorkspaceAuditLog from '../audit/WorkspaceAuditLog.vue';
 import { createAuditLog } from '../audit/useAuditLog';
@@ -14,15 +12,11 @@ import WorkspaceSettings from './WorkspaceSettings.vue';
 
 const { t, setLocale } = useI18n();
 const session = useSession();
-const appearance = createAppearance({
-  storage: () => createMemoryStorage(),
-  syncSystemBars: async () => undefined,
-});
 
 afterEach(async () => {
   cleanup();
   vi.restoreAllMocks();
-  appearance().setTheme('light');
+  paintPage();
   setLocale('en');
   document.body.style.cssText = '';
   Object.assign(session.state, { status: 'unknown', userId: null, workspaceId: null, workspaces: [] });
@@ -95,13 +89,6 @@ function expectFits(width: number) {
   expect(document.documentElement.scrollWidth).toBeLessThanOrEqual(width);
 }
 
-const sizes = [
-  [1280, 800],
-  [390, 844],
-].flatMap(([width, height]) =>
-  (['light', 'dark'] as const).map((theme) => [width!, height!, theme] as const),
-);
-
 const frame = (width: number, body: () => ReturnType<typeof h>) => () =>
   h(
     'main',
@@ -110,11 +97,10 @@ const frame = (width: number, body: () => ReturnType<typeof h>) => () =>
   );
 
 describe('the workspace pages on the page', () => {
-  it.each(sizes)(
+  it.each(WINDOWS_AND_THEMES)(
     'the console at %i x %i px in the %s theme fits the window',
     async (width, height, theme) => {
-      await page.viewport(width, height);
-      appearance().setTheme(theme);
+      await showAt(width, height, theme);
       setLocale('ru');
       document.body.style.cssText = 'margin:0;background:var(--color-bg-sub)';
       arrange();
@@ -138,11 +124,10 @@ describe('the workspace pages on the page', () => {
     },
   );
 
-  it.each(sizes)(
+  it.each(WINDOWS_AND_THEMES)(
     'the audit log at %i x %i px in the %s theme fits the window',
     async (width, height, theme) => {
-      await page.viewport(width, height);
-      appearance().setTheme(theme);
+      await showAt(width, height, theme);
       setLocale('ru');
       document.body.style.cssText = 'margin:0;background:var(--color-bg-sub)';
       arrange();

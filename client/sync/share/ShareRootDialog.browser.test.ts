@@ -1,36 +1,23 @@
-import '../../assets/styles/global.css';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { page } from 'vitest/browser';
 import { cleanup, render, screen, within } from '@testing-library/vue';
 import { createMemoryHistory, createRouter } from 'vue-router';
-import { createMemoryStorage } from '@core/testing';
 import { useI18n } from '@i18n';
-import { createAppearance } from '@shell';
+import { paintPage, showAt, WINDOWS_AND_THEMES } from '../../shell/testing/paintedPage';
 import { useSession } from '../session/session';
 import ShareRootDialog from './ShareRootDialog.vue';
 
 const { t, setLocale } = useI18n();
 const session = useSession();
-const appearance = createAppearance({
-  storage: () => createMemoryStorage(),
-  syncSystemBars: async () => undefined,
-});
 
 afterEach(async () => {
   cleanup();
   vi.restoreAllMocks();
   setLocale('en');
-  appearance().setTheme('light');
+  paintPage();
   Object.assign(session.state, { status: 'unknown', userId: null, workspaceId: null, workspaces: [] });
   await page.viewport(1280, 800);
 });
-
-const cases = [
-  [1280, 800],
-  [390, 844],
-].flatMap(([width, height]) =>
-  (['light', 'dark'] as const).map((theme) => [width!, height!, theme] as const),
-);
 
 /** How many lines a button's label takes. */
 function textLines(button: HTMLElement): number {
@@ -74,11 +61,10 @@ async function openShared() {
 }
 
 describe('ShareRootDialog on the page', () => {
-  it.each(cases)(
+  it.each(WINDOWS_AND_THEMES)(
     'at %i x %i px in the %s theme fits the window with its link',
     async (width, height, theme) => {
-      await page.viewport(width, height);
-      appearance().setTheme(theme);
+      await showAt(width, height, theme);
       setLocale('ru');
       await openShared();
       const dialog = await screen.findByRole('dialog');

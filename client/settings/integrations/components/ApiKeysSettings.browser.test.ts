@@ -3,7 +3,7 @@ import { page } from 'vitest/browser';
 import { cleanup, render, screen, within } from '@testing-library/vue';
 import { h } from 'vue';
 import { useI18n } from '@i18n';
-import { paintPage, settled } from '../../../shell/testing/paintedPage';
+import { paintPage, settled, showAt, WINDOWS_AND_THEMES } from '../../../shell/testing/paintedPage';
 import SettingsPage from '../../frame/components/SettingsPage.vue';
 import { API_KEYS_PAGE } from '../apiKeysPage';
 import { keyRecord } from '../testing/keyRecord';
@@ -19,13 +19,6 @@ afterEach(async () => {
   await page.viewport(1280, 800);
 });
 
-const sizes = [
-  [1280, 800],
-  [390, 844],
-].flatMap(([width, height]) =>
-  (['light', 'dark'] as const).map((theme) => [width!, height!, theme] as const),
-);
-
 function drawPage() {
   const { context } = pageContext(
     model([keyRecord('a', { name: 'Claude на ноутбуке', lastUsedAt: '2026-02-01T10:00:00.000Z' })]),
@@ -40,11 +33,10 @@ function drawPage() {
 }
 
 describe('the integrations page on the page', () => {
-  it.each(sizes)(
+  it.each(WINDOWS_AND_THEMES)(
     'at %i x %i px in the %s theme gives the key test its row and fits the window',
     async (width, height, theme) => {
-      await page.viewport(width, height);
-      paintPage(theme);
+      await showAt(width, height, theme);
       setLocale('ru');
       drawPage();
       const field = await screen.findByPlaceholderText(t('apiKeysSettings.testPlaceholder'));
