@@ -3,6 +3,7 @@ import { page, userEvent } from 'vitest/browser';
 import { cleanup, render, screen } from '@testing-library/vue';
 import { defineComponent, h, ref } from 'vue';
 import Button from './Button.vue';
+import SelectField from './SelectField.vue';
 import TextField from './TextField.vue';
 import { paintPage } from '../testing/paintedPage';
 
@@ -59,7 +60,7 @@ function contrast(a: string, b: string): number {
 
 const themes = ['light', 'dark'] as const;
 
-describe('TextField', () => {
+describe('the kit fields', () => {
   it('ties its label and hint to the input and writes what is typed', async () => {
     const { value } = field({ hint: 'Shown in the sidebar', placeholder: 'Trip' });
     const input = screen.getByRole('textbox', { name: 'Name' }) as HTMLInputElement;
@@ -128,6 +129,33 @@ describe('TextField', () => {
       cleanup();
       field({ size: 'sm' });
       expect(screen.getByRole('textbox').getBoundingClientRect().height).toBe(small);
+    },
+  );
+
+  it.each([
+    [1280, 36],
+    [390, 40],
+  ])(
+    'at %i px wide the select field is as high as a dialog text field, labelled, and writes the choice',
+    async (width, height) => {
+      await page.viewport(width, 800);
+      const role = ref<'member' | 'guest'>('member');
+      render({
+        setup: () => () =>
+          h(SelectField<'member' | 'guest'>, {
+            label: 'Role',
+            options: [
+              { value: 'member', label: 'Member' },
+              { value: 'guest', label: 'Guest' },
+            ],
+            modelValue: role.value,
+            'onUpdate:modelValue': (next: 'member' | 'guest') => (role.value = next),
+          }),
+      });
+      const select = screen.getByRole('combobox', { name: 'Role' });
+      expect(select.getBoundingClientRect().height).toBe(height);
+      await userEvent.selectOptions(select, 'guest');
+      expect(role.value).toBe('guest');
     },
   );
 });
