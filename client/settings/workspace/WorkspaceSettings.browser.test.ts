@@ -3,11 +3,12 @@ import { page } from 'vitest/browser';
 import { cleanup, render, screen, within } from '@testing-library/vue';
 import { h } from 'vue';
 import { useI18n } from '@i18n';
-import { paintPage, showAt, WINDOWS_AND_THEMES } from '../../shell/testing/paintedPage';
+import { paintPage, settled, showAt, WINDOWS_AND_THEMES } from '../../shell/testing/paintedPage';
 import { useSession } from '@sync';
 import WorkspaceAuditLog from '../audit/WorkspaceAuditLog.vue';
 import { createAuditLog } from '../audit/useAuditLog';
 import { useWorkspaceOverview } from './useWorkspaceOverview';
+import DeleteWorkspaceDialog from './components/DeleteWorkspaceDialog.vue';
 import WorkspaceSettings from './WorkspaceSettings.vue';
 
 const { t, setLocale } = useI18n();
@@ -151,6 +152,34 @@ describe('the workspace pages on the page', () => {
       await screen.findByRole('button', { name: t('workspaceAudit.loadMore') });
       expectFits(width);
       await page.screenshot({ path: `../../../build/screens/workspace/audit-${theme}-${width}.png` });
+    },
+  );
+
+  it.each(WINDOWS_AND_THEMES)(
+    'the delete dialog at %i x %i px in the %s theme fits the window and names its field',
+    async (width, height, theme) => {
+      await showAt(width, height, theme);
+      setLocale('ru');
+      const name = 'Конструкторское бюро «Север»';
+      render(DeleteWorkspaceDialog, {
+        props: { open: true, workspaceName: name, busy: false, error: t('workspaceSettings.deleteFailed') },
+      });
+      const dialog = await screen.findByRole('dialog');
+      await settled(dialog);
+      const field = within(dialog).getByRole('textbox', {
+        name: t('workspaceSettings.deleteConfirmLabel', { name }),
+      });
+      expect(field.getBoundingClientRect().height).toBe(width < 768 ? 40 : 36);
+      expect(within(dialog).getByRole('alert').textContent).toBe(t('workspaceSettings.deleteFailed'));
+      const frame = dialog.getBoundingClientRect();
+      expect(frame.left).toBeGreaterThanOrEqual(0);
+      expect(frame.right).toBeLessThanOrEqual(width);
+      for (const control of [...dialog.querySelectorAll('button, input')]) {
+        const box = control.getBoundingClientRect();
+        expect(box.left).toBeGreaterThanOrEqual(frame.left);
+        expect(box.right).toBeLessThanOrEqual(frame.right);
+      }
+      await page.screenshot({ path: `../../../build/screens/kit/delete-workspace-${theme}-${width}.png` });
     },
   );
 });
