@@ -1,28 +1,23 @@
-import '../../assets/styles/global.css';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { page } from 'vitest/browser';
-import { cleanup, render, screen } from '@testing-library/vue';
+import { cleanup, render, screen, within } from '@testing-library/vue';
 import { h } from 'vue';
-import { createMemoryStorage } from '@core/testing';
 import { useI18n } from '@i18n';
-import { createAppearance } from '@shell';
+import { paintPage, settled, showAt, WINDOWS_AND_THEMES } from '../../shell/testing/paintedPage';
 import { useSession } from '@sync';
 import WorkspaceAuditLog from '../audit/WorkspaceAuditLog.vue';
 import { createAuditLog } from '../audit/useAuditLog';
 import { useWorkspaceOverview } from './useWorkspaceOverview';
+import DeleteWorkspaceDialog from './components/DeleteWorkspaceDialog.vue';
 import WorkspaceSettings from './WorkspaceSettings.vue';
 
 const { t, setLocale } = useI18n();
 const session = useSession();
-const appearance = createAppearance({
-  storage: () => createMemoryStorage(),
-  syncSystemBars: async () => undefined,
-});
 
 afterEach(async () => {
   cleanup();
   vi.restoreAllMocks();
-  appearance().setTheme('light');
+  paintPage();
   setLocale('en');
   document.body.style.cssText = '';
   Object.assign(session.state, { status: 'unknown', userId: null, workspaceId: null, workspaces: [] });
@@ -95,13 +90,6 @@ function expectFits(width: number) {
   expect(document.documentElement.scrollWidth).toBeLessThanOrEqual(width);
 }
 
-const sizes = [
-  [1280, 800],
-  [390, 844],
-].flatMap(([width, height]) =>
-  (['light', 'dark'] as const).map((theme) => [width!, height!, theme] as const),
-);
-
 const frame = (width: number, body: () => ReturnType<typeof h>) => () =>
   h(
     'main',
@@ -110,11 +98,10 @@ const frame = (width: number, body: () => ReturnType<typeof h>) => () =>
   );
 
 describe('the workspace pages on the page', () => {
-  it.each(sizes)(
+  it.each(WINDOWS_AND_THEMES)(
     'the console at %i x %i px in the %s theme fits the window',
     async (width, height, theme) => {
-      await page.viewport(width, height);
-      appearance().setTheme(theme);
+      await showAt(width, height, theme);
       setLocale('ru');
       document.body.style.cssText = 'margin:0;background:var(--color-bg-sub)';
       arrange();
@@ -123,14 +110,25 @@ describe('the workspace pages on the page', () => {
       await screen.findByRole('textbox', { name: t('workspaceSettings.linkTitle') });
       expectFits(width);
       await page.screenshot({ path: `../../../build/screens/workspace/console-${theme}-${width}.png` });
+      const email = screen.getByRole('textbox', { name: t('account.inviteEmailPlaceholder') });
+      const form = email.closest('form')!;
+      const send = within(form)
+        .getByRole('button', { name: t('account.invite') })
+        .getBoundingClientRect();
+      expect(email.getBoundingClientRect().height).toBe(width < 768 ? 40 : 32);
+      if (width >= 768) {
+        expect(email.getBoundingClientRect().width).toBeGreaterThan(form.getBoundingClientRect().width / 2);
+        expect(send.top).toBeLessThan(email.getBoundingClientRect().bottom);
+      }
+      form.scrollIntoView({ block: 'center' });
+      await page.screenshot({ path: `../../../build/screens/kit/invites-${theme}-${width}.png` });
     },
   );
 
-  it.each(sizes)(
+  it.each(WINDOWS_AND_THEMES)(
     'the audit log at %i x %i px in the %s theme fits the window',
     async (width, height, theme) => {
-      await page.viewport(width, height);
-      appearance().setTheme(theme);
+      await showAt(width, height, theme);
       setLocale('ru');
       document.body.style.cssText = 'margin:0;background:var(--color-bg-sub)';
       arrange();
@@ -154,6 +152,34 @@ describe('the workspace pages on the page', () => {
       await screen.findByRole('button', { name: t('workspaceAudit.loadMore') });
       expectFits(width);
       await page.screenshot({ path: `../../../build/screens/workspace/audit-${theme}-${width}.png` });
+    },
+  );
+
+  it.each(WINDOWS_AND_THEMES)(
+    'the delete dialog at %i x %i px in the %s theme fits the window and names its field',
+    async (width, height, theme) => {
+      await showAt(width, height, theme);
+      setLocale('ru');
+      const name = 'Конструкторское бюро «Север»';
+      render(DeleteWorkspaceDialog, {
+        props: { open: true, workspaceName: name, busy: false, error: t('workspaceSettings.deleteFailed') },
+      });
+      const dialog = await screen.findByRole('dialog');
+      await settled(dialog);
+      const field = within(dialog).getByRole('textbox', {
+        name: t('workspaceSettings.deleteConfirmLabel', { name }),
+      });
+      expect(field.getBoundingClientRect().height).toBe(width < 768 ? 40 : 36);
+      expect(within(dialog).getByRole('alert').textContent).toBe(t('workspaceSettings.deleteFailed'));
+      const frame = dialog.getBoundingClientRect();
+      expect(frame.left).toBeGreaterThanOrEqual(0);
+      expect(frame.right).toBeLessThanOrEqual(width);
+      for (const control of [...dialog.querySelectorAll('button, input')]) {
+        const box = control.getBoundingClientRect();
+        expect(box.left).toBeGreaterThanOrEqual(frame.left);
+        expect(box.right).toBeLessThanOrEqual(frame.right);
+      }
+      await page.screenshot({ path: `../../../build/screens/kit/delete-workspace-${theme}-${width}.png` });
     },
   );
 });

@@ -3,6 +3,7 @@
  * appearance state, in the theme a test asks for.
  */
 import '../../assets/styles/global.css';
+import { page } from 'vitest/browser';
 import { createMemoryStorage } from '@core/testing';
 import { createAppearance } from '../appearance/useAppearance';
 
@@ -30,4 +31,18 @@ export async function settled(element: Element): Promise<void> {
  */
 export function focusReturned(): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+/** The two windows every screen is checked at, each in the light and the dark theme. */
+export const WINDOWS_AND_THEMES = (
+  [
+    [1280, 800],
+    [390, 844],
+  ] as const
+).flatMap(([width, height]) => (['light', 'dark'] as const).map((theme) => [width, height, theme] as const));
+
+/** Sizes the window and paints the page for one of those cases. */
+export async function showAt(width: number, height: number, theme: 'light' | 'dark'): Promise<void> {
+  await page.viewport(width, height);
+  paintPage(theme);
 }

@@ -13,6 +13,8 @@ export { default as ActionSheet } from './ActionSheet.vue';
 export { default as Popover } from './Popover.vue';
 export { default as ContextMenu } from './ContextMenu.vue';
 export { default as Switch } from './Switch.vue';
+export { default as TextField } from './TextField.vue';
+export { default as SelectField } from './SelectField.vue';
 export { default as Splitter } from './Splitter.vue';
 export { default as Tooltip } from './Tooltip.vue';
 export { default as MenuRow } from './MenuRow.vue';

@@ -1,78 +1,16 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/vue';
-import { reactive } from 'vue';
 import { useI18n } from '@i18n';
 import ApiKeysSettings from './ApiKeysSettings.vue';
-import { type ApiKeyRecord, type ApiKeys, type ApiKeysState, type NewApiKey } from '../apiKeys';
-import { API_KEYS_PAGE, type ApiKeysPageContext } from '../apiKeysPage';
+import { API_KEYS_PAGE } from '../apiKeysPage';
 import { keyRecord as record } from '../testing/keyRecord';
+import { BASE, FULL_KEY, model, pageContext, WORKSPACES, type Model } from '../testing/keysPage';
 
 const { t, setLocale } = useI18n();
-const BASE = 'https://api.test';
-const FULL_KEY = 'cvq_' + 'a'.repeat(64);
 
-interface Model extends ApiKeys {
-  created: NewApiKey[];
-  probed: string[];
-  revoked: string[];
-}
-
-function model(keys: ApiKeyRecord[] = []): Model {
-  const state = reactive<ApiKeysState>({ keys, loading: false, loaded: false, error: null });
-  const created: NewApiKey[] = [];
-  const probed: string[] = [];
-  const revoked: string[] = [];
-  return {
-    state,
-    created,
-    probed,
-    revoked,
-    load: vi.fn(async () => {
-      state.loaded = true;
-    }),
-    create: vi.fn(async (key: NewApiKey) => {
-      created.push(key);
-      if (key.name === 'fail') {
-        state.error = 'key_limit';
-        return undefined;
-      }
-      state.keys.unshift(record('new', { name: key.name, keyPrefix: FULL_KEY.slice(0, 12) }));
-      return FULL_KEY;
-    }),
-    probe: vi.fn(async (key: string) => {
-      probed.push(key);
-      return key === FULL_KEY ? { ok: true, workspaceName: 'Home' } : { ok: false };
-    }),
-    revoke: vi.fn(async (id: string) => {
-      revoked.push(id);
-      return true;
-    }),
-  };
-}
-
-const WORKSPACES = [
-  { id: 'ws1', name: 'Home', kind: 'personal' as const, role: 'owner' as const },
-  { id: 'ws2', name: 'Studio', kind: 'company' as const, role: 'member' as const },
-];
-
-function mount(keys: Model, options: Partial<ApiKeysPageContext> & { workspaces?: typeof WORKSPACES } = {}) {
-  const workspaces = options.workspaces ?? WORKSPACES.slice(0, 1);
-  const copy = vi.fn(async (_text: string) => {});
-  const context: Partial<ApiKeysPageContext> = {
-    keys,
-    session: {
-      state: reactive({
-        status: 'authenticated' as const,
-        workspaces,
-        activeWorkspace: workspaces[workspaces.length - 1] ?? null,
-      }),
-    },
-    apiBase: BASE,
-    productionApiBase: BASE,
-    copy,
-    ...options,
-  };
+function mount(keys: Model, options: Parameters<typeof pageContext>[1] = {}) {
+  const { context, copy } = pageContext(keys, options);
   const view = render(ApiKeysSettings, { global: { provide: { [API_KEYS_PAGE as symbol]: context } } });
   return { view, copy };
 }
