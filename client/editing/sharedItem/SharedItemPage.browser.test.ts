@@ -210,6 +210,45 @@ describe('SharedItemPage', () => {
     ]);
     expect((await stored(scope)).completedAt).toBeFalsy();
     expect((await stored(scope, 's2')).completedAt).toBeFalsy();
+    await page.screenshot({ path: '../../../build/screens/w2b/shared-item-guest-1280-light.png' });
+
+    // A guest deletes an own comment; a cancelled question asks again for the next one.
+    const entry = screen.getByText('Seen, thanks').closest('li')!;
+    expect(
+      within(screen.getByText('The printer needs the files by Friday.').closest('li')!).queryByRole(
+        'button',
+        { name: t('common.menu') },
+      ),
+    ).toBeNull();
+    await userEvent.click(within(entry).getByRole('button', { name: t('common.menu') }));
+    await userEvent.click(await screen.findByRole('menuitem', { name: t('common.delete') }));
+    await userEvent.click(
+      within(await screen.findByRole('alertdialog')).getByRole('button', { name: t('common.cancel') }),
+    );
+    await waitFor(() => expect(screen.queryByRole('alertdialog')).toBeNull());
+    await userEvent.click(within(entry).getByRole('button', { name: t('common.menu') }));
+    await userEvent.click(await screen.findByRole('menuitem', { name: t('common.delete') }));
+    const dialog = await screen.findByRole('alertdialog', { name: t('comments.confirmDelete') });
+    await userEvent.click(within(dialog).getByRole('button', { name: t('common.delete') }));
+    await waitFor(() => expect(screen.queryByText('Seen, thanks')).toBeNull());
+    expect((await scope.ctx.comments.byItem('i1')).map((comment) => comment.id)).toEqual(['c1']);
+  });
+
+  it.each([
+    ['goes back in the window’s history', true],
+    ['opens the shared list without history', false],
+  ])('the back button %s', async (_name, withHistory) => {
+    await paintPage('light', 1280);
+    const { router, scopeId } = await arrange();
+    if (!withHistory) vi.spyOn(window.history, 'length', 'get').mockReturnValue(1);
+    const push = vi.spyOn(router, 'push');
+    const back = vi.spyOn(router, 'back');
+    await userEvent.click(await screen.findByRole('button', { name: 'Spring fair' }));
+    if (withHistory) expect(back).toHaveBeenCalled();
+    else {
+      expect(push).toHaveBeenCalledWith(`/shared/${scopeId}`);
+      await screen.findByText('shared list');
+    }
   });
 
   it('writes a member’s choices on the workspace’s own database', async () => {
