@@ -102,8 +102,8 @@ async function arrange(
     parentId: null,
     authorId: 'ann',
     body: paragraph('The printer needs the files by Friday.'),
-    createdAt: '2030-05-01T10:00:00.000Z',
-    updatedAt: '2030-05-01T10:00:00.000Z',
+    createdAt: '2026-03-01T10:00:00.000Z',
+    updatedAt: '2026-03-01T10:00:00.000Z',
   });
   const members =
     options.members === undefined
