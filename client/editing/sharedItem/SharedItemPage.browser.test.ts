@@ -62,6 +62,7 @@ const paragraph = (text: string) => ({
 
 let scopeCount = 0;
 interface Arranged {
+  own: AppEngine;
   scope: AppEngine;
   scopeId: string;
   router: ReturnType<typeof createRouter>;
@@ -70,7 +71,7 @@ interface Arranged {
 async function arrange(
   options: { role?: WorkspaceMember['role']; items?: Item[]; members?: WorkspaceMember[] | null } = {},
 ): Promise<Arranged> {
-  setEngine(engines());
+  const own = setEngine(engines());
   const scopeId = `shared-item-${Date.now()}-${(scopeCount += 1)}`;
   opened.push(scopeId);
   const scope = engineForScope(scopeId);
@@ -137,7 +138,7 @@ async function arrange(
   await router.push(`/shared/${scopeId}/item/i1`);
   const Host = defineComponent({ setup: () => () => h(RouterView) });
   render(Host, { global: { plugins: [router] } });
-  return { scope, scopeId, router };
+  return { own, scope, scopeId, router };
 }
 
 const stored = async (scope: AppEngine, id = 'i1') => (await scope.ctx.items.get(id))!;
@@ -348,5 +349,29 @@ describe('SharedItemPage', () => {
     await router.push(`/shared/${scopeId}`);
     expect(router.currentRoute.value.name).toBe('shared');
     expect(richTextToPlain((await stored(scope)).body)).toContain('More.');
+  });
+
+  it('stores a personal reminder for this item, removes it, and says so when storing fails', async () => {
+    await paintPage('light', 1280);
+    const { own } = await arrange({ role: 'guest' });
+    await titleField();
+    const addOne = async () => {
+      await userEvent.click(screen.getByRole('button', { name: t('usability.remindMe') }));
+      await userEvent.click(await screen.findByRole('button', { name: t('itemDetail.addReminder') }));
+    };
+    await addOne();
+    const remove = await screen.findByRole('button', { name: t('usability.removeReminder') });
+    expect(remove.textContent).toContain(' × ');
+    expect((await own.ctx.reminders.all()).map((reminder) => reminder.itemId)).toEqual(['i1']);
+    await userEvent.click(remove);
+    await waitFor(() =>
+      expect(screen.queryByRole('button', { name: t('usability.removeReminder') })).toBeNull(),
+    );
+
+    vi.spyOn(own.ctx.reminders, 'put').mockRejectedValue(new Error('disk full'));
+    await addOne();
+    await waitFor(() =>
+      expect(toasts.toasts.some((toast) => toast.message === t('reliability.reminderFailed'))).toBe(true),
+    );
   });
 });
