@@ -82,7 +82,7 @@ async function arrange(
         projectId: 'p1',
         areaId: 'a1',
         assigneeId: 'ann',
-        assignedById: 'me',
+        assignedById: 'zed',
         scheduledFor: '2030-05-14',
         priority: 'high',
         recurrence: { freq: 'monthly', interval: 2, until: '2031-01-01' },
@@ -255,6 +255,10 @@ describe('SharedItemPage', () => {
   it('writes a member’s choices on the workspace’s own database', async () => {
     await paintPage('light', 1280);
     const { scope } = await arrange();
+    // Choosing the current assignee again makes the user the assigner.
+    await userEvent.click(await screen.findByRole('button', { name: t('shared.assign') }));
+    await userEvent.click(await screen.findByRole('menuitem', { name: /Ann-Marie Lee/ }));
+    await waitFor(async () => expect((await stored(scope)).assignedById).toBe('me'));
     await userEvent.click(await screen.findByRole('button', { name: t('shared.assign') }));
     await userEvent.click(await screen.findByRole('menuitem', { name: /bob@x\.test/ }));
     await waitFor(async () => expect((await stored(scope)).assigneeId).toBe('bob'));
