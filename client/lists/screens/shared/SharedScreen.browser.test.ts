@@ -233,6 +233,20 @@ describe('SharedScreen structured list', () => {
     expect(titlesIn(screen.getByRole('region', { name: 'Raised beds' }))).toContain('Fix the hose');
   });
 
+  it('is worked by keyboard: from the add form to a row, completed with the space bar', async () => {
+    const { ctx } = await mount(OUTLINE);
+    await waitFor(() => expect(check('Order seeds')).not.toBeNull());
+    addField()!.focus();
+    await userEvent.tab();
+    expect(document.activeElement).toBe(check('Order seeds'));
+    await userEvent.tab();
+    expect(document.activeElement?.textContent?.trim()).toBe('Order seeds');
+    await userEvent.tab({ shift: true });
+    await userEvent.keyboard(' ');
+    await waitFor(async () => expect((await stored(ctx, 'seeds'))?.completedAt).toBeTruthy());
+    await waitFor(() => expect(check('Order seeds')).toBeNull());
+  });
+
   it('shows the add form above the empty state, and the list once the first item is added', async () => {
     await mount({});
     const empty = await screen.findByRole('heading', { name: t('shared.empty') });
