@@ -25,6 +25,7 @@ import { type Clock, systemClock } from '../util/clock';
 import { randomUuid } from '../util/crypto';
 import { compactJson, deepCopy, hasOwn, setOwn } from '../util/json';
 import { ActionLog } from './actionLog';
+import { writeTransaction } from '../db/writeTransaction';
 import { recordRevision } from './revisions';
 import { stampRow } from './stamp';
 
@@ -96,13 +97,14 @@ export class Repository<T extends SyncedRow> {
   }
 
   /**
-   * Stamps and stores the rows and replaces their outbox tickets, in one transaction. With
+   * Stamps and stores the rows and replaces their outbox tickets, in one transaction (the
+   * caller's, when it is in one over these tables). With
    * `fresh`, the rows have ids just made by the engine's id source, so none is stored yet and
    * none is read.
    */
   putMany(rows: readonly T[], options: { fresh?: boolean } = {}): Promise<void> {
     const db = this.db;
-    return db.transaction('rw', [this.tableName, 'syncOutbox', 'revisions'], async () => {
+    return writeTransaction(db, [this.tableName, 'syncOutbox', 'revisions'], async () => {
       const ids = rows.map((row) => row.id);
       const storedRows = options.fresh === true ? [] : await this.table.bulkGet(ids);
       const current = new Map<string, T>();
@@ -145,7 +147,7 @@ export class Repository<T extends SyncedRow> {
   /** Removes the row and leaves its tombstone in the outbox ticket; a missing row writes nothing. */
   delete(id: string): Promise<void> {
     const db = this.db;
-    return db.transaction('rw', [this.tableName, 'syncOutbox'], async () => {
+    return writeTransaction(db, [this.tableName, 'syncOutbox'], async () => {
       const stored = await this.table.get(id);
       if (stored === undefined) return;
       await this.table.delete(id);
