@@ -11,6 +11,8 @@ import {
   UlidSource,
   updateItem,
 } from '../../../../client/core/index';
+import { writeLockName } from '../../../../client/core/engine/context';
+import { withNamedLock } from '../../../../client/core/util/locks';
 import { buildActivityEvent } from '../../../../client/core/engine/activity';
 import { stampRow } from '../../../../client/core/repo/stamp';
 import { makeArea, makeItem, makeProject } from '../../../../client/core/testing/fixtures/rows';
@@ -29,9 +31,10 @@ import { singlePuts, withScratch } from '../references';
 import { bulkWrite, itemId, mixedItem, range, seedMixedItems, withEngine } from '../seed';
 
 /**
- * What `updates` single updates store, written raw, one transaction each over a copy of the rows:
- * the row read, then the row with its ticket, a log entry holding the row before and after, and an
- * update event with its ticket, sent together. The physical floor of an update command.
+ * What `updates` single updates store, written raw, one transaction each over a copy of the rows,
+ * each under the database's write lock as every write job holds it: the row read, then the row
+ * with its ticket, a log entry holding the row before and after, and an update event with its
+ * ticket, sent together. The physical floor of an update command.
  */
 async function updateRecordsWrites(updates: number): Promise<number> {
   return withScratch(async (scratch) => {
@@ -40,7 +43,7 @@ async function updateRecordsWrites(updates: number): Promise<number> {
     const at = '2025-01-01T10:00:00.000Z';
     const run = await timed(async () => {
       for (let i = 0; i < updates; i += 1) {
-        await scratch.transaction('rw', scratch.tables, async () => {
+        await withNamedLock(writeLockName(scratch.name), () => scratch.transaction('rw', scratch.tables, async () => {
           const id = itemId(i % 2_000);
           const before = await scratch.items.get(id);
           check(before !== undefined, 'the reference row is stored');
@@ -72,7 +75,7 @@ async function updateRecordsWrites(updates: number): Promise<number> {
             scratch.activity.put(event),
             scratch.syncOutbox.put(ticketsOf('activity', [event.id])[0] as OutboxTicket),
           ]);
-        });
+        }));
       }
     });
     check((await scratch.actions.count()) === updates, 'one reference log entry per update');
@@ -100,7 +103,7 @@ async function dispatchLatency(updates: number, report: Report): Promise<Measure
     );
     const records = ms(
       `p2.raw.updateRecords.${updates}`,
-      `raw transactions of what ${updates} updates store (read, row, ticket, log, event)`,
+      `raw locked transactions of what ${updates} updates store (read, row, ticket, log, event)`,
       await updateRecordsWrites(updates),
     );
     const total = samples.reduce((a, b) => a + b, 0);
