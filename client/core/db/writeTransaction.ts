@@ -28,7 +28,9 @@ export function writeTransaction<T>(
     current.mode === 'readwrite' &&
     tables.every((table) => current.storeNames.includes(nameOf(table)))
   ) {
-    return work();
+    // Answered as the store's own kind of promise: the caller that awaits it goes on inside its
+    // transaction, as after awaiting a request.
+    return Dexie.Promise.resolve(work());
   }
   return db.transaction('rw', [...tables], work);
 }

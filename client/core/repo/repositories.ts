@@ -5,7 +5,7 @@
  * one transaction.
  */
 
-import type { IndexableType, Table } from 'dexie';
+import { Dexie, type IndexableType, type Table } from 'dexie';
 import type { LocalDatabase } from '../db/localDatabase';
 import type {
   ActivityEvent,
@@ -55,12 +55,23 @@ export function sortByText<T>(rows: T[], name: string): T[] {
 }
 
 /**
- * Awaits requests issued together in one transaction, in order; the first failure is raised. A
- * failed request aborts the transaction, so the ones after it fail too: they are marked handled.
+ * Waits for requests issued together in one transaction and raises the first failure in the order
+ * given (a failed request aborts the transaction, so the ones after it fail too; every failure is
+ * handled). The answer is the store's own kind of promise: code that awaits it goes on inside its
+ * transaction, as after awaiting a single request, where a chain of native promises over several
+ * requests at once can lose the transaction and let it commit under the code that follows.
  */
-export async function settledInOrder(requests: readonly Promise<unknown>[]): Promise<void> {
-  for (const request of requests) request.catch(() => undefined);
-  for (const request of requests) await request;
+export function settledInOrder(requests: readonly PromiseLike<unknown>[]): Promise<void> {
+  const outcomes = requests.map((request) =>
+    Dexie.Promise.resolve(request).then(
+      () => undefined,
+      (error: unknown) => ({ error }),
+    ),
+  );
+  return Dexie.Promise.all(outcomes).then((settled) => {
+    const failed = settled.find((outcome) => outcome !== undefined);
+    if (failed !== undefined) throw failed.error;
+  });
 }
 
 function ticketId(table: string, recordId: string): string {
