@@ -4,6 +4,8 @@
 //   node bench/client/run.mjs                  run all suites, compare
 //   node bench/client/run.mjs --only sync,blobCache
 //   node bench/client/run.mjs --update-baseline   run, then record the results as the baseline
+//   node bench/client/run.mjs --only commandPath --cpu-profile DIR
+//                                              unminified, one CPU profile per suite into DIR
 // Exit code 1 when a suite fails, a measurement is more than 2x its baseline,
 // or a path misses its budget: its ratio to the raw-IndexedDB reference of
 // the same run, or its absolute limit (a frame budget, a time or a count).
@@ -51,11 +53,12 @@ const { chromium } = clientRequire("playwright");
 const chromiumArgs = clientRequire("./chromium-args.json");
 
 function parseArgs(argv) {
-  const options = { only: null, updateBaseline: false };
+  const options = { only: null, updateBaseline: false, cpuProfile: null };
   for (let i = 0; i < argv.length; i += 1) {
     if (argv[i] === "--update-baseline") options.updateBaseline = true;
     else if (argv[i] === "--only")
       options.only = (argv[++i] ?? "").split(",").filter(Boolean);
+    else if (argv[i] === "--cpu-profile") options.cpuProfile = argv[++i] ?? "";
     else throw new Error(`unknown argument ${argv[i]}`);
   }
   return options;
@@ -91,7 +94,8 @@ async function clientResolution() {
   };
 }
 
-async function buildPage() {
+/** Profiles keep the code's own names: the page is then built without minifying. */
+async function buildPage({ minify }) {
   const { alias, define, packagePlugins } = await clientResolution();
   await build({
     configFile: false,
@@ -108,7 +112,7 @@ async function buildPage() {
       outDir: buildDir,
       emptyOutDir: true,
       target: "es2022",
-      minify: true,
+      minify,
     },
   });
 }
@@ -147,7 +151,24 @@ function serve(root) {
   );
 }
 
-async function runSuites(url, only) {
+/** Runs one suite, with the CPU profiler sampling it when `profileDir` is given. */
+async function profiled(cdp, profileDir, name, run) {
+  if (!profileDir) return run();
+  await cdp.send("Profiler.enable");
+  await cdp.send("Profiler.setSamplingInterval", { interval: 200 });
+  await cdp.send("Profiler.start");
+  try {
+    return await run();
+  } finally {
+    const { profile } = await cdp.send("Profiler.stop");
+    await mkdir(profileDir, { recursive: true });
+    const file = join(profileDir, `${name}.cpuprofile`);
+    await writeFile(file, JSON.stringify(profile));
+    console.log(`  cpu profile: ${file}`);
+  }
+}
+
+async function runSuites(url, only, profileDir) {
   const profile = await mkdtemp(join(tmpdir(), "quoma-bench-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: "/usr/bin/chromium",
@@ -182,9 +203,8 @@ async function runSuites(url, only) {
       const started = Date.now();
       try {
         measurements.push(
-          ...(await page.evaluate(
-            (suite) => window.runBenchSuite(suite),
-            name,
+          ...(await profiled(cdp, profileDir, name, () =>
+            page.evaluate((suite) => window.runBenchSuite(suite), name),
           )),
         );
       } catch (error) {
@@ -280,12 +300,18 @@ function asRecord(measurements) {
 }
 
 const options = parseArgs(process.argv.slice(2));
-await buildPage();
+if (options.cpuProfile === "")
+  throw new Error("--cpu-profile needs a directory");
+await buildPage({ minify: options.cpuProfile === null });
 const server = await serve(buildDir);
 const { port } = server.address();
 let outcome;
 try {
-  outcome = await runSuites(`http://127.0.0.1:${port}/`, options.only);
+  outcome = await runSuites(
+    `http://127.0.0.1:${port}/`,
+    options.only,
+    options.cpuProfile,
+  );
 } finally {
   server.close();
 }

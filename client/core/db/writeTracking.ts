@@ -14,6 +14,7 @@ import type {
   Dexie,
   Middleware,
 } from 'dexie';
+import { isSyncedTable } from '../model/tables';
 
 /** The rows written, by table. */
 export class WrittenRows {
@@ -51,9 +52,17 @@ export class WrittenRows {
     this.forgetRows(table);
   }
 
-  /** Keeps copies of the rows put, or forgets the table's rows when they are too many or not given. */
+  /**
+   * Keeps copies of the rows put, or forgets the table's rows when they are too many or not given.
+   * Only rows of the synced tables are kept: no reader takes a log entry, a ticket or a file
+   * from a notice, and a log entry of a subtree's delete carries thousands of rows.
+   */
   keepRows(table: string, keys: readonly unknown[], values: readonly unknown[] | undefined): void {
     if (this.unkept.has(table)) return;
+    if (!isSyncedTable(table)) {
+      this.forgetRows(table);
+      return;
+    }
     const kept = this.rows.get(table) ?? new Map<string, unknown>();
     if (
       values === undefined ||

@@ -1,3 +1,4 @@
+import { Dexie, type Table } from 'dexie';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { ActionRecord, Item, JsonValue, PersonalReminder } from '../model/records';
 import { type TestEngine, useTestEngines } from '../testing/fixtures/engines';
@@ -204,17 +205,35 @@ describe('dispatch', () => {
     expect(listener).not.toHaveBeenCalled();
   });
 
-  it('keeps the command when the recorder fails, and reports the failure', async () => {
+  it.each<[string, (made: TestEngine, failure: Error) => void]>([
+    [
+      'the recorder raises',
+      (made, failure) =>
+        made.bus.setRecorder(() => {
+          throw failure;
+        }),
+    ],
+    [
+      "the store refuses the activity's rows",
+      (made, failure) => {
+        // Every table of the database shares this prototype; only the activity's write fails.
+        const tables = Object.getPrototypeOf(made.ctx.db.activity) as Table;
+        const bulkPut = tables.bulkPut;
+        vi.spyOn(tables, 'bulkPut').mockImplementation(function (this: Table, ...args) {
+          return this.name === 'activity' ? Dexie.Promise.reject(failure) : bulkPut.apply(this, args);
+        });
+      },
+    ],
+  ])('keeps the command when %s, and reports the failure', async (_, breakRecording) => {
     const made = engine();
     const failure = new Error('recorder down');
-    made.bus.setRecorder(() => {
-      throw failure;
-    });
+    breakRecording(made, failure);
     const report = vi.spyOn(console, 'error').mockImplementation(() => undefined);
     const listener = vi.fn();
     made.bus.onChange(listener);
     await made.bus.dispatch(create(makeItem('i1')));
     expect(await made.ctx.items.get('i1')).toBeDefined();
+    expect(await made.ctx.db.actions.count()).toBe(1);
     expect(report).toHaveBeenCalledWith('[activity] failed to record', 'item.put', failure);
     expect([made.bus.canUndo, listener.mock.calls.length]).toEqual([true, 1]);
   });

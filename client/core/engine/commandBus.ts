@@ -21,7 +21,9 @@
  */
 
 import type { ActionRecord, CommandDescriptor, JsonValue, SyncedRow } from '../model/records';
+import { writeTransaction } from '../db/writeTransaction';
 import type { WrittenRows } from '../db/writeTracking';
+import { settledInOrder } from '../repo/repositories';
 import type { Registry } from '../kernel/registry';
 import { copyOwn, deepCopy, deepEqual, hasOwn, isPlainObject, setOwn } from '../util/json';
 import { type ChangeNotice, changeNoticeOf, type ChangeSource, resetNotice } from './changeNotice';
@@ -385,14 +387,13 @@ export class CommandBus {
         const records: ActionRecord[] = [];
         for (const { build } of dispatches) {
           const made = this.stamp(checkedCommand(await build()));
-          // The log entry goes to the store while the activity is worked out and written (the
-          // write itself is awaited first: two nested transactions at once commit the outer one
-          // early).
-          await this.applyWrite(made.kind, made.payload, made.changedFields);
-          const logged = this.ctx.actionLog.append(made);
-          logged.catch(() => undefined);
-          await this.record(made);
-          await logged;
+          // The write, its log entry and its activity go to the store together: the repositories
+          // write inside this transaction instead of locking it with transactions of their own.
+          await settledInOrder([
+            this.applyWrite(made.kind, made.payload, made.changedFields),
+            this.ctx.actionLog.append(made),
+            this.record(made),
+          ]);
           records.push(made);
         }
         return records;
@@ -632,7 +633,7 @@ export class CommandBus {
    */
   private replay(kind: string, payload: JsonValue, changedFields?: readonly string[]): Promise<void> {
     const { db } = this.ctx;
-    return db.transaction('rw', db.tables, async () => {
+    return writeTransaction(db, db.tables, async () => {
       const { noun, verb } = splitKind(kind);
       const table = tableOfNoun(noun);
       if (verb !== 'remove' || table === undefined) {

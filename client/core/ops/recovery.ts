@@ -4,6 +4,7 @@
  * stored, so restoring a row never reverts an edit made while it was deleted.
  */
 
+import { writeTransaction } from '../db/writeTransaction';
 import type { Command } from '../engine/commandBus';
 import type { EngineContext } from '../engine/context';
 import type { CommandHandler } from '../engine/handlers';
@@ -57,7 +58,7 @@ export async function applyRecoveryPut(payload: JsonValue, ctx: EngineContext): 
   if (!Array.isArray(payload)) throw new TypeError('recovery.put: the payload must be a list');
   const entries = payload.map(checkedEntry);
   const { db } = ctx;
-  await db.transaction('rw', db.tables, async () => {
+  await writeTransaction(db, db.tables, async () => {
     const rows = await readRows(
       ctx,
       entries.map(({ table, row }) => ({ table, id: row.id })),

@@ -3,6 +3,7 @@
  * the next occurrence of its series, in one transaction.
  */
 
+import { writeTransaction } from '../db/writeTransaction';
 import type { EngineContext } from '../engine/context';
 import type { CommandHandler } from '../engine/handlers';
 import type { Item, JsonValue } from '../model/records';
@@ -70,7 +71,7 @@ function seriesItem(stored: Item | undefined, input: ItemSeriesPayload, now: str
 export async function applyItemSeries(payload: JsonValue, ctx: EngineContext): Promise<void> {
   const input = checkedPayload(payload);
   const { db, items, clock } = ctx;
-  await db.transaction('rw', db.tables, async () => {
+  await writeTransaction(db, db.tables, async () => {
     const stored = await items.get(input.item.id);
     await items.put(seriesItem(stored, input, clock.nowIso()));
 

@@ -2,14 +2,16 @@
 
 import type { LocalDatabase } from '../db/localDatabase';
 import type { ActionRecord } from '../model/records';
-import { deepCopy } from '../util/json';
 
 export class ActionLog {
   constructor(private readonly db: LocalDatabase) {}
 
-  /** Inserts a copy of the record; an id that exists fails with the store's key error. */
+  /**
+   * Inserts the record; an id that exists fails with the store's key error. The store keeps a copy
+   * made when the request is issued, so a later change to the record does not reach the log.
+   */
   async append(record: ActionRecord): Promise<void> {
-    await this.db.actions.add(deepCopy(record));
+    await this.db.actions.add(record);
   }
 
   /** Deletes every record but the `keep` newest by id and returns how many it deleted. */

@@ -5,7 +5,7 @@
  * one transaction.
  */
 
-import type { IndexableType, Table } from 'dexie';
+import { Dexie, type IndexableType, type Table } from 'dexie';
 import type { LocalDatabase } from '../db/localDatabase';
 import type {
   ActivityEvent,
@@ -25,6 +25,7 @@ import { type Clock, systemClock } from '../util/clock';
 import { randomUuid } from '../util/crypto';
 import { compactJson, deepCopy, hasOwn, setOwn } from '../util/json';
 import { ActionLog } from './actionLog';
+import { writeTransaction } from '../db/writeTransaction';
 import { recordRevision } from './revisions';
 import { stampRow } from './stamp';
 
@@ -54,12 +55,23 @@ export function sortByText<T>(rows: T[], name: string): T[] {
 }
 
 /**
- * Awaits requests issued together in one transaction, in order; the first failure is raised. A
- * failed request aborts the transaction, so the ones after it fail too: they are marked handled.
+ * Waits for requests issued together in one transaction and raises the first failure in the order
+ * given (a failed request aborts the transaction, so the ones after it fail too; every failure is
+ * handled). The answer is the store's own kind of promise: code that awaits it goes on inside its
+ * transaction, as after awaiting a single request, where a chain of native promises over several
+ * requests at once can lose the transaction and let it commit under the code that follows.
  */
-export async function settledInOrder(requests: readonly Promise<unknown>[]): Promise<void> {
-  for (const request of requests) request.catch(() => undefined);
-  for (const request of requests) await request;
+export function settledInOrder(requests: readonly PromiseLike<unknown>[]): Promise<void> {
+  const outcomes = requests.map((request) =>
+    Dexie.Promise.resolve(request).then(
+      () => undefined,
+      (error: unknown) => ({ error }),
+    ),
+  );
+  return Dexie.Promise.all(outcomes).then((settled) => {
+    const failed = settled.find((outcome) => outcome !== undefined);
+    if (failed !== undefined) throw failed.error;
+  });
 }
 
 function ticketId(table: string, recordId: string): string {
@@ -96,13 +108,14 @@ export class Repository<T extends SyncedRow> {
   }
 
   /**
-   * Stamps and stores the rows and replaces their outbox tickets, in one transaction. With
+   * Stamps and stores the rows and replaces their outbox tickets, in one transaction (the
+   * caller's, when it is in one over these tables). With
    * `fresh`, the rows have ids just made by the engine's id source, so none is stored yet and
    * none is read.
    */
   putMany(rows: readonly T[], options: { fresh?: boolean } = {}): Promise<void> {
     const db = this.db;
-    return db.transaction('rw', [this.tableName, 'syncOutbox', 'revisions'], async () => {
+    return writeTransaction(db, [this.tableName, 'syncOutbox', 'revisions'], async () => {
       const ids = rows.map((row) => row.id);
       const storedRows = options.fresh === true ? [] : await this.table.bulkGet(ids);
       const current = new Map<string, T>();
@@ -145,7 +158,7 @@ export class Repository<T extends SyncedRow> {
   /** Removes the row and leaves its tombstone in the outbox ticket; a missing row writes nothing. */
   delete(id: string): Promise<void> {
     const db = this.db;
-    return db.transaction('rw', [this.tableName, 'syncOutbox'], async () => {
+    return writeTransaction(db, [this.tableName, 'syncOutbox'], async () => {
       const stored = await this.table.get(id);
       if (stored === undefined) return;
       await this.table.delete(id);

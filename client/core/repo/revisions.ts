@@ -2,6 +2,7 @@
 
 import { Dexie } from 'dexie';
 import type { LocalDatabase } from '../db/localDatabase';
+import { writeTransaction } from '../db/writeTransaction';
 import type { RevisionReason, RevisionSourceTable, Revision, RichTextDoc } from '../model/records';
 import { sha256Hex } from '../util/crypto';
 import { compactJson, deepCopy, isPlainObject } from '../util/json';
@@ -30,7 +31,7 @@ export async function recordRevision(
 ): Promise<Revision | undefined> {
   const body = row.body;
   if (!isPlainObject(body)) return undefined;
-  return db.transaction('rw', db.revisions, async () => {
+  return writeTransaction(db, [db.revisions], async () => {
     if (reason === 'edit') {
       const newest = await db.revisions
         .where('[sourceTable+recordId+createdAt]')

@@ -28,10 +28,24 @@ export function hasOwn(target: object, name: string): boolean {
   return Object.prototype.hasOwnProperty.call(target, name);
 }
 
-/** Sets an own, enumerable data member, also for names like "__proto__". */
+/**
+ * Sets an own, enumerable data member, also for names like "__proto__". On a plain object any
+ * other name is simply assigned: that makes the same member and keeps the object in the engine's
+ * fast layout, which row copies and the store's serialiser depend on.
+ */
 export function setOwn<T extends object>(target: T, name: string, value: unknown): T {
-  Object.defineProperty(target, name, { value, enumerable: true, writable: true, configurable: true });
+  if (name !== '__proto__' && isPlainPrototype(target)) {
+    (target as Record<string, unknown>)[name] = value;
+  } else {
+    Object.defineProperty(target, name, { value, enumerable: true, writable: true, configurable: true });
+  }
   return target;
+}
+
+/** An object made as `{}` or without a prototype: no inherited setter can catch an assignment. */
+function isPlainPrototype(target: object): boolean {
+  const prototype: unknown = Object.getPrototypeOf(target);
+  return prototype === Object.prototype || prototype === null;
 }
 
 /** A shallow copy of the own enumerable members, "__proto__" included. */

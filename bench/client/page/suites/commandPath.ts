@@ -1,6 +1,20 @@
 /** The command path: dispatch, soft delete and restore of a large subtree, and pruning the command log. */
 
-import { type ActionRecord, removeRecord, restoreDeleted, updateItem } from '../../../../client/core/index';
+import {
+  type ActionRecord,
+  type Item,
+  type OutboxTicket,
+  type Project,
+  randomUuid,
+  removeRecord,
+  restoreDeleted,
+  UlidSource,
+  updateItem,
+} from '../../../../client/core/index';
+import { writeLockName } from '../../../../client/core/engine/context';
+import { withNamedLock } from '../../../../client/core/util/locks';
+import { buildActivityEvent } from '../../../../client/core/engine/activity';
+import { stampRow } from '../../../../client/core/repo/stamp';
 import { makeArea, makeItem, makeProject } from '../../../../client/core/testing/fixtures/rows';
 import {
   check,
@@ -15,6 +29,59 @@ import {
 } from '../measure';
 import { singlePuts, withScratch } from '../references';
 import { bulkWrite, itemId, mixedItem, range, seedMixedItems, withEngine } from '../seed';
+
+/**
+ * What `updates` single updates store, written raw, one transaction each over a copy of the rows,
+ * each under the database's write lock as every write job holds it: the row read, then the row
+ * with its ticket, a log entry holding the row before and after, and an update event with its
+ * ticket, sent together. The physical floor of an update command.
+ */
+async function updateRecordsWrites(updates: number): Promise<number> {
+  return withScratch(async (scratch) => {
+    await seedMixedItems(scratch, 2_000);
+    const ids = new UlidSource();
+    const at = '2025-01-01T10:00:00.000Z';
+    const run = await timed(async () => {
+      for (let i = 0; i < updates; i += 1) {
+        await withNamedLock(writeLockName(scratch.name), () => scratch.transaction('rw', scratch.tables, async () => {
+          const id = itemId(i % 2_000);
+          const before = await scratch.items.get(id);
+          check(before !== undefined, 'the reference row is stored');
+          const after = stampRow(before, { ...before, title: `edited ${i}`, updatedAt: at });
+          const event = stampRow(
+            undefined,
+            buildActivityEvent(
+              {
+                subjectType: 'item',
+                subjectId: id,
+                op: 'update',
+                changes: [{ field: 'title', from: before.title, to: after.title }],
+              },
+              { id: ids.next(), at, actorId: null, actor: 'user' },
+            ),
+          );
+          await Promise.all([
+            scratch.items.put(after),
+            scratch.syncOutbox.put(ticketsOf('items', [id])[0] as OutboxTicket),
+            scratch.actions.add({
+              id: ids.next(),
+              kind: 'item.put',
+              payload: after,
+              changedFields: ['title'],
+              inverse: { kind: 'item.put', payload: before },
+              actor: 'user',
+              createdAt: at,
+            } as unknown as ActionRecord),
+            scratch.activity.put(event),
+            scratch.syncOutbox.put(ticketsOf('activity', [event.id])[0] as OutboxTicket),
+          ]);
+        }));
+      }
+    });
+    check((await scratch.actions.count()) === updates, 'one reference log entry per update');
+    return run.ms;
+  });
+}
 
 async function dispatchLatency(updates: number, report: Report): Promise<Measurement[]> {
   return withEngine('dispatch', async (engine) => {
@@ -34,19 +101,87 @@ async function dispatchLatency(updates: number, report: Report): Promise<Measure
     report(
       `dispatch of ${updates} updates: p50 ${quantile(samples, 0.5).toFixed(2)} ms (raw puts ${puts.value} ms)`,
     );
+    const records = ms(
+      `p2.raw.updateRecords.${updates}`,
+      `raw locked transactions of what ${updates} updates store (read, row, ticket, log, event)`,
+      await updateRecordsWrites(updates),
+    );
+    const total = samples.reduce((a, b) => a + b, 0);
     return [
       ...percentiles('p2.dispatchUpdate', `updateItem dispatch (${updates} updates)`, samples),
       puts,
+      relativeTo(ms('p2.dispatchUpdate.total', `${updates} updateItem dispatches, total`, total), puts, 2),
+      records,
       relativeTo(
         ms(
-          'p2.dispatchUpdate.total',
-          `${updates} updateItem dispatches, total`,
-          samples.reduce((a, b) => a + b, 0),
+          'p2.dispatchUpdate.total.ofRecords',
+          `${updates} updateItem dispatches, of the raw transactions of their records`,
+          total,
         ),
-        puts,
-        3,
+        records,
       ),
     ];
+  });
+}
+
+function ticketsOf(table: string, ids: readonly string[]): OutboxTicket[] {
+  return ids.map((recordId) => ({ id: `${table}:${recordId}`, table, recordId, version: randomUuid() }));
+}
+
+/**
+ * What a subtree delete has to store, written raw in one transaction over a copy of the rows: each
+ * row over its stored self, marked deleted, with its outbox ticket; a delete event per row, stamped
+ * as the activity repository stamps it, with its ticket; one log entry holding the rows before and
+ * after. The physical floor of the command, however it is built.
+ */
+async function subtreeRecordsWrite(items: readonly Item[], projects: readonly Project[]): Promise<number> {
+  return withScratch(async (scratch) => {
+    await bulkWrite(scratch, 'items', items);
+    await bulkWrite(scratch, 'projects', projects);
+    const deletedAt = '2025-01-01T10:00:00.000Z';
+    const ids = new UlidSource();
+    const marked = {
+      items: items.map((row) => ({ ...row, deletedAt, deletionGroup: 'group', updatedAt: deletedAt })),
+      projects: projects.map((row) => ({ ...row, deletedAt, deletionGroup: 'group', updatedAt: deletedAt })),
+    };
+    const events = [...items, ...projects].map((row, index) =>
+      stampRow(
+        undefined,
+        buildActivityEvent(
+          { subjectType: index < items.length ? 'item' : 'project', subjectId: row.id, op: 'delete', changes: [] },
+          { id: ids.next(), at: deletedAt, actorId: null, actor: 'user' },
+        ),
+      ),
+    );
+    const entries = (rows: { items: readonly Item[]; projects: readonly Project[] }) => [
+      ...rows.items.map((row) => ({ table: 'items', row })),
+      ...rows.projects.map((row) => ({ table: 'projects', row })),
+    ];
+    const log = {
+      id: ids.next(),
+      kind: 'recovery.put',
+      payload: entries(marked),
+      inverse: { kind: 'recovery.put', payload: entries({ items, projects }) },
+      actor: 'user',
+      createdAt: deletedAt,
+    } as unknown as ActionRecord;
+    const run = await timed(() =>
+      scratch.transaction('rw', scratch.tables, () =>
+        Promise.all([
+          scratch.items.bulkPut(marked.items),
+          scratch.projects.bulkPut(marked.projects),
+          scratch.syncOutbox.bulkPut([
+            ...ticketsOf('items', items.map((row) => row.id)),
+            ...ticketsOf('projects', projects.map((row) => row.id)),
+          ]),
+          scratch.activity.bulkPut(events),
+          scratch.syncOutbox.bulkPut(ticketsOf('activity', events.map((row) => row.id))),
+          scratch.actions.add(log),
+        ]),
+      ),
+    );
+    check((await scratch.activity.count()) === events.length, 'every reference event stored');
+    return run.ms;
   });
 }
 
@@ -105,6 +240,12 @@ async function removeAndRestoreArea(descendants: number, report: Report): Promis
       raw,
     );
     report(`raw bulkPut of those rows: ${raw.toFixed(0)} ms`);
+    const records = ms(
+      `p2.raw.subtreeRecords.${k}`,
+      `raw write of what the ${k} delete stores (rows, tickets, events, log), one transaction`,
+      await subtreeRecordsWrite(subtreeItems, subtreeProjects),
+    );
+    report(`raw write of the records a delete of those rows stores: ${records.value.toFixed(0)} ms`);
     return [
       reference,
       within(
@@ -118,6 +259,15 @@ async function removeAndRestoreArea(descendants: number, report: Report): Promis
       within(
         relativeTo(ms(`p2.restoreArea.${k}`, `restoreDeleted of that area`, restored.ms), reference, 3),
         1_000,
+      ),
+      records,
+      relativeTo(
+        ms(`p2.removeArea.${k}.ofRecords`, `removeRecords of that area, of the raw write of its records`, removed.ms),
+        records,
+      ),
+      relativeTo(
+        ms(`p2.restoreArea.${k}.ofRecords`, `restoreDeleted of that area, of the raw write of its records`, restored.ms),
+        records,
       ),
     ];
   });
