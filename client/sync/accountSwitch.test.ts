@@ -1,7 +1,7 @@
 import { ACCOUNT_STORAGE_KEY } from '@core';
 import { createMemoryStorage } from '@core/testing';
 import { describe, expect, it, vi } from 'vitest';
-import { reactive } from 'vue';
+import { reactive, shallowRef } from 'vue';
 import { useAccountSwitch, FINAL_SYNC_TIMEOUT_MS, type AccountSwitchOptions } from './accountSwitch';
 import { startState, type SessionState } from './session/sessionState';
 import type { PageTimers } from './gate/timers';
@@ -157,6 +157,29 @@ describe('useAccountSwitch', () => {
     await settle();
     expect(parts.reload).not.toHaveBeenCalled();
     expect(parts.storage.getItem(ACCOUNT_STORAGE_KEY)).toBeNull();
+  });
+
+  it('tells the page a switch runs from its start, until it fails or for good once it reloads', async () => {
+    let releaseHooks: () => void = () => undefined;
+    const switching = shallowRef(false);
+    const parts = harness('anon', signedOut, { switching });
+    parts.session.runSignOutHooks.mockImplementationOnce(
+      () => new Promise<void>((resolve) => (releaseHooks = resolve)),
+    );
+    Object.assign(parts.state, signedIn('ws-b'));
+    await vi.waitFor(() => expect(parts.session.runSignOutHooks).toHaveBeenCalledTimes(1));
+    expect(switching.value).toBe(true);
+    releaseHooks();
+    await vi.waitFor(() => expect(parts.reload).toHaveBeenCalledTimes(1));
+    expect(switching.value).toBe(true);
+
+    const refused = harness('anon', signedOut, {
+      switching,
+      storage: createMemoryStorage({ refuseWrites: true }),
+    });
+    Object.assign(refused.state, signedIn('ws-b'));
+    await vi.waitFor(() => expect(refused.session.forceAnonymous).toHaveBeenCalledTimes(1));
+    expect(switching.value).toBe(false);
   });
 
   it('ignores a second trigger while a switch runs', async () => {

@@ -14,9 +14,10 @@ import {
   writeAccountKey,
   type AccountKey,
 } from '@core';
-import { effectScope, watch } from 'vue';
+import { effectScope, watch, type Ref } from 'vue';
 import { finishPendingSync } from './driver/syncDriver';
 import { useSession, type Session } from './session/session';
+import { accountSwitching } from './gate/accountSwitching';
 import { pageTimers, type PageTimers } from './gate/timers';
 
 /** How long the switch waits for queued writes and one last sync before it moves on. */
@@ -36,6 +37,8 @@ export interface AccountSwitchOptions {
   resetNotifications?: () => Promise<void>;
   adopt?: (userId: string | null, key: AccountKey) => Promise<void>;
   timers?: PageTimers;
+  /** Told whether a switch runs; default the page's `accountSwitching`. */
+  switching?: Ref<boolean>;
 }
 
 function reloadPage(): void {
@@ -88,17 +91,23 @@ export function useAccountSwitch(
   const timers = options.timers ?? pageTimers;
   const finalSync = options.finishPendingSync ?? finishPendingSync;
   const events = options.events === undefined ? (globalThis.window ?? null) : options.events;
+  const switching = options.switching ?? accountSwitching;
   let busy = false;
 
+  function setBusy(on: boolean): void {
+    busy = on;
+    switching.value = on;
+  }
+
   async function switchTo(key: AccountKey): Promise<void> {
-    busy = true;
+    setBusy(true);
     try {
       await session.runSignOutHooks();
       await boundedFinalSync(finalSync, timers);
       await resetNotifications();
       if (state.status === 'authenticated') await adopt(state.userId, key);
     } catch {
-      busy = false;
+      setBusy(false);
       session.forceAnonymous();
       return;
     }
@@ -106,7 +115,7 @@ export function useAccountSwitch(
       reload();
       return;
     }
-    busy = false;
+    setBusy(false);
     session.forceAnonymous();
   }
 

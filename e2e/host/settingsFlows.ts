@@ -5,7 +5,7 @@
 import { waitFor, type FlowDriver } from './driver';
 import { captureTask, expectEqual, type Flow } from './flowSteps';
 import { expectSound, RAW_KEY_SCAN, settled } from './screenFlows';
-import { gateShown, signIn } from './syncFlows';
+import { gateAfterSignOut, signIn } from './syncFlows';
 
 const SIGN_IN_MS = 60_000;
 const SIZES = [
@@ -230,7 +230,7 @@ const signOutFlow: Flow = {
         return false;
       }
     });
-    await waitFor('the gate after signing out', () => gateShown(driver), SIGN_IN_MS);
+    await gateAfterSignOut(driver, workspaceId);
 
     expectEqual(await signIn(driver, service, email), workspaceId, 'the workspace after signing in again');
     await driver.open('/inbox');

@@ -12,8 +12,28 @@ import type { SyncService } from './syncService';
 const SIGN_IN_MS = 120_000;
 const SYNC_MS = 45_000;
 
-const emailField = `return document.querySelector('input[name="email"]');`;
+// The address field of a panel that takes input: while the page moves onto another account's data
+// (the reload that ends a sign-in or a sign-out) the panel takes nothing.
+const emailField = `return document.querySelector('input[name="email"]:not(:disabled)');`;
 export const gateShown = (driver: FlowDriver) => driver.run<boolean>(`${emailField.slice(0, -1)} !== null;`);
+
+/**
+ * Waits, after a sign-out from the workspace `workspaceId`, for the gate on the page started anew
+ * on the data of nobody signed in. The page that signed out shows the gate at once, but it reloads
+ * moments later: what is typed there is lost.
+ */
+export async function gateAfterSignOut(driver: FlowDriver, workspaceId: string): Promise<void> {
+  await waitFor(
+    'the gate after signing out',
+    async () =>
+      (await gateShown(driver)) &&
+      (await driver.run<boolean>(
+        `return localStorage.getItem('corvane.account') !== args[0] && performance.getEntriesByType('navigation')[0]?.type === 'reload';`,
+        `w:${workspaceId}`,
+      )),
+    SIGN_IN_MS,
+  );
+}
 
 /**
  * Signs in through the gate with the code the service printed for `email`; answers the workspace
@@ -95,16 +115,7 @@ export const SYNC_FLOWS: Flow[] = [
       // device's change stream with the session (the program's token or the page's cookie); the
       // page starts again on the data of nobody signed in: a reload of its own.
       await first.run(`await window.__cvnTest.signOut(); return null;`);
-      await waitFor(
-        'the gate after signing out',
-        async () =>
-          (await gateShown(first)) &&
-          (await first.run<boolean>(
-            `return localStorage.getItem('corvane.account') !== args[0] && performance.getEntriesByType('navigation')[0]?.type === 'reload';`,
-            `w:${workspaceId}`,
-          )),
-        SIGN_IN_MS,
-      );
+      await gateAfterSignOut(first, workspaceId);
       expectEqual(await rowOf(first, task.id), null, 'the task on screen while signed out');
       expectEqual(await pageItem(first, task.id), null, 'the task in the data of nobody signed in');
       await first.screenshot('sync-signed-out');

@@ -86,17 +86,17 @@ function manualTimers() {
   return { timers, second, pending };
 }
 
-function renderPanel(entry = true) {
+function renderPanel(entry = true, switching = shallowRef(false)) {
   const { session, verdicts } = stubSession();
   const clock = manualTimers();
   const view = render(SignInPanel, {
     props: { entry },
     global: {
       stubs: { transition: false },
-      provide: { [SIGN_IN_DEPENDENCIES as symbol]: { session, timers: clock.timers } },
+      provide: { [SIGN_IN_DEPENDENCIES as symbol]: { session, timers: clock.timers, switching } },
     },
   });
-  return { session, verdicts, clock, view };
+  return { session, verdicts, clock, view, switching };
 }
 
 const emailField = () => screen.getByRole('textbox', { name: t('account.email') });
@@ -164,6 +164,40 @@ describe.each(['ru', 'en'] as const)('SignInPanel in %s', (locale) => {
     answer.resolve(false);
     expect((await screen.findByRole('alert')).textContent).toBe(t('account.requestFailed'));
     expect(emailField()).toBeTruthy();
+  });
+});
+
+describe('while the page moves onto another account', () => {
+  // The switch ends in a reload: an address or a code taken now would be lost with the page, and a
+  // code verified by a page that is going away signs nobody in.
+  it('takes no address until the switch has failed', async () => {
+    const parts = renderPanel(true, shallowRef(true));
+    const field = emailField() as HTMLInputElement;
+    expect(field.disabled).toBe(true);
+    expect((screen.getByRole('button', { name: t('account.continue') }) as HTMLButtonElement).disabled).toBe(
+      true,
+    );
+    field.value = 'ada@example.com';
+    field.dispatchEvent(new Event('input'));
+    field.closest('form')!.requestSubmit();
+    await Promise.resolve();
+    expect(parts.session.requestCode).not.toHaveBeenCalled();
+
+    parts.switching.value = false;
+    await waitFor(() => expect(field.disabled).toBe(false));
+    await reachCodeStep(parts);
+    expect(parts.session.requestCode).toHaveBeenCalledWith('ada@example.com');
+  });
+
+  it('verifies no code once a switch has started', async () => {
+    const parts = renderPanel();
+    await reachCodeStep(parts);
+    parts.switching.value = true;
+    await waitFor(() => expect(box(1).disabled).toBe(true));
+    await paste('123456');
+    await Promise.resolve();
+    expect(parts.session.verifyCode).not.toHaveBeenCalled();
+    for (const input of boxes()) expect(input.disabled).toBe(true);
   });
 });
 

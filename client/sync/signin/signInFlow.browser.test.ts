@@ -5,6 +5,7 @@ import { useI18n } from '@i18n';
 import { cleanup, configure, render, screen, waitFor } from '@testing-library/vue';
 import { afterEach, describe, expect, inject, it, vi } from 'vitest';
 import { commands, userEvent } from 'vitest/browser';
+import { shallowRef } from 'vue';
 import { useAccountSwitch } from '../accountSwitch';
 import { createSession, type Session } from '../session/session';
 import { createTestDesktop } from '../testing/desktopPlatform';
@@ -68,11 +69,14 @@ function recordSwitch(session: Session, storage: Storage) {
   const steps: string[] = [];
   session.onBeforeSignOut(() => void steps.push('hook'));
   const reload = vi.fn(() => void steps.push(`reload ${storage.getItem(ACCOUNT_STORAGE_KEY)}`));
+  // The reload here only records itself: the page the panels of the next cases draw on goes on, so
+  // the switch tells a flag of its own that it runs.
   const stop = useAccountSwitch(reload, {
     session,
     storage,
     events: null,
     pageKey: () => 'anon',
+    switching: shallowRef(false),
     finishPendingSync: async () => {
       steps.push('final sync');
       return true;
