@@ -14,8 +14,9 @@ import { test } from '@playwright/test';
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { createServer, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
 import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
 import { waitFor, type FlowDriver } from '../../e2e/host/driver';
 import { focusedRow, focusRow, pressUntil } from '../../e2e/host/flowSteps';
 import { startUpAndGo, USED_DEVICE } from '../../e2e/host/pageScripts';
@@ -138,36 +139,44 @@ const TODAY_DRAWN = (rows: number) => `
   }
   return { painted: await frame(), late };`;
 
-/** A bare page in a file: BARE_ROWS run as it loads, its first painted frame in window.__firstFrame. */
-function barePage(): string {
-  mkdirSync(artifacts, { recursive: true });
-  const path = join(artifacts, 'bare-start.html');
-  writeFileSync(
-    path,
-    `<!doctype html><html><head><meta charset="utf-8"></head><body><script>
+/**
+ * Serves a bare page on 127.0.0.1 (a top-level navigation from the bare window's blank page to a
+ * file is refused): BARE_ROWS run as it loads, its first painted frame in window.__firstFrame.
+ */
+async function barePage(): Promise<{ url: string; server: Server }> {
+  const html = `<!doctype html><html><head><meta charset="utf-8"></head><body><script>
      (function (args) { ${BARE_ROWS} })([${TODAY_ROWS}]);
      requestAnimationFrame(() => requestAnimationFrame((painted) => { window.__firstFrame = painted; }));
-     </script></body></html>`,
-  );
-  return pathToFileURL(path).href;
+     </script></body></html>`;
+  const server = createServer((_, response) => {
+    response.writeHead(200, { 'content-type': 'text/html; charset=utf-8', 'cache-control': 'no-store' });
+    response.end(html);
+  });
+  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address() as AddressInfo;
+  return { url: `http://127.0.0.1:${port}/bare.html`, server };
 }
 
 test('start: the program to the first frame of Today, against a bare window and a bare page', async () => {
-  const page = barePage();
+  const { url, server } = await barePage();
   const bare: number[] = [];
   const barePageStart: number[] = [];
-  for (let run = 0; run < RUNS; run += 1) {
-    const sample = await timedStart(bareBinary, freshFolders(), async (driver) => {
-      await driver.run(`setTimeout(() => { location.href = args[0]; }, 0); return null;`, page);
-      const painted = await waitFor("the bare page's first frame", () =>
-        driver.run<number | null>(
-          `return location.protocol === 'file:' ? (window.__firstFrame ?? null) : null;`,
-        ),
-      );
-      return { painted, late: false };
-    });
-    bare.push(sample.total);
-    barePageStart.push(sample.page.painted);
+  try {
+    for (let run = 0; run < RUNS; run += 1) {
+      const sample = await timedStart(bareBinary, freshFolders(), async (driver) => {
+        await driver.run(`setTimeout(() => { location.href = args[0]; }, 0); return null;`, url);
+        const painted = await waitFor("the bare page's first frame", () =>
+          driver.run<number | null>(
+            `return location.protocol === 'http:' ? (window.__firstFrame ?? null) : null;`,
+          ),
+        );
+        return { painted, late: false };
+      });
+      bare.push(sample.total);
+      barePageStart.push(sample.page.painted);
+    }
+  } finally {
+    server.close();
   }
   record('start.bareWindow', bare);
   record('start.barePage.pageStart', barePageStart);
