@@ -238,7 +238,10 @@ async function measured(
   }
 }
 
-/** Records the samples of one interaction: input to paint, and the page's own part of it. */
+/**
+ * Records the samples of one interaction: input to paint, the page's own part of it, and of that
+ * the part before the frame that draws the change (the event's handling and the app's update).
+ */
 function recordLatency(id: string, samples: LatencySample[]): void {
   record(
     id,
@@ -247,6 +250,10 @@ function recordLatency(id: string, samples: LatencySample[]): void {
   record(
     `${id}.pageWork`,
     samples.map((sample) => sample.drawn),
+  );
+  record(
+    `${id}.toFrame`,
+    samples.map((sample) => sample.frame),
   );
 }
 
@@ -383,14 +390,14 @@ test('latency with 10,000 items: completing a row, opening the item page, typing
   }
   const bareAfter = await bareRepaints(INPUTS);
   recordLatency('latency.bareWindow.rowRepaint', [...bareBefore, ...bareAfter]);
-  record(
-    'latency.bareWindow.rowRepaint.before',
-    bareBefore.map((sample) => sample.painted),
-  );
-  record(
-    'latency.bareWindow.rowRepaint.after',
-    bareAfter.map((sample) => sample.painted),
-  );
+  for (const [half, samples] of [
+    ['before', bareBefore],
+    ['after', bareAfter],
+  ] as const)
+    record(
+      `latency.bareWindow.rowRepaint.${half}`,
+      samples.map((sample) => sample.painted),
+    );
 });
 
 const EXPORT_FILES = 50;
