@@ -1,11 +1,13 @@
 // Benchmarks of the real program window (WebKitGTK through WebDriver), run by hand with
 // bench/e2e/run.sh, never by the test command:
 // - start: from the WebDriver session's request (which starts the program) to the first frame of
-//   the Today screen with 0, 1,000 and 10,000 items, against a bare WebKitGTK window (MiniBrowser)
-//   started by the same session and timed to its first frame of an empty page;
+//   the Today screen with 0, 1,000 and 10,000 items, and the page's own part of it (from its
+//   navigation start), against a bare WebKitGTK window (MiniBrowser) started by the same session
+//   and timed to the first frame of a bare page of rows (goal: the page's part within 2x);
 // - latency with 10,000 items: completing a row (Space), opening the item page (Enter), typing a
 //   character in Quick Add, each on a settled page from the input event to the next paint of the
-//   change, and the page's own part of it; against a bare window repainting one row on Space.
+//   change, and the page's own part of it; against a bare window repainting one row on Space,
+//   before and after in the same run (goal: within 1.2x).
 // - export: a backup of 500 MiB of attachment bytes saved from the data page through the save
 //   dialog: from the click to the page's "Last backup" line, the longest gap of the page's main
 //   thread meanwhile, against `dd conv=fsync` of the same number of bytes into the same folder.
