@@ -45,12 +45,7 @@ const figures: Record<string, { p50: number; p95: number; max: number; runs: num
 function summary(samples: number[]) {
   const sorted = [...samples].sort((a, b) => a - b);
   const at = (q: number) => sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)]!;
-  return {
-    p50: at(0.5),
-    p95: at(0.95),
-    max: sorted[sorted.length - 1]!,
-    runs: sorted.length,
-  };
+  return { p50: at(0.5), p95: at(0.95), max: sorted[sorted.length - 1]!, runs: sorted.length };
 }
 
 function record(id: string, samples: number[]): void {
@@ -270,11 +265,7 @@ const ENTRY_TYPES = `return typeof PerformanceObserver === 'undefined' ? [] : [.
 
 /** `count` samples of a bare window, started anew, repainting one row on Space. */
 async function bareRepaints(count: number): Promise<LatencySample[]> {
-  const driver = await hostDriver({
-    binary: bareBinary,
-    artifacts,
-    size: { width: 1280, height: 800 },
-  });
+  const driver = await hostDriver({ binary: bareBinary, artifacts, size: { width: 1280, height: 800 } });
   try {
     await driver.run(BARE_ROWS, Math.max(TODAY_ROWS, count));
     console.log(`the bare window's entry types: ${(await driver.run<string[]>(ENTRY_TYPES)).join(', ')}`);
@@ -328,10 +319,7 @@ test('latency with 10,000 items: completing a row, opening the item page, typing
           driver,
           'keydown',
           { on: row, selector: `${row} .check-control[aria-pressed="true"]` },
-          {
-            prepare: () => focusOn(driver, id),
-            act: () => driver.press('Space'),
-          },
+          { prepare: () => focusOn(driver, id), act: () => driver.press('Space') },
         ),
       );
     }
@@ -348,14 +336,8 @@ test('latency with 10,000 items: completing a row, opening the item page, typing
         await measured(
           driver,
           'keydown',
-          {
-            on: `[data-item-id="${id}"]`,
-            selector: 'main textarea.cvn-item-page__title',
-          },
-          {
-            prepare: () => focusOn(driver, id),
-            act: () => driver.press('Enter'),
-          },
+          { on: `[data-item-id="${id}"]`, selector: 'main textarea.cvn-item-page__title' },
+          { prepare: () => focusOn(driver, id), act: () => driver.press('Enter') },
         ),
       );
     }
@@ -539,7 +521,7 @@ const GOALS: Record<string, { against: string; ratio: number }> = {
   ),
 };
 
-/** "1.23x (p50) 1.40x (p95) within 1.2x" for a figure with a goal, or an empty text. */
+/** "1.23x / 1.40x of <floor>, within 2x" (p50 / p95) for a figure with a goal, or an empty text. */
 function against(id: string): string {
   const goal = GOALS[id];
   const figure = figures[id];
