@@ -1,11 +1,13 @@
 // Benchmarks of the real program window (WebKitGTK through WebDriver), run by hand with
 // bench/e2e/run.sh, never by the test command:
 // - start: from the WebDriver session's request (which starts the program) to the first frame of
-//   the Today screen with 0, 1,000 and 10,000 items, against a bare WebKitGTK window (MiniBrowser)
-//   started by the same session and timed to its first frame of an empty page;
+//   the Today screen with 0, 1,000 and 10,000 items, and the page's own part of it (from its
+//   navigation start), against a bare WebKitGTK window (MiniBrowser) started by the same session
+//   and timed to the first frame of a bare page of rows (goal: the page's part within 2x);
 // - latency with 10,000 items: completing a row (Space), opening the item page (Enter), typing a
 //   character in Quick Add, each on a settled page from the input event to the next paint of the
-//   change, and the page's own part of it; against a bare window repainting one row on Space.
+//   change, and the page's own part of it; against a bare window repainting one row on Space,
+//   before and after in the same run (goal: within 1.2x).
 // - export: a backup of 500 MiB of attachment bytes saved from the data page through the save
 //   dialog: from the click to the page's "Last backup" line, the longest gap of the page's main
 //   thread meanwhile, against `dd conv=fsync` of the same number of bytes into the same folder.
@@ -14,6 +16,8 @@ import { test } from '@playwright/test';
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { createServer, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
 import { join } from 'node:path';
 import { waitFor, type FlowDriver } from '../../e2e/host/driver';
 import { focusedRow, focusRow, pressUntil } from '../../e2e/host/flowSteps';
@@ -26,10 +30,15 @@ const binary = process.env.QUOMA_E2E_PROGRAM ?? join(root, 'build', 'src', 'corv
 const bareBinary = process.env.QUOMA_BARE_WINDOW ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const artifacts = join(root, 'build', 'e2e-artifacts', 'bench');
 const RUNS = Number(process.env.BENCH_RUNS ?? 5);
+/** Inputs per latency figure, and per bare window before and after the program's. */
+const INPUTS = Number(process.env.BENCH_INPUTS ?? 30);
 const SIZES = [0, 1_000, 10_000] as const;
 /** Rows scheduled for today among the seeded ones; the rest sit in a project. */
 const TODAY_ROWS = 40;
 const FRAME_MS = 16;
+/** The goals: each input's paint against the bare window's repaint, the page's start against a bare page's. */
+const LATENCY_RATIO = 1.2;
+const START_RATIO = 2;
 
 const figures: Record<string, { p50: number; p95: number; max: number; runs: number }> = {};
 
@@ -48,8 +57,8 @@ test.setTimeout(30 * 60_000);
 
 const SEED_PAGE = 1_000;
 
-/** A data folder of a used device holding `count` items, TODAY_ROWS of them (at most) on Today. */
-async function seededFolders(count: number): Promise<Record<string, string>> {
+/** A data folder of a used device holding `count` items, `todayRows` of them (at most) on Today. */
+async function seededFolders(count: number, todayRows = TODAY_ROWS): Promise<Record<string, string>> {
   const folders = freshFolders();
   const driver = await hostDriver({ binary, artifacts }, folders);
   try {
@@ -74,7 +83,7 @@ async function seededFolders(count: number): Promise<Record<string, string>> {
          return null;`,
         from,
         Math.min(count, from + SEED_PAGE),
-        TODAY_ROWS,
+        todayRows,
       );
     }
     const stored = await driver.run<number>(`return (await storedRows('items')).length;`);
@@ -85,41 +94,106 @@ async function seededFolders(count: number): Promise<Record<string, string>> {
   return folders;
 }
 
-const NEXT_FRAME = `await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));`;
+/** What a start answers: from the page's navigation start to the frame after its rows drew. */
+interface PageStart {
+  /** Milliseconds from the page's navigation start (its time origin). */
+  painted: number;
+  /** The rows were already drawn when the probe first looked: `painted` is then an upper bound. */
+  late: boolean;
+}
 
-/** Starts the program on `folders`, times it to the frame after `drawn`; answers the milliseconds. */
-async function timedStart(program: string, folders: Record<string, string>, drawn: string) {
+/**
+ * Starts the program on `folders`, waits for `drawn` to answer the page's own start; answers it and
+ * the milliseconds from the WebDriver session's request.
+ */
+async function timedStart(
+  program: string,
+  folders: Record<string, string>,
+  drawn: (driver: HostDriver) => Promise<PageStart>,
+) {
   const started = performance.now();
   const driver = await hostDriver({ binary: program, artifacts }, folders);
   try {
-    await driver.run(drawn);
-    return performance.now() - started;
+    const page = await drawn(driver);
+    return { total: performance.now() - started, page };
   } finally {
     await driver.close();
   }
 }
 
+/**
+ * Looks at every frame from the moment the page runs it until Today shows its heading and `rows`
+ * rows, then answers the start of the frame after (the one that drew them has been painted).
+ */
 const TODAY_DRAWN = (rows: number) => `
-  await (async () => { ${startUpAndGo('/')} })();
-  const rowsDeadline = Date.now() + 60000;
-  while (document.querySelector('main h1') === null || document.querySelectorAll('main [data-item-id]').length < ${rows}) {
-    if (Date.now() > rowsDeadline) throw new Error('Today did not draw its rows');
-    await new Promise((resolve) => requestAnimationFrame(resolve));
+  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  const drawn = () => document.querySelector('main h1') !== null && document.querySelectorAll('main [data-item-id]').length >= ${rows};
+  const late = drawn();
+  const deadline = Date.now() + 60000;
+  while (!drawn()) {
+    if (Date.now() > deadline) throw new Error('Today did not draw its rows');
+    await frame();
   }
-  ${NEXT_FRAME}
-  return null;`;
+  return { painted: await frame(), late };`;
 
-test('start: the program to the first frame of Today, against a bare window', async () => {
+/**
+ * Serves a bare page on 127.0.0.1 (a top-level navigation from the bare window's blank page to a
+ * file is refused): BARE_ROWS run as it loads, its first painted frame in window.__firstFrame.
+ */
+async function barePage(): Promise<{ url: string; server: Server }> {
+  const html = `<!doctype html><html><head><meta charset="utf-8"></head><body><script>
+     (function (args) { ${BARE_ROWS} })([${TODAY_ROWS}]);
+     requestAnimationFrame(() => requestAnimationFrame((painted) => { window.__firstFrame = painted; }));
+     </script></body></html>`;
+  const server = createServer((_, response) => {
+    response.writeHead(200, { 'content-type': 'text/html; charset=utf-8', 'cache-control': 'no-store' });
+    response.end(html);
+  });
+  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address() as AddressInfo;
+  return { url: `http://127.0.0.1:${port}/bare.html`, server };
+}
+
+test('start: the program to the first frame of Today, against a bare window and a bare page', async () => {
+  const { url, server } = await barePage();
   const bare: number[] = [];
-  for (let run = 0; run < RUNS; run += 1)
-    bare.push(await timedStart(bareBinary, freshFolders(), `${NEXT_FRAME} return null;`));
+  const barePageStart: number[] = [];
+  try {
+    for (let run = 0; run < RUNS; run += 1) {
+      const sample = await timedStart(bareBinary, freshFolders(), async (driver) => {
+        await driver.run(`setTimeout(() => { location.href = args[0]; }, 0); return null;`, url);
+        const painted = await waitFor("the bare page's first frame", () =>
+          driver.run<number | null>(
+            `return location.protocol === 'http:' ? (window.__firstFrame ?? null) : null;`,
+          ),
+        );
+        return { painted, late: false };
+      });
+      bare.push(sample.total);
+      barePageStart.push(sample.page.painted);
+    }
+  } finally {
+    server.close();
+  }
   record('start.bareWindow', bare);
+  record('start.barePage.pageStart', barePageStart);
   for (const count of SIZES) {
     const folders = await seededFolders(count);
-    const samples: number[] = [];
-    for (let run = 0; run < RUNS; run += 1)
-      samples.push(await timedStart(binary, folders, TODAY_DRAWN(Math.min(count, TODAY_ROWS))));
-    record(`start.today.${count}`, samples);
+    const totals: number[] = [];
+    const pageStarts: number[] = [];
+    let late = 0;
+    for (let run = 0; run < RUNS; run += 1) {
+      const sample = await timedStart(binary, folders, (driver) =>
+        driver.run<PageStart>(TODAY_DRAWN(Math.min(count, TODAY_ROWS))),
+      );
+      totals.push(sample.total);
+      pageStarts.push(sample.page.painted);
+      if (sample.page.late) late += 1;
+    }
+    record(`start.today.${count}`, totals);
+    record(`start.today.${count}.pageStart`, pageStarts);
+    if (late > 0)
+      console.log(`start with ${count} items: ${late} of ${RUNS} probes came after the rows drew`);
   }
 });
 
@@ -161,7 +235,10 @@ async function measured(
   }
 }
 
-/** Records the samples of one interaction: input to paint, and the page's own part of it. */
+/**
+ * Records the samples of one interaction: input to paint, the page's own part of it, and of that
+ * the part before the frame that draws the change (the event's handling and the app's update).
+ */
 function recordLatency(id: string, samples: LatencySample[]): void {
   record(
     id,
@@ -171,6 +248,10 @@ function recordLatency(id: string, samples: LatencySample[]): void {
     `${id}.pageWork`,
     samples.map((sample) => sample.drawn),
   );
+  record(
+    `${id}.toFrame`,
+    samples.map((sample) => sample.frame),
+  );
 }
 
 /** Gives the focus to the row of `id` and waits until the page shows it there. */
@@ -179,12 +260,17 @@ async function focusOn(driver: FlowDriver, id: string): Promise<void> {
   await waitFor(`the focus on ${id}`, async () => (await focusedRow(driver)) === id);
 }
 
-test('latency floor: a bare window repainting one row on Space', async () => {
+/** The entry types the window's performance timeline supports (the Event Timing API gives "event"). */
+const ENTRY_TYPES = `return typeof PerformanceObserver === 'undefined' ? [] : [...PerformanceObserver.supportedEntryTypes];`;
+
+/** `count` samples of a bare window, started anew, repainting one row on Space. */
+async function bareRepaints(count: number): Promise<LatencySample[]> {
   const driver = await hostDriver({ binary: bareBinary, artifacts, size: { width: 1280, height: 800 } });
   try {
-    await driver.run(BARE_ROWS, TODAY_ROWS);
+    await driver.run(BARE_ROWS, Math.max(TODAY_ROWS, count));
+    console.log(`the bare window's entry types: ${(await driver.run<string[]>(ENTRY_TYPES)).join(', ')}`);
     const samples: LatencySample[] = [];
-    for (let index = 0; index < 10; index += 1) {
+    for (let index = 0; index < count; index += 1) {
       const row = `[data-row-id="r-${index}"]`;
       samples.push(
         await measured(
@@ -198,27 +284,34 @@ test('latency floor: a bare window repainting one row on Space', async () => {
         ),
       );
     }
-    recordLatency('latency.bareWindow.rowRepaint', samples);
+    return samples;
   } finally {
     await driver.close();
   }
-});
+}
 
-test('latency with 10,000 items: completing a row, opening the item page, typing in Quick Add', async () => {
-  const folders = await seededFolders(10_000);
+/** Rows on Today in the latency folder: INPUTS to complete, then INPUTS to open, apart. */
+const OPENED_FROM = INPUTS + 10;
+
+test('latency with 10,000 items: completing a row, opening the item page, typing in Quick Add, against a bare window', async () => {
+  const folders = await seededFolders(10_000, OPENED_FROM + INPUTS);
+  // The bare window before and after the program's samples, so that a change in the machine's load
+  // during the run shows as a difference between the two.
+  const bareBefore = await bareRepaints(INPUTS);
   const driver: HostDriver = await hostDriver(
     { binary, artifacts, size: { width: 1280, height: 800 } },
     folders,
   );
   try {
     await driver.open('/today');
+    console.log(`the program's entry types: ${(await driver.run<string[]>(ENTRY_TYPES)).join(', ')}`);
     await waitFor('the Today rows', () =>
       driver.run<boolean>(`return document.querySelectorAll('main [data-item-id]').length >= ${TODAY_ROWS};`),
     );
     // Space on the focused row, as a keyboard user completes it: a driven click is checked for
     // hit-testing first, which a list still settling after the last completion can fail.
     const complete: LatencySample[] = [];
-    for (let index = 0; index < 10; index += 1) {
+    for (let index = 0; index < INPUTS; index += 1) {
       const id = `b-${index}`;
       const row = `[data-item-id="${id}"]`;
       complete.push(
@@ -233,7 +326,7 @@ test('latency with 10,000 items: completing a row, opening the item page, typing
     recordLatency('latency.completeRow', complete);
 
     const open: LatencySample[] = [];
-    for (let index = 20; index < 30; index += 1) {
+    for (let index = OPENED_FROM; index < OPENED_FROM + INPUTS; index += 1) {
       await driver.open('/today');
       await waitFor('the row', () =>
         driver.run<boolean>(`return document.querySelector('main [data-item-id="b-${index}"]') !== null;`),
@@ -261,8 +354,10 @@ test('latency with 10,000 items: completing a row, opening the item page, typing
         ),
       () => driver.run(`document.activeElement?.blur(); return null;`),
     );
-    // Distinct letters: WebKit's key actions lose the second of two equal characters in a row.
-    const letters = 'abcdefghijklmnopqrst';
+    // Letters in turn: WebKit's key actions lose the second of two equal characters in a row.
+    const letters = Array.from({ length: INPUTS }, (_, index) => String.fromCharCode(97 + (index % 26))).join(
+      '',
+    );
     const typing: LatencySample[] = [];
     for (let index = 0; index < letters.length; index += 1)
       typing.push(
@@ -277,6 +372,16 @@ test('latency with 10,000 items: completing a row, opening the item page, typing
   } finally {
     await driver.close();
   }
+  const bareAfter = await bareRepaints(INPUTS);
+  recordLatency('latency.bareWindow.rowRepaint', [...bareBefore, ...bareAfter]);
+  for (const [half, samples] of [
+    ['before', bareBefore],
+    ['after', bareAfter],
+  ] as const)
+    record(
+      `latency.bareWindow.rowRepaint.${half}`,
+      samples.map((sample) => sample.painted),
+    );
 });
 
 const EXPORT_FILES = 50;
@@ -400,6 +505,34 @@ test('export: a backup of 500 MiB saved from the data page, against dd conv=fsyn
   }
 });
 
+/** Each figure with a goal: the figure it is set against (same run) and the ratio it may reach. */
+const GOALS: Record<string, { against: string; ratio: number }> = {
+  ...Object.fromEntries(
+    ['latency.completeRow', 'latency.openItemPage', 'latency.quickAddKeystroke'].map((id) => [
+      id,
+      { against: 'latency.bareWindow.rowRepaint', ratio: LATENCY_RATIO },
+    ]),
+  ),
+  ...Object.fromEntries(
+    SIZES.map((count) => [
+      `start.today.${count}.pageStart`,
+      { against: 'start.barePage.pageStart', ratio: START_RATIO },
+    ]),
+  ),
+};
+
+/** "1.23x / 1.40x of <floor>, within 2x" (p50 / p95) for a figure with a goal, or an empty text. */
+function against(id: string): string {
+  const goal = GOALS[id];
+  const figure = figures[id];
+  const floor = goal && figures[goal.against];
+  if (!goal || !figure || !floor) return '';
+  const p50 = figure.p50 / floor.p50;
+  const p95 = figure.p95 / floor.p95;
+  const verdict = Math.max(p50, p95) <= goal.ratio ? 'within' : 'over';
+  return `${p50.toFixed(2)}x / ${p95.toFixed(2)}x of ${goal.against}, ${verdict} ${goal.ratio}x`;
+}
+
 test.afterAll(() => {
   const rows = Object.entries(figures).map(([id, figure]) => ({
     id,
@@ -407,28 +540,37 @@ test.afterAll(() => {
     p95: Math.round(figure.p95),
     max: Math.round(figure.max),
     runs: figure.runs,
+    'p50 / p95 against its floor, goal': against(id),
   }));
   console.table(rows);
   const bare = figures['start.bareWindow']?.p50;
   for (const count of SIZES) {
     const host = figures[`start.today.${count}`]?.p50;
     if (bare && host)
-      console.log(`start with ${count} items: ${(host / bare).toFixed(2)}x the bare window (p50)`);
+      console.log(
+        `start with ${count} items, session request to Today's frame: ${(host / bare).toFixed(2)}x the bare window's (p50)`,
+      );
   }
-  const floor = figures['latency.bareWindow.rowRepaint']?.p50;
   for (const id of ['latency.completeRow', 'latency.openItemPage', 'latency.quickAddKeystroke']) {
     const figure = figures[id];
     const pageWork = figures[`${id}.pageWork`];
     if (figure && pageWork)
       console.log(
         `${id}: p95 ${Math.round(figure.p95)} ms (${figure.p95 <= FRAME_MS ? 'within' : 'over'} one frame), ` +
-          `the page's own work p95 ${Math.round(pageWork.p95)} ms` +
-          (floor ? `, p50 ${(figure.p50 / floor).toFixed(1)}x the bare window's repaint of a row` : ''),
+          `the page's own work p95 ${Math.round(pageWork.p95)} ms`,
       );
   }
   mkdirSync(join(__dirname, 'results'), { recursive: true });
   writeFileSync(
     join(__dirname, 'results', 'latest.json'),
-    JSON.stringify({ at: new Date().toISOString(), figures }, null, 2),
+    JSON.stringify(
+      {
+        at: new Date().toISOString(),
+        figures,
+        goals: Object.fromEntries(Object.keys(GOALS).map((id) => [id, against(id)])),
+      },
+      null,
+      2,
+    ),
   );
 });
