@@ -156,3 +156,6 @@ export type { ChipLabels, ComposerPick, WhenChip, WhenChipIcon, WhenStripId } fr
 /** The item page, a separate chunk loaded when the route is first entered. */
 export const loadItemPage = () => import('./screens/ItemPage.vue');
 export { leaveItemPage } from './itemPage/itemPage';
+export { default as AssigneePicker } from './assignee/AssigneePicker.vue';
+export { default as AssigneeAvatar } from './assignee/AssigneeAvatar.vue';
+export { memberLabel, personName } from './assignee/memberLabel';

@@ -46,6 +46,7 @@ export const ContainerContextMenu = defineAsyncComponent(
 );
 export const ContainerRow = defineAsyncComponent(() => import('./containers/ContainerRow.vue'));
 export const loadTrashScreen = () => import('./screens/trash/TrashScreen.vue');
+export const loadAssignmentsScreen = () => import('./screens/assignments/AssignmentsScreen.vue');
 export const loadTodayScreen = () => import('./screens/today/TodayScreen.vue');
 export const loadUpcomingScreen = () => import('./screens/upcoming/UpcomingScreen.vue');
 export const loadAnytimeScreen = () => import('./screens/AnytimeScreen.vue');

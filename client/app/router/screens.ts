@@ -18,5 +18,7 @@ export const APP_SCREENS: ScreenTable = {
   ItemPage: () => import('@editing').then((editing) => editing.loadItemPage()),
   TrashScreen: () => import('@lists').then((lists) => lists.loadTrashScreen()),
   SettingsScreen: () => import('@settings').then((settings) => settings.SettingsScreen),
+  AssignmentsScreen: () => import('@lists').then((lists) => lists.loadAssignmentsScreen()),
+  SharedItemPage: () => import('@editing').then((editing) => editing.loadSharedItemPage()),
   JoinScreen: () => import('@sync').then((sync) => sync.loadJoinScreen()),
 };

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { computed, reactive, ref } from 'vue';
-import { updateItem } from '@core';
+import { assignItem, completeItem, removeItem, uncompleteItem, updateItem, type AppEngine } from '@core';
 import { makeItem, useTestEngines } from '@core/testing';
 import type { Session } from '../session/session';
 import { useAssignments } from './useAssignments';
@@ -83,5 +83,85 @@ describe('useAssignments', () => {
     await assignments.complete(assignments.rows.value[1]!);
     expect((await team.ctx.items.get('team-mine'))?.completedAt).toBeTruthy();
     await waitFor(() => assignments.rows.value.length === 1);
+  });
+
+  it.each([
+    ['assigned by the user to the user', { assigneeId: 'me', assignedById: 'me' }, 'rows'],
+    ['assigned by another member to a third one', { assigneeId: 'bob', assignedById: 'ann' }, 'none'],
+    ['assigned to the user, deleted', { assigneeId: 'me', deletedAt: '2025-01-02T08:00:00.000Z' }, 'none'],
+    [
+      'assigned by the user, deleted',
+      { assigneeId: 'ann', assignedById: 'me', deletedAt: '2025-01-02T08:00:00.000Z' },
+      'none',
+    ],
+    ['assigned by the user to nobody', { assigneeId: null, assignedById: 'me' }, 'none'],
+  ] as const)('an item %s is in %s', async (_name, fields, list) => {
+    const { own, assignments } = await setUp('me');
+    await waitFor(() => assignments.rows.value.length === 2);
+    await own.ctx.items.put(makeItem('probe', fields));
+    own.bus.notifyChange();
+    const has = (rows: readonly { item: { id: string } }[]) => rows.some((row) => row.item.id === 'probe');
+    const expected = { rows: list === 'rows', delegated: false };
+    await waitFor(() => has(assignments.rows.value) === expected.rows);
+    // Both lists come from one reload: the delegated one is settled once rows is.
+    await waitFor(() => assignments.delegated.value.length === 1);
+    expect(has(assignments.delegated.value)).toBe(expected.delegated);
+  });
+
+  it('follows completion, reopening and unassigning', async () => {
+    const { own, assignments } = await setUp('me');
+    await waitFor(() => assignments.rows.value.length === 2);
+    await completeItem(own, 'own-mine');
+    await waitFor(() => assignments.rows.value.length === 1);
+    await uncompleteItem(own, 'own-mine');
+    await waitFor(() => assignments.rows.value.length === 2);
+    await assignItem(own, 'own-given', null, 'me');
+    await waitFor(() => assignments.delegated.value.length === 0);
+    expect((await own.ctx.items.get('own-given'))?.assignedById).toBeNull();
+    await removeItem(own, 'own-mine');
+    await waitFor(() => assignments.rows.value.length === 1);
+  });
+
+  it('replaces a completed repeating row by its next occurrence, which keeps the assignment', async () => {
+    const { own, assignments } = await setUp('me');
+    await own.ctx.items.put(
+      makeItem('daily', {
+        assigneeId: 'me',
+        assignedById: 'boss',
+        scheduledFor: '2025-01-01',
+        recurrence: { freq: 'daily' },
+      }),
+    );
+    own.bus.notifyChange();
+    await waitFor(() => assignments.rows.value.length === 3);
+    await assignments.complete(assignments.rows.value.find((row) => row.item.id === 'daily')!);
+    await waitFor(
+      () =>
+        assignments.rows.value.length === 3 && !assignments.rows.value.some((row) => row.item.id === 'daily'),
+    );
+    const next = assignments.rows.value.find((row) => row.item.recurrence)!;
+    expect([next.item.assigneeId, next.item.assignedById, next.scopeId]).toEqual(['me', 'boss', null]);
+  });
+
+  it('keeps the lists when a read fails, and a row whose completion fails stays', async () => {
+    const { own, team, assignments } = await setUp('me');
+    await waitFor(() => assignments.rows.value.length === 2);
+    const before = assignments.rows.value;
+    const failing = (engine: AppEngine) =>
+      vi.spyOn(engine.ctx.items, 'all').mockRejectedValueOnce(new Error('read failed'));
+    const spy = failing(team);
+    own.bus.notifyChange();
+    await waitFor(() => spy.mock.calls.length > 0);
+    await assignments.complete({ item: makeItem('gone'), scopeId: 'team', scopeName: 'Team' });
+    await new Promise<void>((resolve) => queueMicrotask(resolve));
+    expect(assignments.rows.value).toBe(before);
+  });
+
+  it('drops the rows of a workspace that leaves the aggregation', async () => {
+    const { assignments, ids } = await setUp('me');
+    await waitFor(() => assignments.rows.value.length === 2);
+    ids.value = ['club'];
+    await waitFor(() => assignments.rows.value.length === 1);
+    expect(summary(assignments.rows.value)).toEqual([['own-mine', null, null]]);
   });
 });
