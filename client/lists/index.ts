@@ -87,3 +87,4 @@ export type { DropZone, ContainerDropTarget, ContainerRowDrag } from './containe
 export { containerRef } from './containers/containerKind';
 export type { ContainerKind, ContainerRef } from './containers/containerKind';
 export type { DropEdge, RowDrop } from './dnd/dropRules';
+export const loadSharedScreen = () => import('./screens/shared/SharedScreen.vue');

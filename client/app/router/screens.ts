@@ -20,5 +20,6 @@ export const APP_SCREENS: ScreenTable = {
   SettingsScreen: () => import('@settings').then((settings) => settings.SettingsScreen),
   AssignmentsScreen: () => import('@lists').then((lists) => lists.loadAssignmentsScreen()),
   SharedItemPage: () => import('@editing').then((editing) => editing.loadSharedItemPage()),
+  SharedScreen: () => import('@lists').then((lists) => lists.loadSharedScreen()),
   JoinScreen: () => import('@sync').then((sync) => sync.loadJoinScreen()),
 };

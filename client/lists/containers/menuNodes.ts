@@ -21,17 +21,11 @@ import {
 import { richTextToPlain, useProjectsStore, type Area, type Project } from '@core';
 import { useUndoableItems } from '@editing';
 import { useI18n } from '@i18n';
-import { showToast, useNavigation, useOverlays } from '@shell';
-import {
-  useFavorites,
-  useMountedScopes,
-  useSession,
-  useSharedMoves,
-  writableScopes,
-  type MovableTable,
-} from '@sync';
+import { useNavigation, useOverlays } from '@shell';
+import { useFavorites, useMountedScopes, useSession, writableScopes, type MovableTable } from '@sync';
 import type { MenuNode } from '@ui';
 import { useHeadingDraftRequest, useProjectNoteRequest } from '../project/requests';
+import { useScreenMoves } from './useScreenMoves';
 import type { ContainerRef } from './containerKind';
 
 export interface ContainerMenuOptions {
@@ -45,13 +39,7 @@ export function useMoveToListNodes(): ComputedRef<MoveToListNodes> {
   const { t } = useI18n();
   const session = useSession();
   const { scopes } = useMountedScopes();
-  const navigation = useNavigation();
-  const moves = useSharedMoves({
-    toast: (message) => showToast(message),
-    openSharedList: (workspaceId) => navigation.navigate({ kind: 'shared', id: workspaceId }),
-    openRoot: (table, rootId) =>
-      navigation.navigate({ kind: table === 'projects' ? 'project' : 'area', id: rootId }),
-  });
+  const moves = useScreenMoves();
   return computed(() => {
     const personal = session.state.activeWorkspace?.kind === 'personal';
     const candidates = personal

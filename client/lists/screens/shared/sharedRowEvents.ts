@@ -1,0 +1,8 @@
+/** What a shared screen does when one of its rows is toggled, opened or assigned. */
+import type { Item } from '@core';
+
+export interface SharedRowEvents {
+  toggle(item: Item): void;
+  open(item: Item): void;
+  assign(item: Item, userId: string | null): void;
+}
