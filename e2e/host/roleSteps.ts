@@ -6,9 +6,23 @@ import { waitFor, type FlowDriver } from './driver';
 /** A control by role and accessible name: the whole name, or a part of it when `partial`. */
 export interface Control {
   role:
-    'button' | 'menuitem' | 'textbox' | 'link' | 'heading' | 'dialog' | 'combobox' | 'navigation' | 'main';
+    | 'button'
+    | 'menuitem'
+    | 'textbox'
+    | 'link'
+    | 'heading'
+    | 'dialog'
+    | 'combobox'
+    | 'navigation'
+    | 'main'
+    | 'group'
+    | 'list'
+    | 'listitem'
+    | 'region';
   name?: string;
   partial?: boolean;
+  /** A name the control's own box also holds: the row's title beside its buttons. */
+  beside?: string;
 }
 
 const FIND_CONTROL = `
@@ -23,6 +37,10 @@ const FIND_CONTROL = `
     combobox: 'select, [role="combobox"]',
     navigation: 'nav, [role="navigation"]',
     main: 'main, [role="main"]',
+    group: '[role="group"], fieldset',
+    list: 'ul, ol, [role="list"]',
+    listitem: 'li, [role="listitem"]',
+    region: 'section[aria-label], section[aria-labelledby], [role="region"]',
   };
   const squeeze = (text) => (text ?? '').replace(/\\s+/g, ' ').trim();
   const nameOf = (node) => {
@@ -30,13 +48,24 @@ const FIND_CONTROL = `
     if (label) return squeeze(label);
     const by = node.getAttribute('aria-labelledby');
     if (by) return squeeze(by.split(/\\s+/).map((id) => document.getElementById(id)?.textContent ?? '').join(' '));
-    if (node.labels && node.labels.length > 0) return squeeze([...node.labels].map((l) => l.textContent).join(' '));
+    // A label's own words, without those of the controls it wraps (a list's options).
+    const labelText = (label) => {
+      const words = label.cloneNode(true);
+      for (const inner of words.querySelectorAll('select, input, textarea')) inner.remove();
+      return words.textContent;
+    };
+    if (node.labels && node.labels.length > 0) return squeeze([...node.labels].map(labelText).join(' '));
     if (node.matches('input, textarea')) return squeeze(node.getAttribute('placeholder'));
     return squeeze(node.textContent);
   };
   const shown = (node) => node.getClientRects().length > 0 && getComputedStyle(node).visibility !== 'hidden';
   const fits = (node, control) => {
     if (!shown(node)) return false;
+    if (control.beside !== undefined) {
+      const box = node.parentElement;
+      const named = box ? [...box.querySelectorAll('*')].some((other) => other !== node && nameOf(other) === control.beside) : false;
+      if (!named) return false;
+    }
     if (control.name === undefined) return true;
     const name = nameOf(node);
     return control.partial ? name.includes(control.name) : name === control.name;
@@ -48,7 +77,7 @@ const FIND_CONTROL = `
 `;
 
 const describe = (wanted: Control, within: readonly Control[]) =>
-  [...within, wanted].map((control) => `${control.role} "${control.name ?? ''}"`).join(' in ');
+  [wanted, ...[...within].reverse()].map((control) => `${control.role} "${control.name ?? ''}"`).join(' in ');
 
 /** Waits until the control is shown. */
 export async function waitForControl(
@@ -68,15 +97,33 @@ export async function waitForControl(
 export const controlShown = (driver: FlowDriver, wanted: Control, within: readonly Control[] = []) =>
   driver.run<boolean>(`${FIND_CONTROL} return control !== null;`, wanted, within);
 
-/** Waits for the control, then clicks it. */
+/** The texts of every such control shown now, blanks squeezed. */
+export const controlTexts = (driver: FlowDriver, wanted: Control, within: readonly Control[] = []) =>
+  driver.run<string[]>(
+    `${FIND_CONTROL} return find(scopes, wanted).map((node) => squeeze(node.textContent));`,
+    wanted,
+    within,
+  );
+
+/**
+ * Waits for the control, then clicks it. A screen drawn anew between the two (after a resize, a
+ * sync) can take the control away for a moment: then it waits for it again, as a person would.
+ */
 export async function clickControl(
   driver: FlowDriver,
   wanted: Control,
   within: readonly Control[] = [],
   timeoutMs = 45_000,
 ): Promise<void> {
-  await waitForControl(driver, wanted, within, timeoutMs);
-  await driver.click(`${FIND_CONTROL} return control;`, wanted, within);
+  for (let attempt = 1; ; attempt += 1) {
+    await waitForControl(driver, wanted, within, timeoutMs);
+    try {
+      await driver.click(`${FIND_CONTROL} return control;`, wanted, within);
+      return;
+    } catch (error) {
+      if (attempt === 3 || !/no element to click|not attached/.test(String(error))) throw error;
+    }
+  }
 }
 
 /** Clicks into the text field and types `text` key by key, as a person fills it in. */
