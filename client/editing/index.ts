@@ -155,6 +155,8 @@ export {
 export type { ChipLabels, ComposerPick, WhenChip, WhenChipIcon, WhenStripId } from './composer/handPick';
 /** The item page, a separate chunk loaded when the route is first entered. */
 export const loadItemPage = () => import('./screens/ItemPage.vue');
+/** The page of an item of a shared workspace, a chunk of its own. */
+export const loadSharedItemPage = () => import('./sharedItem/SharedItemPage.vue');
 export { leaveItemPage } from './itemPage/itemPage';
 export { default as AssigneePicker } from './assignee/AssigneePicker.vue';
 export { default as AssigneeAvatar } from './assignee/AssigneeAvatar.vue';

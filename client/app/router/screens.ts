@@ -19,7 +19,7 @@ export const APP_SCREENS: ScreenTable = {
   TrashScreen: () => import('@lists').then((lists) => lists.loadTrashScreen()),
   SettingsScreen: () => import('@settings').then((settings) => settings.SettingsScreen),
   AssignmentsScreen: () => import('@lists').then((lists) => lists.loadAssignmentsScreen()),
-  SharedItemPage: () => import('@editing').then((editing) => editing.loadSharedItemPage()),
   SharedScreen: () => import('@lists').then((lists) => lists.loadSharedScreen()),
+  SharedItemPage: () => import('@editing').then((editing) => editing.loadSharedItemPage()),
   JoinScreen: () => import('@sync').then((sync) => sync.loadJoinScreen()),
 };

@@ -15,15 +15,20 @@ export interface BodyChange {
   value: RichTextDoc;
 }
 
-export function useBodySave() {
+/** Writes a body into the account's own database; an item deleted meanwhile takes nothing. */
+function saveToOwnItems(): (change: BodyChange) => Promise<void> {
   const items = useItemsStore();
-  const { t } = useI18n();
-  const failed = () => showToast(t('recovery.saveFailed'));
-  const queue = createDebouncedQueue<BodyChange>(async ({ id, value }) => {
-    // An item deleted meanwhile takes nothing.
+  return async ({ id, value }) => {
     if (!items.byId.get(id)) return;
     await items.update(id, { body: value });
-  }, failed);
+  };
+}
+
+/** The queue of one page; `save` writes into the page's database, the account's own by default. */
+export function useBodySave(save: (change: BodyChange) => Promise<void> = saveToOwnItems()) {
+  const { t } = useI18n();
+  const failed = () => showToast(t('recovery.saveFailed'));
+  const queue = createDebouncedQueue<BodyChange>(save, failed);
 
   async function flushBeforeLeaving(): Promise<boolean> {
     try {

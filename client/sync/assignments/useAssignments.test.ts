@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { computed, reactive, ref } from 'vue';
+import { computed, effectScope, reactive, ref } from 'vue';
 import { assignItem, completeItem, removeItem, uncompleteItem, updateItem, type AppEngine } from '@core';
 import { makeItem, useTestEngines } from '@core/testing';
 import type { Session } from '../session/session';
@@ -163,5 +163,23 @@ describe('useAssignments', () => {
     ids.value = ['club'];
     await waitFor(() => assignments.rows.value.length === 1);
     expect(summary(assignments.rows.value)).toEqual([['own-mine', null, null]]);
+  });
+
+  it('stops listening when its owner goes away', async () => {
+    const own = engines();
+    const scope = effectScope();
+    scope.run(() =>
+      useAssignments({
+        session: { state: reactive({ userId: 'me', workspaces: [] }) } as unknown as Session,
+        scopes: { aggregateIds: computed(() => []) },
+        ownEngine: () => own,
+      }),
+    );
+    const reads = vi.spyOn(own.ctx.items, 'all');
+    own.bus.notifyChange();
+    expect(reads).toHaveBeenCalledTimes(1);
+    scope.stop();
+    own.bus.notifyChange();
+    expect(reads).toHaveBeenCalledTimes(1);
   });
 });

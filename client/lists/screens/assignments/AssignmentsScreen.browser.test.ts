@@ -102,6 +102,8 @@ describe('AssignmentsScreen', () => {
       expect(Math.abs(ch!.top + ch!.height / 2 - (so!.top + so!.height / 2))).toBeLessThan(2);
       expect(ch!.width).toBe(ch!.height);
       expect(ch!.width).toBeGreaterThanOrEqual(width < 768 ? 22 : 18);
+      // A press just beside the circle still completes: the target is larger than the drawing.
+      expect(document.elementFromPoint(ch!.left - 6, ch!.top + ch!.height / 2)).toBe(check);
       await page.screenshot({ path: `../../../../build/screens/w2b/assignments-${width}-${theme}.png` });
     },
   );
