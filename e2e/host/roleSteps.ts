@@ -23,6 +23,8 @@ export interface Control {
   partial?: boolean;
   /** A name the control's own box also holds: the row's title beside its buttons. */
   beside?: string;
+  /** Which of the controls that fit, in the page's order: the first when left out. */
+  nth?: number;
 }
 
 const FIND_CONTROL = `
@@ -73,7 +75,7 @@ const FIND_CONTROL = `
   const find = (roots, control) =>
     roots.flatMap((root) => [...root.querySelectorAll(SELECTORS[control.role])].filter((node) => fits(node, control)));
   const scopes = within.reduce((roots, control) => find(roots, control), [document]);
-  const control = find(scopes, wanted)[0] ?? null;
+  const control = find(scopes, wanted)[wanted.nth ?? 0] ?? null;
 `;
 
 const describe = (wanted: Control, within: readonly Control[]) =>

@@ -203,6 +203,7 @@ export const SHARING_FLOWS: Flow[] = [
       await second.open('/');
       await signIn(second, service, joiner);
       const sharedId = await joinByLink(second, link, listName, 'light');
+      const sharedPath = '/shared/' + encodeURIComponent(sharedId);
 
       // The service moved the project with its headings and tasks into the shared list and left a
       // marker of where each went in the owner's own workspace.
@@ -307,6 +308,36 @@ export const SHARING_FLOWS: Flow[] = [
         "the joiner's assignments: the task and the list it comes from",
       );
 
+      // The joiner opens the task from its title: its own page, whose title the joiner changes;
+      // the owner's list shows the new title through the change stream.
+      await second.open(sharedPath);
+      await clickControl(second, { ...row(night.title), nth: 1 }, section);
+      const itemPath = `/shared/${sharedId}/item/${night.id}`;
+      await waitFor(
+        'the shared item page',
+        async () => decodeURIComponent(new URL(await second.url()).pathname) === itemPath,
+      );
+      const titleField: Control = { role: 'textbox', name: 'Untitled' };
+      await fieldValue(second, titleField, (value) => value === night.title, [{ role: 'main' }]);
+      const renamed = `${night.title} to Vienna`;
+      await clickControl(second, titleField, [{ role: 'main' }]);
+      await second.press('End');
+      await second.type(' to Vienna');
+      await second.press('Enter');
+      await waitFor("the new title on the owner's list", () => rowOn(first, renamed), SYNC_MS);
+      await waitFor(
+        'the new title on the service',
+        async () => (await onServiceItem(night.id))?.title === renamed,
+        SYNC_MS,
+      );
+      const itemPage = (name: string, title: string): SharedShot => ({
+        name,
+        async reach(driver) {
+          await driver.open(itemPath);
+          await fieldValue(driver, titleField, (value) => value === title, [{ role: 'main' }]);
+        },
+      });
+
       // The guest sees the list without its add forms or moves, and a click on a completion
       // changes nothing: a task the owner adds later reaches the guest, the guest's click never
       // reaches the service.
@@ -336,12 +367,24 @@ export const SHARING_FLOWS: Flow[] = [
         false,
         'the task the guest clicked, on the service',
       );
+      await itemPage('shared-item-guest', renamed).reach(third);
+      expectEqual(
+        await third.run<boolean>(`return document.querySelector('main textarea')?.readOnly === true;`),
+        true,
+        "the title field on the guest's item page: read only",
+      );
+      await shootHere(third, 'shared-item-guest', 'dark');
+      await third.open(sharedPath);
       await shootHere(third, 'shared-list-guest', 'dark', () => waitForControl(third, row(later), section));
 
       await shootShared(second, [
-        page('shared-list', '/shared/' + encodeURIComponent(sharedId), listName),
+        page('shared-list', sharedPath, listName),
         page('assignments-joiner', '/assignments', 'Assignments'),
+        itemPage('shared-item', renamed),
       ]);
+
+      await shootShared(first, [page('shared-list-owner', sharedPath, listName)]);
+      await first.open(sharedPath);
 
       // The owner moves the project back to personal: it leaves the shared list on every device
       // and the service holds it, its headings and tasks in the owner's workspace again.
@@ -359,7 +402,7 @@ export const SHARING_FLOWS: Flow[] = [
         SYNC_MS,
       );
       await waitForControl(first, { role: 'button', name, partial: true }, [{ role: 'navigation' }]);
-      await second.open('/shared/' + encodeURIComponent(sharedId));
+      await second.open(sharedPath);
       await showingOnFailure(second, () =>
         waitForControl(
           second,
