@@ -335,6 +335,12 @@ export const SHARING_FLOWS: Flow[] = [
         async reach(driver) {
           await driver.open(itemPath);
           await fieldValue(driver, titleField, (value) => value === title, [{ role: 'main' }]);
+          // The comment field is a rich-text editor that loads after the page: drawn once it takes text.
+          await waitFor('the comment field', () =>
+            driver.run<boolean>(
+              `return document.querySelector('main .cvn-activity__box [contenteditable="true"]') !== null;`,
+            ),
+          );
         },
       });
 
@@ -367,13 +373,14 @@ export const SHARING_FLOWS: Flow[] = [
         false,
         'the task the guest clicked, on the service',
       );
-      await itemPage('shared-item-guest', renamed).reach(third);
+      const guestItem = itemPage('shared-item-guest', renamed);
+      await guestItem.reach(third);
       expectEqual(
         await third.run<boolean>(`return document.querySelector('main textarea')?.readOnly === true;`),
         true,
         "the title field on the guest's item page: read only",
       );
-      await shootHere(third, 'shared-item-guest', 'dark');
+      await shootHere(third, guestItem.name, 'dark', guestItem.reach);
       await third.open(sharedPath);
       await shootHere(third, 'shared-list-guest', 'dark', () => waitForControl(third, row(later), section));
 
