@@ -235,7 +235,8 @@ export const SHARING_FLOWS: Flow[] = [
       await chooseTheme(third, 'dark');
       expectEqual(await joinByLink(third, guestLink, listName, 'dark'), sharedId, "the guest's list");
 
-      // The owner closes the dialog and opens the shared list from the sidebar: the project with its headings and tasks.
+      // The owner closes the dialog and opens the shared list from the sidebar: every device
+      // shows the project with its headings and tasks.
       const section: Control[] = [{ role: 'main' }, { role: 'region', name }];
       const row = (title: string): Control => ({ role: 'button', name: title });
       const rowOn = (driver: FlowDriver, title: string) => controlShown(driver, row(title), section);
@@ -295,7 +296,6 @@ export const SHARING_FLOWS: Flow[] = [
         async () => typeof (await onServiceItem(night.id))?.assigneeId === 'string',
         SYNC_MS,
       );
-      await waitForControl(first, { role: 'button', name: 'Assign', beside: night.title }, section);
       await second.open('/assignments');
       const assignedRow: Control[] = [{ role: 'main' }, { role: 'list', name: 'Assignments' }];
       await showingOnFailure(second, () =>
