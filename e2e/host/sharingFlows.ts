@@ -418,6 +418,16 @@ export const SHARING_FLOWS: Flow[] = [
           SYNC_MS,
         ),
       );
+      // The task assigned in the list has left it: nothing is assigned to the joiner any more.
+      await second.open('/assignments');
+      await showingOnFailure(second, () =>
+        waitForControl(
+          second,
+          { role: 'heading', name: 'Nothing is assigned to you' },
+          [{ role: 'main' }],
+          SYNC_MS,
+        ),
+      );
 
       await shootShared(first, [page('assignments', '/assignments', 'Assignments')]);
     },
