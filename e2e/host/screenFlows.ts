@@ -4,7 +4,7 @@
 import { waitFor, type FlowDriver } from './driver';
 import { expectEqual, pressUntil, type Flow } from './flowSteps';
 
-const SIZES = [
+export const SIZES = [
   { width: 1280, height: 800 },
   { width: 390, height: 844 },
 ] as const;
