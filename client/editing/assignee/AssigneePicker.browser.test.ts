@@ -1,9 +1,10 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { userEvent } from 'vitest/browser';
+import { page, userEvent } from 'vitest/browser';
 import { cleanup, render, screen, waitFor, within } from '@testing-library/vue';
 import { defineComponent, h, type PropType } from 'vue';
 import { useI18n } from '@i18n';
 import type { WorkspaceMember } from '@sync';
+import { contrast } from '../../shell/testing/contrast';
 import { paintPage, resetPage, screenshot, THEMES } from '../testing/browserPage';
 import AssigneeAvatar from './AssigneeAvatar.vue';
 import AssigneePicker from './AssigneePicker.vue';
@@ -175,6 +176,31 @@ describe('AssigneeAvatar', () => {
     const other = within(same.container as HTMLElement).getByTitle('Someone else');
     expect(getComputedStyle(other).color).toBe(style.color);
     expect(getComputedStyle(other).fontSize).toBe('9px');
+  });
+
+  it.each(THEMES)('draws initials that read against their circle for every seed (%s)', async (theme) => {
+    await paintPage(theme);
+    const seeds = [
+      'a',
+      'ab',
+      '?',
+      'u-owner',
+      'u-mail',
+      'zoe',
+      'ann',
+      'bob',
+      'me',
+      '7f3c9e',
+      'user-42',
+      'Ωμέγα',
+    ];
+    for (const seed of seeds) render(AssigneeAvatar, { props: { name: `Person ${seed}`, seed } });
+    const ratios = seeds.map((seed) => {
+      const style = getComputedStyle(screen.getByTitle(`Person ${seed}`));
+      return { seed, ratio: contrast(style.color, style.backgroundColor) };
+    });
+    expect(ratios.filter(({ ratio }) => ratio < 4.5)).toEqual([]);
+    await page.screenshot({ path: `../../../build/screens/w2fix/avatars-${theme}.png` });
   });
 
   it('draws the image cropped into the circle, with an empty alternative text', async () => {

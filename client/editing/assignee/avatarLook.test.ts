@@ -26,14 +26,14 @@ describe('avatarLook', () => {
   it('takes the hue from the seed, else the name, else a question mark, and scales the type', () => {
     expect(avatarLook('Zoe', 'a', 20)).toEqual({
       initials: 'Z',
-      background: 'oklch(0.62 0.09 97 / 0.18)',
-      color: 'oklch(0.5 0.12 97)',
+      background: 'oklch(var(--avatar-bg-l) var(--avatar-bg-c) 97)',
+      color: 'oklch(var(--avatar-fg-l) var(--avatar-fg-c) 97)',
       fontSize: 8,
     });
-    expect(avatarLook('ab', undefined, 18).color).toBe('oklch(0.5 0.12 225)');
+    expect(avatarLook('ab', undefined, 18).color).toBe('oklch(var(--avatar-fg-l) var(--avatar-fg-c) 225)');
     expect(avatarLook('', undefined, 22)).toMatchObject({
       initials: '?',
-      color: 'oklch(0.5 0.12 63)',
+      color: 'oklch(var(--avatar-fg-l) var(--avatar-fg-c) 63)',
       fontSize: 9,
     });
   });

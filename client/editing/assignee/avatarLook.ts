@@ -29,13 +29,16 @@ export interface AvatarLook {
   fontSize: number;
 }
 
-/** The initials, colours and type size of an avatar drawn without an image. */
+/**
+ * The initials, colours and type size of an avatar drawn without an image; the theme's tokens give
+ * the circle and the initials their lightness, so the initials read in every theme.
+ */
 export function avatarLook(name: string, seed: string | undefined, size: number): AvatarLook {
   const hue = avatarHue(seed || name || '?');
   return {
     initials: avatarInitials(name),
-    background: `oklch(0.62 0.09 ${hue} / 0.18)`,
-    color: `oklch(0.5 0.12 ${hue})`,
+    background: `oklch(var(--avatar-bg-l) var(--avatar-bg-c) ${hue})`,
+    color: `oklch(var(--avatar-fg-l) var(--avatar-fg-c) ${hue})`,
     fontSize: Math.round(size * 0.42),
   };
 }
