@@ -9,6 +9,7 @@ import { useI18n } from '@i18n';
 import type { FavoriteRef, Workspace, WorkspaceMember } from '@sync';
 import { viewOptions } from '../../listView/defaults';
 import { useListView } from '../../listView/useListView';
+import { contrast } from '../../../shell/testing/contrast';
 import { LIST_THEMES, paintListPage, resetListPage, type ListTheme } from '../../testing/listPage';
 
 const fakes = vi.hoisted(() => ({
@@ -81,6 +82,7 @@ interface MountOptions {
   layout?: 'list' | 'board';
   theme?: ListTheme;
   width?: number;
+  name?: string;
 }
 
 async function mount(seed: Seed, options: MountOptions = {}) {
@@ -89,7 +91,8 @@ async function mount(seed: Seed, options: MountOptions = {}) {
   const pinia = createPinia();
   setActivePinia(pinia);
   const scopeId = `team-${++scopeCount}`;
-  fakes.workspaces = [{ id: scopeId, name: 'Garden club', kind: 'shared', role: options.role ?? 'member' }];
+  const name = options.name ?? 'Garden club';
+  fakes.workspaces = [{ id: scopeId, name, kind: 'shared', role: options.role ?? 'member' }];
   const members =
     options.members === undefined
       ? MEMBERS.map((member) =>
@@ -110,7 +113,7 @@ async function mount(seed: Seed, options: MountOptions = {}) {
   });
   await router.push(`/shared/${scopeId}`);
   render(SharedScreen, { props: { scopeId }, global: { plugins: [pinia, router] } });
-  await screen.findByRole('heading', { level: 1, name: 'Garden club' });
+  await screen.findByRole('heading', { level: 1, name });
   return { scopeId, ctx, router };
 }
 
@@ -267,11 +270,14 @@ describe('SharedScreen roles and assignees', () => {
     expect(screen.queryAllByRole('textbox')).toEqual([]);
     expect(screen.queryByRole('button', { name: t('entity.makePersonal') })).toBeNull();
     expect(document.querySelector('.shared-screen__list')).not.toBeNull();
-    await userEvent.click(check('Buy wood')!);
+    // The guest's controls stay in place, named as for everyone, but disabled.
     const pills = screen.getAllByRole('button', { name: t('shared.assign') });
-    await userEvent.click(pills[0]!);
-    await userEvent.click(await screen.findByRole('menuitem', { name: 'Ann Lee' }));
-    await waitFor(() => expect(screen.queryByRole('menu')).toBeNull());
+    expect([check('Buy wood'), ...pills].every((button) => (button as HTMLButtonElement).disabled)).toBe(
+      true,
+    );
+    check('Buy wood')!.click();
+    pills[0]!.click();
+    expect(screen.queryByRole('menu')).toBeNull();
     const wood = await stored(ctx, 'wood');
     expect(wood?.completedAt ?? null).toBeNull();
     expect((await ctx.items.all()).filter((item) => item.assigneeId)).toEqual([]);
@@ -427,10 +433,14 @@ describe('SharedScreen layout', () => {
         expect(overlaps(title, pill)).toBe(false);
         expect(row.getBoundingClientRect().right).toBeLessThanOrEqual(window.innerWidth);
       }
+      // The marker of an unassigned row stands out from the page as a control does.
+      const nobody = getComputedStyle(list.querySelector('.shared-row__nobody')!);
+      const ground = getComputedStyle(document.body).backgroundColor;
+      expect(contrast(nobody.borderTopColor, ground)).toBeGreaterThanOrEqual(3);
       const form = document.querySelector('.shared-screen__add form')!.getBoundingClientRect();
       expect(form.left).toBeLessThanOrEqual(rows[0]!.getBoundingClientRect().left + 0.5);
       expect(form.right).toBeLessThanOrEqual(window.innerWidth);
-      await page.screenshot({ path: `../../../../build/screens/w2a/shared-list-${width}-${theme}.png` });
+      await page.screenshot({ path: `../../../../build/screens/w2fix/shared-list-${width}-${theme}.png` });
     },
   );
 
@@ -449,7 +459,32 @@ describe('SharedScreen layout', () => {
         const pill = card.querySelector('.shared-row__assignee')?.getBoundingClientRect();
         if (pill) expect(overlaps(title, pill)).toBe(false);
       }
-      await page.screenshot({ path: `../../../../build/screens/w2a/shared-board-${width}-${theme}.png` });
+      await page.screenshot({ path: `../../../../build/screens/w2fix/shared-board-${width}-${theme}.png` });
+    },
+  );
+
+  it.each(LIST_THEMES)(
+    'gives the title and the row titles the width of a phone, the pills showing avatars alone (%s)',
+    async (theme) => {
+      const name = 'Shared: Trip to the northern lakes';
+      const train = makeItem('train', { title: 'Book the night train to Vienna', assigneeId: 'ann' });
+      await mount({ ...LAYOUT_SEED, items: [...LAYOUT_SEED.items!, train] }, { width: 390, theme, name });
+      await waitFor(() =>
+        expect(screen.getAllByRole('button', { name: t('shared.assign') }).length).toBeGreaterThan(3),
+      );
+      expectHeaderWhole();
+      const title = screen.getByRole('heading', { level: 1, name });
+      const header = title.closest('header')!;
+      expect(title.closest('.page-title-row')!.getBoundingClientRect().width).toBeGreaterThan(
+        header.clientWidth * 0.8,
+      );
+      const row = check(train.title)!.closest<HTMLElement>('.shared-row')!;
+      const rowTitle = row.querySelector<HTMLElement>('.shared-row__title')!;
+      expect(rowTitle.scrollWidth).toBeLessThanOrEqual(rowTitle.clientWidth);
+      const pill = within(row).getByRole('button', { name: t('shared.assign') });
+      expect(pill.getBoundingClientRect().width).toBeLessThanOrEqual(28);
+      expect(within(pill).getByTitle('Ann Lee')).toBeTruthy();
+      await page.screenshot({ path: `../../../../build/screens/w2fix/shared-phone-${theme}.png` });
     },
   );
 
@@ -457,12 +492,12 @@ describe('SharedScreen layout', () => {
     await mount({}, { theme });
     await screen.findByRole('heading', { name: t('shared.empty') });
     expectHeaderWhole();
-    await page.screenshot({ path: `../../../../build/screens/w2a/shared-empty-1280-${theme}.png` });
+    await page.screenshot({ path: `../../../../build/screens/w2fix/shared-empty-1280-${theme}.png` });
     cleanup();
     await mount(LAYOUT_SEED, { theme, myRole: 'guest', width: 390 });
     await waitFor(() => expect(addField()).toBeNull());
     await waitFor(() => expect(check('Order seeds')).not.toBeNull());
     expectHeaderWhole();
-    await page.screenshot({ path: `../../../../build/screens/w2a/shared-guest-390-${theme}.png` });
+    await page.screenshot({ path: `../../../../build/screens/w2fix/shared-guest-390-${theme}.png` });
   });
 });

@@ -2,6 +2,8 @@
 import type { Item } from '@core';
 
 export interface SharedRowEvents {
+  /** True while the reader may only look: the rows keep their controls, disabled. */
+  readonly readOnly: boolean;
   toggle(item: Item): void;
   open(item: Item): void;
   assign(item: Item, userId: string | null): void;
