@@ -142,7 +142,8 @@ async function arrange(
 }
 
 const stored = async (scope: AppEngine, id = 'i1') => (await scope.ctx.items.get(id))!;
-const titleField = () => screen.findByRole('textbox', { name: t('itemDetail.untitled') });
+/** The title field, named by the item's stored title. */
+const titleField = () => screen.findByRole('textbox', { name: 'Print the event posters' });
 
 describe('SharedItemPage', () => {
   it.each(
@@ -180,7 +181,7 @@ describe('SharedItemPage', () => {
     const check = screen.getByRole('button', { name: 'Print the event posters' });
     const title = (await titleField()).getBoundingClientRect();
     expect(check.getBoundingClientRect().right).toBeLessThanOrEqual(title.left);
-    await page.screenshot({ path: `../../../build/screens/w2b/shared-item-${width}-${theme}.png` });
+    await page.screenshot({ path: `../../../build/screens/w2fix/shared-item-${width}-${theme}.png` });
   });
 
   it('gives a guest no edits the service would refuse, and still reminders and comments', async () => {
@@ -194,8 +195,13 @@ describe('SharedItemPage', () => {
     expect(screen.queryByRole('button', { name: t('itemDetail.addSubtask') })).toBeNull();
     expect(screen.queryByRole('button', { name: t('attachments.add') })).toBeNull();
     expect(screen.getByRole('button', { name: t('usability.remindMe') })).toBeTruthy();
-    await userEvent.click(screen.getByRole('button', { name: 'Print the event posters' }));
-    await userEvent.click(screen.getByRole('button', { name: /Ask for the logo/ }));
+    // The completion circle and the subtask checks stay, named as for a member, but disabled.
+    const checks = [
+      screen.getByRole('button', { name: 'Print the event posters' }),
+      ...screen.getAllByRole('button', { name: /Ask for the logo|Pick the paper/ }),
+    ];
+    expect(checks.map((check) => (check as HTMLButtonElement).disabled)).toEqual([true, true, true]);
+    for (const check of checks) check.click();
     const editor = document.querySelector<HTMLElement>('.cvn-shared-item__body [contenteditable]');
     expect(editor?.getAttribute('contenteditable')).toBe('false');
 
@@ -211,7 +217,7 @@ describe('SharedItemPage', () => {
     ]);
     expect((await stored(scope)).completedAt).toBeFalsy();
     expect((await stored(scope, 's2')).completedAt).toBeFalsy();
-    await page.screenshot({ path: '../../../build/screens/w2b/shared-item-guest-1280-light.png' });
+    await page.screenshot({ path: '../../../build/screens/w2fix/shared-item-guest-1280-light.png' });
 
     // A guest deletes an own comment; a cancelled question asks again for the next one.
     const entry = screen.getByText('Seen, thanks').closest('li')!;
