@@ -62,7 +62,7 @@ describe('ShareRootDialog', () => {
     expect(name.value).toBe(t('entity.sharedWorkspaceName', { name: 'Trip' }));
     await fireEvent.update(name, '   ');
     await fireEvent.click(shareButton(dialog));
-    await within(dialog).findByText(t('entity.shareWorkspaceReady'), { selector: '.share-root__message' });
+    await within(dialog).findByText(t('entity.shareWorkspaceReady'));
     expect(create).toHaveBeenCalledWith({
       kind: 'shared',
       name: 'Shared: Trip',
@@ -74,6 +74,8 @@ describe('ShareRootDialog', () => {
       name: t('entity.shareLink'),
     })) as HTMLInputElement;
     expect(field.value).toBe('corvane-quoma://join/tok-9');
+    // The ready panel says it; the message line does not say it again.
+    expect(within(dialog).getAllByText(t('entity.shareWorkspaceReady'))).toHaveLength(1);
     expect(createLink).toHaveBeenCalledWith('w:s1', 'member');
     expect(name.disabled).toBe(true);
 
@@ -103,7 +105,7 @@ describe('ShareRootDialog', () => {
     await within(dialog).findByRole('textbox', { name: t('entity.shareLink') });
     expect(within(dialog).getByText(t('entity.shareWorkspaceReady'))).toBeTruthy();
     await fireEvent.click(shareButton(dialog));
-    await within(dialog).findByText(t('entity.shareWorkspaceReady'), { selector: '.share-root__message' });
+    expect(within(dialog).getAllByText(t('entity.shareWorkspaceReady'))).toHaveLength(1);
     expect(create).not.toHaveBeenCalled();
   });
 
