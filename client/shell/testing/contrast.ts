@@ -1,7 +1,7 @@
 /** Contrast of drawn colours, measured as the browser paints them. */
 
 /** A CSS colour as sRGB channels, whatever notation the style sheet used. */
-function rgb(color: string): [number, number, number] {
+export function rgb(color: string): [number, number, number] {
   const canvas = document.createElement('canvas');
   canvas.width = canvas.height = 1;
   const context = canvas.getContext('2d')!;
