@@ -99,6 +99,14 @@ export async function waitForControl(
 export const controlShown = (driver: FlowDriver, wanted: Control, within: readonly Control[] = []) =>
   driver.run<boolean>(`${FIND_CONTROL} return control !== null;`, wanted, within);
 
+/** Whether the control is shown now and takes no input (a button or field that is disabled). */
+export const controlDisabled = (driver: FlowDriver, wanted: Control, within: readonly Control[] = []) =>
+  driver.run<boolean>(
+    `${FIND_CONTROL} return control !== null && (control.disabled || control.ariaDisabled === 'true');`,
+    wanted,
+    within,
+  );
+
 /** The texts of every such control shown now, blanks squeezed. */
 export const controlTexts = (driver: FlowDriver, wanted: Control, within: readonly Control[] = []) =>
   driver.run<string[]>(

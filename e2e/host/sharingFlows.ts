@@ -7,6 +7,7 @@ import { waitFor, type FlowDriver } from './driver';
 import { expectEqual, type Devices, type Flow } from './flowSteps';
 import {
   clickControl,
+  controlDisabled,
   controlShown,
   controlTexts,
   fieldValue,
@@ -317,10 +318,13 @@ export const SHARING_FLOWS: Flow[] = [
         'the shared item page',
         async () => decodeURIComponent(new URL(await second.url()).pathname) === itemPath,
       );
-      const titleField: Control = { role: 'textbox', name: 'Untitled' };
-      await fieldValue(second, titleField, (value) => value === night.title, [{ role: 'main' }]);
+      // The title field is read out by the title it holds.
+      const titleField = (title: string): Control => ({ role: 'textbox', name: title });
+      await fieldValue(second, titleField(night.title), (value) => value === night.title, [
+        { role: 'main' },
+      ]);
       const renamed = `${night.title} to Vienna`;
-      await clickControl(second, titleField, [{ role: 'main' }]);
+      await clickControl(second, titleField(night.title), [{ role: 'main' }]);
       await second.press('End');
       await second.type(' to Vienna');
       await second.press('Enter');
@@ -334,7 +338,7 @@ export const SHARING_FLOWS: Flow[] = [
         name,
         async reach(driver) {
           await driver.open(itemPath);
-          await fieldValue(driver, titleField, (value) => value === title, [{ role: 'main' }]);
+          await fieldValue(driver, titleField(title), (value) => value === title, [{ role: 'main' }]);
           // The comment field is a rich-text editor that loads after the page: drawn once it takes text.
           await waitFor('the comment field', () =>
             driver.run<boolean>(
@@ -344,9 +348,9 @@ export const SHARING_FLOWS: Flow[] = [
         },
       });
 
-      // The guest sees the list without its add forms or moves, and a click on a completion
-      // changes nothing: a task the owner adds later reaches the guest, the guest's click never
-      // reaches the service.
+      // The guest sees the list without its add forms or moves, and its completion buttons take
+      // no press: a task the owner adds later reaches the guest, and the guest's tasks stay open
+      // on the service.
       for (const control of [
         { role: 'textbox', name: 'Add a task…' },
         { role: 'textbox', name: `Add a task to «${name}»` },
@@ -358,7 +362,11 @@ export const SHARING_FLOWS: Flow[] = [
           `the guest's ${control.role} "${control.name}"`,
         );
       }
-      await clickControl(third, row(packing.title), section);
+      expectEqual(
+        await controlDisabled(third, row(packing.title), section),
+        true,
+        "the guest's completion button",
+      );
       const later = 'Print the tickets';
       await typeInto(first, { role: 'textbox', name: `Add a task to «${name}»` }, later, section);
       await first.press('Enter');
@@ -366,12 +374,12 @@ export const SHARING_FLOWS: Flow[] = [
       expectEqual(
         await rowOn(third, packing.title),
         true,
-        "the task the guest clicked, on the guest's screen",
+        "the guest's open task, on the guest's screen",
       );
       expectEqual(
         Boolean((await onServiceItem(packing.id))?.completedAt),
         false,
-        'the task the guest clicked, on the service',
+        "the guest's open task, on the service",
       );
       const guestItem = itemPage('shared-item-guest', renamed);
       await guestItem.reach(third);
