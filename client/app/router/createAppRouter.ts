@@ -1,9 +1,11 @@
 /**
  * The client's router: path-based history over the route table (in-memory history for tests).
- * Only with path history inside a page does it full-load a target whose screen failed to load.
+ * Only with path history inside a page does it full-load a target whose screen failed to load, and
+ * load the item page's screen ahead of its first use.
  */
 import { createMemoryHistory, createRouter, createWebHistory, type Router } from 'vue-router';
 import { installChunkFailureHandler } from './chunkFailure';
+import { preloadItemPage } from './preloadScreens';
 import { buildRoutes, type RouteHooks, type ScreenTable } from './routes';
 import { APP_SCREENS } from './screens';
 import { useOverlays } from '@shell';
@@ -23,6 +25,9 @@ export function createAppRouter(options: AppRouterOptions = {}): Router {
     history: memoryHistory ? createMemoryHistory() : createWebHistory(),
     routes: buildRoutes(screens, hooks),
   });
-  if (!memoryHistory && typeof window !== 'undefined') installChunkFailureHandler(router);
+  if (!memoryHistory && typeof window !== 'undefined') {
+    installChunkFailureHandler(router);
+    preloadItemPage(router);
+  }
   return router;
 }

@@ -1,6 +1,10 @@
 /**
  * A text area as tall as its text: measured again on every call of `resize`, when its width
- * changes and once the fonts have loaded.
+ * changes and whenever fonts finish loading.
+ *
+ * A new field is measured by its resize observer's first report, which comes after the page's
+ * layout and before its paint, so mounting the field forces no extra layout; without a resize
+ * observer it is measured at once.
  */
 import { onBeforeUnmount, onMounted, ref, watch } from 'vue';
 
@@ -26,15 +30,19 @@ export function useAutoHeight() {
         });
   watch(field, (element, previous) => {
     if (previous) observer?.unobserve(previous);
-    if (element) {
-      observer?.observe(element);
-      resize();
-    }
+    if (!element) return;
+    lastWidth = -1;
+    if (observer) observer.observe(element);
+    else resize();
   });
-  onMounted(() => {
-    void document.fonts?.ready.then(resize);
+  // A font that arrives later changes the text's metrics. The event, unlike `document.fonts.ready`,
+  // asks the page for no style update when the field mounts.
+  const fonts = typeof document === 'undefined' ? undefined : document.fonts;
+  onMounted(() => fonts?.addEventListener('loadingdone', resize));
+  onBeforeUnmount(() => {
+    observer?.disconnect();
+    fonts?.removeEventListener('loadingdone', resize);
   });
-  onBeforeUnmount(() => observer?.disconnect());
 
   return { field, resize };
 }

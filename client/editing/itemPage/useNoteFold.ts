@@ -1,6 +1,7 @@
 /**
  * The phone's fold of a long item body: a body taller than the threshold shows its top part until
- * the user unfolds it. The body is measured after each render, on size changes and for each item.
+ * the user unfolds it. While the fold applies (`active`), the body is measured after each render, on
+ * size changes and for each item; elsewhere it is never measured, which would force a layout.
  */
 import { nextTick, onBeforeUnmount, onUpdated, ref, watch, type Ref } from 'vue';
 
@@ -11,11 +12,15 @@ export const NOTE_FOLDED_HEIGHT = 196;
 
 const CONTENT_SELECTOR = '[contenteditable]';
 
-export function useNoteFold(container: Ref<HTMLElement | null>, itemId: () => string) {
+export function useNoteFold(container: Ref<HTMLElement | null>, itemId: () => string, active: () => boolean) {
   const tall = ref(false);
   const expanded = ref(false);
 
   function measure(): void {
+    if (!active()) {
+      tall.value = false;
+      return;
+    }
     const content = container.value?.querySelector<HTMLElement>(CONTENT_SELECTOR);
     tall.value = content ? content.scrollHeight > NOTE_FOLD_THRESHOLD : false;
   }
@@ -52,6 +57,7 @@ export function useNoteFold(container: Ref<HTMLElement | null>, itemId: () => st
     observeContent();
     measure();
   });
+  watch(active, () => void nextTick(measure));
   watch(itemId, () => {
     expanded.value = false;
     void nextTick(measure);

@@ -102,6 +102,22 @@ describe('ItemPage title', () => {
     await waitFor(() => expect(field.value).toBe('Call'));
   });
 
+  it('is as tall as its text when it mounts and when the window narrows', async () => {
+    await paintPage('light', 1280);
+    const title = Array.from({ length: 12 }, (_, index) => `Reconcile the ledger of branch ${index}`).join(' ');
+    await mountPage([makeItem('i1', { title })]);
+    const field = await titleField();
+    const fits = () => {
+      const height = field.getBoundingClientRect().height;
+      expect(height).toBeGreaterThanOrEqual(field.scrollHeight);
+      return height;
+    };
+    await waitFor(() => expect(fits()).toBeGreaterThan(60));
+    const wide = fits();
+    await paintPage('light', 390);
+    await waitFor(() => expect(fits()).toBeGreaterThan(wide));
+  });
+
   it('keeps every keystroke while slow writes and other updates of the item land', async () => {
     const { items } = await mountPage([makeItem('i1', { title: '' })]);
     const write = items.update;
