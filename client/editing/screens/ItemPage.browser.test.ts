@@ -104,7 +104,9 @@ describe('ItemPage title', () => {
 
   it('is as tall as its text when it mounts and when the window narrows', async () => {
     await paintPage('light', 1280);
-    const title = Array.from({ length: 12 }, (_, index) => `Reconcile the ledger of branch ${index}`).join(' ');
+    const title = Array.from({ length: 12 }, (_, index) => `Reconcile the ledger of branch ${index}`).join(
+      ' ',
+    );
     await mountPage([makeItem('i1', { title })]);
     const field = await titleField();
     const fits = () => {
