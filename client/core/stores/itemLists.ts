@@ -29,6 +29,8 @@ export interface ItemListValues {
   logbook: readonly Item[];
   projectGroups: ReadonlyMap<string, readonly Item[]>;
   byParent: ReadonlyMap<string, readonly Item[]>;
+  /** The open items by sibling key (see siblingKeyOf), each group by order key. */
+  openSiblings: ReadonlyMap<string, readonly Item[]>;
   openByProject: ReadonlyMap<string, number>;
   openByArea: ReadonlyMap<string, number>;
   progressByProject: ReadonlyMap<string, ProjectProgress>;
@@ -138,6 +140,23 @@ const ORDERS: Readonly<Record<ListName, RowOrder<Item>>> = {
 const projectKey = (item: Item): string | undefined => item.projectId ?? undefined;
 const parentKey = (item: Item): string | undefined => item.parentId ?? undefined;
 
+/** One part of a sibling key: its length before a set id keeps the joined key unambiguous. */
+function keyPart(value: string | null | undefined): string {
+  if (value === undefined) return 'u';
+  if (value === null) return 'n';
+  return `${value.length}:${value}`;
+}
+
+/**
+ * The key shared by the items beside one another: the same project, area and
+ * parent (a missing parent counts as none), whether or not the item is open.
+ */
+export function siblingKeyOf(item: Item): string {
+  return keyPart(item.projectId) + keyPart(item.areaId) + keyPart(item.parentId ?? null);
+}
+
+const openSiblingKey = (item: Item): string | undefined => (isOpen(item) ? siblingKeyOf(item) : undefined);
+
 /** The due instant of an item in ms, or null. */
 function dueMs(item: Item): number | null {
   if (!isSetText(item.dueAt)) return null;
@@ -236,6 +255,7 @@ const EMPTY: ItemListValues = Object.freeze({
   logbook: [],
   projectGroups: new Map(),
   byParent: new Map(),
+  openSiblings: new Map(),
   openByProject: new Map(),
   openByArea: new Map(),
   progressByProject: new Map(),
@@ -282,6 +302,7 @@ export class ItemLists {
       ...lists,
       projectGroups: groupRows(this.ordered, projectKey),
       byParent: groupRows(rows, parentKey),
+      openSiblings: groupRows(this.ordered, openSiblingKey),
       openByProject,
       openByArea,
       progressByProject,
@@ -343,6 +364,7 @@ export class ItemLists {
     }
     next.projectGroups = patchGroups(before.projectGroups, removed, added, projectKey, byOrderKey);
     next.byParent = patchGroups(before.byParent, removed, added, parentKey, byIdOrder);
+    next.openSiblings = patchGroups(before.openSiblings, removed, added, openSiblingKey, byOrderKey);
     this.patchCounts(next, before, oldPlaced, newPlaced);
     this.values = next;
     return next;

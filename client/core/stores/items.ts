@@ -11,7 +11,7 @@ import { computed, shallowRef, watch, type ComputedRef, type ShallowRef } from '
 import { getEngine } from '../engine/engine';
 import type { Item } from '../model/records';
 import { itemWriter } from '../ops/itemWriter';
-import { ItemLists, type ItemListValues, type ListContext } from './itemLists';
+import { ItemLists, siblingKeyOf, type ItemListValues, type ListContext } from './itemLists';
 import { isTopLevelIn, momentOf } from '../kernel/predicates';
 import { todayKey } from '../text/dayChoices';
 import { useProjectsStore } from './projects';
@@ -90,6 +90,12 @@ export const useItemsStore = defineStore('items', () => {
   const someday = part('someday');
   const logbook = part('logbook');
   const byParent = part('byParent');
+  const openSiblingGroups = part('openSiblings');
+  /** The open items beside the item (itself included when open): same project, area and parent, by order key. */
+  const openSiblingsOf = computed(() => {
+    const groups = openSiblingGroups.value;
+    return (item: Item): readonly Item[] => groups.get(siblingKeyOf(item)) ?? NO_ROWS;
+  });
   const openByProject = part('openByProject');
   const progressByProject = part('progressByProject');
   const openByArea = part('openByArea');
@@ -110,6 +116,7 @@ export const useItemsStore = defineStore('items', () => {
     logbook,
     byProject,
     byParent,
+    openSiblingsOf,
     openByProject,
     progressByProject,
     openByArea,

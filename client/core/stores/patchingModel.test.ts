@@ -120,6 +120,7 @@ function snapshot({ items, projects, areas }: Stores) {
     },
     byProject: [...PROJECT_IDS, 'gone'].map((id) => idsOf(items.byProject(id))),
     byParent: sortedEntries(items.byParent, idsOf),
+    openSiblings: items.items.map((item) => idsOf(items.openSiblingsOf(item))),
     byId: sortedEntries(items.byId),
     topLevel: items.items.filter((item) => items.isTopLevel(item)).map((item) => item.id),
     openByProject: sortedEntries(items.openByProject),

@@ -7,7 +7,6 @@ import {
   collapseChain,
   isSharedWorkspace,
   leaveItemPage,
-  openSiblings,
   siblingPosition,
   subtaskContext,
 } from './itemPage';
@@ -90,35 +89,10 @@ describe('breadcrumbOf', () => {
   );
 });
 
-describe('openSiblings', () => {
-  const items = [
-    makeItem('b', { order: 'b' }),
-    makeItem('a', { order: 'a' }),
-    makeItem('A', { order: 'A' }),
-    makeItem('done', { order: 'c', completedAt: '2026-01-01T00:00:00.000Z' }),
-    makeItem('child', { order: 'd', parentId: 'a' }),
-    makeItem('unparented', { order: 'e', parentId: undefined as unknown as null }),
-    makeItem('inProject', { order: 'f', projectId: 'p' }),
-    makeItem('inArea', { order: 'g', areaId: 'r' }),
-    makeItem('dated', { order: 'h', scheduledFor: '2026-02-02', someday: true, inbox: true }),
-  ];
-
-  it('keeps open items of the same project, area and parent, ordered by plain compare', () => {
-    expect(openSiblings(makeItem('b'), items).map((item) => item.id)).toEqual([
-      'A',
-      'a',
-      'b',
-      'unparented',
-      'dated',
-    ]);
-    expect(openSiblings(makeItem('x', { parentId: 'a' }), items).map((item) => item.id)).toEqual(['child']);
-    expect(openSiblings(makeItem('x', { projectId: 'p' }), items).map((item) => item.id)).toEqual([
-      'inProject',
-    ]);
-  });
+describe('siblingPosition', () => {
+  const siblings = ['A', 'a', 'b', 'unparented', 'dated'].map((id) => makeItem(id));
 
   it('places a completed item at −1 with Next on the first sibling', () => {
-    const siblings = openSiblings(items[3] as Item, items);
     expect(siblingPosition(siblings, 'done')).toEqual({ index: -1, count: 5, previousId: null, nextId: 'A' });
   });
 
@@ -127,7 +101,7 @@ describe('openSiblings', () => {
     ['b', { index: 2, previousId: 'a', nextId: 'unparented' }],
     ['dated', { index: 4, previousId: 'unparented', nextId: null }],
   ])('gives %s its neighbours', (id, expected) => {
-    expect(siblingPosition(openSiblings(makeItem(id), items), id)).toMatchObject(expected);
+    expect(siblingPosition(siblings, id)).toMatchObject(expected);
   });
 });
 

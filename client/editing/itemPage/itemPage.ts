@@ -1,7 +1,7 @@
 /**
  * What the item page derives from the stores besides its fields: the breadcrumb of areas and
- * projects, the open siblings for previous and next, where a new subtask goes, whether the
- * workspace is shared, and how the page is left.
+ * projects, where the item sits among its open siblings for previous and next, where a new
+ * subtask goes, whether the workspace is shared, and how the page is left.
  */
 import { isInbox, type Area, type Item, type Project } from '@core';
 import type { TextFunction } from '@i18n';
@@ -71,20 +71,6 @@ export function breadcrumbOf(item: Item, sources: BreadcrumbSources, t: TextFunc
   ];
   if (crumbs.length > 0) return { crumbs, label: null };
   return { crumbs, label: t(isInbox(item) ? 'quickAdd.inbox' : 'planning.standalone') };
-}
-
-/** The open items beside this one: same project, area and parent, ordered by `order`. */
-export function openSiblings(item: Item, items: readonly Item[]): Item[] {
-  const parentId = item.parentId ?? null;
-  return items
-    .filter(
-      (other) =>
-        other.projectId === item.projectId &&
-        other.areaId === item.areaId &&
-        (other.parentId ?? null) === parentId &&
-        !other.completedAt,
-    )
-    .sort((a, b) => (a.order < b.order ? -1 : a.order > b.order ? 1 : 0));
 }
 
 export interface SiblingPosition {
