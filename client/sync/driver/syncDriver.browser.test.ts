@@ -1,4 +1,4 @@
-import { BUILD_ID, createItem, type AppEngine } from '@core';
+import { accountKeyFor, BUILD_ID, createItem, setCurrentAccountKey, type AppEngine } from '@core';
 import { createMemoryStorage, createTestEngine, uniqueDatabaseName, type TestEngine } from '@core/testing';
 import { afterEach, describe, expect, inject, it } from 'vitest';
 import { commands } from 'vitest/browser';
@@ -31,6 +31,8 @@ async function signedInSession(): Promise<Session> {
   expect(
     await session.verifyCode(email, code, { consentVersion, country: 'DE', birthDate: '1990-01-01' }),
   ).toBe(true);
+  // The page runs on the database of the account it signed in to, as after the reload.
+  setCurrentAccountKey(accountKeyFor(session.state.userId, session.state.workspaceId));
   return session;
 }
 

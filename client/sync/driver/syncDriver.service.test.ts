@@ -50,7 +50,7 @@ async function device(
   name: string,
   options: Partial<SyncDriverOptions> = {},
 ): Promise<Device> {
-  const { session, storage } = await signedInDevice(service, email);
+  const { session, storage, pageKey } = await signedInDevice(service, email);
   const engine = makeEngine({ clock: createFakeClock(Date.now()) });
   const status = createSyncStatus();
   const online = ref(true);
@@ -64,7 +64,7 @@ async function device(
     session,
     engine,
     makeTransport: (s) => ownTransport(s, s.state.workspaceId),
-    enabled: () => online.value && syncEnabled(session),
+    enabled: () => online.value && syncEnabled(session, pageKey),
     requestLeadership: (callback) => {
       callback();
       return () => undefined;

@@ -1,4 +1,10 @@
-import { createItem, type ChangeNotice, type SyncRunResult } from '@core';
+import {
+  createItem,
+  setCurrentAccountKey,
+  type AccountKey,
+  type ChangeNotice,
+  type SyncRunResult,
+} from '@core';
 import { createMemoryStorage, useTestEngines } from '@core/testing';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { shallowRef } from 'vue';
@@ -9,6 +15,7 @@ import type { ScopeSync } from './scopeSync';
 import { createSyncStatus } from './syncStatus';
 import {
   defaultMountedScopeIds,
+  syncEnabled,
   SYNC_RETRY_EVENT,
   useSyncDriver,
   type SyncDriverOptions,
@@ -421,6 +428,27 @@ describe('the scope pass', () => {
     const [channel] = channelPair();
     await harness({ mountedScopeIds: () => ['w-a', 'w-b'], makeScopeSync, channel });
     await vi.waitFor(() => expect(channel.sent).toEqual([{ t: 'pulled', scope: 'w-b' }]));
+  });
+});
+
+describe('syncEnabled', () => {
+  it("syncs only the database of the session's own account", async () => {
+    const { session } = await signedInSession();
+    const cases: Array<[AccountKey, boolean]> = [
+      ['w:w-own', true],
+      // Signed in, before the reload onto the account's database.
+      ['anon', false],
+      ['u:u1', false],
+      // Another account's database, or another workspace of the same user.
+      ['w:w-other', false],
+    ];
+    for (const [pageKey, enabled] of cases) {
+      expect(syncEnabled(session, pageKey), pageKey).toBe(enabled);
+    }
+    setCurrentAccountKey('anon');
+    expect(syncEnabled(session), 'the page key by default').toBe(false);
+    setCurrentAccountKey('w:w-own');
+    expect(syncEnabled(session)).toBe(true);
   });
 });
 

@@ -5,8 +5,10 @@
  * workspaces one after another and deletes the copies of workspaces the account lost.
  */
 import {
+  accountKeyFor,
   BUILD_ID,
   closeScopeEngine,
+  currentAccountKey,
   currentWorkspaceId,
   deviceStorage,
   engineForScope,
@@ -14,6 +16,7 @@ import {
   listScopeEngines,
   reminderScopeIds,
   SyncEngine,
+  type AccountKey,
   type AppEngine,
   type ChangeNotice,
   type SyncTransport,
@@ -133,10 +136,19 @@ const messageOf = (failure: unknown): string =>
 const statusOf = (failure: unknown): number | undefined =>
   failure instanceof SyncHttpError ? failure.status : undefined;
 
-/** The default of `enabled`: a service to talk to and a settled signed-in session. */
-export function syncEnabled(session: Session): boolean {
+/**
+ * The default of `enabled`: a service to talk to and a signed-in session whose account is the one
+ * this page's database belongs to. Between a sign-in (or a session of another account) and the
+ * reload onto that account's database the page still holds the rows of nobody signed in or of
+ * another account: a sync then would push them into this account and pull its rows into them.
+ */
+export function syncEnabled(session: Session, pageKey: AccountKey = currentAccountKey()): boolean {
+  const { state } = session;
   return (
-    session.apiBase !== '' && session.state.status === 'authenticated' && !session.state.switchingWorkspace
+    session.apiBase !== '' &&
+    state.status === 'authenticated' &&
+    !state.switchingWorkspace &&
+    accountKeyFor(state.userId, state.workspaceId) === pageKey
   );
 }
 

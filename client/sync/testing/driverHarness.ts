@@ -1,6 +1,6 @@
 /** Fakes for driver tests: a signed-in session, a counting transport, leadership, channels and events. */
 import { createFakeSyncServer, createMemoryStorage, type FakeSyncServer } from '@core/testing';
-import type { SyncPushRequest, SyncTransport } from '@core';
+import { accountKeyFor, setCurrentAccountKey, type SyncPushRequest, type SyncTransport } from '@core';
 import { vi } from 'vitest';
 import { createSession, type Session } from '../session/session';
 import type { Workspace } from '../session/sessionState';
@@ -25,6 +25,8 @@ export async function signedInSession(
     json({ loggedIn: true, userId: 'u1', workspaceId: 'w-own', workspaces, csrfToken: 'csrf-1', ...extra }),
   );
   await session.refresh();
+  // The page runs on the database of the account it is signed in to, as after start-up.
+  setCurrentAccountKey(accountKeyFor(session.state.userId, session.state.workspaceId));
   const refresh = vi.fn(async () => undefined);
   session.refresh = refresh;
   return { session, refresh };

@@ -1,10 +1,14 @@
 /** A desktop device signed in by code against the local service, for service tests. */
+import { accountKeyFor } from '@core';
 import { createMemoryStorage } from '@core/testing';
 import { createSession } from '../session/session';
 import { createTestDesktop } from './desktopPlatform';
 import type { LocalService } from './localService';
 
-/** Signs the address in; a new address gives its consent, country and birth date. */
+/**
+ * Signs the address in; a new address gives its consent, country and birth date. `pageKey` is the
+ * account of the database the device's page runs on: the one it signed in to.
+ */
 export async function signedInDevice(service: LocalService, email: string) {
   const storage = createMemoryStorage();
   const desktop = await createTestDesktop();
@@ -22,5 +26,5 @@ export async function signedInDevice(service: LocalService, email: string) {
     });
     if (!signedIn) throw new Error(`${email} could not sign in`);
   }
-  return { session, storage };
+  return { session, storage, pageKey: accountKeyFor(session.state.userId, session.state.workspaceId) };
 }

@@ -49,7 +49,7 @@ function attachmentService(session: Session, engine: AppEngine): AttachmentServi
 }
 
 async function device(email: string, syncDebounceMs: number) {
-  const { session, storage } = await signedInDevice(service, email);
+  const { session, storage, pageKey } = await signedInDevice(service, email);
   const engine = makeEngine({ clock: createFakeClock(Date.now()) });
   const files = attachmentService(session, engine);
   const syncOn = ref(true);
@@ -59,7 +59,7 @@ async function device(email: string, syncDebounceMs: number) {
     session,
     engine,
     makeTransport: (s) => ownTransport(s, s.state.workspaceId),
-    enabled: () => syncOn.value && syncEnabled(session),
+    enabled: () => syncOn.value && syncEnabled(session, pageKey),
     requestLeadership: leadAtOnce,
     channel: null,
     status,
@@ -86,7 +86,7 @@ async function device(email: string, syncDebounceMs: number) {
         history.push('cleared');
       },
     },
-    enabled: () => uploadsOn.value && syncEnabled(session),
+    enabled: () => uploadsOn.value && syncEnabled(session, pageKey),
     requestLeadership: leadAtOnce,
     channel: null,
     debounceMs: 100,
