@@ -360,7 +360,11 @@ export const LIST_FLOWS: Flow[] = [
         [await localInstant(driver, untilFriday, 15)],
         'the English task: a reminder at 3 pm on friday',
       );
-      await waitFor('its row in Upcoming', () => rowShown(driver, call.id));
+      // On a Friday "friday" is today, whose tasks Today shows rather than Upcoming.
+      if (untilFriday === 0) await driver.open('/today');
+      await waitFor(untilFriday === 0 ? 'its row in Today' : 'its row in Upcoming', () =>
+        rowShown(driver, call.id),
+      );
     },
   },
 ];
