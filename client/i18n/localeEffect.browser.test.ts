@@ -1,5 +1,9 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { useOriginLocalStorage } from '@core/testing';
 import { useI18n } from './useI18n';
+
+// The frame shares the origin's storage: this file works on that one, not on a storage of its own.
+beforeAll(useOriginLocalStorage);
 
 /** Another view of the client: a same-origin frame that shares this page's local storage. */
 function otherView(): { storage: Storage; close: () => void } {

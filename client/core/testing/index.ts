@@ -33,6 +33,7 @@ export { createFakeObjectStore } from './fakeObjectStore';
 export type { FakeObjectStore, ObjectStoreAnswer, StoredObject } from './fakeObjectStore';
 export { createFakeSyncServer } from './fakeSyncServer';
 export type { FakeSyncCall, FakeSyncServer, FakeSyncServerOptions } from './fakeSyncServer';
+export { isolateLocalStorage, useOriginLocalStorage } from './frameStorage';
 export { createMemoryStorage } from './memoryStorage';
 export type { MemoryStorageOptions } from './memoryStorage';
 

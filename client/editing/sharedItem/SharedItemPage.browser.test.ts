@@ -209,7 +209,12 @@ describe('SharedItemPage', () => {
     await userEvent.click(composer);
     await userEvent.keyboard('Seen, thanks');
     await userEvent.click(screen.getByRole('button', { name: t('comments.send') }));
-    await screen.findByText('Seen, thanks');
+    // The typed words show in the composer until the comment is stored: the thread's entry is awaited.
+    const entry = await waitFor(() => {
+      const shown = screen.getByText('Seen, thanks').closest('li');
+      expect(shown).not.toBeNull();
+      return shown!;
+    });
     const comments = await scope.ctx.comments.byItem('i1');
     expect(comments.map((comment) => [comment.authorId, richTextToPlain(comment.body)])).toContainEqual([
       'me',
@@ -220,7 +225,6 @@ describe('SharedItemPage', () => {
     await page.screenshot({ path: '../../../build/screens/w2fix/shared-item-guest-1280-light.png' });
 
     // A guest deletes an own comment; a cancelled question asks again for the next one.
-    const entry = screen.getByText('Seen, thanks').closest('li')!;
     expect(
       within(screen.getByText('The printer needs the files by Friday.').closest('li')!).queryByRole(
         'button',

@@ -24,13 +24,17 @@ export function focusNeighbourRow(row: HTMLElement, direction: 'next' | 'previou
 
 /**
  * Called just before a focused row leaves the list: the next row (or the previous one when it was
- * the last) takes the focus in the next frame.
+ * the last) takes the focus in the next frame, unless the focus has gone somewhere meanwhile (a
+ * key pressed on that row opening its picker, a click into a field): it is not taken from there.
  */
 export function handOverFocus(row: HTMLElement): void {
-  if (row.ownerDocument.activeElement !== row) return;
+  const page = row.ownerDocument;
+  if (page.activeElement !== row) return;
   const target = neighbourRow(row, 'next') ?? neighbourRow(row, 'previous');
   if (!target) return;
   requestAnimationFrame(() => {
+    const focused = page.activeElement;
+    if (focused !== null && focused !== page.body) return;
     if (target.isConnected) target.focus();
   });
 }
