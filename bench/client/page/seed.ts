@@ -46,8 +46,12 @@ export function range<T>(count: number, make: (index: number) => T): T[] {
   return Array.from({ length: count }, (_, index) => make(index));
 }
 
-/** Projects and areas the mixed items point at, plus `count` mixed items. */
-export async function seedMixedItems(db: LocalDatabase, count: number): Promise<void> {
+/** Projects and areas the mixed items point at, plus `count` items made by `make` (mixed items unless given). */
+export async function seedMixedItems(
+  db: LocalDatabase,
+  count: number,
+  make: (index: number) => Item = mixedItem,
+): Promise<void> {
   await bulkWrite(
     db,
     'areas',
@@ -63,7 +67,7 @@ export async function seedMixedItems(db: LocalDatabase, count: number): Promise<
   await bulkWrite(
     db,
     'items',
-    range(count, (i) => mixedItem(i)),
+    range(count, make),
   );
 }
 

@@ -53,7 +53,7 @@ const SCROLL_LONGEST_MS = 50;
 const PRIORITIES: readonly ItemPriority[] = ["urgent", "high", "normal", "low"];
 
 /** Resolves once the frame after the next animation frame callbacks has been painted. */
-const painted = () =>
+export const painted = () =>
   new Promise<void>((resolve) =>
     requestAnimationFrame(() => {
       const channel = new MessageChannel();
@@ -90,7 +90,7 @@ function inboxRows(from: number, to: number): Item[] {
 }
 
 /** The program's stylesheet and colour tokens, for the body's run only. */
-async function withStylesheet<T>(body: () => Promise<T>): Promise<T> {
+export async function withStylesheet<T>(body: () => Promise<T>): Promise<T> {
   const sheets = [buildTokenSheet(), stylesheet].map((text) => {
     const element = document.createElement("style");
     element.textContent = text;
@@ -105,7 +105,7 @@ async function withStylesheet<T>(body: () => Promise<T>): Promise<T> {
 }
 
 /** One app over the shared store whose Inbox screen is set up and torn down by a flag. */
-async function inboxHost() {
+export async function inboxHost() {
   const host = document.createElement("main");
   host.dataset.scrollRoot = "";
   host.style.cssText =
@@ -140,7 +140,7 @@ async function inboxHost() {
     },
   };
 }
-type InboxHost = Awaited<ReturnType<typeof inboxHost>>;
+export type InboxHost = Awaited<ReturnType<typeof inboxHost>>;
 
 interface SetUpTimes {
   /** Until the first painted frame showing rows. */
@@ -300,7 +300,7 @@ async function graceTicks(inbox: InboxHost): Promise<Measurement[]> {
   );
 }
 
-async function openComposer(inbox: InboxHost): Promise<HTMLInputElement> {
+export async function openComposer(inbox: InboxHost): Promise<HTMLInputElement> {
   check(openRegisteredComposer(), "the Inbox's composer opens");
   await nextTick();
   const input = inbox.host.querySelector<HTMLInputElement>(
@@ -311,7 +311,7 @@ async function openComposer(inbox: InboxHost): Promise<HTMLInputElement> {
   return input;
 }
 
-function type(input: HTMLInputElement, text: string) {
+export function type(input: HTMLInputElement, text: string) {
   input.value = text;
   input.dispatchEvent(
     new InputEvent("input", {
