@@ -16,7 +16,9 @@ import {
   orderKeyAfter,
   setEngine,
   type Item,
+  type LocalDatabase,
 } from "../../../../client/core/index";
+import { makeItem } from "../../../../client/core/testing/fixtures/rows";
 import { viewOptions } from "../../../../client/lists/listView/defaults";
 import { useListView } from "../../../../client/lists/listView/useListView";
 import { forceLayout } from "../frameCost";
@@ -47,8 +49,8 @@ const SIZES = [
 ] as const;
 /** The open rows of the Inbox among the items of a used database. */
 const OPEN_INBOX_ROWS = 300;
-const WARM_UP = 3;
-const ADDS = 30;
+const WARM_UP = 5;
+const ADDS = 60;
 /** What the items elsewhere may add to an add's p95. */
 const OVER_EMPTY_MS = 16;
 
@@ -129,8 +131,24 @@ async function addOne(
   return { id: added.id, stored: storedAt - start, frame: frameEnd - start };
 }
 
+/**
+ * Single-row put transactions of an Inbox row into the items table the adds wrote to, with its
+ * indexes as large: what IndexedDB itself takes for a row at this size.
+ */
+async function rawPuts(db: LocalDatabase): Promise<number[]> {
+  const samples: number[] = [];
+  for (let run = 0; run < WARM_UP + ADDS; run++) {
+    const row = makeItem(`raw-put-${run}`, { inbox: true, order: `z${run}` });
+    const start = performance.now();
+    await db.table("items").put(row);
+    if (run >= WARM_UP) samples.push(performance.now() - start);
+  }
+  check((await db.items.where("id").startsWith("raw-put-").count()) === WARM_UP + ADDS, "every raw row stored");
+  return samples;
+}
+
 /** The adds of one size, over a fresh database seeded with `count` items and the Inbox on screen. */
-async function addsAt(count: number, name: string): Promise<AddTimes[]> {
+async function addsAt(count: number, name: string): Promise<{ adds: AddTimes[]; rawPuts: number[] }> {
   return withEngine(name, (engine) =>
     withStylesheet(async () => {
       if (count > 0) await seedMixedItems(engine.ctx.db, count, history());
@@ -153,7 +171,7 @@ async function addsAt(count: number, name: string): Promise<AddTimes[]> {
         }
         await painted();
         check(inbox.rows().length === shown + WARM_UP + ADDS, "every added row is listed");
-        return samples;
+        return { adds: samples, rawPuts: await rawPuts(engine.ctx.db) };
       } finally {
         inbox.close();
       }
@@ -166,7 +184,7 @@ export async function inboxAdd(report: Report): Promise<Measurement[]> {
   const frameP95 = new Map<string, number>();
   for (const size of SIZES) {
     report(`adding to the Inbox with ${size.label}`);
-    const samples = await addsAt(size.count, `inbox-add-${size.id}`);
+    const { adds: samples, rawPuts: puts } = await addsAt(size.count, `inbox-add-${size.id}`);
     const frames = samples.map((sample) => sample.frame);
     frameP95.set(size.id, quantile(frames, 0.95));
     measurements.push(
@@ -182,6 +200,11 @@ export async function inboxAdd(report: Report): Promise<Measurement[]> {
           samples.map((sample) => sample.stored),
           0.5,
         ),
+      ),
+      ...percentiles(
+        `inboxAdd.${size.id}.rawPut`,
+        `Inbox add with ${size.label}: a raw put of one row into its items table`,
+        puts,
       ),
     );
   }
