@@ -9,7 +9,15 @@
 
 import { dueDayOf, isInbox, isTopLevelIn, type Moment, startDayOf } from '../kernel/predicates';
 import type { Item } from '../model/records';
-import { byIdOrder, byOrderKey, groupRows, MapView, patchGroups, patchSorted, type RowOrder } from './sortedRows';
+import {
+  byIdOrder,
+  byOrderKey,
+  groupRows,
+  MapView,
+  patchGroups,
+  patchSorted,
+  type RowOrder,
+} from './sortedRows';
 
 export interface ProjectProgress {
   done: number;
