@@ -14,6 +14,7 @@
  * style and layout; the wait for the display is not counted (see frameCost.ts).
  */
 
+import { Dexie } from 'dexie';
 import { createPinia, setActivePinia } from 'pinia';
 import { createApp, nextTick } from 'vue';
 import { createMemoryHistory, createRouter } from 'vue-router';
@@ -28,6 +29,7 @@ import {
   useProjectsStore,
   type Item,
 } from '../../../../client/core/index';
+import { dropDatabase, uniqueDatabaseName } from '../../../../client/core/testing/fixtures/databases';
 import { makeArea, makeItem, makeProject, richTextDoc } from '../../../../client/core/testing/fixtures/rows';
 import TodayScreen from '../../../../client/lists/screens/today/TodayScreen.vue';
 import { frameWork } from '../frameCost';
@@ -165,12 +167,51 @@ async function todayStart(expected: readonly string[]): Promise<number> {
   }
 }
 
-function readAll(db: IDBDatabase, table: string): Promise<Item[]> {
+function requested<T>(request: IDBRequest): Promise<T> {
   return new Promise((resolve, reject) => {
-    const request = db.transaction(table, 'readonly').objectStore(table).getAll();
-    request.onsuccess = () => resolve(request.result as Item[]);
+    request.onsuccess = () => resolve(request.result as T);
     request.onerror = () => reject(request.error);
   });
+}
+
+/** Every row of the items table: no index finds Today's rows. */
+const readAll = (db: IDBDatabase) => requested<Item[]>(db.transaction('items', 'readonly').objectStore('items').getAll());
+
+/**
+ * The member of the indexed copy: the first local day an open, dated row belongs to Today (the
+ * earlier of its start and deadline days), absent on every other row, so its index holds only
+ * those rows.
+ */
+const TODAY_FROM = 'todayFrom';
+
+/**
+ * Through the indexes of the indexed copy, in one transaction: the rows from their first day of
+ * Today until today, and the rows completed since the day began.
+ */
+async function readIndexed(db: IDBDatabase): Promise<Item[]> {
+  const now = new Date();
+  const dayStart = new Date(now.getFullYear(), now.getMonth(), now.getDate()).toISOString();
+  const items = db.transaction('items', 'readonly').objectStore('items');
+  const [open, done] = await Promise.all([
+    requested<Item[]>(items.index(TODAY_FROM).getAll(IDBKeyRange.upperBound(localDateKey(now)))),
+    requested<Item[]>(items.index('completedAt').getAll(IDBKeyRange.lowerBound(dayStart))),
+  ]);
+  return [...open, ...done];
+}
+
+/** A copy of the items with the indexes Today's rows would need, which the program's tables do not have. */
+async function indexedCopy(rows: readonly Item[]): Promise<Dexie> {
+  const db = new Dexie(uniqueDatabaseName('bench-today-index'));
+  db.version(1).stores({ items: `id, ${TODAY_FROM}, completedAt` });
+  await db.open();
+  const copies = rows.map((row) => {
+    const days = [dayOf(row.scheduledFor) ?? dayOf(row.startAt), dayOf(row.dueAt)].filter((day) => day !== null);
+    const first = days.sort()[0];
+    const open = !row.deletedAt && !row.completedAt && row.someday !== true;
+    return open && first !== undefined ? { ...row, [TODAY_FROM]: first } : row;
+  });
+  await bulkWrite(db, 'items', copies);
+  return db;
 }
 
 /** The local day of a day key or of a stored instant. */
@@ -197,11 +238,11 @@ function plainSection(title: string, rows: readonly Item[]): HTMLElement {
 }
 
 /** A plain page: the raw read of what holds Today's rows, their sections, and simple rows drawn. */
-async function plainPage(db: IDBDatabase, expected: readonly string[]): Promise<number> {
+async function plainPage(read: () => Promise<Item[]>, expected: readonly string[]): Promise<number> {
   const host = pageHost();
   const start = performance.now();
   try {
-    const rows = await readAll(db, 'items');
+    const rows = await read();
     const nowMs = Date.now();
     const today = localDateKey(new Date(nowMs));
     const overdue: Item[] = [];
@@ -259,39 +300,47 @@ async function firstFrames(count: number, report: Report): Promise<Measurement[]
     await bulkWrite(engine.ctx.db, 'items', seeded.rows);
     setEngine(engine);
     const backend = engine.ctx.db.backendDB();
+    const indexed = await indexedCopy(seeded.rows);
 
     report(`Today's first frame over ${count} items, against a plain page`);
-    const today: number[] = [];
-    const plain: number[] = [];
-    for (let run = 0; run < WARM_UP_RUNS + MEASURED_RUNS; run++) {
-      // Interleaved, each path first in every other run, so neither always pays for the other's garbage.
-      let todayMs: number;
-      let plainMs: number;
-      if (run % 2 === 0) {
-        todayMs = await todayStart(seeded.shown);
-        plainMs = await plainPage(backend, seeded.shown);
-      } else {
-        plainMs = await plainPage(backend, seeded.shown);
-        todayMs = await todayStart(seeded.shown);
+    const paths = {
+      today: () => todayStart(seeded.shown),
+      plain: () => plainPage(() => readAll(backend), seeded.shown),
+      indexed: () => plainPage(() => readIndexed(indexed.backendDB()), seeded.shown),
+    };
+    const names = Object.keys(paths) as (keyof typeof paths)[];
+    const samples = { today: [] as number[], plain: [] as number[], indexed: [] as number[] };
+    try {
+      for (let run = 0; run < WARM_UP_RUNS + MEASURED_RUNS; run++) {
+        // Interleaved, each path first in turn, so none always pays for another's garbage.
+        for (let step = 0; step < names.length; step++) {
+          const name = names[(run + step) % names.length] as keyof typeof paths;
+          const elapsed = await paths[name]();
+          await nextFrame();
+          if (run >= WARM_UP_RUNS) samples[name].push(elapsed);
+        }
       }
-      await nextFrame();
-      if (run < WARM_UP_RUNS) continue;
-      today.push(todayMs);
-      plain.push(plainMs);
+    } finally {
+      await dropDatabase(indexed);
     }
     const k = `${count / 1000}k`;
     const reference = ms(
       `today.start.plain.${k}`,
       `plain page, raw read of ${k} items and Today's ${TODAY_ROWS} rows drawn, median of ${MEASURED_RUNS}`,
-      quantile(plain, 0.5),
+      quantile(samples.plain, 0.5),
     );
     const measured = ms(
       `today.start.${k}`,
       `Today's first frame from the stores' cold start, ${k} items, median of ${MEASURED_RUNS}`,
-      quantile(today, 0.5),
+      quantile(samples.today, 0.5),
     );
-    report(`  Today ${measured.value} ms, plain page ${reference.value} ms`);
-    return [reference, relativeTo(measured, reference, MAX_RATIO)];
+    const overIndex = ms(
+      `today.start.plainIndexed.${k}`,
+      `plain page over indexes of open dated rows and of completions (not in the schema), ${k} items, median of ${MEASURED_RUNS}`,
+      quantile(samples.indexed, 0.5),
+    );
+    report(`  Today ${measured.value} ms, plain page ${reference.value} ms, over an index ${overIndex.value} ms`);
+    return [reference, relativeTo(measured, reference, MAX_RATIO), relativeTo(overIndex, reference)];
   });
 }
 
