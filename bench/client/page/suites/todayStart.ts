@@ -47,7 +47,16 @@ const MEASURED_RUNS = 7;
 const MAX_RATIO = 1.2;
 
 type TodayPlace = 'overdue' | 'day' | 'evening' | 'deadline' | 'pastDeadline';
-const PLACES: readonly TodayPlace[] = ['overdue', 'overdue', 'day', 'day', 'day', 'evening', 'deadline', 'pastDeadline'];
+const PLACES: readonly TodayPlace[] = [
+  'overdue',
+  'overdue',
+  'day',
+  'day',
+  'day',
+  'evening',
+  'deadline',
+  'pastDeadline',
+];
 
 /** The rows and what Today must show of them: the open sections' ids in screen order. */
 interface History {
@@ -106,19 +115,30 @@ function history(count: number): History {
   const today = localDateKey(new Date());
   const step = Math.floor(count / TODAY_ROWS);
   const doneToday = { left: DONE_TODAY };
-  const sections: Record<'overdue' | 'daytime' | 'evening', Item[]> = { overdue: [], daytime: [], evening: [] };
+  const sections: Record<'overdue' | 'daytime' | 'evening', Item[]> = {
+    overdue: [],
+    daytime: [],
+    evening: [],
+  };
   const rows = range(count, (index) => {
     const slot = Math.floor(index / step);
     if (index % step !== step >> 1 || slot >= TODAY_ROWS) return pastRow(index, today, doneToday);
     const place = PLACES[slot % PLACES.length] as TodayPlace;
     const row = todayRow(index, place, today);
     const section =
-      place === 'overdue' || place === 'pastDeadline' ? 'overdue' : place === 'evening' ? 'evening' : 'daytime';
+      place === 'overdue' || place === 'pastDeadline'
+        ? 'overdue'
+        : place === 'evening'
+          ? 'evening'
+          : 'daytime';
     sections[section].push(row);
     return row;
   });
   const byOrder = (list: Item[]) => list.sort((a, b) => (a.order < b.order ? -1 : 1)).map((row) => row.id);
-  return { rows, shown: [...byOrder(sections.overdue), ...byOrder(sections.daytime), ...byOrder(sections.evening)] };
+  return {
+    rows,
+    shown: [...byOrder(sections.overdue), ...byOrder(sections.daytime), ...byOrder(sections.evening)],
+  };
 }
 
 function pageHost(): HTMLElement {
@@ -175,7 +195,8 @@ function requested<T>(request: IDBRequest): Promise<T> {
 }
 
 /** Every row of the items table: no index finds Today's rows. */
-const readAll = (db: IDBDatabase) => requested<Item[]>(db.transaction('items', 'readonly').objectStore('items').getAll());
+const readAll = (db: IDBDatabase) =>
+  requested<Item[]>(db.transaction('items', 'readonly').objectStore('items').getAll());
 
 /**
  * The member of the indexed copy: the first local day an open, dated row belongs to Today (the
@@ -205,7 +226,9 @@ async function indexedCopy(rows: readonly Item[]): Promise<Dexie> {
   db.version(1).stores({ items: `id, ${TODAY_FROM}, completedAt` });
   await db.open();
   const copies = rows.map((row) => {
-    const days = [dayOf(row.scheduledFor) ?? dayOf(row.startAt), dayOf(row.dueAt)].filter((day) => day !== null);
+    const days = [dayOf(row.scheduledFor) ?? dayOf(row.startAt), dayOf(row.dueAt)].filter(
+      (day) => day !== null,
+    );
     const first = days.sort()[0];
     const open = !row.deletedAt && !row.completedAt && row.someday !== true;
     return open && first !== undefined ? { ...row, [TODAY_FROM]: first } : row;
@@ -260,10 +283,12 @@ async function plainPage(read: () => Promise<Item[]>, expected: readonly string[
       const dueDay = dayOf(row.dueAt);
       if (!((startDay !== null && startDay <= today) || (dueDay !== null && dueDay <= today))) continue;
       if (row.evening === true) evening.push(row);
-      else if ((startDay !== null && startDay < today) || (row.dueAt && Date.parse(row.dueAt) < nowMs)) overdue.push(row);
+      else if ((startDay !== null && startDay < today) || (row.dueAt && Date.parse(row.dueAt) < nowMs))
+        overdue.push(row);
       else daytime.push(row);
     }
-    const byOrder = (a: Item, b: Item) => (a.order < b.order ? -1 : a.order > b.order ? 1 : a.id < b.id ? -1 : 1);
+    const byOrder = (a: Item, b: Item) =>
+      a.order < b.order ? -1 : a.order > b.order ? 1 : a.id < b.id ? -1 : 1;
     const body = document.createElement('div');
     body.append(
       plainSection('Overdue', overdue.sort(byOrder)),
@@ -275,7 +300,10 @@ async function plainPage(read: () => Promise<Item[]>, expected: readonly string[
     body.append(done);
     host.append(body);
     const elapsed = await toFrame(start, host);
-    check(shownIds(host).join() === expected.join(), "the plain page draws Today's rows, in its sections' order");
+    check(
+      shownIds(host).join() === expected.join(),
+      "the plain page draws Today's rows, in its sections' order",
+    );
     check(doneToday === DONE_TODAY, 'the plain page counts the completions of today');
     return elapsed;
   } finally {
@@ -339,7 +367,9 @@ async function firstFrames(count: number, report: Report): Promise<Measurement[]
       `plain page over indexes of open dated rows and of completions (not in the schema), ${k} items, median of ${MEASURED_RUNS}`,
       quantile(samples.indexed, 0.5),
     );
-    report(`  Today ${measured.value} ms, plain page ${reference.value} ms, over an index ${overIndex.value} ms`);
+    report(
+      `  Today ${measured.value} ms, plain page ${reference.value} ms, over an index ${overIndex.value} ms`,
+    );
     return [reference, relativeTo(measured, reference, MAX_RATIO), relativeTo(overIndex, reference)];
   });
 }
