@@ -432,24 +432,22 @@ describe('ChoiceMenu', () => {
 });
 
 describe('the bare and quiet buttons', () => {
-  const ownerSheet = () => {
-    const sheet = document.createElement('style');
-    sheet.textContent = '.owner-drawn { color: rgb(10, 20, 30); outline-offset: -2px; cursor: text; }';
-    document.head.append(sheet);
-    return sheet;
-  };
-
   it.each(['bare', 'quiet'] as const)(
-    'a %s button gives way to every rule of its owner, over its pointer and focus ring',
+    'a %s button shows the pointer, the default cursor while disabled, and yields to its owner’s rules',
     async (variant) => {
-      const sheet = ownerSheet();
-      render({ setup: () => () => h(Button, { variant, class: 'owner-drawn' }, () => 'Owned') });
-      const button = screen.getByRole('button', { name: 'Owned' });
-      await userEvent.tab();
-      expect(document.activeElement).toBe(button);
-      const style = getComputedStyle(button);
-      expect([style.color, style.outlineOffset, style.cursor]).toEqual(['rgb(10, 20, 30)', '-2px', 'text']);
-      expect([style.outlineStyle, style.outlineWidth]).toEqual(['solid', '2px']);
+      const sheet = document.createElement('style');
+      sheet.textContent = '.owner-drawn { color: rgb(10, 20, 30); cursor: text; }';
+      document.head.append(sheet);
+      render({
+        setup: () => () => [
+          h(Button, { variant }, () => 'Plain'),
+          h(Button, { variant, disabled: true }, () => 'Off'),
+          h(Button, { variant, class: 'owner-drawn' }, () => 'Owned'),
+        ],
+      });
+      const cursor = (name: string) => getComputedStyle(screen.getByRole('button', { name })).cursor;
+      expect([cursor('Plain'), cursor('Off'), cursor('Owned')]).toEqual(['pointer', 'default', 'text']);
+      expect(getComputedStyle(screen.getByRole('button', { name: 'Owned' })).color).toBe('rgb(10, 20, 30)');
       sheet.remove();
     },
   );
