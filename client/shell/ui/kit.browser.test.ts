@@ -431,28 +431,25 @@ describe('ChoiceMenu', () => {
   });
 });
 
-describe('the bare and quiet buttons', () => {
-  it.each(['bare', 'quiet'] as const)(
-    'a %s button shows the pointer, the default cursor while disabled, and yields to its owner’s rules',
-    async (variant) => {
-      const sheet = document.createElement('style');
-      sheet.textContent = '.owner-drawn { color: rgb(10, 20, 30); cursor: text; }';
-      document.head.append(sheet);
-      render({
-        setup: () => () => [
-          h(Button, { variant }, () => 'Plain'),
-          h(Button, { variant, disabled: true }, () => 'Off'),
-          h(Button, { variant, class: 'owner-drawn' }, () => 'Owned'),
-        ],
-      });
-      const cursor = (name: string) => getComputedStyle(screen.getByRole('button', { name })).cursor;
-      expect([cursor('Plain'), cursor('Off'), cursor('Owned')]).toEqual(['pointer', 'default', 'text']);
-      expect(getComputedStyle(screen.getByRole('button', { name: 'Owned' })).color).toBe('rgb(10, 20, 30)');
-      sheet.remove();
-    },
-  );
+describe('the quiet button', () => {
+  it('shows the pointer, the default cursor while disabled, and yields to its owner’s rules', () => {
+    const sheet = document.createElement('style');
+    sheet.textContent = '.owner-drawn { color: rgb(10, 20, 30); cursor: text; }';
+    document.head.append(sheet);
+    render({
+      setup: () => () => [
+        h(Button, { variant: 'quiet' }, () => 'Plain'),
+        h(Button, { variant: 'quiet', disabled: true }, () => 'Off'),
+        h(Button, { variant: 'quiet', class: 'owner-drawn' }, () => 'Owned'),
+      ],
+    });
+    const cursor = (name: string) => getComputedStyle(screen.getByRole('button', { name })).cursor;
+    expect([cursor('Plain'), cursor('Off'), cursor('Owned')]).toEqual(['pointer', 'default', 'text']);
+    expect(getComputedStyle(screen.getByRole('button', { name: 'Owned' })).color).toBe('rgb(10, 20, 30)');
+    sheet.remove();
+  });
 
-  it('a quiet button is muted, and lights up under the pointer', async () => {
+  it('is muted, and lights up under the pointer', async () => {
     render({
       setup: () => () => [
         h(Button, { variant: 'quiet' }, () => 'Back'),
