@@ -52,17 +52,30 @@ const { default: tailwindPlugin } = await import(
 const { chromium } = clientRequire("playwright");
 const chromiumArgs = clientRequire("./chromium-args.json");
 
+const USAGE = `usage: node bench/client/run.mjs [--only SUITE,...] [--update-baseline] [--cpu-profile DIR]
+  --only SUITE,...   run only these suites (names as in bench/client/README.md)
+  --update-baseline  run, then record the results as the new baseline
+  --cpu-profile DIR  unminified, one CPU profile per suite into DIR`;
+
 function parseArgs(argv) {
   const options = { only: null, updateBaseline: false, cpuProfile: null };
   for (let i = 0; i < argv.length; i += 1) {
-    if (argv[i] === "--update-baseline") options.updateBaseline = true;
+    if (argv[i] === "--help" || argv[i] === "-h") {
+      console.log(USAGE);
+      process.exit(0);
+    } else if (argv[i] === "--update-baseline") options.updateBaseline = true;
     else if (argv[i] === "--only")
       options.only = (argv[++i] ?? "").split(",").filter(Boolean);
     else if (argv[i] === "--cpu-profile") options.cpuProfile = argv[++i] ?? "";
-    else throw new Error(`unknown argument ${argv[i]}`);
+    else {
+      console.error(`unknown argument ${argv[i]}\n${USAGE}`);
+      process.exit(2);
+    }
   }
   return options;
 }
+
+const options = parseArgs(process.argv.slice(2));
 
 /** The page imports packages by bare name; they live in client/node_modules, so resolve them from there. */
 function resolveFromClient() {
@@ -299,7 +312,6 @@ function asRecord(measurements) {
   return Object.fromEntries(measurements.map(({ id, ...rest }) => [id, rest]));
 }
 
-const options = parseArgs(process.argv.slice(2));
 if (options.cpuProfile === "")
   throw new Error("--cpu-profile needs a directory");
 await buildPage({ minify: options.cpuProfile === null });

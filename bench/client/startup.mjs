@@ -38,12 +38,22 @@ const vite = await import(
 const { chromium } = clientRequire('playwright');
 const chromiumArgs = clientRequire('./chromium-args.json');
 
+const USAGE = `usage: node bench/client/startup.mjs [--runs N] [--update-baseline]
+  --runs N           runs to take (20 unless given)
+  --update-baseline  run, then record the result as the baseline`;
+
 function parseArgs(argv) {
   const options = { runs: 20, updateBaseline: false };
   for (let i = 0; i < argv.length; i += 1) {
     if (argv[i] === '--update-baseline') options.updateBaseline = true;
     else if (argv[i] === '--runs') options.runs = Number(argv[++i]);
-    else throw new Error(`unknown argument ${argv[i]}`);
+    else if (argv[i] === '--help' || argv[i] === '-h') {
+      console.log(USAGE);
+      process.exit(0);
+    } else {
+      console.error(`unknown argument ${argv[i]}\n${USAGE}`);
+      process.exit(2);
+    }
   }
   if (!Number.isInteger(options.runs) || options.runs < 1) throw new Error('--runs needs a whole number');
   return options;

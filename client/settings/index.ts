@@ -10,7 +10,6 @@ export {
   SettingsSegmented,
   SettingsToggle,
   SettingsActionRow,
-  SettingsTextField,
 } from './controls';
 export type { SegmentedOption, SettingsRowEnd } from './controls';
 export { legalLinks, siteLanguage } from './legalLinks';

@@ -2,19 +2,19 @@
 import type { ElementHandle, Page, TestInfo } from '@playwright/test';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import type { FlowDriver } from './driver';
+import { waitFor, type FlowDriver } from './driver';
 import { asyncCall, startUpAndGo } from './pageScripts';
 
 export function playwrightDriver(page: Page, artifacts: string, testInfo?: TestInfo): FlowDriver {
   const started = async (path: string) => {
     await page.evaluate(asyncCall(startUpAndGo(path), []));
   };
-  /** The element the page script `body` answers; `missing` when it answers none. */
-  const pageElement = async (body: string, args: unknown[], missing: string): Promise<ElementHandle> => {
-    const element = (await page.evaluateHandle<unknown>(asyncCall(body, args))).asElement() as ElementHandle | null;
-    if (element === null) throw new Error(missing);
-    return element;
-  };
+  /** The element the page script `body` answers, asked again while it answers none (see the host's driver). */
+  const pageElement = (body: string, args: unknown[], what: string): Promise<ElementHandle> =>
+    waitFor(
+      what,
+      async () => (await page.evaluateHandle<unknown>(asyncCall(body, args))).asElement() as ElementHandle | null,
+    );
   return {
     road: 'chromium',
     async open(path = '/') {
@@ -28,10 +28,10 @@ export function playwrightDriver(page: Page, artifacts: string, testInfo?: TestI
     },
     run: <T>(body: string, ...args: unknown[]) => page.evaluate(asyncCall(body, args)) as Promise<T>,
     async click(body, ...args) {
-      await (await pageElement(body, args, 'the page answered no element to click')).click();
+      await (await pageElement(body, args, 'the element to click')).click();
     },
     async chooseFiles(paths, body, ...args) {
-      await (await pageElement(body, args, 'the page answered no file input')).setInputFiles([...paths]);
+      await (await pageElement(body, args, 'the file input')).setInputFiles([...paths]);
     },
     async saveFile(path, trigger) {
       // Without the file system's save picker, which no driver can answer, the page offers the

@@ -131,7 +131,7 @@ export async function clickControl(
       await driver.click(`${FIND_CONTROL} return control;`, wanted, within);
       return;
     } catch (error) {
-      if (attempt === 3 || !/no element to click|not attached/.test(String(error))) throw error;
+      if (attempt === 3 || !/element to click|not attached/.test(String(error))) throw error;
     }
   }
 }

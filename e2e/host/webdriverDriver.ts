@@ -226,13 +226,17 @@ export async function hostDriver(options: HostOptions, folders = freshFolders())
     return outcome.value as T;
   };
 
-  /** The element the page script `body` answers; `missing` when it answers none. */
-  const pageElement = async (body: string, args: unknown[], missing: string) => {
-    const reference = await session().executeAsync(
-      `const done = arguments[arguments.length - 1];
-       ${asyncCall(body, args)}.then(done, () => done(null));`,
+  /**
+   * The element the page script `body` answers, asked again while it answers none: a row just
+   * seeded or a button a store's change brings is drawn a moment after the step that caused it.
+   */
+  const pageElement = async (body: string, args: unknown[], what: string) => {
+    const reference = await waitFor(what, () =>
+      session().executeAsync(
+        `const done = arguments[arguments.length - 1];
+         ${asyncCall(body, args)}.then(done, () => done(null));`,
+      ),
     );
-    if (reference === null) throw new Error(missing);
     return session().$(reference as unknown as WebdriverIO.Element);
   };
 
@@ -253,7 +257,7 @@ export async function hostDriver(options: HostOptions, folders = freshFolders())
     async click(body, ...args) {
       // A row drawn anew between the page's answer and the click leaves a stale reference: ask again.
       for (let attempt = 1; ; attempt += 1) {
-        const element = await pageElement(body, args, 'the page answered no element to click');
+        const element = await pageElement(body, args, 'the element to click');
         try {
           await element.click();
           return;
@@ -263,7 +267,7 @@ export async function hostDriver(options: HostOptions, folders = freshFolders())
       }
     },
     async chooseFiles(paths, body, ...args) {
-      const input = await pageElement(body, args, 'the page answered no file input');
+      const input = await pageElement(body, args, 'the file input');
       // Element Send Keys on a file input hands the engine's file chooser these paths, one a line.
       await input.addValue(paths.join('\n'));
     },

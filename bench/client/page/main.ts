@@ -22,6 +22,7 @@ import { reminders } from "./suites/reminders";
 import { sidebarCounts } from "./suites/sidebarCounts";
 import { storeReloads } from "./suites/storeReloads";
 import { sync } from "./suites/sync";
+import { todayStartSuite } from "./suites/todayStart";
 
 const SUITES: Readonly<
   Record<string, (report: Report) => Promise<Measurement[]>>
@@ -49,6 +50,7 @@ const SUITES: Readonly<
   paletteKeystroke,
   capture,
   sidebarCounts,
+  todayStart: todayStartSuite,
 };
 
 declare global {

@@ -4,7 +4,8 @@
  * core's operations.
  */
 
-import { type AppEngine, createEngine, type Item, type LocalDatabase } from '../../../client/core/index';
+import type { Dexie } from 'dexie';
+import { type AppEngine, createEngine, type Item } from '../../../client/core/index';
 import { dropDatabase, uniqueDatabaseName } from '../../../client/core/testing/fixtures/databases';
 import { makeArea, makeItem, makeProject } from '../../../client/core/testing/fixtures/rows';
 
@@ -32,7 +33,7 @@ export function mixedItem(index: number, extra: Partial<Item> = {}): Item {
 
 /** Writes the rows in slices, each slice one transaction. */
 export async function bulkWrite<T>(
-  db: LocalDatabase,
+  db: Dexie,
   table: string,
   rows: readonly T[],
   slice = 5_000,
@@ -48,7 +49,7 @@ export function range<T>(count: number, make: (index: number) => T): T[] {
 
 /** Projects and areas the mixed items point at, plus `count` items made by `make` (mixed items unless given). */
 export async function seedMixedItems(
-  db: LocalDatabase,
+  db: Dexie,
   count: number,
   make: (index: number) => Item = mixedItem,
 ): Promise<void> {

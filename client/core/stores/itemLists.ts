@@ -172,10 +172,14 @@ function dueMs(item: Item): number | null {
   return Number.isNaN(ms) ? null : ms;
 }
 
-/** The earliest due instant not before `ms` among the items, Infinity when none. */
+/**
+ * The earliest due instant not before `ms` among the open items, Infinity when none: a closed item
+ * is in no list that follows the clock, so its deadline passing changes none of them.
+ */
 function nextDueOf(items: Iterable<Item>, ms: number): number {
   let next = Infinity;
   for (const item of items) {
+    if (isClosed(item)) continue;
     const due = datesOf(item).dueMs;
     if (due !== null && due >= ms && due < next) next = due;
   }
@@ -229,6 +233,9 @@ const EMPTY: ItemListValues = Object.freeze({
 });
 
 const ORDER_KEY_LISTS: readonly ListName[] = ['today', 'evening', 'overdue', 'inbox', 'anytime', 'someday'];
+const LIST_NAMES: readonly ListName[] = [...TIME_LISTS, ...OTHER_LISTS];
+/** The lists whose rule holds only for an open row: every list but the Logbook. */
+const OPEN_LISTS: readonly ListName[] = LIST_NAMES.filter((name) => name !== 'logbook');
 
 /** The maps of groups the lists hold, each changed in place by patches behind a new view. */
 const GROUPS = {
@@ -268,7 +275,11 @@ export class ItemLists {
     return this.values;
   }
 
-  /** Builds every list from the rows, which come in primary-key order. */
+  /**
+   * Builds every list from the rows, which come in primary-key order, in one walk over them by
+   * order key. A long history is mostly completed rows, and a completed row belongs to the Logbook
+   * alone: the rules of the other lists all ask for an open row, so they are not asked.
+   */
   replace(rows: readonly Item[], context: ListContext): ItemListValues {
     this.context = context;
     this.byId = new Map(rows.map((row) => [row.id, row]));
@@ -279,16 +290,22 @@ export class ItemLists {
       byParent: groupRows(rows, parentKey),
       openSiblings: groupRows(this.ordered, openSiblingKey),
     };
-    const lists = {} as Record<ListName, readonly Item[]>;
-    const ordered = this.orderedPlaced();
-    for (const name of [...TIME_LISTS, ...OTHER_LISTS]) lists[name] = this.build(name, ordered);
-    this.nextDue = nextDueOf(rows, context.moment.ms);
-    const openByProject = new Map<string, number>();
-    const openByArea = new Map<string, number>();
-    const progressByProject = new Map<string, ProjectProgress>();
-    for (const item of rows) {
-      this.count(this.placed(item), 1, { openByProject, openByArea, progressByProject });
+    const lists = {} as Record<ListName, Item[]>;
+    for (const name of LIST_NAMES) lists[name] = [];
+    const maps = {
+      openByProject: new Map<string, number>(),
+      openByArea: new Map<string, number>(),
+      progressByProject: new Map<string, ProjectProgress>(),
+    };
+    for (const item of this.ordered) {
+      const placed = this.placed(item);
+      this.count(placed, 1, maps);
+      if (!isOpen(item)) lists.logbook.push(item);
+      else for (const name of OPEN_LISTS) if (RULES[name](placed, context)) lists[name].push(item);
     }
+    lists.logbook.sort(ORDERS.logbook);
+    this.nextDue = nextDueOf(rows, context.moment.ms);
+    const { openByProject, openByArea, progressByProject } = maps;
     this.values = {
       rows,
       byId: new MapView(this.byId),
@@ -341,7 +358,7 @@ export class ItemLists {
     this.orderLater(removed, added);
     const next: ItemListValues = { ...before, rows, byId: new MapView(this.byId) };
     let ordered: Placed[] | null = null;
-    for (const name of [...TIME_LISTS, ...OTHER_LISTS]) {
+    for (const name of LIST_NAMES) {
       const rebuild =
         name === 'anytime' ? rebuildAnytime : rebuildTime && (TIME_LISTS as readonly string[]).includes(name);
       if (rebuild) next[name] = this.build(name, (ordered ??= this.orderedPlaced()));

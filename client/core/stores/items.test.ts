@@ -177,6 +177,23 @@ describe('items store time', () => {
     expect(items.now.toISOString()).toBe(made.clock.nowIso());
   });
 
+  it("moves an open row into Overdue when its deadline passes, and no reader when a completed row's does", async () => {
+    const made = storeEngine();
+    await made.ctx.items.putMany([
+      makeItem('doneDueNoon', { dueAt: '2025-03-10T12:00:00.000Z', completedAt: NOW, state: 'done' }),
+    ]);
+    const { items } = await loadedStores(made);
+    const reader = notificationsOf(() => items.overdue);
+    made.clock.set('2025-03-10T12:30:00.000Z');
+    items.refreshTime();
+    expect(reader.count()).toBe(0);
+    made.clock.set('2025-03-10T20:30:00.000Z');
+    items.refreshTime();
+    expect(ids(items.overdue)).toEqual(['yesterday', 'dueEarlier', 'dueLater']);
+    expect(reader.count()).toBe(1);
+    reader.stop();
+  });
+
   it('groups operations under one transaction id and undoes them as one step', async () => {
     const made = storeEngine();
     const items = useItemsStore();

@@ -11,7 +11,6 @@ import {
   SettingsRow,
   SettingsSection,
   SettingsSegmented,
-  SettingsTextField,
   SettingsToggle,
 } from '@settings';
 import { useI18n } from '@i18n';
@@ -173,33 +172,6 @@ describe('SettingsToggle', () => {
     expect(getComputedStyle(toggle).opacity).toBe('0.45');
     toggle.click();
     expect(view.emitted('update:modelValue')).toBeUndefined();
-  });
-});
-
-describe('SettingsTextField', () => {
-  it('reports every input and passes its attributes through', async () => {
-    const view = render(SettingsTextField, {
-      props: { modelValue: 'Ann', type: 'email' },
-      attrs: { 'aria-label': 'Address', placeholder: 'you@example.com', autocomplete: 'email' },
-    });
-    const field = screen.getByRole('textbox', { name: 'Address' });
-    expect(field.getAttribute('type')).toBe('email');
-    expect(field.getAttribute('placeholder')).toBe('you@example.com');
-    expect((field as HTMLInputElement).value).toBe('Ann');
-    await userEvent.type(field, 'a');
-    expect(view.emitted('update:modelValue')).toEqual([['Anna']]);
-  });
-
-  it.each([
-    [1280, 800, 40, '13px'],
-    [390, 844, 44, '16px'],
-  ])('at %i x %i px is %i px high with %s text', async (width, height, tall, font) => {
-    await page.viewport(width, height);
-    render(SettingsTextField, { attrs: { 'aria-label': 'Sized field' } });
-    const field = screen.getByRole('textbox', { name: 'Sized field' });
-    expect(Math.round(field.getBoundingClientRect().height)).toBe(tall);
-    expect(getComputedStyle(field).fontSize).toBe(font);
-    await page.viewport(1280, 800);
   });
 });
 

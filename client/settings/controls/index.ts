@@ -4,5 +4,4 @@ export { default as SettingsRow } from './SettingsRow.vue';
 export { default as SettingsSegmented } from './SettingsSegmented.vue';
 export { default as SettingsToggle } from './SettingsToggle.vue';
 export { default as SettingsActionRow } from './SettingsActionRow.vue';
-export { default as SettingsTextField } from './SettingsTextField.vue';
 export type { SegmentedOption, SettingsRowEnd } from './types';

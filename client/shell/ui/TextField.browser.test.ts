@@ -111,6 +111,23 @@ describe('the kit fields', () => {
   );
 
   it.each([
+    [1280, 800, 40, '13px'],
+    [390, 844, 44, '16px'],
+  ])(
+    'at %i x %i px a settings row field is %i px high with %s text and passes its attributes on',
+    async (width, height, tall, font) => {
+      await page.viewport(width, height);
+      const { input, value } = field({ size: 'lg', type: 'email', autocomplete: 'email' });
+      expect(Math.round(input.getBoundingClientRect().height)).toBe(tall);
+      expect(getComputedStyle(input).fontSize).toBe(font);
+      expect(input.type).toBe('email');
+      expect(input.autocomplete).toBe('email');
+      await userEvent.type(input, 'a');
+      expect(value.value).toBe('a');
+    },
+  );
+
+  it.each([
     [1280, 36],
     [390, 40],
   ])(

@@ -7,6 +7,7 @@ export { default as BaseModal } from './BaseModal.vue';
 export { default as ConfirmDialog } from './ConfirmDialog.vue';
 export { default as AppMenu } from './AppMenu.vue';
 export { default as MenuItem } from './MenuItem.vue';
+export { default as ChoiceMenu } from './ChoiceMenu.vue';
 export { default as MenuEntryIcon } from './MenuEntryIcon.vue';
 export { default as ResponsiveActionMenu } from './ResponsiveActionMenu.vue';
 export { default as ActionSheet } from './ActionSheet.vue';

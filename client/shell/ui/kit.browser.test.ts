@@ -6,6 +6,8 @@ import { useI18n } from '@i18n';
 import ActionSheet from './ActionSheet.vue';
 import AppMenu from './AppMenu.vue';
 import BaseModal from './BaseModal.vue';
+import Button from './Button.vue';
+import ChoiceMenu from './ChoiceMenu.vue';
 import ConfirmDialog from './ConfirmDialog.vue';
 import ContextMenu from './ContextMenu.vue';
 import MenuItem from './MenuItem.vue';
@@ -363,6 +365,108 @@ describe('AppMenu', () => {
     expect(box.right).toBeLessThanOrEqual(390 - 8 + 0.5);
     expect(box.left).toBeGreaterThanOrEqual(8 - 0.5);
     expect(document.documentElement.scrollWidth).toBeLessThanOrEqual(390);
+  });
+});
+
+describe('ChoiceMenu', () => {
+  type Person = { id: string; name: string };
+  const people: Person[] = [
+    { id: 'ann', name: 'Ann' },
+    { id: 'bob', name: 'Bob' },
+  ];
+
+  function choiceMenu(value: string | null) {
+    const picked = vi.fn();
+    const Host = defineComponent({
+      setup: () => () =>
+        h(
+          ChoiceMenu<Person>,
+          { choices: people, keyOf: (person: Person) => person.id, value, onSelect: picked },
+          {
+            trigger: () => h('button', { type: 'button' }, 'Owner'),
+            none: () => h('span', 'Nobody'),
+            choice: ({ choice }: { choice: Person }) => h('span', choice.name),
+          },
+        ),
+    });
+    render(Host);
+    return { trigger: screen.getByRole('button', { name: 'Owner' }), picked };
+  }
+
+  const checked = (menu: HTMLElement) =>
+    [...menu.querySelectorAll('[role="menuitem"]')]
+      .filter((row) => row.querySelector('.mi-right'))
+      .map((row) => row.textContent);
+
+  it.each([
+    ['bob', ['Bob']],
+    [null, ['Nobody']],
+  ])('with the value %s checks only its row', async (value, rows) => {
+    const { trigger } = choiceMenu(value);
+    await userEvent.click(trigger);
+    const menu = await screen.findByRole('menu');
+    expect([...menu.querySelectorAll('[role="menuitem"]')].map((row) => row.textContent)).toEqual([
+      'Nobody',
+      'Ann',
+      'Bob',
+    ]);
+    expect(checked(menu)).toEqual(rows);
+  });
+
+  it('reports a choice picked by keyboard, or none, and gives the focus back', async () => {
+    const { trigger, picked } = choiceMenu('bob');
+    trigger.focus();
+    await userEvent.keyboard('{Enter}');
+    await screen.findByRole('menu');
+    await waitFor(() => expect(document.activeElement?.textContent).toBe('Nobody'));
+    await userEvent.keyboard('{ArrowDown}{Enter}');
+    expect(picked).toHaveBeenLastCalledWith(people[0]);
+    await waitFor(() => expect(document.activeElement).toBe(trigger));
+    await userEvent.keyboard('{Enter}');
+    await screen.findByRole('menu');
+    await waitFor(() => expect(document.activeElement?.textContent).toBe('Nobody'));
+    await userEvent.keyboard('{Enter}');
+    expect(picked).toHaveBeenLastCalledWith(null);
+    await waitFor(() => expect(document.activeElement).toBe(trigger));
+  });
+});
+
+describe('the quiet button', () => {
+  it('shows the pointer, the default cursor while disabled, and yields to its owner’s rules', () => {
+    const sheet = document.createElement('style');
+    sheet.textContent = '.owner-drawn { color: rgb(10, 20, 30); cursor: text; }';
+    document.head.append(sheet);
+    render({
+      setup: () => () => [
+        h(Button, { variant: 'quiet' }, () => 'Plain'),
+        h(Button, { variant: 'quiet', disabled: true }, () => 'Off'),
+        h(Button, { variant: 'quiet', class: 'owner-drawn' }, () => 'Owned'),
+      ],
+    });
+    const cursor = (name: string) => getComputedStyle(screen.getByRole('button', { name })).cursor;
+    expect([cursor('Plain'), cursor('Off'), cursor('Owned')]).toEqual(['pointer', 'default', 'text']);
+    expect(getComputedStyle(screen.getByRole('button', { name: 'Owned' })).color).toBe('rgb(10, 20, 30)');
+    sheet.remove();
+  });
+
+  it('is muted, and lights up under the pointer', async () => {
+    render({
+      setup: () => () => [
+        h(Button, { variant: 'quiet' }, () => 'Back'),
+        h('span', { style: 'color: var(--color-text-sub)' }, 'muted'),
+        h('span', { style: 'color: var(--color-text)' }, 'plain'),
+      ],
+    });
+    const button = screen.getByRole('button', { name: 'Back' });
+    const resting = getComputedStyle(button);
+    expect(resting.color).toBe(getComputedStyle(screen.getByText('muted')).color);
+    expect(resting.cursor).toBe('pointer');
+    const restingBackground = resting.backgroundColor;
+    await userEvent.hover(button);
+    await waitFor(() =>
+      expect(getComputedStyle(button).color).toBe(getComputedStyle(screen.getByText('plain')).color),
+    );
+    expect(getComputedStyle(button).backgroundColor).not.toBe(restingBackground);
   });
 });
 

@@ -41,8 +41,8 @@ import {
   painted,
   type InboxHost,
   type,
-  withStylesheet,
 } from "./listsInbox";
+import { withStylesheet } from "../stylesheet";
 
 /**
  * The databases an add is measured over: none, a used one of 10,000 and of 50,000 items, and the

@@ -30,14 +30,13 @@ import {
 } from "../../../../client/core/index";
 import { makeItem } from "../../../../client/core/testing/fixtures/rows";
 import { openRegisteredComposer } from "../../../../client/editing/index";
-import stylesheet from "../../../../client/assets/styles/global.css?inline";
-import { buildTokenSheet } from "../../../../client/shell/appearance/tokenSheet";
 import { viewOptions } from "../../../../client/lists/listView/defaults";
 import { useListView } from "../../../../client/lists/listView/useListView";
 import InboxScreen from "../../../../client/lists/screens/InboxScreen.vue";
 import { check, count, frameWhen, type Measurement, ms, percentiles, quantile, relativeTo, type Report, within, nextFrame } from "../measure";
 import { bulkWrite, withEngine, type BenchEngine } from "../seed";
 import { frameWork, storeChangeCost, type FrameCost } from "../frameCost";
+import { withStylesheet } from "../stylesheet";
 
 const SMALL = 2_000;
 const LARGE = 10_000;
@@ -87,21 +86,6 @@ function inboxRows(from: number, to: number): Item[] {
     if (index % 9 === 0) fields.dueAt = "2025-03-01T12:00:00.000Z";
     return makeItem(`inbox-${String(index).padStart(6, "0")}`, fields);
   });
-}
-
-/** The program's stylesheet and colour tokens, for the body's run only. */
-export async function withStylesheet<T>(body: () => Promise<T>): Promise<T> {
-  const sheets = [buildTokenSheet(), stylesheet].map((text) => {
-    const element = document.createElement("style");
-    element.textContent = text;
-    document.head.append(element);
-    return element;
-  });
-  try {
-    return await body();
-  } finally {
-    for (const element of sheets) element.remove();
-  }
 }
 
 /** One app over the shared store whose Inbox screen is set up and torn down by a flag. */
