@@ -12,6 +12,7 @@ import { capture } from "./suites/capture";
 import { signIn } from "./suites/signIn";
 import { commandPath } from "./suites/commandPath";
 import { editing } from "./suites/editing";
+import { inboxAdd } from "./suites/inboxAdd";
 import { lists } from "./suites/lists";
 import { listsScroll } from "./suites/listsInbox";
 import { listTouch, listTriage } from "./suites/listTriage";
@@ -44,6 +45,8 @@ const SUITES: Readonly<
   listTriage,
   // Rows dragged with a finger: the driver gives this suite's page a touch screen.
   listTouch,
+  // Adding to the Inbox among 0, 10,000 and 50,000 items, each on a database of its own.
+  inboxAdd,
   paletteKeystroke,
   capture,
   sidebarCounts,

@@ -47,8 +47,12 @@ export function range<T>(count: number, make: (index: number) => T): T[] {
   return Array.from({ length: count }, (_, index) => make(index));
 }
 
-/** Projects and areas the mixed items point at, plus `count` mixed items. */
-export async function seedMixedItems(db: Dexie, count: number): Promise<void> {
+/** Projects and areas the mixed items point at, plus `count` items made by `make` (mixed items unless given). */
+export async function seedMixedItems(
+  db: Dexie,
+  count: number,
+  make: (index: number) => Item = mixedItem,
+): Promise<void> {
   await bulkWrite(
     db,
     'areas',
@@ -64,7 +68,7 @@ export async function seedMixedItems(db: Dexie, count: number): Promise<void> {
   await bulkWrite(
     db,
     'items',
-    range(count, (i) => mixedItem(i)),
+    range(count, make),
   );
 }
 

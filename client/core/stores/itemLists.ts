@@ -9,7 +9,15 @@
 
 import { dueDayOf, isInbox, isTopLevelIn, type Moment, startDayOf } from '../kernel/predicates';
 import type { Item } from '../model/records';
-import { byIdOrder, byOrderKey, groupRows, patchGroups, patchSorted, type RowOrder } from './sortedRows';
+import {
+  byIdOrder,
+  byOrderKey,
+  groupRows,
+  MapView,
+  patchGroups,
+  patchSorted,
+  type RowOrder,
+} from './sortedRows';
 
 export interface ProjectProgress {
   done: number;
@@ -206,47 +214,6 @@ export interface RowWrite {
   row: Item | undefined;
 }
 
-/**
- * A read-only view of the map of rows by id. A patch changes the map in
- * place (copying 50,000 entries for one edit would cost a frame) and hands
- * out a new view, so that what depends on the view sees the change.
- */
-class RowsById implements ReadonlyMap<string, Item> {
-  constructor(private readonly rows: Map<string, Item>) {}
-
-  get size(): number {
-    return this.rows.size;
-  }
-
-  get(id: string): Item | undefined {
-    return this.rows.get(id);
-  }
-
-  has(id: string): boolean {
-    return this.rows.has(id);
-  }
-
-  forEach(each: (row: Item, id: string, map: ReadonlyMap<string, Item>) => void): void {
-    this.rows.forEach((row, id) => each(row, id, this));
-  }
-
-  entries(): MapIterator<[string, Item]> {
-    return this.rows.entries();
-  }
-
-  keys(): MapIterator<string> {
-    return this.rows.keys();
-  }
-
-  values(): MapIterator<Item> {
-    return this.rows.values();
-  }
-
-  [Symbol.iterator](): MapIterator<[string, Item]> {
-    return this.rows.entries();
-  }
-}
-
 const EMPTY: ItemListValues = Object.freeze({
   rows: [],
   byId: new Map(),
@@ -270,13 +237,33 @@ const LIST_NAMES: readonly ListName[] = [...TIME_LISTS, ...OTHER_LISTS];
 /** The lists whose rule holds only for an open row: every list but the Logbook. */
 const OPEN_LISTS: readonly ListName[] = LIST_NAMES.filter((name) => name !== 'logbook');
 
+/** The maps of groups the lists hold, each changed in place by patches behind a new view. */
+const GROUPS = {
+  projectGroups: { keyOf: projectKey, order: byOrderKey },
+  byParent: { keyOf: parentKey, order: byIdOrder },
+  openSiblings: { keyOf: openSiblingKey, order: byOrderKey },
+} as const;
+type GroupName = keyof typeof GROUPS;
+const GROUP_NAMES = Object.keys(GROUPS) as GroupName[];
+
 export class ItemLists {
   private values: ItemListValues = EMPTY;
   private context: ListContext;
-  /** The rows by id, changed in place by patches. */
+  /** The rows by id, changed in place by patches (copying 50,000 entries for one edit would cost a frame). */
   private byId = new Map<string, Item>();
-  /** Every row by order key: the lists in that order are filtered from it without sorting. */
+  private groups: Record<GroupName, Map<string, readonly Item[]>> = {
+    projectGroups: new Map(),
+    byParent: new Map(),
+    openSiblings: new Map(),
+  };
+  /**
+   * Every row by order key as of the last time it was needed: the lists in that order are built
+   * from it without sorting, which only a new day, a passed due time or a change of the parked
+   * projects asks for. The rows written since wait beside it and are merged in when it is needed,
+   * so an edit does not copy it.
+   */
   private ordered: readonly Item[] = [];
+  private orderedSince = { removed: new Set<Item>(), added: new Set<Item>() };
   /** The earliest due instant not yet passed when the time lists were built. */
   private nextDue = Infinity;
 
@@ -297,6 +284,12 @@ export class ItemLists {
     this.context = context;
     this.byId = new Map(rows.map((row) => [row.id, row]));
     this.ordered = rows.slice().sort(byOrderKey);
+    this.orderedSince = { removed: new Set(), added: new Set() };
+    this.groups = {
+      projectGroups: groupRows(this.ordered, projectKey),
+      byParent: groupRows(rows, parentKey),
+      openSiblings: groupRows(this.ordered, openSiblingKey),
+    };
     const lists = {} as Record<ListName, Item[]>;
     for (const name of LIST_NAMES) lists[name] = [];
     const maps = {
@@ -315,11 +308,11 @@ export class ItemLists {
     const { openByProject, openByArea, progressByProject } = maps;
     this.values = {
       rows,
-      byId: new RowsById(this.byId),
+      byId: new MapView(this.byId),
       ...lists,
-      projectGroups: groupRows(this.ordered, projectKey),
-      byParent: groupRows(rows, parentKey),
-      openSiblings: groupRows(this.ordered, openSiblingKey),
+      projectGroups: new MapView(this.groups.projectGroups),
+      byParent: new MapView(this.groups.byParent),
+      openSiblings: new MapView(this.groups.openSiblings),
       openByProject,
       openByArea,
       progressByProject,
@@ -362,8 +355,8 @@ export class ItemLists {
     const added = newPlaced.map((one) => one.item);
 
     const rows = patchSorted(before.rows, removed, added, byIdOrder);
-    this.ordered = patchSorted(this.ordered, removed, added, byOrderKey);
-    const next: ItemListValues = { ...before, rows, byId: new RowsById(this.byId) };
+    this.orderLater(removed, added);
+    const next: ItemListValues = { ...before, rows, byId: new MapView(this.byId) };
     let ordered: Placed[] | null = null;
     for (const name of LIST_NAMES) {
       const rebuild =
@@ -379,9 +372,11 @@ export class ItemLists {
       const pending = nextDueOf(added, context.moment.ms);
       if (pending < this.nextDue) this.nextDue = pending;
     }
-    next.projectGroups = patchGroups(before.projectGroups, removed, added, projectKey, byOrderKey);
-    next.byParent = patchGroups(before.byParent, removed, added, parentKey, byIdOrder);
-    next.openSiblings = patchGroups(before.openSiblings, removed, added, openSiblingKey, byOrderKey);
+    for (const name of GROUP_NAMES) {
+      const { keyOf, order } = GROUPS[name];
+      const groups = this.groups[name];
+      if (patchGroups(groups, removed, added, keyOf, order)) next[name] = new MapView(groups);
+    }
     this.patchCounts(next, before, oldPlaced, newPlaced);
     this.values = next;
     return next;
@@ -412,8 +407,22 @@ export class ItemLists {
     return { item, topLevel: isTopLevelIn(item, this.byId) };
   }
 
-  /** Every row by order key, as the rules see it. */
+  /** Notes the rows written for the order-key list, which takes them when next needed. */
+  private orderLater(removed: readonly Item[], added: readonly Item[]): void {
+    const since = this.orderedSince;
+    for (const row of removed) {
+      if (!since.added.delete(row)) since.removed.add(row);
+    }
+    for (const row of added) since.added.add(row);
+  }
+
+  /** Every row by order key, as the rules see it, with the rows written since it was last needed. */
   private orderedPlaced(): Placed[] {
+    const { removed, added } = this.orderedSince;
+    if (removed.size > 0 || added.size > 0) {
+      this.ordered = patchSorted(this.ordered, [...removed], [...added], byOrderKey);
+      this.orderedSince = { removed: new Set(), added: new Set() };
+    }
     return this.ordered.map((item) => this.placed(item));
   }
 

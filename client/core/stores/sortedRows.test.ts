@@ -1,6 +1,6 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
-import { byOrderKey, patchSorted } from './sortedRows';
+import { byOrderKey, MapView, patchGroups, patchSorted } from './sortedRows';
 
 interface Row {
   id: string;
@@ -38,5 +38,70 @@ describe('patchSorted', () => {
   it('keeps the list itself when the patch moves nothing, however large', () => {
     const list = Array.from({ length: 200 }, (_, index) => row(`r${index}`, 'a')).sort(byOrderKey);
     expect(patchSorted(list, list, list, byOrderKey)).toBe(list);
+  });
+});
+
+/** A map that fails when walked whole: a patch that copies or scans the groups cannot pass. */
+class UnwalkableMap<K, V> extends Map<K, V> {
+  walkable = true;
+  override entries(): MapIterator<[K, V]> {
+    if (!this.walkable) throw new Error('the groups were walked whole');
+    return super.entries();
+  }
+  override [Symbol.iterator](): MapIterator<[K, V]> {
+    return this.entries();
+  }
+  override forEach(each: (value: V, key: K, map: Map<K, V>) => void): void {
+    if (!this.walkable) throw new Error('the groups were walked whole');
+    super.forEach(each);
+  }
+}
+
+describe('patchGroups', () => {
+  const a1 = row('a1', 'V');
+  const a2 = row('a2', 'W');
+  const b1 = row('b1', 'V');
+  const c1 = row('c1', 'V');
+  const groupOf = (one: Row) => (one.id === 'skip' ? undefined : one.id.charAt(0));
+
+  function groups() {
+    const map = new UnwalkableMap<string, readonly Row[]>([
+      ['a', [a1, a2]],
+      ['b', [b1]],
+      ['c', [c1]],
+    ]);
+    map.walkable = false;
+    return map;
+  }
+
+  it('patches the touched groups in place, without walking the others', () => {
+    const map = groups();
+    const untouched = map.get('c');
+    const moved = row('a2', 'U');
+    expect(patchGroups(map, [a2, b1], [moved, row('d1', 'V')], groupOf, byOrderKey)).toBe(true);
+    expect(map.get('a')).toEqual([moved, a1]);
+    expect(map.has('b')).toBe(false);
+    expect(map.get('c')).toBe(untouched);
+    expect(map.get('d')).toEqual([row('d1', 'V')]);
+  });
+
+  it.each([
+    ['no rows', [], []],
+    ['a row put back as it was', [a1], [a1]],
+    ['a row outside every group', [], [row('skip', 'V')]],
+  ])('changes nothing and says so for %s', (_name, removed: Row[], added: Row[]) => {
+    const map = groups();
+    const before = map.get('a');
+    expect(patchGroups(map, removed, added, groupOf, byOrderKey)).toBe(false);
+    expect(map.get('a')).toBe(before);
+    expect(map.size).toBe(3);
+  });
+
+  it('shows the map as it is now through every view', () => {
+    const map = new Map<string, readonly Row[]>([['a', [a1]]]);
+    const view = new MapView(map);
+    patchGroups(map, [], [b1], groupOf, byOrderKey);
+    expect([...view.keys()]).toEqual(['a', 'b']);
+    expect(view.get('b')).toEqual([b1]);
   });
 });

@@ -52,7 +52,7 @@ const SCROLL_LONGEST_MS = 50;
 const PRIORITIES: readonly ItemPriority[] = ["urgent", "high", "normal", "low"];
 
 /** Resolves once the frame after the next animation frame callbacks has been painted. */
-const painted = () =>
+export const painted = () =>
   new Promise<void>((resolve) =>
     requestAnimationFrame(() => {
       const channel = new MessageChannel();
@@ -89,7 +89,7 @@ function inboxRows(from: number, to: number): Item[] {
 }
 
 /** One app over the shared store whose Inbox screen is set up and torn down by a flag. */
-async function inboxHost() {
+export async function inboxHost() {
   const host = document.createElement("main");
   host.dataset.scrollRoot = "";
   host.style.cssText =
@@ -124,7 +124,7 @@ async function inboxHost() {
     },
   };
 }
-type InboxHost = Awaited<ReturnType<typeof inboxHost>>;
+export type InboxHost = Awaited<ReturnType<typeof inboxHost>>;
 
 interface SetUpTimes {
   /** Until the first painted frame showing rows. */
@@ -284,7 +284,7 @@ async function graceTicks(inbox: InboxHost): Promise<Measurement[]> {
   );
 }
 
-async function openComposer(inbox: InboxHost): Promise<HTMLInputElement> {
+export async function openComposer(inbox: InboxHost): Promise<HTMLInputElement> {
   check(openRegisteredComposer(), "the Inbox's composer opens");
   await nextTick();
   const input = inbox.host.querySelector<HTMLInputElement>(
@@ -295,7 +295,7 @@ async function openComposer(inbox: InboxHost): Promise<HTMLInputElement> {
   return input;
 }
 
-function type(input: HTMLInputElement, text: string) {
+export function type(input: HTMLInputElement, text: string) {
   input.value = text;
   input.dispatchEvent(
     new InputEvent("input", {
