@@ -96,7 +96,7 @@ export function createStartup(deps: StartupDeps) {
     deps.setCurrentAccountKey(key);
     ignoreFailure(() => deps.requestPersistentStorage());
     const engine = deps.setEngine(deps.createEngine({ dbName: deps.dbNameFor(key) }));
-    // The action log is read only for undo; trimming it leaves the database to the first screen's reads.
+    // Trimming the action log is upkeep: it leaves the database to the first screen's reads.
     deps.afterFirstFrame(() => ignoreFailure(() => engine.ctx.actionLog.prune(ACTION_LOG_LIMIT)));
     ignoreFailure(() => deps.migrateLegacyWorkflows(engine));
 
