@@ -4,7 +4,7 @@
  * scrolling input stops it.
  */
 import { nextTick } from 'vue';
-import { isNavigationFailure, NavigationFailureType, type Router } from 'vue-router';
+import { isNavigationFailure, NavigationFailureType, START_LOCATION, type Router } from 'vue-router';
 
 export const SCROLL_ROOT_SELECTOR = '[data-scroll-root]';
 export const RESTORE_WINDOW_MS = 600;
@@ -63,9 +63,11 @@ export function useScrollMemory(router: Router): void {
     return true;
   });
 
-  router.afterEach((to, _from, failure) => {
+  router.afterEach((to, from, failure) => {
     if (failure && !isNavigationFailure(failure, NavigationFailureType.duplicated)) return;
     stop();
+    // The first screen has nothing to restore, and asking its offsets would lay it out early.
+    if (from === START_LOCATION) return;
     restore(offsets.get(to.fullPath) ?? []);
   });
 }

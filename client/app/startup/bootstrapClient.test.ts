@@ -45,6 +45,8 @@ function fakeDeps(
     return never();
   });
   const engine = { ctx: { actionLog: { prune } } } as unknown as AppEngine;
+  const heldUpkeep: Array<() => void> = [];
+  const drawFirstFrame = () => heldUpkeep.splice(0).forEach((run) => run());
   const createEngine = vi.fn((engineOptions: { dbName: string }) => {
     log.push(`createEngine ${engineOptions.dbName}`);
     return engine;
@@ -77,6 +79,10 @@ function fakeDeps(
       log.push(`migrate ${target === engine}`);
       return never();
     },
+    afterFirstFrame: (run) => {
+      log.push('held until the first frame');
+      heldUpkeep.push(run);
+    },
     createApp: (root) => {
       log.push('createApp');
       return createApp(root);
@@ -107,7 +113,7 @@ function fakeDeps(
     production: false,
     ...overrides,
   };
-  return { deps, log, prune, createEngine, engine };
+  return { deps, log, prune, createEngine, engine, drawFirstFrame };
 }
 
 beforeEach(() => {
@@ -122,7 +128,7 @@ afterEach(() => {
 
 describe('bootstrapClient', () => {
   it('runs the steps in order, awaiting each awaited one and only starting the background ones', async () => {
-    const { deps, log } = fakeDeps();
+    const { deps, log, drawFirstFrame } = fakeDeps();
     await createStartup(deps).bootstrapClient();
     expect(log).toEqual([
       'readAccountKey',
@@ -136,22 +142,25 @@ describe('bootstrapClient', () => {
       'requestPersistentStorage',
       'createEngine corvane',
       'setEngine',
-      'prune 2000',
+      'held until the first frame',
       'migrate true',
       'createApp',
       'store',
       'router',
     ]);
     expect(document.getElementById('app')!.textContent).toBe('mounted');
+    drawFirstFrame();
+    expect(log.at(-1)).toBe('prune 2000');
   });
 
   it.each([
     ['anon', 'corvane'],
     ['u:x', 'corvane:u:x'],
   ])('opens the database of the account key %s as %s', async (key, dbName) => {
-    const { deps, createEngine, prune } = fakeDeps({}, { key });
+    const { deps, createEngine, prune, drawFirstFrame } = fakeDeps({}, { key });
     await createStartup(deps).bootstrapClient();
     expect(createEngine).toHaveBeenCalledWith({ dbName });
+    drawFirstFrame();
     expect(prune).toHaveBeenCalledWith(2000);
   });
 

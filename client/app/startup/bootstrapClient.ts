@@ -1,6 +1,7 @@
 /**
  * The client's start-up, in its fixed order: account key, platform adapter, native session,
- * root attributes, adoption of anonymous data, the account's engine, then the application. The
+ * root attributes, adoption of anonymous data, the account's engine, then the application (the
+ * action log's trimming waits until the first screen is drawn). The
  * collaborators come in as one record, so every step can be watched with fakes; the entry module
  * passes the page's own.
  */
@@ -31,6 +32,8 @@ export interface StartupDeps {
   createEngine(options: { dbName: string }): AppEngine;
   setEngine(engine: AppEngine): AppEngine;
   migrateLegacyWorkflows(engine: AppEngine): Promise<unknown>;
+  /** Holds upkeep that nothing on the first screen needs until the start has drawn that screen. */
+  afterFirstFrame(run: () => void): void;
   createApp(root: Component): App;
   rootComponent: Component;
   createRouter(): StartupRouter;
@@ -93,7 +96,8 @@ export function createStartup(deps: StartupDeps) {
     deps.setCurrentAccountKey(key);
     ignoreFailure(() => deps.requestPersistentStorage());
     const engine = deps.setEngine(deps.createEngine({ dbName: deps.dbNameFor(key) }));
-    ignoreFailure(() => engine.ctx.actionLog.prune(ACTION_LOG_LIMIT));
+    // Trimming the action log is upkeep: it leaves the database to the first screen's reads.
+    deps.afterFirstFrame(() => ignoreFailure(() => engine.ctx.actionLog.prune(ACTION_LOG_LIMIT)));
     ignoreFailure(() => deps.migrateLegacyWorkflows(engine));
 
     const app = deps.createApp(deps.rootComponent);

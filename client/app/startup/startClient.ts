@@ -17,9 +17,8 @@ import {
   usePlatform,
 } from '@core';
 import { debugLog, initNativeSession } from '@sync';
-// Loaded for its page registrations: the settings list and the palette offer the pages it fills.
-import '@settings';
 import App from '../App.vue';
+import { afterFirstFrame } from '../root/afterFirstFrame';
 import { createAppRouter } from '../router/createAppRouter';
 import { createStartup } from './bootstrapClient';
 import { requestPersistentStorage } from './persistentStorage';
@@ -41,6 +40,7 @@ export function startClient(): Promise<void> {
     createEngine,
     setEngine,
     migrateLegacyWorkflows,
+    afterFirstFrame,
     createApp,
     rootComponent: App,
     createRouter: () => createAppRouter(),
