@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { page } from 'vitest/browser';
 import { cleanup, render, screen, within } from '@testing-library/vue';
+import { userEvent } from 'vitest/browser';
 import { h } from 'vue';
 import { useI18n } from '@i18n';
 import { paintPage, settled, showAt, WINDOWS_AND_THEMES } from '../../../shell/testing/paintedPage';
@@ -63,4 +64,34 @@ describe('the integrations page on the page', () => {
       expect(document.documentElement.scrollWidth).toBeLessThanOrEqual(width);
     },
   );
+
+  it.each([
+    [390, 'en'],
+    [390, 'ru'],
+    [1280, 'en'],
+    [1280, 'ru'],
+  ] as const)('at %i px in %s the new key form breaks no label inside a word', async (width, locale) => {
+    await showAt(width, 844, 'light');
+    setLocale(locale);
+    drawPage();
+    await userEvent.click(await screen.findByRole('button', { name: t('apiKeysSettings.create') }));
+    const name = await screen.findByRole('textbox', { name: t('apiKeysSettings.name') });
+    name.scrollIntoView({ block: 'start' });
+    await settled(document.body);
+    await page.screenshot({
+      path: `../../../../build/screens/kit/integrations-new-key-${locale}-${width}.png`,
+    });
+    const labels = [...document.querySelectorAll('.settings-row__label')];
+    expect(labels.length).toBeGreaterThan(3);
+    for (const label of labels) {
+      const text = label.firstChild!;
+      for (const word of (text.textContent ?? '').matchAll(/\S+/g)) {
+        const range = document.createRange();
+        range.setStart(text, word.index);
+        range.setEnd(text, word.index + word[0].length);
+        // A word drawn over two lines has a box on each.
+        expect(range.getClientRects().length, word[0]).toBe(1);
+      }
+    }
+  });
 });
