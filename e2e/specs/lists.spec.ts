@@ -301,10 +301,20 @@ test.describe('phone', () => {
     await waitForStart(page);
     const heads = page.locator('.upcoming-day__head');
     await expect(heads).toHaveCount(7);
-    for (let index = 1; index < 7; index += 1) {
-      const above = (await heads.nth(index - 1).boundingBox())!;
-      const below = (await heads.nth(index).boundingBox())!;
-      expect(below.y).toBeGreaterThanOrEqual(above.y + above.height);
+    // Read in one frame once the screen's entrance has ended: boxes read one by one while it runs
+    // come from frames apart.
+    const boxes = await heads.evaluateAll(async (elements) => {
+      const ending = document
+        .getAnimations()
+        .filter((animation) => animation.effect?.getComputedTiming().endTime !== Infinity);
+      await Promise.all(ending.map((animation) => animation.finished.catch(() => undefined)));
+      return elements.map((element) => {
+        const box = element.getBoundingClientRect();
+        return { top: box.top, bottom: box.bottom };
+      });
+    });
+    for (let index = 1; index < boxes.length; index += 1) {
+      expect(boxes[index]!.top).toBeGreaterThanOrEqual(boxes[index - 1]!.bottom);
     }
     await expectNoHorizontalOverflow(page);
     await page.getByRole('button', { name: 'Choose a day' }).click();
