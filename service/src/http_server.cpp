@@ -1,10 +1,12 @@
 #include "http_server.h"
 
+#include <algorithm>
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <chrono>
 #include <optional>
 #include <type_traits>
 
@@ -18,6 +20,11 @@ namespace ssl = boost::asio::ssl;
 namespace beast = boost::beast;
 namespace http = boost::beast::http;
 using tcp = boost::asio::ip::tcp;
+
+// How long, and how much, a connection closing after its answer still reads from its peer.
+constexpr std::chrono::milliseconds kLingerTime{5000};
+constexpr std::chrono::milliseconds kLingerIdle{1000};
+constexpr std::size_t kLingerBytes = 16 * 1024 * 1024;
 
 std::string error_text(const std::string& code, const std::string& message) {
   return R"({"error":")" + code + R"(","message":")" + message + R"("})";
@@ -334,24 +341,32 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
         });
   }
 
-  // Half-closes, then reads what the peer still sends for a moment, so the answer is not lost to
-  // a reset of a connection with unread bytes.
+  // Half-closes, then reads and drops what the peer still sends (the rest of a body refused for
+  // its size, say), so the answer is not lost to the reset the kernel sends when a socket closes
+  // with unread bytes. A peer that keeps sending past the budget, or goes quiet, is cut off.
   void shut() {
     beast::error_code ec;
     beast::get_lowest_layer(stream_).shutdown(tcp::socket::shutdown_send, ec);
+    linger_until_ = std::chrono::steady_clock::now() + kLingerTime;
     drain();
   }
 
   void drain() {
-    arm(std::chrono::milliseconds(1000));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        linger_until_ - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || drained_ > kLingerBytes) {
+      beast::error_code ignored;
+      beast::get_lowest_layer(stream_).close(ignored);
+      return;
+    }
+    arm(std::min(left, kLingerIdle));
     buffer_.consume(buffer_.size());
     beast::get_lowest_layer(stream_).async_read_some(
-        buffer_.prepare(16384),
-        [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
-          if (ec || self->timed_out_ || ++self->drained_ > 64) {
-            self->timer_.cancel();
-            return;
-          }
+        buffer_.prepare(65536),
+        [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
+          self->timer_.cancel();
+          if (ec || self->timed_out_) return;
+          self->drained_ += n;
           self->drain();
         });
   }
@@ -461,7 +476,8 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   Request req_;
   Response guarded_;
   std::string remote_;
-  int drained_ = 0;
+  std::size_t drained_ = 0;
+  std::chrono::steady_clock::time_point linger_until_;
   std::shared_ptr<StreamSource> source_;
   std::string idle_frame_;
   std::chrono::milliseconds idle_interval_{15000};

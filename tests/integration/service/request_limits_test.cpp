@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "raw_connection.h"
@@ -73,6 +74,22 @@ TEST_F(RequestLimitsTest, AnOverlongRequestLineIs414) {
 TEST_F(RequestLimitsTest, AnAnnouncedBodyOverTheRoutesLimitIs413BeforeItIsSent) {
   RawConnection held(port());
   ASSERT_TRUE(held.send_all(post_head("/auth/otp/request", "Content-Length: 10000000\r\n")));
+  EXPECT_EQ(held.read_status(), 413);
+  expect_still_answering();
+}
+
+TEST_F(RequestLimitsTest, AClientThatSendsItsWholeBodyBeforeReadingStillReadsThe413) {
+  // Most clients write a request whole before they read: the service answers the push's 413 at
+  // its headers, then takes in and drops the rest of the body so its answer is not lost to a reset.
+  RawConnection held(port());
+  const std::size_t size = 6 * 1024 * 1024;
+  ASSERT_TRUE(held.send_all(post_head("/v1/sync/push?protocol=2&build=b1",
+                                      "Content-Length: " + std::to_string(size) + "\r\n")));
+  const std::string piece(64 * 1024, ' ');
+  for (std::size_t sent = 0; sent < size; sent += piece.size()) {
+    ASSERT_TRUE(held.send_all(piece)) << "the service cut the body off after " << sent << " bytes";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   EXPECT_EQ(held.read_status(), 413);
   expect_still_answering();
 }

@@ -55,9 +55,12 @@ describe('TrashScreen', () => {
     expect(row.textContent).toContain(`${t('trash.project')} · ${t('trash.alsoItems', { count: 2 })}`);
     await userEvent.click(within(row).getByRole('button', { name: new RegExp(t('recovery.restore')) }));
     await waitFor(() => expect(screen.getByRole('heading', { name: t('recovery.empty') })).toBeTruthy());
+    // The list empties on the restore's change; its toast follows once the restore has returned.
+    await waitFor(() =>
+      expect(toasts.toasts.at(-1)?.message).toBe(t('trash.restored', { title: 'Move house' })),
+    );
     expect((await engine.ctx.items.get('t1'))?.deletedAt).toBeUndefined();
     const toast = toasts.toasts.at(-1);
-    expect(toast?.message).toBe(t('trash.restored', { title: 'Move house' }));
     expect(toast?.action?.label).toBe(t('trash.open'));
     toast?.action?.run();
     await waitFor(() => expect(router.currentRoute.value.fullPath).toBe('/project/p1'));
