@@ -1,5 +1,6 @@
 // Adds up the results of every test runner into one closing line "N passed, N failed", preceded by
-// the names of the tests that failed, so the end of a long run says what to look at.
+// the names of the tests that failed and the first lines of why, so the end of a long run says what
+// to look at even where only that end is kept.
 import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 
@@ -11,6 +12,51 @@ const failures = [];
 
 const attribute = (tag, key) =>
   new RegExp(`\\b${key}="([^"]*)"`).exec(tag)?.[1];
+
+const REASON_LINES = 6;
+const REASON_WIDTH = 200;
+
+const unescapeXml = (text) =>
+  text
+    .replace(/<!\[CDATA\[([\s\S]*?)\]\]>/g, "$1")
+    .replace(/&lt;/g, "<")
+    .replace(/&gt;/g, ">")
+    .replace(/&quot;/g, '"')
+    .replace(/&apos;/g, "'")
+    .replace(/&#(\d+);/g, (_, code) => String.fromCodePoint(Number(code)))
+    .replace(/&amp;/g, "&");
+
+/** The first non-empty lines of a failure's text, without colour codes, each cut to a width. */
+function reasonOf(text) {
+  return (text ?? "")
+    .replace(/\u001b\[[0-9;]*m/g, "")
+    .split("\n")
+    .map((line) => line.trimEnd())
+    .filter((line) => line.trim() !== "")
+    .slice(0, REASON_LINES)
+    .map((line) =>
+      line.length > REASON_WIDTH ? `${line.slice(0, REASON_WIDTH)}…` : line,
+    );
+}
+
+/**
+ * The text of a test case's first failure or error: its message, else its body; where the message
+ * says no more than that it failed (ctest's), the test's output from its first failure line.
+ */
+function junitReason(body) {
+  const found = /<(failure|error)\b([^>]*?)(?:\/>|>([\s\S]*?)<\/\1>)/.exec(
+    body,
+  );
+  if (!found) return [];
+  const text = unescapeXml(attribute(found[2], "message") || found[3] || "");
+  if (/\s/.test(text.trim())) return reasonOf(text);
+  const output = unescapeXml(
+    /<system-out>([\s\S]*?)<\/system-out>/.exec(body)?.[1] ?? "",
+  );
+  const lines = output.split("\n");
+  const first = lines.findIndex((line) => /Failure|error|Error/.test(line));
+  return first < 0 ? reasonOf(text) : reasonOf(lines.slice(first).join("\n"));
+}
 
 for (const name of readdirSync(dir)) {
   const text = readFileSync(join(dir, name), "utf8");
@@ -29,15 +75,16 @@ for (const name of readdirSync(dir)) {
     )) {
       if (/<(failure|error)\b/.test(m[2] ?? "")) {
         const where = attribute(m[1], "classname");
-        failures.push(
-          `${name}: ${where ? `${where} › ` : ""}${attribute(m[1], "name") ?? "?"}`,
-        );
+        failures.push({
+          line: `${name}: ${where ? `${where} › ` : ""}${attribute(m[1], "name") ?? "?"}`,
+          reason: junitReason(m[2]),
+        });
       }
     }
   } else if (name === "checks-failed.txt") {
     for (const line of text.split("\n").filter((l) => l.trim() !== "")) {
       failed += 1;
-      failures.push(`check: ${line}`);
+      failures.push({ line: `check: ${line}`, reason: [] });
     }
   } else if (name.endsWith(".json")) {
     const report = JSON.parse(text);
@@ -49,17 +96,26 @@ for (const name of readdirSync(dir)) {
       // A test file that fails before any of its tests runs (a broken import) counts as one failure.
       if (file.status === "failed" && results.length === 0) {
         failed += 1;
-        failures.push(`${name}: ${file.name} (the file did not run)`);
+        failures.push({
+          line: `${name}: ${file.name} (the file did not run)`,
+          reason: reasonOf(file.message),
+        });
       }
       for (const result of results) {
         if (result.status === "failed")
-          failures.push(`${name}: ${file.name} › ${result.fullName}`);
+          failures.push({
+            line: `${name}: ${file.name} › ${result.fullName}`,
+            reason: reasonOf(result.failureMessages?.[0]),
+          });
       }
     }
   }
 }
 
-for (const line of failures) console.log(`[test] failed: ${line}`);
+for (const { line, reason } of failures) {
+  console.log(`[test] failed: ${line}`);
+  for (const text of reason) console.log(`[test]   | ${text}`);
+}
 console.log(
   `${passed} passed, ${failed} failed` +
     (skipped ? `, ${skipped} skipped` : ""),
