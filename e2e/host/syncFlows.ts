@@ -65,9 +65,28 @@ export async function signIn(driver: FlowDriver, service: SyncService, email: st
         const shown = document.querySelector('input[name="email"]') === null && document.querySelector('main h1') !== null;
         return window.__signingIn === undefined && key.startsWith('w:') && shown ? key : null;`),
     SIGN_IN_MS,
-  );
+  ).catch(async (error: unknown) => {
+    throw new Error(`${error instanceof Error ? error.message : String(error)}; the page: ${await pageState(driver)}`);
+  });
   return key.slice('w:'.length);
 }
+
+/** What a sign-in waits for, as the page shows it: said when the wait fails. */
+const pageState = (driver: FlowDriver) =>
+  driver
+    .run<string>(
+      `return JSON.stringify({
+        road: ${JSON.stringify(driver.road)},
+        url: location.href,
+        account: localStorage.getItem('corvane.account'),
+        reloaded: performance.getEntriesByType('navigation')[0]?.type ?? null,
+        signingInMark: window.__signingIn ?? null,
+        emailField: document.querySelector('input[name="email"]') !== null,
+        heading: document.querySelector('main h1')?.textContent?.trim() ?? null,
+        text: (document.body?.innerText ?? '').replace(/\\s+/g, ' ').slice(0, 300),
+      });`,
+    )
+    .catch((error: unknown) => `unreadable (${String(error)})`);
 
 /** The item as the page's own database holds it (that of the account the page runs on). */
 const pageItem = (driver: FlowDriver, id: string) =>
