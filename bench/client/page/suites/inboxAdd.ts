@@ -76,14 +76,14 @@ const SIZES = [
     label: "10,000 items, two fifths in one project",
     count: 10_000,
     largeProject: true,
-    adds: 12,
+    adds: 60,
   },
   {
     id: "50kProject",
     label: "50,000 items, two fifths in one project",
     count: 50_000,
     largeProject: true,
-    adds: 12,
+    adds: 60,
   },
 ] as const;
 /** The open rows of the Inbox among the items of a used database. */
