@@ -1,18 +1,15 @@
 import { RangeSet, type ObservabilitySet } from 'dexie';
-import { afterEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { makeItem } from '../testing/fixtures/rows';
-import { dropDatabase, openTestDatabase } from '../testing/fixtures/databases';
+import { useTestDatabases } from '../testing/fixtures/testDatabases';
 import type { LocalDatabase } from './localDatabase';
 import { ItemOrderWatch, type ItemOrderWrites } from './itemOrderWrites';
 
-const opened: LocalDatabase[] = [];
-afterEach(async () => {
-  await Promise.all(opened.splice(0).map((db) => dropDatabase(db)));
-});
+const opened = useTestDatabases('orders');
 
+/** An open database whose watch has nothing collected yet. */
 async function database(): Promise<LocalDatabase> {
-  const db = await openTestDatabase('orders');
-  opened.push(db);
+  const db = await opened();
   db.itemOrders.take();
   return db;
 }
