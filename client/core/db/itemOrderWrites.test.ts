@@ -16,30 +16,29 @@ async function database(): Promise<LocalDatabase> {
 
 const plain = (writes: ItemOrderWrites) => ({
   ids: [...writes.ids].sort(),
-  keys: [...writes.keys].sort(),
   wide: writes.wide,
 });
 
 describe('the item writes of this page', () => {
   it.each<[string, (db: LocalDatabase) => Promise<unknown>, ReturnType<typeof plain>]>([
-    ['a put', (db) => db.items.put(makeItem('a', { order: 'k' })), { ids: ['a'], keys: ['k'], wide: false }],
-    ['a delete', (db) => db.items.delete('a'), { ids: ['a'], keys: [], wide: false }],
+    ['a put', (db) => db.items.put(makeItem('a', { order: 'k' })), { ids: ['a'], wide: false }],
+    ['a delete', (db) => db.items.delete('a'), { ids: ['a'], wide: false }],
     [
       'a bulk put',
       (db) => db.items.bulkPut(Array.from({ length: 60 }, (_, index) => makeItem(`r${index}`))),
-      { ids: [], keys: [], wide: true },
+      { ids: [], wide: true },
     ],
-    ['a cleared table', (db) => db.items.clear(), { ids: [], keys: [], wide: true }],
+    ['a cleared table', (db) => db.items.clear(), { ids: [], wide: true }],
     [
       'a write of another table',
       (db) => db.projects.put({ id: 'p', name: 'p' } as never),
-      { ids: [], keys: [], wide: false },
+      { ids: [], wide: false },
     ],
   ])('names %s', async (_, write, expected) => {
     const db = await database();
     await write(db);
     expect(plain(db.itemOrders.take())).toEqual(expected);
-    expect(plain(db.itemOrders.take())).toEqual({ ids: [], keys: [], wide: false });
+    expect(plain(db.itemOrders.take())).toEqual({ ids: [], wide: false });
   });
 });
 
@@ -50,19 +49,19 @@ describe('the item writes another page tells of', () => {
 
   it.each<[string, Record<string, RangeSet>, ReturnType<typeof plain>]>([
     [
-      'rows and their keys',
+      'rows, whatever their keys',
       {
         'idb://db/items/': new RangeSet().addKeys(['a', 'b']),
         'idb://db/items/order': new RangeSet().addKey('k'),
       },
-      { ids: ['a', 'b'], keys: ['k'], wide: false },
+      { ids: ['a', 'b'], wide: false },
     ],
-    ['a range of rows', { 'idb://db/items/': new RangeSet('a', 'c') }, { ids: [], keys: [], wide: true }],
-    ['everything', { all: new RangeSet(-Infinity, [[]]) }, { ids: [], keys: [], wide: true }],
+    ['a range of rows', { 'idb://db/items/': new RangeSet('a', 'c') }, { ids: [], wide: true }],
+    ['everything', { all: new RangeSet(-Infinity, [[]]) }, { ids: [], wide: true }],
     [
       'another table or database',
       { 'idb://db/projects/': new RangeSet().addKey('a'), 'idb://other/items/': new RangeSet().addKey('b') },
-      { ids: [], keys: [], wide: false },
+      { ids: [], wide: false },
     ],
   ])('names %s', (_, parts, expected) => {
     const watch = new ItemOrderWatch('db');

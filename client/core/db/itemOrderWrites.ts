@@ -1,9 +1,9 @@
 /**
- * Which item rows were written, and with which order keys, since their reader last took them: the
+ * Which item rows were written since their reader last took them: the
  * writes of this page as each is made, inside its transaction (so a read later in the same
  * transaction can be checked against them), and the writes of the other pages of the origin as
  * Dexie tells of them once they committed. A reader that keeps something derived from the order
- * index checks only these rows against the database instead of walking the index again.
+ * index reads only these rows again instead of walking the index.
  */
 
 import {
@@ -20,8 +20,6 @@ import {
 export interface ItemOrderWrites {
   /** Ids of the rows put or deleted. */
   readonly ids: ReadonlySet<string>;
-  /** The order keys of the rows put. */
-  readonly keys: ReadonlySet<string>;
   /** A write named no rows (a cleared table, a deleted key range, a bulk put): anything may have changed. */
   readonly wide: boolean;
 }
@@ -33,11 +31,10 @@ const ITEMS = 'items';
 
 interface Collected {
   ids: Set<string>;
-  keys: Set<string>;
   wide: boolean;
 }
 
-const collected = (): Collected => ({ ids: new Set(), keys: new Set(), wide: false });
+const collected = (): Collected => ({ ids: new Set(), wide: false });
 
 /** Collects the item writes of one database for one reader. */
 export class ItemOrderWatch {
@@ -70,13 +67,11 @@ export class ItemOrderWatch {
         if (request.type === 'deleteRange') pending.wide = true;
         else if (request.type === 'delete') addIds(pending, request.keys);
         else if (request.values.length > NAMED_ROWS_LIMIT) pending.wide = true;
-        else {
-          for (const value of request.values as readonly { id?: unknown; order?: unknown }[]) {
-            if (typeof value.id === 'string') pending.ids.add(value.id);
-            else pending.wide = true;
-            if (typeof value.order === 'string') pending.keys.add(value.order);
-          }
-        }
+        else
+          addIds(
+            pending,
+            request.values.map((value: { id?: unknown }) => value.id),
+          );
         return table.mutate(request);
       },
     };
@@ -88,17 +83,11 @@ export class ItemOrderWatch {
       this.pending.wide = true;
       return;
     }
-    const prefix = `idb://${this.dbName}/${ITEMS}/`;
-    const ids = parts[prefix];
-    if (ids !== undefined) this.addPoints(ids, this.pending.ids);
-    const keys = parts[`${prefix}order`];
-    if (keys !== undefined) this.addPoints(keys, this.pending.keys);
-  }
-
-  /** Another page's parts come as plain copies of the ranges' trees, without their methods. */
-  private addPoints(ranges: IntervalTree, into: Set<string>): void {
-    for (const range of RangeSet(ranges)) {
-      if (typeof range.from === 'string' && range.from === range.to) into.add(range.from);
+    const ids: IntervalTree | undefined = parts[`idb://${this.dbName}/${ITEMS}/`];
+    if (ids === undefined) return;
+    // Another page's parts come as plain copies of the ranges' trees, without their methods.
+    for (const range of RangeSet(ids)) {
+      if (typeof range.from === 'string' && range.from === range.to) this.pending.ids.add(range.from);
       else this.pending.wide = true;
     }
   }

@@ -147,6 +147,10 @@ describe('placing loose items beside a longer list', () => {
       (engine) =>
         engines({ dbName: engine.ctx.db.name }).ctx.items.put(makeItem('pulled', { order: keys(600)[599]! })),
     ],
+    [
+      'another page moving a project item out, keeping its key',
+      (engine) => engines({ dbName: engine.ctx.db.name }).ctx.db.items.update('big599', { projectId: null }),
+    ],
   ])('appends after the scan of the table after %s', async (_, change) => {
     const { engine } = await longProjectDatabase();
     await createItem(engine, { title: 'before' });

@@ -146,10 +146,10 @@ async function walkedLooseTop(ctx: EngineContext, isSibling: (item: Item) => boo
 }
 
 /**
- * The top known before, brought up to date with the item writes made since, reading only the rows
- * they name: a loose item can only rise above the top by a write of its order key, and the top can
- * only fall by a write of the item that holds it. Undefined when that is not enough to tell (a write
- * that named no rows, or the top's item gone with nothing written at or above its key).
+ * The top known before, brought up to date with the item rows written since, which are read again:
+ * only a written row can rise above the top or take the top away. Undefined when that is not
+ * enough to tell (a write that named no rows, or the top's item gone with no written row at or
+ * above its key).
  */
 async function checkedLooseTop(
   ctx: EngineContext,
@@ -158,20 +158,14 @@ async function checkedLooseTop(
   isSibling: (item: Item) => boolean,
 ): Promise<LooseTop | undefined> {
   if (writes.wide) return undefined;
-  const above = [...writes.keys].filter((key) => known.order === null || key >= known.order);
-  const touched = known.id !== null && writes.ids.has(known.id);
-  if (above.length === 0 && !touched) return known;
+  if (writes.ids.size === 0) return known;
   let top: LooseTop | undefined = known;
-  if (touched) {
-    const row = await ctx.db.items.get(known.id as string);
-    if (row === undefined || !isSibling(row) || orderOf(row) !== known.order) top = undefined;
-  }
-  if (above.length > 0) {
-    for (const row of await ctx.db.items.where('order').anyOf(above).toArray()) {
-      const order = isSibling(row) ? orderOf(row) : null;
-      if (order === null) continue;
-      if (top === undefined || top.order === null || order > top.order) top = { order, id: row.id };
-    }
+  if (known.id !== null && writes.ids.has(known.id)) top = undefined;
+  for (const row of await ctx.db.items.bulkGet([...writes.ids])) {
+    if (row === undefined || !isSibling(row)) continue;
+    const order = orderOf(row);
+    if (order === null || (known.order !== null && order < known.order)) continue;
+    if (top === undefined || top.order === null || order > top.order) top = { order, id: row.id };
   }
   return top;
 }
