@@ -101,48 +101,14 @@ function rememberTop(db: LocalDatabase, top: LooseTop): void {
   looseTops.set(db, read);
 }
 
-/** How many rows from the end of the order index the walk reads before it looks at keys alone. */
-const WALKED_ROWS = 200;
-
-/** The ids of the items in a project, an area or under a parent: every item that is not loose. */
-async function placedIds(ctx: EngineContext): Promise<Set<string>> {
-  const placed = new Set<string>();
-  for (const index of ['projectId', 'areaId', 'parentId'] as const) {
-    // Only a non-empty text places an item; IndexedDB orders every text below every list.
-    for (const id of await ctx.db.items.where(index).between('', [], false, false).primaryKeys())
-      placed.add(id);
-  }
-  return placed;
-}
-
-/**
- * Reads the top from the end of the order index. The rows nearest the end are read; when none of
- * them is a live loose item, longer lists hold the end of the index, and their rows are passed over
- * by their ids, read from the indexes alone, so only the rows of loose items are read.
- */
+/** Reads the top by walking the order index down from its end: every row above it is read. */
 async function walkedLooseTop(ctx: EngineContext, isSibling: (item: Item) => boolean): Promise<LooseTop> {
-  const topOf = (item: Item | undefined): LooseTop | undefined =>
-    item !== undefined && isSibling(item) && orderOf(item) !== null
-      ? { order: item.order, id: item.id }
-      : undefined;
-  let visited = 0;
-  const nearEnd = await ctx.db.items
+  const top = await ctx.db.items
     .orderBy('order')
     .reverse()
-    .until(() => (visited += 1) > WALKED_ROWS)
-    .filter((item) => topOf(item) !== undefined)
+    .filter((item) => isSibling(item) && orderOf(item) !== null)
     .first();
-  if (nearEnd !== undefined) return topOf(nearEnd) as LooseTop;
-  if (visited <= WALKED_ROWS) return NO_LOOSE_ITEMS;
-  const placed = await placedIds(ctx);
-  const byOrder = await ctx.db.items.orderBy('order').primaryKeys();
-  for (let index = byOrder.length - 1 - WALKED_ROWS; index >= 0; index -= 1) {
-    const id = byOrder[index] as string;
-    if (placed.has(id)) continue;
-    const top = topOf(await ctx.db.items.get(id));
-    if (top !== undefined) return top;
-  }
-  return NO_LOOSE_ITEMS;
+  return top === undefined ? NO_LOOSE_ITEMS : { order: top.order, id: top.id };
 }
 
 /**
