@@ -138,7 +138,7 @@ export class LocalDatabase extends Dexie {
 
   /** Follows which rows each command or sync step writes. */
   readonly writes: WriteTracker;
-  /** Follows the item rows and order keys written, for the placement of items. */
+  /** Follows which item rows are written, for the placement of items. */
   readonly itemOrders: ItemOrderWatch;
 
   constructor(name: string = DEFAULT_DATABASE_NAME) {
