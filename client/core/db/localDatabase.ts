@@ -23,6 +23,7 @@ import type {
 } from '../model/records';
 import { V12_TICKET_TABLES } from '../model/tables';
 import { randomUuid } from '../util/crypto';
+import { type ItemOrderWatch, watchItemOrders } from './itemOrderWrites';
 import { transactionReads } from './transactionReads';
 import { trackWrites, type WriteTracker } from './writeTracking';
 
@@ -137,6 +138,8 @@ export class LocalDatabase extends Dexie {
 
   /** Follows which rows each command or sync step writes. */
   readonly writes: WriteTracker;
+  /** Follows which item rows are written, for the placement of items. */
+  readonly itemOrders: ItemOrderWatch;
 
   constructor(name: string = DEFAULT_DATABASE_NAME) {
     super(name);
@@ -144,5 +147,6 @@ export class LocalDatabase extends Dexie {
     // A row read or written once in a transaction is not read from the store again in it.
     this.use(transactionReads());
     this.writes = trackWrites(this);
+    this.itemOrders = watchItemOrders(this);
   }
 }

@@ -1,19 +1,10 @@
-import { afterEach, describe, expect, it } from 'vitest';
-import { dropDatabase, openTestDatabase } from '../testing/fixtures/databases';
+import { describe, expect, it } from 'vitest';
+import { useTestDatabases } from '../testing/fixtures/testDatabases';
 import { makeItem } from '../testing/fixtures/rows';
 import type { LocalDatabase } from './localDatabase';
 import { writeTransaction } from './writeTransaction';
 
-const opened: LocalDatabase[] = [];
-afterEach(async () => {
-  await Promise.all(opened.splice(0).map((db) => dropDatabase(db)));
-});
-
-async function database(): Promise<LocalDatabase> {
-  const db = await openTestDatabase('write-transaction');
-  opened.push(db);
-  return db;
-}
+const database = useTestDatabases('write-transaction');
 
 /** Two puts one after the other, as a repository's read and write are. */
 function twoPuts(db: LocalDatabase, steps: string[]): Promise<void> {

@@ -4,6 +4,9 @@
  * occurrence of a repeating item.
  */
 
+import { Dexie } from 'dexie';
+import type { ItemOrderWrites } from '../db/itemOrderWrites';
+import type { LocalDatabase } from '../db/localDatabase';
 import type { EngineContext } from '../engine/context';
 import { isOrderKey, orderKeyBetween } from '../kernel/orderKeys';
 import { doneStateOf, initialStateOf, normalizeWorkflowId } from '../kernel/workflows';
@@ -63,27 +66,125 @@ function orderOf(item: Item): string | null {
   return null;
 }
 
+/** The greatest order key among the live loose items and the id of an item that holds it. */
+interface LooseTop {
+  readonly order: string | null;
+  readonly id: string | null;
+}
+
+const NO_LOOSE_ITEMS: LooseTop = { order: null, id: null };
+
+/** A top as read, and the transaction it was read in until that transaction commits. */
+interface ReadTop {
+  readonly top: LooseTop;
+  readIn: IDBTransaction | null;
+}
+
+/** Per database, the loose items' top as last read, to be checked against the item writes since. */
+const looseTops = new WeakMap<LocalDatabase, ReadTop>();
+
 /**
- * The key that places an item after every live sibling ("V" when there is none). The loose items
- * are walked down the order index from the top, so placing one reads the rows above the last of
- * them, never the whole table.
+ * The top last read, unless it was read in a transaction that has not committed and is not the one
+ * running now: such a read may have seen that transaction's own writes, which an abort takes back.
  */
+function trustedTop(db: LocalDatabase): LooseTop | undefined {
+  const read = looseTops.get(db);
+  if (read === undefined) return undefined;
+  if (read.readIn !== null && read.readIn !== Dexie.currentTransaction?.idbtrans) return undefined;
+  return read.top;
+}
+
+function rememberTop(db: LocalDatabase, top: LooseTop): void {
+  const transaction = Dexie.currentTransaction?.idbtrans ?? null;
+  const read: ReadTop = { top, readIn: transaction };
+  transaction?.addEventListener('complete', () => (read.readIn = null));
+  looseTops.set(db, read);
+}
+
+/** Reads the top by walking the order index down from its end: every row above it is read. */
+async function walkedLooseTop(ctx: EngineContext, isSibling: (item: Item) => boolean): Promise<LooseTop> {
+  const top = await ctx.db.items
+    .orderBy('order')
+    .reverse()
+    .filter((item) => isSibling(item) && orderOf(item) !== null)
+    .first();
+  return top === undefined ? NO_LOOSE_ITEMS : { order: top.order, id: top.id };
+}
+
+/**
+ * The top known before, brought up to date with the item rows written since, which are read again:
+ * only a written row can rise above the top or take the top away. Undefined when that is not
+ * enough to tell (a write that named no rows, or the top's item gone with no written row at or
+ * above its key).
+ */
+async function checkedLooseTop(
+  ctx: EngineContext,
+  known: LooseTop,
+  writes: ItemOrderWrites,
+  isSibling: (item: Item) => boolean,
+): Promise<LooseTop | undefined> {
+  if (writes.wide) return undefined;
+  if (writes.ids.size === 0) return known;
+  let top: LooseTop | undefined = known;
+  if (known.id !== null && writes.ids.has(known.id)) top = undefined;
+  for (const row of await ctx.db.items.bulkGet([...writes.ids])) {
+    if (row === undefined || !isSibling(row)) continue;
+    const order = orderOf(row);
+    if (order === null || (known.order !== null && order < known.order)) continue;
+    if (top === undefined || top.order === null || order > top.order) top = { order, id: row.id };
+  }
+  return top;
+}
+
+/** Whether a live loose item already holds the key. */
+async function isLooseKeyTaken(
+  ctx: EngineContext,
+  key: string,
+  isSibling: (item: Item) => boolean,
+): Promise<boolean> {
+  const holder = await ctx.db.items
+    .where('order')
+    .equals(key)
+    .filter((item) => isSibling(item) && orderOf(item) !== null)
+    .first();
+  return holder !== undefined;
+}
+
+/**
+ * The key after every live loose item. No index holds the loose items, so their top is kept per
+ * database and checked against the item writes since it was read; the order index is walked only
+ * for the first placement, or when those writes cannot tell.
+ *
+ * Other pages write the same database under the same write lock, so their writes and this one are
+ * ordered; Dexie tells this page of their writes once they committed, which may come after this
+ * page's next write job has begun. The key about to be given is therefore looked up first: when a
+ * live loose item of another page already holds it, the index is walked. A row another page wrote
+ * above the key in that moment by other means (a sync pull) is not seen and the new item goes
+ * below it; where two items share an order key, the lists keep them by id.
+ *
+ * A top read inside a transaction may include that transaction's own writes, so it is trusted
+ * outside that transaction only once it committed.
+ */
+async function appendedLooseOrder(ctx: EngineContext, isSibling: (item: Item) => boolean): Promise<string> {
+  const writes = ctx.db.itemOrders.take();
+  const known = trustedTop(ctx.db);
+  let top = known === undefined ? undefined : await checkedLooseTop(ctx, known, writes, isSibling);
+  if (top !== undefined && (await isLooseKeyTaken(ctx, orderKeyBetween(top.order, null), isSibling))) {
+    top = undefined;
+  }
+  top ??= await walkedLooseTop(ctx, isSibling);
+  rememberTop(ctx.db, top);
+  return orderKeyBetween(top.order, null);
+}
+
+/** The key that places an item after every live sibling ("V" when there is none). */
 export async function appendedOrder(ctx: EngineContext, fields: SiblingFields): Promise<string> {
   const siblings = indexedSiblings(ctx, fields);
+  if (siblings === null) return appendedLooseOrder(ctx, siblingTest(fields));
   let last: string | null = null;
-  if (siblings === null) {
-    const isSibling = siblingTest(fields);
-    const top = await ctx.db.items
-      .orderBy('order')
-      .reverse()
-      .filter((item) => isSibling(item) && orderOf(item) !== null)
-      .first();
-    last = top?.order ?? null;
-  } else {
-    for (const sibling of await siblings) {
-      const order = orderOf(sibling);
-      if (order !== null && (last === null || order > last)) last = order;
-    }
+  for (const sibling of await siblings) {
+    const order = orderOf(sibling);
+    if (order !== null && (last === null || order > last)) last = order;
   }
   return orderKeyBetween(last, null);
 }

@@ -76,14 +76,14 @@ const SIZES = [
     label: "10,000 items, two fifths in one project",
     count: 10_000,
     largeProject: true,
-    adds: 12,
+    adds: 60,
   },
   {
     id: "50kProject",
     label: "50,000 items, two fifths in one project",
     count: 50_000,
     largeProject: true,
-    adds: 12,
+    adds: 60,
   },
 ] as const;
 /** The open rows of the Inbox among the items of a used database. */
@@ -212,7 +212,7 @@ async function rawPuts(db: LocalDatabase, count: number): Promise<number[]> {
 /** The adds of one size, over a fresh database seeded with its items and the Inbox on screen. */
 async function addsAt(
   size: (typeof SIZES)[number],
-): Promise<{ adds: AddTimes[]; rawPuts: number[] }> {
+): Promise<{ adds: AddTimes[]; first: AddTimes; rawPuts: number[] }> {
   const { count, adds } = size;
   return withEngine(`inbox-add-${size.id}`, (engine) =>
     withStylesheet(async () => {
@@ -234,23 +234,27 @@ async function addsAt(
           "the Inbox rows are drawn",
         );
         const input = await openComposer(inbox);
-        const samples: AddTimes[] = [];
+        const times: AddTimes[] = [];
         for (let run = 0; run < WARM_UP + adds; run++) {
-          const { id, ...times } = await addOne(
+          const { id, ...add } = await addOne(
             inbox,
             input,
             `Added to the Inbox ${run}`,
           );
           const stored = await engine.ctx.db.items.get(id);
           check(stored?.inbox === true, "the added row is stored in the Inbox");
-          if (run >= WARM_UP) samples.push(times);
+          times.push(add);
         }
         await painted();
         check(
           inbox.rows().length === shown + WARM_UP + adds,
           "every added row is listed",
         );
-        return { adds: samples, rawPuts: await rawPuts(engine.ctx.db, adds) };
+        return {
+          adds: times.slice(WARM_UP),
+          first: times[0] as AddTimes,
+          rawPuts: await rawPuts(engine.ctx.db, adds),
+        };
       } finally {
         inbox.close();
       }
@@ -263,7 +267,7 @@ export async function inboxAdd(report: Report): Promise<Measurement[]> {
   const frameP95 = new Map<string, number>();
   for (const size of SIZES) {
     report(`adding to the Inbox with ${size.label}`);
-    const { adds: samples, rawPuts: puts } = await addsAt(size);
+    const { adds: samples, first, rawPuts: puts } = await addsAt(size);
     const frames = samples.map((sample) => sample.frame);
     frameP95.set(size.id, quantile(frames, 0.95));
     measurements.push(
@@ -279,6 +283,11 @@ export async function inboxAdd(report: Report): Promise<Measurement[]> {
           samples.map((sample) => sample.stored),
           0.5,
         ),
+      ),
+      ms(
+        `inboxAdd.${size.id}.first`,
+        `Inbox add with ${size.label}: the page's first add, Enter until the items store holds the row`,
+        first.stored,
       ),
       ...percentiles(
         `inboxAdd.${size.id}.rawPut`,
