@@ -206,6 +206,7 @@ export {
   updateItem,
 } from './ops/items';
 export type { ItemPatch, MutationOptions, NewItemInput } from './ops/items';
+export { warmLoosePlacement } from './ops/itemPlacement';
 export { itemWriter } from './ops/itemWriter';
 export type { ItemWriter, WriteOptions } from './ops/itemWriter';
 export {

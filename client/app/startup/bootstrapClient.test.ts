@@ -79,6 +79,7 @@ function fakeDeps(
       log.push(`migrate ${target === engine}`);
       return never();
     },
+    warmLoosePlacement: async (target) => void log.push(`warm placement ${target === engine}`),
     afterFirstFrame: (run) => {
       log.push('held until the first frame');
       heldUpkeep.push(run);
@@ -143,6 +144,7 @@ describe('bootstrapClient', () => {
       'createEngine corvane',
       'setEngine',
       'held until the first frame',
+      'held until the first frame',
       'migrate true',
       'createApp',
       'store',
@@ -150,7 +152,7 @@ describe('bootstrapClient', () => {
     ]);
     expect(document.getElementById('app')!.textContent).toBe('mounted');
     drawFirstFrame();
-    expect(log.at(-1)).toBe('prune 2000');
+    expect(log.slice(-2)).toEqual(['prune 2000', 'warm placement true']);
   });
 
   it.each([

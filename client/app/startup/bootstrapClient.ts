@@ -32,6 +32,8 @@ export interface StartupDeps {
   createEngine(options: { dbName: string }): AppEngine;
   setEngine(engine: AppEngine): AppEngine;
   migrateLegacyWorkflows(engine: AppEngine): Promise<unknown>;
+  /** Reads ahead what placing the first item added after the start needs. */
+  warmLoosePlacement(engine: AppEngine): Promise<void>;
   /** Holds upkeep that nothing on the first screen needs until the start has drawn that screen. */
   afterFirstFrame(run: () => void): void;
   createApp(root: Component): App;
@@ -98,6 +100,7 @@ export function createStartup(deps: StartupDeps) {
     const engine = deps.setEngine(deps.createEngine({ dbName: deps.dbNameFor(key) }));
     // Trimming the action log is upkeep: it leaves the database to the first screen's reads.
     deps.afterFirstFrame(() => ignoreFailure(() => engine.ctx.actionLog.prune(ACTION_LOG_LIMIT)));
+    deps.afterFirstFrame(() => ignoreFailure(() => deps.warmLoosePlacement(engine)));
     ignoreFailure(() => deps.migrateLegacyWorkflows(engine));
 
     const app = deps.createApp(deps.rootComponent);

@@ -15,6 +15,7 @@ import {
   setCurrentAccountKey,
   setEngine,
   usePlatform,
+  warmLoosePlacement,
 } from '@core';
 import { debugLog, initNativeSession } from '@sync';
 import App from '../App.vue';
@@ -40,6 +41,7 @@ export function startClient(): Promise<void> {
     createEngine,
     setEngine,
     migrateLegacyWorkflows,
+    warmLoosePlacement: (engine) => warmLoosePlacement(engine.ctx),
     afterFirstFrame,
     createApp,
     rootComponent: App,

@@ -4,7 +4,7 @@ import { countDatabaseWork } from '../testing/fixtures/databaseWork';
 import { useTestEngines } from '../testing/fixtures/engines';
 import { makeItem } from '../testing/fixtures/rows';
 import type { Item } from '../model/records';
-import { appendedOrder, nextSiblingOrderAbove } from './itemPlacement';
+import { appendedOrder, nextSiblingOrderAbove, warmLoosePlacement } from './itemPlacement';
 import { completeItem, createItem, updateItem } from './items';
 import { removeRecord, restoreDeleted } from './recovery';
 import type { TestEngine } from '../testing/fixtures/engines';
@@ -110,6 +110,29 @@ describe('placing loose items beside a longer list', () => {
     const after = keys(204).slice(201);
     expect(added).toEqual(after);
     expect(work.rowsRead.get('items') ?? 0).toBeLessThan(12);
+  });
+
+  it('reads the top ahead, so that even the first add reads no rows of the other lists', async () => {
+    const engine = engines();
+    const work = countDatabaseWork(engine.ctx.db);
+    await longProjectDatabase(engine);
+    await warmLoosePlacement(engine.ctx);
+    // Written after the read ahead, and so checked at the add like any later write.
+    await engine.ctx.items.put(makeItem('late', { order: keys(201)[200]! }));
+    const expected = await scannedLooseKey(engine);
+    work.reset();
+    expect((await createItem(engine, { title: 'first' })).order).toBe(expected);
+    expect(work.rowsRead.get('items') ?? 0).toBeLessThan(12);
+  });
+
+  it('keeps the top a placement read while the read ahead ran', async () => {
+    const { engine } = await longProjectDatabase();
+    const [, first] = await Promise.all([
+      warmLoosePlacement(engine.ctx),
+      createItem(engine, { title: 'first' }),
+    ]);
+    expect(first.order).toBe(keys(201)[200]);
+    expect((await createItem(engine, { title: 'second' })).order).toBe(keys(202)[201]);
   });
 
   it.each<[string, (engine: TestEngine) => Promise<unknown>]>([

@@ -177,6 +177,19 @@ async function appendedLooseOrder(ctx: EngineContext, isSibling: (item: Item) =>
   return orderKeyBetween(top.order, null);
 }
 
+/**
+ * Reads the loose items' top ahead of the first placement, off the write queue, so that the first
+ * item added to the Inbox after the start does not wait for the walk. The writes taken here are
+ * all in the walk: a read transaction starts only after every write transaction begun before it
+ * has committed. A top some placement remembered meanwhile is kept.
+ */
+export async function warmLoosePlacement(ctx: EngineContext): Promise<void> {
+  if (looseTops.has(ctx.db)) return;
+  ctx.db.itemOrders.take();
+  const top = await walkedLooseTop(ctx, siblingTest({}));
+  if (!looseTops.has(ctx.db)) rememberTop(ctx.db, top);
+}
+
 /** The key that places an item after every live sibling ("V" when there is none). */
 export async function appendedOrder(ctx: EngineContext, fields: SiblingFields): Promise<string> {
   const siblings = indexedSiblings(ctx, fields);
