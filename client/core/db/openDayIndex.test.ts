@@ -46,9 +46,17 @@ async function indexed(db: Dexie): Promise<Record<string, string>> {
 describe('the key of an item in the index of open days', () => {
   it.each<[string, Partial<Item>, string | null]>([
     ['a scheduled day', { scheduledFor: '2025-03-12' }, '2025-03-12'],
-    ['the earlier of start and deadline', { scheduledFor: '2025-03-12', dueAt: '2025-03-10T09:00:00.000Z' }, '2025-03-10'],
+    [
+      'the earlier of start and deadline',
+      { scheduledFor: '2025-03-12', dueAt: '2025-03-10T09:00:00.000Z' },
+      '2025-03-10',
+    ],
     ['a start instant, by the date of its text', { startAt: '2025-03-12T23:30:00-05:00' }, '2025-03-12'],
-    ['a start instant beside a later scheduled day', { scheduledFor: '2025-04-01', startAt: '2025-03-01' }, '2025-03-01'],
+    [
+      'a start instant beside a later scheduled day',
+      { scheduledFor: '2025-04-01', startAt: '2025-03-01' },
+      '2025-03-01',
+    ],
     ['a deadline that does not begin with a date', { dueAt: 'next friday' }, ''],
     ['no date at all', {}, null],
     ['an empty deadline', { dueAt: '' }, null],
@@ -116,7 +124,9 @@ describe('the index of open days', () => {
     ];
     await createDatabaseAtVersion(name, 13, async (old) => {
       await old.table('items').bulkPut(rows);
-      await old.table('syncOutbox').put({ id: 'items:a-late', table: 'items', recordId: 'a-late', version: 'v' });
+      await old
+        .table('syncOutbox')
+        .put({ id: 'items:a-late', table: 'items', recordId: 'a-late', version: 'v' });
     });
     const db = new LocalDatabase(name);
     opened.push(db);

@@ -223,7 +223,8 @@ export function useTableState<T extends { id: string; deletedAt?: unknown }>(
     await afterNextFrame(FIRST_FRAME_WAIT_MS);
   };
   const readAllRows = async (): Promise<void> => {
-    if (!loaded.value && !partShown && options.firstRows !== undefined) await readFirstRows(options.firstRows);
+    if (!loaded.value && !partShown && options.firstRows !== undefined)
+      await readFirstRows(options.firstRows);
     let next = overlaid(await source.all());
     // The rows the first read showed keep their objects where they are unchanged, so the screen
     // drawn from them is not drawn again.
@@ -276,7 +277,18 @@ export function useTableState<T extends { id: string; deletedAt?: unknown }>(
     else for (const id of changed) wanted.add(id);
     const rowsOfTable = notice.rows?.get(source.tableName);
     if (rowsOfTable === undefined || changed === 'all') written.clear();
-    else for (const [id, row] of rowsOfTable) written.set(id, row as T);
+    else {
+      for (const [id, row] of rowsOfTable) written.set(id, row as T);
+      // The first read's rows take the rows written at once: the whole read may take a while.
+      if (partShown) {
+        const pending = screen.pendingOf(source.tableName);
+        const writes = [...rowsOfTable].map(([id, row]) => ({
+          id,
+          row: liveOrNone((pending.has(id) ? pending.get(id) : row) as T),
+        }));
+        show(keeper.patch(writes));
+      }
+    }
     reloadInBackground(refresh);
   };
   const onPreview = (shownRows: RowsByTable, takenBack: boolean): void => {
@@ -293,7 +305,9 @@ export function useTableState<T extends { id: string; deletedAt?: unknown }>(
   };
   onScopeDispose(engine.bus.onChange(onChange));
   onScopeDispose(screen.onPreview(onPreview));
-  onScopeDispose(screen.provide(source.tableName, (id) => (loaded.value ? keeper.get(id) : undefined)));
+  onScopeDispose(
+    screen.provide(source.tableName, (id) => (loaded.value || partShown ? keeper.get(id) : undefined)),
+  );
   return { rows, loaded, reload };
 }
 

@@ -22,12 +22,18 @@ function completionBound(now: Date): string {
 export async function readTodayRows(db: LocalDatabase, now: Date): Promise<Item[]> {
   return db.transaction('r', db.items, async () => {
     const [open, done] = await Promise.all([
-      db.items.where(OPEN_DAY).belowOrEqual(openDayBound(localDateKey(now))).toArray(),
+      db.items
+        .where(OPEN_DAY)
+        .belowOrEqual(openDayBound(localDateKey(now)))
+        .toArray(),
       db.items.where('completedAt').aboveOrEqual(completionBound(now)).toArray(),
     ]);
     const byId = new Map<string, Item>();
     for (const row of [...open, ...done]) if (isLive(row)) byId.set(row.id, row);
-    const children = await db.items.where('parentId').anyOf([...byId.keys()]).toArray();
+    const children = await db.items
+      .where('parentId')
+      .anyOf([...byId.keys()])
+      .toArray();
     for (const row of children) if (isLive(row)) byId.set(row.id, row);
     return [...byId.values()].sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
   });
