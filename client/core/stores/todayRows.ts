@@ -30,11 +30,12 @@ export async function readTodayRows(db: LocalDatabase, now: Date): Promise<Item[
     ]);
     const byId = new Map<string, Item>();
     for (const row of [...open, ...done]) if (isLive(row)) byId.set(row.id, row);
-    const children = await db.items
-      .where('parentId')
-      .anyOf([...byId.keys()])
-      .toArray();
-    for (const row of children) if (isLive(row)) byId.set(row.id, row);
+    // One request per parent, all at once: a cursor over the parents' keys would wait for the
+    // store once per parent.
+    const children = await Promise.all(
+      [...byId.keys()].map((id) => db.items.where('parentId').equals(id).toArray()),
+    );
+    for (const row of children.flat()) if (isLive(row)) byId.set(row.id, row);
     return [...byId.values()].sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
   });
 }
