@@ -216,7 +216,14 @@ export function useTableState<T extends { id: string; deletedAt?: unknown }>(
     );
   };
   const readFirstRows = async (read: () => Promise<T[]>): Promise<void> => {
-    const part = overlaid(await read());
+    let first: T[];
+    try {
+      first = await read();
+    } catch {
+      // The whole read follows at once and answers for the rows, or raises what failed.
+      return;
+    }
+    const part = overlaid(first);
     if (loaded.value || options.keeper?.replacePart === undefined) return;
     show(options.keeper.replacePart(part));
     partShown = true;

@@ -170,4 +170,18 @@ describe("the items store's first read of Today's rows", () => {
     await loading;
     await vi.waitFor(() => expect(items.today.map((row) => row.id)[0]).toBe('pulled'));
   });
+
+  it('leaves the store to the whole read when the first read fails', async () => {
+    const engine = installed();
+    engine.clock.set(NOW);
+    await engine.ctx.items.putMany(history());
+    const firstRead = vi
+      .spyOn(engine.ctx.db, 'transaction')
+      .mockRejectedValueOnce(new Error('the index is unreadable'));
+    const items = useItemsStore();
+    await items.reload();
+    expect(firstRead).toHaveBeenCalledTimes(1);
+    expect(items.loaded).toBe(true);
+    expect(todayOf(items)).toEqual(await fullStore());
+  });
 });
