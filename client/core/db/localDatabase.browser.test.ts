@@ -55,7 +55,9 @@ describe('local database on the browser IndexedDB', () => {
       { id: 'late', title: 'late', scheduledFor: '2025-03-01' },
       { id: 'plain', title: 'plain' },
     ];
-    await createDatabaseAtVersion(name, 13, (old) => old.table('items').bulkPut(rows));
+    await createDatabaseAtVersion(name, 13, async (old) => {
+      await old.table('items').bulkPut(rows);
+    });
     const db = new LocalDatabase(name);
     opened.push(db);
     await db.open();
