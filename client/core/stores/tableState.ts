@@ -159,7 +159,7 @@ export function plainRowKeeper<T extends { id: string }>(order: RowOrder<T>): Ro
 }
 
 /** How long the whole read waits for the frame after a first read, when the page draws none. */
-export const FIRST_FRAME_WAIT_MS = 250;
+const FIRST_FRAME_WAIT_MS = 250;
 
 export interface TableStateOptions<T> {
   /** Runs at the start of every read. */
