@@ -9,6 +9,7 @@ import {
 } from '../testing/fixtures/databases';
 import { sha256HexAsync } from '../util/crypto';
 import { LocalDatabase } from './localDatabase';
+import { OPEN_DAY } from './openDayIndex';
 
 const opened: Dexie[] = [];
 afterEach(async () => {
@@ -45,6 +46,26 @@ describe('local database on the browser IndexedDB', () => {
     opened.push(db);
     await db.open();
     expect(await db.syncOutbox.count()).toBe(600);
+  });
+
+  it('upgrades a version-13 database to the index of open days, every item read back as it was', async () => {
+    const name = uniqueDatabaseName('browser-v13');
+    const rows = [
+      { id: 'done', title: 'done', dueAt: '2025-03-01', completedAt: '2025-03-02T08:00:00.000Z' },
+      { id: 'late', title: 'late', scheduledFor: '2025-03-01' },
+      { id: 'plain', title: 'plain' },
+    ];
+    await createDatabaseAtVersion(name, 13, async (old) => {
+      await old.table('items').bulkPut(rows);
+    });
+    const db = new LocalDatabase(name);
+    opened.push(db);
+    await db.open();
+    expect(await db.items.where(OPEN_DAY).belowOrEqual('2025-03-03').primaryKeys()).toEqual(['late']);
+    const read: unknown[] = [];
+    await db.items.each((row) => read.push(row));
+    expect(read).toEqual(rows);
+    expect(await db.items.where(OPEN_DAY).belowOrEqual('2025-03-03').toArray()).toEqual([rows[1]]);
   });
 
   it('keeps a transaction open across a tied WebCrypto digest', async () => {

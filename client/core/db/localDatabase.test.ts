@@ -23,9 +23,9 @@ afterEach(async () => {
 });
 
 describe('a new database', () => {
-  it('has the 18 tables of version 13 with their indexes and an empty outbox', async () => {
+  it('has the 18 tables of version 14 with their indexes and an empty outbox', async () => {
     const db = await open();
-    expect(db.verno).toBe(13);
+    expect(db.verno).toBe(14);
     expect(db.tables.map((t) => t.name).sort()).toEqual(
       [
         'actions',
@@ -59,6 +59,8 @@ describe('a new database', () => {
       'order',
       'deletedAt',
       'headingId',
+      '_openDay',
+      'completedAt',
     ]);
     expect(indexes('revisions')).toEqual(['recordId', '[sourceTable+recordId+createdAt]', 'createdAt']);
     expect(db.meta.schema.primKey.name).toBe('key');

@@ -1,6 +1,6 @@
 /**
  * The local database of one account or workspace: 18 tables over IndexedDB
- * (through Dexie), created at schema version 13 or upgraded from an older one.
+ * (through Dexie), created at schema version 14 or upgraded from an older one.
  */
 
 import { Dexie, type Table, type Transaction } from 'dexie';
@@ -24,11 +24,12 @@ import type {
 import { V12_TICKET_TABLES } from '../model/tables';
 import { randomUuid } from '../util/crypto';
 import { type ItemOrderWatch, watchItemOrders } from './itemOrderWrites';
+import { OPEN_DAY, openDayIndex, openDayOf, withOpenDay } from './openDayIndex';
 import { transactionReads } from './transactionReads';
 import { trackWrites, type WriteTracker } from './writeTracking';
 
 export const DEFAULT_DATABASE_NAME = 'corvane';
-export const CURRENT_SCHEMA_VERSION = 13;
+export const CURRENT_SCHEMA_VERSION = 14;
 /** Rows fetched per step while the version-12 upgrade tickets existing rows. */
 export const UPGRADE_TICKET_SLICE = 500;
 
@@ -67,6 +68,16 @@ async function ticketExistingRows(tx: Transaction): Promise<void> {
   }
 }
 
+/** Keys every open dated item in the index of open days. */
+async function indexOpenDays(tx: Transaction): Promise<void> {
+  const items = tx.table<Item, string>('items');
+  const dated = await items.filter((row) => openDayOf(row) !== null).toArray();
+  if (dated.length > 0) await items.bulkPut(dated.map(withOpenDay));
+}
+
+const ITEM_INDEXES_V13 =
+  'id, projectId, areaId, parentId, state, scheduledFor, [projectId+state], order, deletedAt, headingId';
+
 /** The schema versions; each names only the tables it adds or changes. */
 export const SCHEMA_VERSIONS: readonly SchemaVersion[] = Object.freeze<SchemaVersion[]>([
   {
@@ -97,9 +108,13 @@ export const SCHEMA_VERSIONS: readonly SchemaVersion[] = Object.freeze<SchemaVer
     version: 13,
     stores: {
       headings: 'id, projectId, order, deletedAt',
-      items:
-        'id, projectId, areaId, parentId, state, scheduledFor, [projectId+state], order, deletedAt, headingId',
+      items: ITEM_INDEXES_V13,
     },
+  },
+  {
+    version: 14,
+    stores: { items: `${ITEM_INDEXES_V13}, ${OPEN_DAY}, completedAt` },
+    upgrade: indexOpenDays,
   },
 ]);
 
@@ -144,6 +159,9 @@ export class LocalDatabase extends Dexie {
   constructor(name: string = DEFAULT_DATABASE_NAME) {
     super(name);
     declareSchema(this);
+    // Below every other middleware: the index's member is set on each item written and taken off
+    // each item read.
+    this.use(openDayIndex('items'));
     // A row read or written once in a transaction is not read from the store again in it.
     this.use(transactionReads());
     this.writes = trackWrites(this);

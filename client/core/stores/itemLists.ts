@@ -70,6 +70,22 @@ export function byCompletionDescending(a: Item, b: Item): number {
   return a.id < b.id ? 1 : a.id > b.id ? -1 : 0;
 }
 
+/**
+ * The completions of the local calendar day of `now`, from a list newest first (the Logbook's
+ * order), so the walk ends at the first completion before the day began.
+ */
+export function completedOnDayOf(logbook: readonly Item[], now: Date): Item[] {
+  const start = new Date(now.getFullYear(), now.getMonth(), now.getDate()).getTime();
+  const end = new Date(now.getFullYear(), now.getMonth(), now.getDate() + 1).getTime();
+  const done: Item[] = [];
+  for (const item of logbook) {
+    const at = typeof item.completedAt === 'string' ? Date.parse(item.completedAt) : Number.NaN;
+    if (at < start) break;
+    if (at < end) done.push(item);
+  }
+  return done;
+}
+
 /** One item as a rule sees it: the row and whether it is top level among the rows. */
 interface Placed {
   item: Item;

@@ -4,6 +4,11 @@
  * itemLists.ts). Its time "now" changes only when it reads rows and through
  * refreshTime(), so Today, Evening and Overdue follow the clock without any
  * write when a screen refreshes it.
+ *
+ * Its first load reads Today's rows through the indexes and shows Today's
+ * lists from them (Today, Evening, Overdue, Done today, and the rows and
+ * sub-items behind them by id); the whole table follows once the page has
+ * drawn them, and only then the other lists, the rows and `loaded`.
  */
 
 import { defineStore } from 'pinia';
@@ -11,13 +16,32 @@ import { computed, shallowRef, watch, type ComputedRef, type ShallowRef } from '
 import { getEngine } from '../engine/engine';
 import type { Item } from '../model/records';
 import { itemWriter } from '../ops/itemWriter';
-import { ItemLists, siblingKeyOf, type ItemListValues, type ListContext } from './itemLists';
+import {
+  completedOnDayOf,
+  ItemLists,
+  siblingKeyOf,
+  type ItemListValues,
+  type ListContext,
+} from './itemLists';
 import { isTopLevelIn, momentOf } from '../kernel/predicates';
 import { todayKey } from '../text/dayChoices';
 import { useProjectsStore } from './projects';
 import { NO_ROWS, repositorySource, type RowKeeper, useTableState } from './tableState';
+import { readTodayRows } from './todayRows';
 
 export type { ProjectProgress } from './itemLists';
+
+/**
+ * What a first read of Today's rows makes complete: Today's own lists, and the rows and sub-items
+ * behind them by id, which their rows show. Every other list waits for the whole table.
+ */
+const FROM_TODAY_ROWS: ReadonlySet<keyof ItemListValues> = new Set([
+  'byId',
+  'byParent',
+  'today',
+  'evening',
+  'overdue',
+]);
 
 export const useItemsStore = defineStore('items', () => {
   const engine = getEngine();
@@ -28,12 +52,24 @@ export const useItemsStore = defineStore('items', () => {
   // Each derived value sits in its own ref, set only when a patch gives it a new object, so a
   // change to one list leaves the readers of the others unnotified.
   const parts = new Map<keyof ItemListValues, ShallowRef<unknown>>();
+  /** Every completion newest first, also while only Today's rows are read: Done today comes from it. */
+  const completions = shallowRef<readonly Item[]>(NO_ROWS);
+  // While only Today's rows are read, only what is complete from them is shown.
+  let partOnly = false;
   const show = (values: ItemListValues): readonly Item[] => {
-    for (const [name, value] of parts) value.value = values[name];
-    return values.rows;
+    completions.value = values.logbook;
+    for (const [name, value] of parts) if (!partOnly || FROM_TODAY_ROWS.has(name)) value.value = values[name];
+    return partOnly ? NO_ROWS : values.rows;
   };
   const keeper: RowKeeper<Item> = {
-    replace: (rows) => show(lists.replace(rows, context())),
+    replace: (rows) => {
+      partOnly = false;
+      return show(lists.replace(rows, context()));
+    },
+    replacePart: (rows) => {
+      partOnly = true;
+      return show(lists.replace(rows, context()));
+    },
     patch: (writes) => show(lists.patch(writes, context())),
     get: (id) => lists.current.byId.get(id),
   };
@@ -48,6 +84,7 @@ export const useItemsStore = defineStore('items', () => {
     reload,
   } = useTableState(engine, repositorySource(engine.ctx.items), {
     beforeRead: refreshNow,
+    firstRows: () => readTodayRows(engine.ctx.db, now.value),
     keeper,
   });
   watch(
@@ -89,6 +126,8 @@ export const useItemsStore = defineStore('items', () => {
   const anytime = part('anytime');
   const someday = part('someday');
   const logbook = part('logbook');
+  /** The completions of the store's current day, newest first. */
+  const doneToday = computed(() => completedOnDayOf(completions.value, now.value));
   const byParent = part('byParent');
   const openSiblingGroups = part('openSiblings');
   /** The open items beside the item (itself included when open): same project, area and parent, by order key. */
@@ -114,6 +153,7 @@ export const useItemsStore = defineStore('items', () => {
     anytime,
     someday,
     logbook,
+    doneToday,
     byProject,
     byParent,
     openSiblingsOf,

@@ -10,6 +10,11 @@
  * to one in flight plus one pending, and the pending one starts only after
  * the one in flight ended, so every change is followed by a read that began
  * after it.
+ *
+ * A store may read first the part of its rows the first screen needs: its
+ * keeper holds them apart (the store stays unloaded, its rows empty), they
+ * are patched by the edits shown ahead of their writes like the whole list,
+ * and the whole table is read once the page has drawn the frame after them.
  */
 
 import { onScopeDispose, ref, shallowRef, type Ref, type ShallowRef } from 'vue';
@@ -19,6 +24,7 @@ import type { RowsByTable } from '../engine/screenRows';
 import type { SyncedRow } from '../model/records';
 import { isLive, type Repository, sortByText } from '../repo/repositories';
 import { deepEqual, hasOwn, setOwn } from '../util/json';
+import { afterNextFrame } from '../util/nextFrame';
 import { byIdOrder, patchSorted, type RowOrder } from './sortedRows';
 
 export { groupRows } from './sortedRows';
@@ -93,6 +99,12 @@ export interface RowWrite<T> {
 /** Keeps a store's rows (and whatever it derives from them) through full reads and patches. */
 export interface RowKeeper<T> {
   replace(rows: readonly T[]): readonly T[];
+  /**
+   * Takes the rows of a first read, a part of the table: what is derived from them is shown only
+   * where it is complete, and until the next `replace` every patch is held apart the same way.
+   * Returns the rows the store shows meanwhile (none).
+   */
+  replacePart?(rows: readonly T[]): readonly T[];
   patch(writes: readonly RowWrite<T>[]): readonly T[];
   /** The row kept with the id. */
   get(id: string): T | undefined;
@@ -146,9 +158,17 @@ export function plainRowKeeper<T extends { id: string }>(order: RowOrder<T>): Ro
   };
 }
 
+/** How long the whole read waits for the frame after a first read, when the page draws none. */
+const FIRST_FRAME_WAIT_MS = 250;
+
 export interface TableStateOptions<T> {
   /** Runs at the start of every read. */
   beforeRead?: () => void;
+  /**
+   * The part of the rows read before the first whole read, for a keeper with `replacePart`:
+   * a superset of what the first screen shows, read through indexes.
+   */
+  firstRows?: () => Promise<T[]>;
   /** Keeps the rows; the rows alone by default. */
   keeper?: RowKeeper<T>;
 }
@@ -175,26 +195,49 @@ export function useTableState<T extends { id: string; deletedAt?: unknown }>(
   const show = (next: readonly T[]): void => {
     if (next !== rows.value) rows.value = Object.freeze(next);
   };
-  // What the database gives is overlaid with the rows shown ahead of writes still pending.
-  const readAllRows = async (): Promise<void> => {
-    const next = await source.all();
-    const pending = screen.pendingOf(source.tableName);
-    if (pending.size === 0) show(keeper.replace(next));
-    else {
-      const added = [...pending.values()]
-        .map((row) => liveOrNone(row as T))
-        .filter((row) => row !== undefined);
-      show(
-        keeper.replace(
-          patchSorted(
-            next,
-            next.filter((row) => pending.has(row.id)),
-            added,
-            source.listOrder,
-          ),
-        ),
-      );
+  // The first read's rows are held by the keeper until the whole table is read.
+  let partShown = false;
+  /**
+   * What a read of the database gives, overlaid with what it may have missed: the rows written
+   * by commands whose notices came while it ran (its read may have begun before they committed),
+   * then the rows shown ahead of writes still pending.
+   */
+  const overlaid = (next: readonly T[]): readonly T[] => {
+    const later = new Map<string, T | undefined>();
+    for (const [id, row] of written) later.set(id, liveOrNone(row));
+    for (const [id, row] of screen.pendingOf(source.tableName)) later.set(id, liveOrNone(row as T));
+    if (later.size === 0) return next;
+    const added = [...later.values()].filter((row) => row !== undefined);
+    return patchSorted(
+      next,
+      next.filter((row) => later.has(row.id)),
+      added,
+      source.listOrder,
+    );
+  };
+  const readFirstRows = async (read: () => Promise<T[]>): Promise<void> => {
+    let first: T[];
+    try {
+      first = await read();
+    } catch {
+      // The whole read follows at once and answers for the rows, or raises what failed.
+      return;
     }
+    const part = overlaid(first);
+    if (loaded.value || options.keeper?.replacePart === undefined) return;
+    show(options.keeper.replacePart(part));
+    partShown = true;
+    await afterNextFrame(FIRST_FRAME_WAIT_MS);
+  };
+  const readAllRows = async (): Promise<void> => {
+    if (!loaded.value && !partShown && options.firstRows !== undefined)
+      await readFirstRows(options.firstRows);
+    let next = overlaid(await source.all());
+    // The rows the first read showed keep their objects where they are unchanged, so the screen
+    // drawn from them is not drawn again.
+    if (partShown) next = next.map((row) => sameRowKept(keeper.get(row.id), row));
+    show(keeper.replace(next));
+    partShown = false;
     loaded.value = true;
   };
   const readWanted = async (ids: readonly string[], known: ReadonlyMap<string, T>): Promise<void> => {
@@ -241,12 +284,23 @@ export function useTableState<T extends { id: string; deletedAt?: unknown }>(
     else for (const id of changed) wanted.add(id);
     const rowsOfTable = notice.rows?.get(source.tableName);
     if (rowsOfTable === undefined || changed === 'all') written.clear();
-    else for (const [id, row] of rowsOfTable) written.set(id, row as T);
+    else {
+      for (const [id, row] of rowsOfTable) written.set(id, row as T);
+      // The first read's rows take the rows written at once: the whole read may take a while.
+      if (partShown) {
+        const pending = screen.pendingOf(source.tableName);
+        const writes = [...rowsOfTable].map(([id, row]) => ({
+          id,
+          row: liveOrNone((pending.has(id) ? pending.get(id) : row) as T),
+        }));
+        show(keeper.patch(writes));
+      }
+    }
     reloadInBackground(refresh);
   };
   const onPreview = (shownRows: RowsByTable, takenBack: boolean): void => {
     const shown = shownRows.get(source.tableName);
-    if (shown === undefined || !loaded.value) return;
+    if (shown === undefined || !(loaded.value || partShown)) return;
     show(keeper.patch([...shown].map(([id, row]) => ({ id, row: liveOrNone(row as T) }))));
     if (!takenBack) return;
     // The rows put back are read again: a writer that bypasses the screen may have changed them.
@@ -258,7 +312,9 @@ export function useTableState<T extends { id: string; deletedAt?: unknown }>(
   };
   onScopeDispose(engine.bus.onChange(onChange));
   onScopeDispose(screen.onPreview(onPreview));
-  onScopeDispose(screen.provide(source.tableName, (id) => (loaded.value ? keeper.get(id) : undefined)));
+  onScopeDispose(
+    screen.provide(source.tableName, (id) => (loaded.value || partShown ? keeper.get(id) : undefined)),
+  );
   return { rows, loaded, reload };
 }
 
@@ -278,6 +334,11 @@ function takeStamps(kept: object, stored: object): boolean {
     else delete shown[name];
   }
   return true;
+}
+
+/** The row kept when it equals the row read, else the row read. */
+function sameRowKept<T>(kept: T | undefined, row: T): T {
+  return kept !== undefined && kept !== row && deepEqual(kept, row) ? kept : row;
 }
 
 function liveOrNone<T extends { deletedAt?: unknown }>(row: T | undefined): T | undefined {

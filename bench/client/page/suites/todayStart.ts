@@ -3,18 +3,20 @@
  * history (most rows completed, deleted or placed elsewhere, 80 open rows that Today shows:
  * overdue, for today, for this evening, with a deadline today or past), from the stores' cold
  * start (the five shared stores created and loading, the Today screen mounted, as the root does it)
- * to the first frame showing Today's rows, drawn with the program's stylesheet.
+ * to the first frame showing Today's rows, drawn with the program's stylesheet. The items store
+ * reads the whole table only after that frame; each run waits for it (not counted) and checks
+ * that Today still shows the same rows.
  *
  * Against it, in the same run and interleaved with it, a plain page: the cheapest raw IndexedDB
  * read that finds those rows, then the rows drawn as simple DOM rows under their section headings.
- * The items table has an index on the scheduled day only; a row belongs to Today by its start
- * time or its deadline as well, which no index holds, so the plain page must read the whole table.
+ * The items table indexes its open dated rows by their first day and its rows by completion, so
+ * the plain page reads through those two indexes. The plain page reading the whole table, as it
+ * had to before the table had them, is recorded beside it.
  *
  * A figure is the work until the rows are in the page plus the next frame's work through its
  * style and layout; the wait for the display is not counted (see frameCost.ts).
  */
 
-import { Dexie } from 'dexie';
 import { createPinia, setActivePinia } from 'pinia';
 import { createApp, nextTick } from 'vue';
 import { createMemoryHistory, createRouter } from 'vue-router';
@@ -29,7 +31,7 @@ import {
   useProjectsStore,
   type Item,
 } from '../../../../client/core/index';
-import { dropDatabase, uniqueDatabaseName } from '../../../../client/core/testing/fixtures/databases';
+import { OPEN_DAY, openDayBound } from '../../../../client/core/db/openDayIndex';
 import { makeArea, makeItem, makeProject, richTextDoc } from '../../../../client/core/testing/fixtures/rows';
 import TodayScreen from '../../../../client/lists/screens/today/TodayScreen.vue';
 import { frameWork } from '../frameCost';
@@ -74,7 +76,10 @@ function localInstant(day: string, hours: number, minutes: number): string {
 
 /** What a long-used database holds besides Today's rows: mostly completions, then rows elsewhere. */
 function pastRow(index: number, today: string, doneToday: { left: number }): Item {
-  const fields: Partial<Item> = { title: `Row ${index} of the history`, order: orderOf(index) };
+  const fields: Partial<Item> = {
+    title: `Row ${index} of the history`,
+    order: orderOf(index),
+  };
   if (index % 3 === 0) fields.projectId = `project-${index % PROJECT_COUNT}`;
   else if (index % 9 === 1) fields.areaId = `area-${index % AREA_COUNT}`;
   if (index % 6 === 1) fields.parentId = itemId(index - 1);
@@ -100,7 +105,10 @@ function pastRow(index: number, today: string, doneToday: { left: number }): Ite
 }
 
 function todayRow(index: number, place: TodayPlace, today: string): Item {
-  const fields: Partial<Item> = { title: `Row ${index} for today`, order: orderOf(index) };
+  const fields: Partial<Item> = {
+    title: `Row ${index} for today`,
+    order: orderOf(index),
+  };
   if (index % 3 === 0) fields.projectId = `project-${index % PROJECT_COUNT}`;
   if (index % 4 === 0) fields.tags = ['focus'];
   if (place === 'overdue') fields.scheduledFor = addDaysToKey(today, -1 - (index % 10));
@@ -173,18 +181,39 @@ async function todayStart(expected: readonly string[]): Promise<number> {
   setActivePinia(pinia);
   const stores = [useItemsStore(), useAreasStore(), useProjectsStore(), useHeadingsStore(), useAssetsStore()];
   const app = createApp(TodayScreen).use(pinia).use(router);
+  const shown = rowsShown(host, expected);
   app.mount(host);
+  const loads = Promise.all(stores.map((store) => store.reload()));
   try {
-    await Promise.all(stores.map((store) => store.reload()));
-    await nextTick();
+    await shown;
     const elapsed = await toFrame(start, host);
     check(shownIds(host).join() === expected.join(), "Today shows its open rows, in its sections' order");
+    await loads;
+    await nextTick();
+    check(
+      shownIds(host).join() === expected.join(),
+      'Today shows the same rows once the whole table is read',
+    );
     return elapsed;
   } finally {
+    await loads.catch(() => undefined);
     app.unmount();
     pinia._e.stop();
     host.remove();
   }
+}
+
+/** Resolves as soon as the host shows exactly the expected rows. */
+function rowsShown(host: HTMLElement, expected: readonly string[]): Promise<void> {
+  const wanted = expected.join();
+  return new Promise((resolve) => {
+    const observer = new MutationObserver(() => {
+      if (shownIds(host).join() !== wanted) return;
+      observer.disconnect();
+      resolve();
+    });
+    observer.observe(host, { childList: true, subtree: true });
+  });
 }
 
 function requested<T>(request: IDBRequest): Promise<T> {
@@ -194,47 +223,24 @@ function requested<T>(request: IDBRequest): Promise<T> {
   });
 }
 
-/** Every row of the items table: no index finds Today's rows. */
+/** Every row of the items table, as read before the table had indexes of Today's rows. */
 const readAll = (db: IDBDatabase) =>
   requested<Item[]>(db.transaction('items', 'readonly').objectStore('items').getAll());
 
 /**
- * The member of the indexed copy: the first local day an open, dated row belongs to Today (the
- * earlier of its start and deadline days), absent on every other row, so its index holds only
- * those rows.
- */
-const TODAY_FROM = 'todayFrom';
-
-/**
- * Through the indexes of the indexed copy, in one transaction: the rows from their first day of
- * Today until today, and the rows completed since the day began.
+ * Through the items table's indexes, in one transaction: the open dated rows from their first
+ * day until today (with the index's margin for other time zones), and the rows completed since
+ * the day began.
  */
 async function readIndexed(db: IDBDatabase): Promise<Item[]> {
   const now = new Date();
   const dayStart = new Date(now.getFullYear(), now.getMonth(), now.getDate()).toISOString();
   const items = db.transaction('items', 'readonly').objectStore('items');
   const [open, done] = await Promise.all([
-    requested<Item[]>(items.index(TODAY_FROM).getAll(IDBKeyRange.upperBound(localDateKey(now)))),
+    requested<Item[]>(items.index(OPEN_DAY).getAll(IDBKeyRange.upperBound(openDayBound(localDateKey(now))))),
     requested<Item[]>(items.index('completedAt').getAll(IDBKeyRange.lowerBound(dayStart))),
   ]);
   return [...open, ...done];
-}
-
-/** A copy of the items with the indexes Today's rows would need, which the program's tables do not have. */
-async function indexedCopy(rows: readonly Item[]): Promise<Dexie> {
-  const db = new Dexie(uniqueDatabaseName('bench-today-index'));
-  db.version(1).stores({ items: `id, ${TODAY_FROM}, completedAt` });
-  await db.open();
-  const copies = rows.map((row) => {
-    const days = [dayOf(row.scheduledFor) ?? dayOf(row.startAt), dayOf(row.dueAt)].filter(
-      (day) => day !== null,
-    );
-    const first = days.sort()[0];
-    const open = !row.deletedAt && !row.completedAt && row.someday !== true;
-    return open && first !== undefined ? { ...row, [TODAY_FROM]: first } : row;
-  });
-  await bulkWrite(db, 'items', copies);
-  return db;
 }
 
 /** The local day of a day key or of a stored instant. */
@@ -328,33 +334,32 @@ async function firstFrames(count: number, report: Report): Promise<Measurement[]
     await bulkWrite(engine.ctx.db, 'items', seeded.rows);
     setEngine(engine);
     const backend = engine.ctx.db.backendDB();
-    const indexed = await indexedCopy(seeded.rows);
 
     report(`Today's first frame over ${count} items, against a plain page`);
     const paths = {
       today: () => todayStart(seeded.shown),
-      plain: () => plainPage(() => readAll(backend), seeded.shown),
-      indexed: () => plainPage(() => readIndexed(indexed.backendDB()), seeded.shown),
+      plain: () => plainPage(() => readIndexed(backend), seeded.shown),
+      wholeTable: () => plainPage(() => readAll(backend), seeded.shown),
     };
     const names = Object.keys(paths) as (keyof typeof paths)[];
-    const samples = { today: [] as number[], plain: [] as number[], indexed: [] as number[] };
-    try {
-      for (let run = 0; run < WARM_UP_RUNS + MEASURED_RUNS; run++) {
-        // Interleaved, each path first in turn, so none always pays for another's garbage.
-        for (let step = 0; step < names.length; step++) {
-          const name = names[(run + step) % names.length] as keyof typeof paths;
-          const elapsed = await paths[name]();
-          await nextFrame();
-          if (run >= WARM_UP_RUNS) samples[name].push(elapsed);
-        }
+    const samples = {
+      today: [] as number[],
+      plain: [] as number[],
+      wholeTable: [] as number[],
+    };
+    for (let run = 0; run < WARM_UP_RUNS + MEASURED_RUNS; run++) {
+      // Interleaved, each path first in turn, so none always pays for another's garbage.
+      for (let step = 0; step < names.length; step++) {
+        const name = names[(run + step) % names.length] as keyof typeof paths;
+        const elapsed = await paths[name]();
+        await nextFrame();
+        if (run >= WARM_UP_RUNS) samples[name].push(elapsed);
       }
-    } finally {
-      await dropDatabase(indexed);
     }
     const k = `${count / 1000}k`;
     const reference = ms(
       `today.start.plain.${k}`,
-      `plain page, raw read of ${k} items and Today's ${TODAY_ROWS} rows drawn, median of ${MEASURED_RUNS}`,
+      `plain page, raw read through the indexes of ${k} items and Today's ${TODAY_ROWS} rows drawn, median of ${MEASURED_RUNS}`,
       quantile(samples.plain, 0.5),
     );
     const measured = ms(
@@ -362,15 +367,16 @@ async function firstFrames(count: number, report: Report): Promise<Measurement[]
       `Today's first frame from the stores' cold start, ${k} items, median of ${MEASURED_RUNS}`,
       quantile(samples.today, 0.5),
     );
-    const overIndex = ms(
-      `today.start.plainIndexed.${k}`,
-      `plain page over indexes of open dated rows and of completions (not in the schema), ${k} items, median of ${MEASURED_RUNS}`,
-      quantile(samples.indexed, 0.5),
+    const wholeTable = ms(
+      `today.start.plainWholeTable.${k}`,
+      `plain page reading the whole table of ${k} items, median of ${MEASURED_RUNS}`,
+      quantile(samples.wholeTable, 0.5),
     );
+    const overWhole = (measured.value / wholeTable.value).toFixed(2);
     report(
-      `  Today ${measured.value} ms, plain page ${reference.value} ms, over an index ${overIndex.value} ms`,
+      `  Today ${measured.value} ms, plain page ${reference.value} ms, reading the whole table ${wholeTable.value} ms (Today ${overWhole}x that)`,
     );
-    return [reference, relativeTo(measured, reference, MAX_RATIO), relativeTo(overIndex, reference)];
+    return [reference, relativeTo(measured, reference, MAX_RATIO), relativeTo(wholeTable, reference)];
   });
 }
 

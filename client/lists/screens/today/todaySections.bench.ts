@@ -22,13 +22,11 @@ const lists = {
   overdue: [...overdue, ...evening.filter((item) => item.scheduledFor !== today)],
   today: [...overdue, ...evening, ...plain],
   evening,
-  logbook: make('done', 3_000, (index) => ({
-    completedAt: index % 3 ? completedToday : '2020-01-01T10:00:00.000Z',
-  })),
+  doneToday: make('done', 2_000, () => ({ completedAt: completedToday })),
 };
 
 describe('today', () => {
   bench('sections over 10,000 items (goal: under 5 ms)', () => {
-    todaySections(lists, now);
+    todaySections(lists);
   });
 });

@@ -16,10 +16,12 @@ async function sectionsOver(rows: Item[]) {
   const store = useItemsStore();
   await store.reload();
   const read = () =>
-    todaySections(
-      { overdue: store.overdue, today: store.today, evening: store.evening, logbook: store.logbook },
-      store.now,
-    );
+    todaySections({
+      overdue: store.overdue,
+      today: store.today,
+      evening: store.evening,
+      doneToday: store.doneToday,
+    });
   return { store, engine, read };
 }
 

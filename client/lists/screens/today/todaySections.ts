@@ -1,7 +1,7 @@
 /**
- * Today's sections as one pure function of the items store's day lists and a "now": every open item
- * stands in exactly one of Overdue, Today and This Evening (evening wins over overdue, overdue over
- * the plain day), and Done today holds the completions of the current local day.
+ * Today's sections as one pure function of the items store's day lists: every open item stands in
+ * exactly one of Overdue, Today and This Evening (evening wins over overdue, overdue over the plain
+ * day), and Done today holds the completions of the current local day.
  */
 import { isActionableType, type Item } from '@core';
 
@@ -9,7 +9,8 @@ export interface TodayLists {
   overdue: readonly Item[];
   today: readonly Item[];
   evening: readonly Item[];
-  logbook: readonly Item[];
+  /** The completions of the current local day, newest first. */
+  doneToday: readonly Item[];
 }
 
 export interface TodaySections {
@@ -32,29 +33,13 @@ export const TODAY_ROW_GROUPS = {
 
 const idsOf = (items: readonly Item[]): Set<string> => new Set(items.map((item) => item.id));
 
-/**
- * The completions of the local calendar day of `now`. The Logbook comes newest first, so the scan
- * ends at the first completion before the day began.
- */
-function completedOnDayOf(logbook: readonly Item[], now: Date): Item[] {
-  const start = new Date(now.getFullYear(), now.getMonth(), now.getDate()).getTime();
-  const end = new Date(now.getFullYear(), now.getMonth(), now.getDate() + 1).getTime();
-  const done: Item[] = [];
-  for (const item of logbook) {
-    const at = typeof item.completedAt === 'string' ? Date.parse(item.completedAt) : Number.NaN;
-    if (at < start) break;
-    if (at < end) done.push(item);
-  }
-  return done;
-}
-
-export function todaySections(lists: TodayLists, now: Date): TodaySections {
+export function todaySections(lists: TodayLists): TodaySections {
   const eveningIds = idsOf(lists.evening);
   const overdueIds = idsOf(lists.overdue);
   const overdue = lists.overdue.filter((item) => !eveningIds.has(item.id));
   const daytime = lists.today.filter((item) => !overdueIds.has(item.id) && !eveningIds.has(item.id));
   const evening = [...lists.evening];
-  const doneToday = completedOnDayOf(lists.logbook, now);
+  const doneToday = [...lists.doneToday];
   const focusQueue = [...overdue, ...daytime, ...evening].filter(
     (item) => !item.completedAt && isActionableType(item.type),
   );
