@@ -77,7 +77,8 @@ describe('CommandPalette', () => {
     await type('zzzzqqq');
     expect(box.getAttribute('aria-expanded')).toBe('false');
     expect(box.hasAttribute('aria-activedescendant')).toBe(false);
-    expect(screen.getByRole('status').textContent).toContain(t('command.none'));
+    // The searches beyond the titles (notes, shared lists) answer a moment later.
+    await waitFor(() => expect(screen.getByRole('status').textContent).toContain(t('command.none')));
   });
 
   it('wraps with the arrows, and a query change resets the index', async () => {
