@@ -89,6 +89,9 @@ test.describe("the completion grace", () => {
       await page.clock.runFor(260);
       await expect(row(page, TITLES[0])).toHaveCount(0);
       expect(await shownTitles(page)).toEqual(TITLES.slice(1));
+      // A page started anew draws its first frame before it reads the rest of its rows: its time
+      // must move again for that frame to come.
+      await page.clock.resume();
       await page.goto("/logbook");
       await expect(row(page, TITLES[0])).toBeVisible();
     });
@@ -172,6 +175,7 @@ test.describe("keys on a focused row", () => {
     await expect.poll(() => shownTitles(page)).toEqual([TITLES[1], TITLES[0], TITLES[2]]);
     await page.clock.runFor(100);
     await expect(row(page, TITLES[0])).toBeFocused();
+    await page.clock.resume();
     await page.reload();
     await waitForStart(page);
     await expect.poll(() => shownTitles(page)).toEqual([TITLES[1], TITLES[0], TITLES[2]]);
