@@ -86,6 +86,17 @@ test("a killed page keeps every committed edit whole and none in part", async ({
   }, ITEMS);
   const seeded = await readStored(page);
 
+  // The renderer process is killed as the system would kill it; the browser's own process, which
+  // holds the storage, goes on. Only this test's page runs in this browser now. Its process is
+  // looked up before the burst, so that the kill follows the twentieth commit at once, long before
+  // the burst could end even on a slow machine.
+  const browserSession = await context.browser()!.newBrowserCDPSession();
+  const { processInfo } = (await browserSession.send(
+    "SystemInfo.getProcessInfo",
+  )) as {
+    processInfo: { type: string; id: number }[];
+  };
+
   // Edits one after another, each started when the one before has committed, until the page dies.
   await page.evaluate((count) => {
     const committed: string[] = [];
@@ -98,20 +109,12 @@ test("a killed page keeps every committed edit whole and none in part", async ({
       }
     })();
   }, ITEMS);
-  await page.waitForFunction(
-    () => (window as unknown as { committed: string[] }).committed.length >= 20,
-  );
-  const committedBefore = await page.evaluate(() => [
-    ...(window as unknown as { committed: string[] }).committed,
-  ]);
-  // The renderer process is killed as the system would kill it; the browser's own process, which
-  // holds the storage, goes on. Only this test's page runs in this browser now.
-  const browserSession = await context.browser()!.newBrowserCDPSession();
-  const { processInfo } = (await browserSession.send(
-    "SystemInfo.getProcessInfo",
-  )) as {
-    processInfo: { type: string; id: number }[];
-  };
+  const committedBefore = (await (
+    await page.waitForFunction(() => {
+      const { committed } = window as unknown as { committed: string[] };
+      return committed.length >= 20 ? [...committed] : null;
+    })
+  ).jsonValue()) as string[];
   const crashed = page.waitForEvent("crash");
   for (const { type, id } of processInfo)
     if (type === "renderer") process.kill(id, "SIGKILL");
