@@ -40,16 +40,21 @@ function reasonOf(text) {
 }
 
 /**
- * The text of a test case's first failure or error: its message, else its body; where the message
- * says no more than that it failed (ctest's), the test's output from its first failure line.
+ * The text of a test case's first failure or error: its body (where runners put the whole error),
+ * else its message; where that says no more than that the test failed (ctest's), the test's output
+ * from its first failure line.
  */
 function junitReason(body) {
   const found = /<(failure|error)\b([^>]*?)(?:\/>|>([\s\S]*?)<\/\1>)/.exec(
     body,
   );
   if (!found) return [];
-  const text = unescapeXml(attribute(found[2], "message") || found[3] || "");
-  if (/\s/.test(text.trim())) return reasonOf(text);
+  const inner = unescapeXml(found[3] ?? "");
+  const text =
+    inner.trim() !== ""
+      ? inner
+      : unescapeXml(attribute(found[2], "message") ?? "");
+  if (!/^(failed)?$/i.test(text.trim())) return reasonOf(text);
   const output = unescapeXml(
     /<system-out>([\s\S]*?)<\/system-out>/.exec(body)?.[1] ?? "",
   );
