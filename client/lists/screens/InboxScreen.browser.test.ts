@@ -62,6 +62,23 @@ describe('InboxScreen', () => {
     expect(list.querySelector('b')).toBeNull();
   });
 
+  it('says the Inbox is empty only once its rows have been read', async () => {
+    setEngine(engines());
+    const pinia = createPinia();
+    setActivePinia(pinia);
+    const items = useItemsStore();
+    const router = createRouter({
+      history: createMemoryHistory(),
+      routes: [{ path: '/:rest(.*)*', component: { render: () => null } }],
+    });
+    await router.push('/inbox');
+    render(InboxScreen, { global: { plugins: [pinia, router] } });
+    await screen.findByRole('list', { name: t('nav.inbox') });
+    expect(screen.queryByText(t('inbox.emptyTitle'))).toBeNull();
+    await items.reload();
+    await screen.findByText(t('inbox.emptyTitle'));
+  });
+
   it('a project takes a row out, and clearing it does not bring it back', async () => {
     const { items } = await mountInbox([makeItem('a', { title: 'Capture', order: 'a' })]);
     await screen.findByRole('listitem', { name: 'Capture' });
