@@ -111,6 +111,35 @@ describe('BlobCache reads and writes', () => {
       { key: 'a', size: 1, pinned: 0, error: expect.any(Error) },
     ]);
   });
+
+  it('a hit whose new stamp cannot be written still answers its bytes, and says so', async () => {
+    const { cache, db, log } = makeCache();
+    await cache.put('a', bytes(3, 'text/plain'));
+    const stamp = (await db.blobs.get('a'))?.lastAccess;
+    const put = db.blobs.put.bind(db.blobs);
+    db.blobs.put = () => Promise.reject(new Error('disk full')) as ReturnType<typeof put>;
+    const answer = await cache.get('a');
+    db.blobs.put = put;
+    expect([answer?.size, answer?.type]).toEqual([3, 'text/plain']);
+    expect((await db.blobs.get('a'))?.lastAccess).toBe(stamp);
+    expect(log.slice(-2)).toEqual([
+      ['get', 'info', 'blob hit', { key: 'a', size: 3, pinned: 0 }],
+      ['get', 'warn', 'failed to touch recency', { key: 'a', error: expect.any(Error) }],
+    ]);
+  });
+
+  it('a failed read is logged and raised', async () => {
+    const { cache, db, log } = makeCache();
+    await cache.put('a', bytes(1));
+    db.close({ disableAutoOpen: true });
+    await expect(cache.get('a')).rejects.toThrow();
+    expect(log.at(-1)).toEqual([
+      'get',
+      'error',
+      'failed to read blob',
+      { key: 'a', error: expect.any(Error) },
+    ]);
+  });
 });
 
 describe('BlobCache fallback to restored files', () => {

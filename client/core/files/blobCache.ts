@@ -118,23 +118,36 @@ export class BlobCache {
   async get(key: string): Promise<Blob | undefined> {
     const restored = await this.fallback?.(key);
     if (restored !== undefined) return restored;
-    let record: BlobRecord | undefined;
+    // The read and the new access stamp share one transaction: a stored value is written whole,
+    // so stamping the record as it was read saves reading its bytes a second time. A stamp that
+    // fails (its write, or the commit after the read) leaves the bytes read.
+    const hit: { read: boolean; record?: BlobRecord; touchError?: unknown } = { read: false };
     try {
-      record = await this.db.blobs.get(key);
+      await this.db.transaction('rw', this.db.blobs, async () => {
+        hit.record = await this.db.blobs.get(key);
+        hit.read = true;
+        if (hit.record === undefined) return;
+        try {
+          await this.db.blobs.put({ ...hit.record, lastAccess: this.nextStamp() });
+        } catch (error) {
+          hit.touchError = error;
+        }
+      });
     } catch (error) {
-      this.log('get', 'error', 'failed to read blob', { key, error });
-      throw error;
+      if (!hit.read) {
+        this.log('get', 'error', 'failed to read blob', { key, error });
+        throw error;
+      }
+      hit.touchError ??= error;
     }
+    const record = hit.record;
     if (record === undefined) {
       this.log('get', 'warn', 'blob miss', { key });
       return undefined;
     }
     this.log('get', 'info', 'blob hit', { key, size: record.size, pinned: record.pinned });
-    try {
-      await this.db.blobs.update(key, { lastAccess: this.nextStamp() });
-    } catch (error) {
-      this.log('get', 'warn', 'failed to touch recency', { key, error });
-    }
+    if (hit.touchError !== undefined)
+      this.log('get', 'warn', 'failed to touch recency', { key, error: hit.touchError });
     return contentOf(record);
   }
 

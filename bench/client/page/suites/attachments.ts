@@ -28,6 +28,7 @@ import {
   ms,
   percentiles,
   quantile,
+  relativeTo,
   type Report,
   timed,
   within,
@@ -144,8 +145,69 @@ async function checksum(report: Report): Promise<Measurement[]> {
   ];
 }
 
+function requested<T>(request: IDBRequest): Promise<T> {
+  return new Promise((resolve, reject) => {
+    request.onsuccess = () => resolve(request.result as T);
+    request.onerror = () => reject(request.error);
+  });
+}
+
+interface StoredBytes {
+  key: string;
+  buffer: ArrayBuffer;
+  type: string;
+  lastAccess: number;
+}
+
+/**
+ * What a cache hit costs at the least, raw, on the same record: its read; the read and the
+ * Blob built from its bytes; and those with the record written again under a new access stamp
+ * (a stored value is rewritten whole, bytes included).
+ */
+async function rawHits(
+  blobs: BlobCache,
+  key: string,
+  runs: number,
+): Promise<Record<"read" | "readAsBlob" | "readAsBlobTouched", number>> {
+  const backend = blobs.db.backendDB();
+  const read = async (mode: IDBTransactionMode) => {
+    const transaction = backend.transaction("blobs", mode);
+    const record = await requested<StoredBytes>(
+      transaction.objectStore("blobs").get(key),
+    );
+    return { transaction, record };
+  };
+  const medians = { read: 0, readAsBlob: 0, readAsBlobTouched: 0 };
+  for (const mode of Object.keys(medians) as (keyof typeof medians)[]) {
+    const samples: number[] = [];
+    for (let run = 0; run < runs; run += 1) {
+      const { ms: took, result } = await timed(async () => {
+        const { transaction, record } = await read(
+          mode === "readAsBlobTouched" ? "readwrite" : "readonly",
+        );
+        if (mode === "read") return record.buffer.byteLength;
+        const blob = new Blob([record.buffer], { type: record.type });
+        if (mode === "readAsBlobTouched") {
+          transaction
+            .objectStore("blobs")
+            .put({ ...record, lastAccess: record.lastAccess + 1 });
+          await new Promise((resolve, reject) => {
+            transaction.oncomplete = resolve;
+            transaction.onerror = () => reject(transaction.error);
+          });
+        }
+        return blob.size;
+      });
+      check(result === MB, "the raw read holds the cached bytes");
+      samples.push(took);
+    }
+    medians[mode] = quantile(samples, 0.5);
+  }
+  return medians;
+}
+
 async function cachedRead(report: Report): Promise<Measurement[]> {
-  return withService(undefined, async ({ engine, service }) => {
+  return withService(undefined, async ({ engine, blobs, service }) => {
     const row = makeAttachment("cached-1", { size: MB });
     await engine.ctx.attachments.put(row);
     await service.stageLocal(
@@ -161,13 +223,34 @@ async function cachedRead(report: Report): Promise<Measurement[]> {
     report(
       `getBlob of a cached 1 MB file p50 ${quantile(samples, 0.5).toFixed(2)} ms`,
     );
-    return percentiles(
-      "p7.getBlob.cached1MB",
-      "getBlob of a cached 1 MB file",
-      samples,
-    ).map((measurement) =>
-      measurement.id.endsWith(".p50") ? within(measurement, 5) : measurement,
+    const raw = await rawHits(blobs, row.id, 50);
+    const touched = ms(
+      "p7.getBlob.cached1MB.rawTouched",
+      "raw read of that record, its Blob and the record written with a new stamp p50",
+      raw.readAsBlobTouched,
     );
+    return [
+      ...percentiles(
+        "p7.getBlob.cached1MB",
+        "getBlob of a cached 1 MB file",
+        samples,
+      ).map((measurement) =>
+        measurement.id.endsWith(".p50")
+          ? relativeTo(within(measurement, 5), touched)
+          : measurement,
+      ),
+      ms(
+        "p7.getBlob.cached1MB.rawRead",
+        "raw read of that 1 MB record p50",
+        raw.read,
+      ),
+      ms(
+        "p7.getBlob.cached1MB.rawBlob",
+        "raw read of that record and the Blob of its bytes p50",
+        raw.readAsBlob,
+      ),
+      touched,
+    ];
   });
 }
 
