@@ -48,6 +48,25 @@ async function pull(changes: number, report: Report): Promise<Measurement[]> {
   });
 }
 
+/** What collecting the outbox reads at the least: every ticket and every row, raw, in one transaction. */
+function rawOutboxRead(backend: IDBDatabase): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const transaction = backend.transaction(
+      ["syncOutbox", "items"],
+      "readonly",
+    );
+    let read = 0;
+    for (const table of ["syncOutbox", "items"]) {
+      const request = transaction.objectStore(table).getAll();
+      request.onsuccess = () => {
+        read += (request.result as unknown[]).length;
+      };
+    }
+    transaction.oncomplete = () => resolve(read);
+    transaction.onerror = () => reject(transaction.error);
+  });
+}
+
 async function collectAndAcknowledge(
   ticketCount: number,
   report: Report,
@@ -68,6 +87,11 @@ async function collectAndAcknowledge(
     }));
     await bulkWrite(db, "syncOutbox", tickets, 10_000);
     const sync = new SyncEngine(engine.ctx, createFakeSyncServer().transport());
+    const raw = await timed(() => rawOutboxRead(db.backendDB()));
+    check(
+      raw.result === 2 * ticketCount,
+      "the raw read holds every ticket and row",
+    );
     const collected = await timed(() => sync.collectLocal());
     check(
       collected.result.changes.length === ticketCount,
@@ -81,14 +105,23 @@ async function collectAndAcknowledge(
       `collectLocal ${collected.ms.toFixed(0)} ms, acknowledge ${acknowledged.ms.toFixed(0)} ms (${ticketCount} tickets)`,
     );
     const k = `${ticketCount / 1000}k`;
+    const rawMs = ms(
+      `p4.collectLocal.${k}.raw`,
+      `raw read of the ${k} tickets and the items table, one transaction`,
+      raw.ms,
+    );
     return [
-      within(
-        ms(
-          `p4.collectLocal.${k}`,
-          `collectLocal with ${k} tickets`,
-          collected.ms,
+      rawMs,
+      relativeTo(
+        within(
+          ms(
+            `p4.collectLocal.${k}`,
+            `collectLocal with ${k} tickets`,
+            collected.ms,
+          ),
+          1_500,
         ),
-        1_500,
+        rawMs,
       ),
       ms(`p4.acknowledge.${k}`, `acknowledge of ${k} tickets`, acknowledged.ms),
     ];

@@ -1,10 +1,12 @@
 /** The drivers' cost: a large pull started by leadership against a bare engine run, and uploads. */
 
 import {
+  accountKeyFor,
   AttachmentService,
   BlobCache,
   createAttachment,
   fileChecksum,
+  setCurrentAccountKey,
   SyncEngine,
   type AppEngine,
 } from "../../../../client/core/index";
@@ -63,6 +65,9 @@ async function signedIn(): Promise<Session> {
     retry: null,
   });
   await session.refresh();
+  // The drivers sync only a page whose database belongs to the session's account, as the
+  // program's page after signing in.
+  setCurrentAccountKey(accountKeyFor(answer.userId, answer.workspaceId));
   return session;
 }
 
