@@ -312,42 +312,38 @@ async function keystrokes(driver: FlowDriver, count: number): Promise<LatencySam
 async function bareReferences(count: number): Promise<BareReferences> {
   const driver = await hostDriver({ binary: bareBinary, artifacts, size: { width: 1280, height: 800 } });
   const rows = Math.max(TODAY_ROWS, count);
-  const focusBareRow = (row: string) =>
-    driver.run<void>(`document.querySelector(args[0]).focus(); return null;`, row);
   try {
     await driver.run(BARE_ROWS, rows);
     console.log(`the bare window's entry types: ${(await driver.run<string[]>(ENTRY_TYPES)).join(', ')}`);
-    const rowRepaint: LatencySample[] = [];
-    for (let index = 0; index < count; index += 1) {
-      const row = `[data-row-id="r-${index}"]`;
-      rowRepaint.push(
-        await measured(
-          driver,
-          'keydown',
-          { on: row, selector: `${row}.done` },
-          { prepare: () => focusBareRow(row), act: () => driver.press('Space') },
-        ),
-      );
-    }
-    const pageSwap: LatencySample[] = [];
-    for (let index = 0; index < count; index += 1) {
-      const row = `[data-row-id="r-${index}"]`;
-      pageSwap.push(
-        await measured(
-          driver,
-          'keydown',
-          { on: row, selector: 'textarea.title' },
-          {
-            prepare: async () => {
-              await driver.run(BARE_ROWS, rows);
-              await driver.run(BARE_ITEM_PAGE);
-              await focusBareRow(row);
-            },
-            act: () => driver.press('Enter'),
-          },
-        ),
-      );
-    }
+    // One sample a row: `key` on the focused row (after `ready`), to the paint of `shown`'s element.
+    const onEachRow = async (key: string, shown: (row: string) => string, ready?: () => Promise<void>) => {
+      const samples: LatencySample[] = [];
+      for (let index = 0; index < count; index += 1) {
+        const row = `[data-row-id="r-${index}"]`;
+        const prepare = async () => {
+          await ready?.();
+          await driver.run(`document.querySelector(args[0]).focus(); return null;`, row);
+        };
+        samples.push(
+          await measured(
+            driver,
+            'keydown',
+            { on: row, selector: shown(row) },
+            { prepare, act: () => driver.press(key) },
+          ),
+        );
+      }
+      return samples;
+    };
+    const rowRepaint = await onEachRow('Space', (row) => `${row}.done`);
+    const pageSwap = await onEachRow(
+      'Enter',
+      () => 'textarea.title',
+      async () => {
+        await driver.run(BARE_ROWS, rows);
+        await driver.run(BARE_ITEM_PAGE);
+      },
+    );
     await driver.run(BARE_ROWS, rows);
     await driver.run(BARE_DIALOG);
     const dialogKeystroke = await keystrokes(driver, count);
