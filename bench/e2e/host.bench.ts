@@ -357,7 +357,7 @@ async function bareReferences(count: number): Promise<BareReferences> {
 const OPENED_FROM = INPUTS + 10;
 
 test('latency with 10,000 items: completing a row, opening the item page, typing in Quick Add, against a bare window', async () => {
-  const folders = await seededFolders(10_000, OPENED_FROM + INPUTS);
+  const folders = await seededFolders(10_000, Math.max(TODAY_ROWS, OPENED_FROM + INPUTS));
   // The bare window before and after the program's samples, so that a change in the machine's load
   // during the run shows as a difference between the two.
   const bareBefore = await bareReferences(INPUTS);
