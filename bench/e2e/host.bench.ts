@@ -7,7 +7,9 @@
 // - latency with 10,000 items: completing a row (Space), opening the item page (Enter), typing a
 //   character in Quick Add, each on a settled page from the input event to the next paint of the
 //   change, and the page's own part of it; against a bare window repainting one row on Space,
-//   before and after in the same run (goal: within 1.2x).
+//   before and after in the same run (goal: within 1.2x); and, recorded without a goal, beside the
+//   same bare window typing into a field of a dialog over a translucent backdrop, and replacing its
+//   list by a plain item page on Enter.
 // - export: a backup of 500 MiB of attachment bytes saved from the data page through the save
 //   dialog: from the click to the page's "Last backup" line, the longest gap of the page's main
 //   thread meanwhile, against `dd conv=fsync` of the same number of bytes into the same folder.
@@ -23,7 +25,15 @@ import { waitFor, type FlowDriver } from '../../e2e/host/driver';
 import { focusedRow, focusRow, pressUntil } from '../../e2e/host/flowSteps';
 import { startUpAndGo, USED_DEVICE } from '../../e2e/host/pageScripts';
 import { freshFolders, hostDriver, type HostDriver } from '../../e2e/host/webdriverDriver';
-import { ARM, BARE_ROWS, COLLECT, SETTLE, type LatencySample } from './latencyProbe';
+import {
+  ARM,
+  BARE_DIALOG,
+  BARE_ITEM_PAGE,
+  BARE_ROWS,
+  COLLECT,
+  SETTLE,
+  type LatencySample,
+} from './latencyProbe';
 
 const root = join(__dirname, '..', '..');
 const binary = process.env.QUOMA_E2E_PROGRAM ?? join(root, 'build', 'src', 'corvane-quoma-e2e');
@@ -236,8 +246,9 @@ async function measured(
 }
 
 /**
- * Records the samples of one interaction: input to paint, the page's own part of it, and of that
- * the part before the frame that draws the change (the event's handling and the app's update).
+ * Records the samples of one interaction: input to paint, the page's own part of it, of that the
+ * part before the frame that draws the change (the event's handling and the app's update), and
+ * the part after the page's work (the engine rasterising and compositing the change).
  */
 function recordLatency(id: string, samples: LatencySample[]): void {
   record(
@@ -252,6 +263,10 @@ function recordLatency(id: string, samples: LatencySample[]): void {
     `${id}.toFrame`,
     samples.map((sample) => sample.frame),
   );
+  record(
+    `${id}.afterWork`,
+    samples.map((sample) => sample.painted - sample.drawn),
+  );
 }
 
 /** Gives the focus to the row of `id` and waits until the page shows it there. */
@@ -263,28 +278,76 @@ async function focusOn(driver: FlowDriver, id: string): Promise<void> {
 /** The entry types the window's performance timeline supports (the Event Timing API gives "event"). */
 const ENTRY_TYPES = `return typeof PerformanceObserver === 'undefined' ? [] : [...PerformanceObserver.supportedEntryTypes];`;
 
-/** `count` samples of a bare window, started anew, repainting one row on Space. */
-async function bareRepaints(count: number): Promise<LatencySample[]> {
+/** The bare window's references, in the order one window takes them. */
+const BARE_REFERENCES = ['rowRepaint', 'pageSwap', 'dialogKeystroke'] as const;
+type BareReferences = Record<(typeof BARE_REFERENCES)[number], LatencySample[]>;
+
+/**
+ * `count` keys typed into the focused field, each timed to the paint of the field holding the
+ * letters so far. Letters in turn: WebKit's key actions lose the second of two equal characters in
+ * a row.
+ */
+async function keystrokes(driver: FlowDriver, count: number): Promise<LatencySample[]> {
+  const letters = Array.from({ length: count }, (_, index) => String.fromCharCode(97 + (index % 26))).join(
+    '',
+  );
+  const samples: LatencySample[] = [];
+  for (let index = 0; index < letters.length; index += 1)
+    samples.push(
+      await measured(
+        driver,
+        'keydown',
+        { value: letters.slice(0, index + 1) },
+        { act: () => driver.press(letters[index]!) },
+      ),
+    );
+  return samples;
+}
+
+/**
+ * A bare window, started anew, and `count` samples of each of its references: Space repainting one
+ * row; Enter on a row replacing the list by a plain item page, to its title field painted; a key
+ * typed into the field of a dialog over the rows.
+ */
+async function bareReferences(count: number): Promise<BareReferences> {
   const driver = await hostDriver({ binary: bareBinary, artifacts, size: { width: 1280, height: 800 } });
+  const rows = Math.max(TODAY_ROWS, count);
   try {
-    await driver.run(BARE_ROWS, Math.max(TODAY_ROWS, count));
+    await driver.run(BARE_ROWS, rows);
     console.log(`the bare window's entry types: ${(await driver.run<string[]>(ENTRY_TYPES)).join(', ')}`);
-    const samples: LatencySample[] = [];
-    for (let index = 0; index < count; index += 1) {
-      const row = `[data-row-id="r-${index}"]`;
-      samples.push(
-        await measured(
-          driver,
-          'keydown',
-          { on: row, selector: `${row}.done` },
-          {
-            prepare: () => driver.run(`document.querySelector(args[0]).focus(); return null;`, row),
-            act: () => driver.press('Space'),
-          },
-        ),
-      );
-    }
-    return samples;
+    // One sample a row: `key` on the focused row (after `ready`), to the paint of `shown`'s element.
+    const onEachRow = async (key: string, shown: (row: string) => string, ready?: () => Promise<void>) => {
+      const samples: LatencySample[] = [];
+      for (let index = 0; index < count; index += 1) {
+        const row = `[data-row-id="r-${index}"]`;
+        const prepare = async () => {
+          await ready?.();
+          await driver.run(`document.querySelector(args[0]).focus(); return null;`, row);
+        };
+        samples.push(
+          await measured(
+            driver,
+            'keydown',
+            { on: row, selector: shown(row) },
+            { prepare, act: () => driver.press(key) },
+          ),
+        );
+      }
+      return samples;
+    };
+    const rowRepaint = await onEachRow('Space', (row) => `${row}.done`);
+    const pageSwap = await onEachRow(
+      'Enter',
+      () => 'textarea.title',
+      async () => {
+        await driver.run(BARE_ROWS, rows);
+        await driver.run(BARE_ITEM_PAGE);
+      },
+    );
+    await driver.run(BARE_ROWS, rows);
+    await driver.run(BARE_DIALOG);
+    const dialogKeystroke = await keystrokes(driver, count);
+    return { rowRepaint, pageSwap, dialogKeystroke };
   } finally {
     await driver.close();
   }
@@ -294,10 +357,10 @@ async function bareRepaints(count: number): Promise<LatencySample[]> {
 const OPENED_FROM = INPUTS + 10;
 
 test('latency with 10,000 items: completing a row, opening the item page, typing in Quick Add, against a bare window', async () => {
-  const folders = await seededFolders(10_000, OPENED_FROM + INPUTS);
+  const folders = await seededFolders(10_000, Math.max(TODAY_ROWS, OPENED_FROM + INPUTS));
   // The bare window before and after the program's samples, so that a change in the machine's load
   // during the run shows as a difference between the two.
-  const bareBefore = await bareRepaints(INPUTS);
+  const bareBefore = await bareReferences(INPUTS);
   const driver: HostDriver = await hostDriver(
     { binary, artifacts, size: { width: 1280, height: 800 } },
     folders,
@@ -354,34 +417,24 @@ test('latency with 10,000 items: completing a row, opening the item page, typing
         ),
       () => driver.run(`document.activeElement?.blur(); return null;`),
     );
-    // Letters in turn: WebKit's key actions lose the second of two equal characters in a row.
-    const letters = Array.from({ length: INPUTS }, (_, index) => String.fromCharCode(97 + (index % 26))).join(
-      '',
-    );
-    const typing: LatencySample[] = [];
-    for (let index = 0; index < letters.length; index += 1)
-      typing.push(
-        await measured(
-          driver,
-          'keydown',
-          { value: letters.slice(0, index + 1) },
-          { act: () => driver.press(letters[index]!) },
-        ),
-      );
+    const typing = await keystrokes(driver, INPUTS);
     recordLatency('latency.quickAddKeystroke', typing);
   } finally {
     await driver.close();
   }
-  const bareAfter = await bareRepaints(INPUTS);
-  recordLatency('latency.bareWindow.rowRepaint', [...bareBefore, ...bareAfter]);
-  for (const [half, samples] of [
-    ['before', bareBefore],
-    ['after', bareAfter],
-  ] as const)
-    record(
-      `latency.bareWindow.rowRepaint.${half}`,
-      samples.map((sample) => sample.painted),
-    );
+  const bareAfter = await bareReferences(INPUTS);
+  for (const reference of BARE_REFERENCES) {
+    const id = `latency.bareWindow.${reference}`;
+    recordLatency(id, [...bareBefore[reference], ...bareAfter[reference]]);
+    for (const [half, samples] of [
+      ['before', bareBefore[reference]],
+      ['after', bareAfter[reference]],
+    ] as const)
+      record(
+        `${id}.${half}`,
+        samples.map((sample) => sample.painted),
+      );
+  }
 });
 
 const EXPORT_FILES = 50;
@@ -521,17 +574,40 @@ const GOALS: Record<string, { against: string; ratio: number }> = {
   ),
 };
 
+/**
+ * Each program figure beside the bare page doing the same kind of work in the same run (a key in a
+ * field of a dialog over a translucent backdrop; a new page in place of the list), and each of its
+ * parts beside the same part there: recorded, without a goal.
+ */
+const MATCHES: Record<string, string> = Object.fromEntries(
+  [
+    ['latency.quickAddKeystroke', 'latency.bareWindow.dialogKeystroke'],
+    ['latency.openItemPage', 'latency.bareWindow.pageSwap'],
+  ].flatMap(([id, match]) =>
+    ['', '.pageWork', '.toFrame', '.afterWork'].map((part) => [`${id}${part}`, `${match}${part}`]),
+  ),
+);
+
+/** "1.23x / 1.40x of <other>" (p50 / p95), or an empty text when either figure is missing. */
+function ratioTo(id: string, other: string): string {
+  const figure = figures[id];
+  const floor = figures[other];
+  if (!figure || !floor) return '';
+  return `${(figure.p50 / floor.p50).toFixed(2)}x / ${(figure.p95 / floor.p95).toFixed(2)}x of ${other}`;
+}
+
 /** "1.23x / 1.40x of <floor>, within 2x" (p50 / p95) for a figure with a goal, or an empty text. */
 function against(id: string): string {
   const goal = GOALS[id];
   const figure = figures[id];
   const floor = goal && figures[goal.against];
   if (!goal || !figure || !floor) return '';
-  const p50 = figure.p50 / floor.p50;
-  const p95 = figure.p95 / floor.p95;
-  const verdict = Math.max(p50, p95) <= goal.ratio ? 'within' : 'over';
-  return `${p50.toFixed(2)}x / ${p95.toFixed(2)}x of ${goal.against}, ${verdict} ${goal.ratio}x`;
+  const verdict = Math.max(figure.p50 / floor.p50, figure.p95 / floor.p95) <= goal.ratio ? 'within' : 'over';
+  return `${ratioTo(id, goal.against)}, ${verdict} ${goal.ratio}x`;
 }
+
+/** The ratios of a figure to its bare match (see MATCHES), or an empty text. */
+const matched = (id: string): string => (MATCHES[id] ? ratioTo(id, MATCHES[id]) : '');
 
 test.afterAll(() => {
   const rows = Object.entries(figures).map(([id, figure]) => ({
@@ -541,6 +617,7 @@ test.afterAll(() => {
     max: Math.round(figure.max),
     runs: figure.runs,
     'p50 / p95 against its floor, goal': against(id),
+    'p50 / p95 against its bare match, no goal': matched(id),
   }));
   console.table(rows);
   const bare = figures['start.bareWindow']?.p50;
@@ -568,6 +645,7 @@ test.afterAll(() => {
         at: new Date().toISOString(),
         figures,
         goals: Object.fromEntries(Object.keys(GOALS).map((id) => [id, against(id)])),
+        matches: Object.fromEntries(Object.keys(MATCHES).map((id) => [id, matched(id)])),
       },
       null,
       2,
