@@ -28,6 +28,8 @@ type StoredRow = Record<string, unknown> & { id: string };
 const SYNCED = new Set<string>(SYNCED_TABLES);
 const REVISED: Partial<Record<ArchiveTable, RevisionSourceTable>> = { items: 'items', comments: 'comments' };
 const HIERARCHY_TABLES: readonly ArchiveTable[] = ['areas', 'projects', 'items'];
+/** Rows read and written per request: a large table is restored in bulk, a slice at a time. */
+const RESTORE_SLICE = 2_000;
 
 function isLiveRow(row: StoredRow | undefined): row is StoredRow {
   return row !== undefined && !row.deletedAt;
@@ -46,6 +48,33 @@ function restoredCopy(table: ArchiveTable, archived: ArchiveRow, now: string): S
 }
 
 /**
+ * The live rows of the ids and of every ancestor they name, read in bulk a generation at a time;
+ * an id without a live row maps to undefined.
+ */
+async function liveRowsWithAncestors(
+  table: Table<StoredRow, string>,
+  ids: readonly string[],
+): Promise<Map<string, StoredRow | undefined>> {
+  const rows = new Map<string, StoredRow | undefined>();
+  let wanted = [...new Set(ids)];
+  while (wanted.length > 0) {
+    const next = new Set<string>();
+    for (let from = 0; from < wanted.length; from += RESTORE_SLICE) {
+      const slice = wanted.slice(from, from + RESTORE_SLICE);
+      const found = await table.bulkGet(slice);
+      slice.forEach((id, index) => {
+        const row = found[index];
+        rows.set(id, isLiveRow(row) ? row : undefined);
+        const parentId = isLiveRow(row) ? row.parentId : undefined;
+        if (typeof parentId === 'string' && !rows.has(parentId)) next.add(parentId);
+      });
+    }
+    wanted = [...next].filter((id) => !rows.has(id));
+  }
+  return rows;
+}
+
+/**
  * Walks the parent chains that start at the archive's rows through the
  * rows now in the table. A cycle on such a chain is refused, and so is a
  * missing parent of a row this restore wrote; a local row whose parent is
@@ -56,24 +85,19 @@ async function checkRestoredChains(
   starts: readonly string[],
   written: ReadonlySet<string>,
 ): Promise<void> {
+  // Read first, then walk without awaiting: the transaction stays with this code only across
+  // its own requests.
+  const rows = await liveRowsWithAncestors(table, starts);
   const reachesRoot = new Set<string>();
-  const cache = new Map<string, StoredRow | undefined>();
-  const liveRow = async (id: string): Promise<StoredRow | undefined> => {
-    if (!cache.has(id)) {
-      const row = await table.get(id);
-      cache.set(id, isLiveRow(row) ? row : undefined);
-    }
-    return cache.get(id);
-  };
   for (const start of starts) {
-    let current = await liveRow(start);
+    let current = rows.get(start);
     const walk = new Set<string>();
     while (current !== undefined && !reachesRoot.has(current.id)) {
       if (walk.has(current.id)) throw backupError('hierarchy contains a cycle');
       walk.add(current.id);
       const parentId: unknown = current.parentId;
       if (parentId === null || parentId === undefined) break;
-      const parent = typeof parentId === 'string' ? await liveRow(parentId) : undefined;
+      const parent = typeof parentId === 'string' ? rows.get(parentId) : undefined;
       if (parent === undefined) {
         if (written.has(current.id)) throw backupError('parent missing');
         break;
@@ -96,37 +120,47 @@ async function restoreRows(
     const store = ctx.db.table<StoredRow, string>(table);
     const ids = new Set<string>();
     written.set(table, ids);
-    for (const archived of archive.manifest.tables[table]) {
-      const stored = await store.get(archived.id);
-      if (
-        (table === 'attachments' || table === 'assets') &&
-        stored !== undefined &&
-        digestNamed(stored.checksum) !== digestNamed(archived.checksum)
-      ) {
-        throw backupError('existing file has different content');
+    const archivedRows = archive.manifest.tables[table];
+    const revised = REVISED[table];
+    // The manifest holds each id once, so a slice's stored rows are read before any of them is
+    // written and written together once each has been decided.
+    for (let from = 0; from < archivedRows.length; from += RESTORE_SLICE) {
+      const slice = archivedRows.slice(from, from + RESTORE_SLICE);
+      const storedRows = await store.bulkGet(slice.map((archived) => archived.id));
+      const rows: StoredRow[] = [];
+      const tickets: OutboxTicket[] = [];
+      for (const [index, archived] of slice.entries()) {
+        const stored = storedRows[index];
+        if (
+          (table === 'attachments' || table === 'assets') &&
+          stored !== undefined &&
+          digestNamed(stored.checksum) !== digestNamed(archived.checksum)
+        ) {
+          throw backupError('existing file has different content');
+        }
+        if (stored !== undefined && storedIsCurrent(stored, archived)) continue;
+        const copy = restoredCopy(table, archived, now);
+        if (
+          revised !== undefined &&
+          stored !== undefined &&
+          compactJson(stored.body) !== compactJson(copy.body)
+        ) {
+          await recordRevision(ctx.db, revised, stored, 'restore', now);
+        }
+        rows.push(stampRow(stored, copy));
+        if (SYNCED.has(table)) {
+          tickets.push({
+            id: `${table}:${archived.id}`,
+            table,
+            recordId: archived.id,
+            version: randomUuid(),
+          });
+        }
+        ids.add(archived.id);
+        imported += 1;
       }
-      if (stored !== undefined && storedIsCurrent(stored, archived)) continue;
-      const copy = restoredCopy(table, archived, now);
-      const revised = REVISED[table];
-      if (
-        revised !== undefined &&
-        stored !== undefined &&
-        compactJson(stored.body) !== compactJson(copy.body)
-      ) {
-        await recordRevision(ctx.db, revised, stored, 'restore', now);
-      }
-      await store.put(stampRow(stored, copy));
-      if (SYNCED.has(table)) {
-        const ticket: OutboxTicket = {
-          id: `${table}:${archived.id}`,
-          table,
-          recordId: archived.id,
-          version: randomUuid(),
-        };
-        await outbox.put(ticket);
-      }
-      ids.add(archived.id);
-      imported += 1;
+      if (rows.length > 0) await store.bulkPut(rows);
+      if (tickets.length > 0) await outbox.bulkPut(tickets);
     }
   }
   return imported;
