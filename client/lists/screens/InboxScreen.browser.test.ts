@@ -23,13 +23,14 @@ afterEach(() => {
 
 const yesterday = () => new Date(Date.now() - 86_400_000).toISOString();
 
-async function mountInbox(rows: Item[]) {
+/** The Inbox over the rows; `read: false` mounts it before the items store has read them. */
+async function mountInbox(rows: Item[], { read = true } = {}) {
   const engine = setEngine(engines());
   const pinia = createPinia();
   setActivePinia(pinia);
   await engine.ctx.items.putMany(rows);
   const items = useItemsStore();
-  await items.reload();
+  if (read) await items.reload();
   const router = createRouter({
     history: createMemoryHistory(),
     routes: [{ path: '/:rest(.*)*', component: { render: () => null } }],
@@ -63,16 +64,7 @@ describe('InboxScreen', () => {
   });
 
   it('says the Inbox is empty only once its rows have been read', async () => {
-    setEngine(engines());
-    const pinia = createPinia();
-    setActivePinia(pinia);
-    const items = useItemsStore();
-    const router = createRouter({
-      history: createMemoryHistory(),
-      routes: [{ path: '/:rest(.*)*', component: { render: () => null } }],
-    });
-    await router.push('/inbox');
-    render(InboxScreen, { global: { plugins: [pinia, router] } });
+    const { items } = await mountInbox([], { read: false });
     await screen.findByRole('list', { name: t('nav.inbox') });
     expect(screen.queryByText(t('inbox.emptyTitle'))).toBeNull();
     await items.reload();
