@@ -25,6 +25,7 @@ function drawingOf(initial: readonly DrawnBlock[], costPerBlock = 1, viewHeight 
   const blocks = shallowRef<readonly DrawnBlock[]>(initial);
   const urgent = shallowRef<string | null>(null);
   const tasks: (() => void)[] = [];
+  const frames: (() => void)[] = [];
   let clock = 0;
   const scope = effectScope();
   const drawing = scope.run(() =>
@@ -32,6 +33,7 @@ function drawingOf(initial: readonly DrawnBlock[], costPerBlock = 1, viewHeight 
       blocks: () => blocks.value,
       urgentRow: () => urgent.value,
       nextTask: (run) => tasks.push(run),
+      afterFrame: (run) => frames.push(run),
       afterUpdate: async () => {
         clock += costPerBlock;
         await nextTick();
@@ -41,15 +43,15 @@ function drawingOf(initial: readonly DrawnBlock[], costPerBlock = 1, viewHeight 
     }),
   )!;
   const waitingKeys = () => blocks.value.filter((b) => drawing.waiting(b.key)).map((b) => b.key);
-  /** Runs the next task and the updates it waits for; the blocks it drew. */
+  /** Runs the next task (the one after a frame first) and the updates it waits for; the blocks it drew. */
   async function runTask(): Promise<string[]> {
     const before = waitingKeys();
-    const task = tasks.shift();
+    const task = frames.shift() ?? tasks.shift();
     if (task) task();
     for (let i = 0; i < 20; i++) await nextTick();
     return before.filter((key) => !drawing.waiting(key));
   }
-  return { blocks, urgent, tasks, drawing, waitingKeys, runTask, stop: () => scope.stop() };
+  return { blocks, urgent, tasks, frames, drawing, waitingKeys, runTask, stop: () => scope.stop() };
 }
 
 describe('firstDrawnRows', () => {
@@ -71,6 +73,9 @@ describe('useBlockDrawing', () => {
     const list = drawingOf(['a', 'b', 'c', 'd', 'e'].map((key) => block(key, 32)));
     expect(firstDrawnRows(TALL_WINDOW_PX)).toBe(96);
     expect(list.waitingKeys()).toEqual(['d', 'e']);
+    // The slices start after the frame that shows the first rows.
+    expect(list.frames).toHaveLength(1);
+    expect(list.tasks).toHaveLength(0);
     // Each block costs more than a slice, so each task draws one.
     const slow = drawingOf(
       ['a', 'b', 'c', 'd', 'e'].map((key) => block(key, 32)),
@@ -90,7 +95,7 @@ describe('useBlockDrawing', () => {
   ])('leaves nothing waiting for %s', (_, blocks) => {
     const list = drawingOf(blocks);
     expect(list.waitingKeys()).toEqual([]);
-    expect(list.tasks).toHaveLength(0);
+    expect([...list.frames, ...list.tasks]).toHaveLength(0);
   });
 
   it.each([

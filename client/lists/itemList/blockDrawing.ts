@@ -1,9 +1,9 @@
 /**
  * Which row blocks of a list are drawn yet. A list that gets many rows at once (its set-up, a new
  * grouping) draws the rows the window can show in the same frame and the rest in slices of a few
- * milliseconds, top to bottom, so its first screen shows at once and the window keeps answering
- * while thousands of rows are laid. A block waiting for its slice holds the place of its rows at
- * their estimated height.
+ * milliseconds, top to bottom, from the task after that frame, so its first screen shows at once
+ * and the window keeps answering while thousands of rows are laid. A block waiting for its slice
+ * holds the place of its rows at their estimated height.
  *
  * A waiting block scrolled into view is drawn next. Whatever needs every row in the document draws
  * the rest at once first: the focus reaching a row (the keyboard walks rows in document order), a
@@ -56,6 +56,8 @@ export interface BlockDrawingOptions {
   urgentRow?: () => string | null;
   /** Hands a slice to the next task; by default a message to the page itself, which is not clamped like timers. */
   nextTask?: (run: () => void) => void;
+  /** Hands the first slice of a batch to a task after the frame that shows the rows drawn with the list. */
+  afterFrame?: (run: () => void) => void;
   /** Resolves once the updates of the last change have been drawn. */
   afterUpdate: () => Promise<void>;
   now?: () => number;
@@ -70,8 +72,24 @@ function postedTask(run: () => void): void {
   channel.port2.postMessage(null);
 }
 
+/** How long the first slice waits for the frame that shows the list, on a page that draws none. */
+const FRAME_WAIT_MS = 100;
+
+function afterNextFrame(run: () => void): void {
+  let started = false;
+  const start = () => {
+    if (started) return;
+    started = true;
+    clearTimeout(limit);
+    postedTask(run);
+  };
+  const limit = setTimeout(start, FRAME_WAIT_MS);
+  requestAnimationFrame(start);
+}
+
 export function useBlockDrawing(options: BlockDrawingOptions): BlockDrawing {
   const nextTask = options.nextTask ?? postedTask;
+  const afterFrame = options.afterFrame ?? afterNextFrame;
   const now = options.now ?? (() => performance.now());
   const viewHeight = options.viewHeight ?? (() => globalThis.innerHeight);
   const waitingKeys = reactive(new Set<string>());
@@ -146,10 +164,11 @@ export function useBlockDrawing(options: BlockDrawingOptions): BlockDrawing {
     else nextTask(() => void slice());
   }
 
+  /** Starts the slices once the frame showing what is drawn now has been drawn, so none delays it. */
   function schedule() {
     if (running || disposed || waitingKeys.size === 0) return;
     running = true;
-    nextTask(() => void slice());
+    afterFrame(() => void slice());
   }
 
   watch(options.blocks, take, { immediate: true, flush: 'pre' });
