@@ -175,9 +175,9 @@ describe("the items store's first read of Today's rows", () => {
     const engine = installed();
     engine.clock.set(NOW);
     await engine.ctx.items.putMany(history());
-    const firstRead = vi.spyOn(engine.ctx.db, 'backendDB').mockImplementationOnce(() => {
-      throw new Error('the store is unreadable');
-    });
+    const firstRead = vi
+      .spyOn(engine.ctx.db, 'transaction')
+      .mockRejectedValueOnce(new Error('the index is unreadable'));
     const items = useItemsStore();
     await items.reload();
     expect(firstRead).toHaveBeenCalledTimes(1);

@@ -32,22 +32,25 @@ function rowsOf(request: IDBRequest<unknown[]>): Promise<Item[]> {
 
 /** The live rows Today may show at `now`, with their sub-items, in primary-key order. */
 export async function readTodayRows(db: LocalDatabase, now: Date): Promise<Item[]> {
-  if (!db.isOpen()) await db.open();
-  const items = db.backendDB().transaction(db.items.name, 'readonly').objectStore(db.items.name);
-  const children = items.index('parentId');
-  // The sub-items of a list, one request per parent, asked for while the transaction is still
-  // active: a cursor over the parents' keys would wait for the store once per parent.
-  const withChildren = async (parents: Promise<Item[]>): Promise<Item[]> => {
-    const rows = (await parents).filter(isLive);
-    const nested = await Promise.all(rows.map((row) => rowsOf(children.getAll(IDBKeyRange.only(row.id)))));
-    return [...rows, ...nested.flat().filter(isLive)];
-  };
-  const lists = await Promise.all([
-    withChildren(
-      rowsOf(items.index(OPEN_DAY).getAll(IDBKeyRange.upperBound(openDayBound(localDateKey(now))))),
-    ),
-    withChildren(rowsOf(items.index('completedAt').getAll(IDBKeyRange.lowerBound(completionBound(now))))),
-  ]);
+  // The database layer opens the transaction, as it opens the database (or refuses a closed one);
+  // the reads go to the store under it.
+  const lists = await db.transaction('r', db.items, (transaction) => {
+    const items = transaction.idbtrans.objectStore(db.items.name);
+    const children = items.index('parentId');
+    // The sub-items of a list, one request per parent, asked for while the transaction is still
+    // active: a cursor over the parents' keys would wait for the store once per parent.
+    const withChildren = async (parents: Promise<Item[]>): Promise<Item[]> => {
+      const rows = (await parents).filter(isLive);
+      const nested = await Promise.all(rows.map((row) => rowsOf(children.getAll(IDBKeyRange.only(row.id)))));
+      return [...rows, ...nested.flat().filter(isLive)];
+    };
+    return Promise.all([
+      withChildren(
+        rowsOf(items.index(OPEN_DAY).getAll(IDBKeyRange.upperBound(openDayBound(localDateKey(now))))),
+      ),
+      withChildren(rowsOf(items.index('completedAt').getAll(IDBKeyRange.lowerBound(completionBound(now))))),
+    ]);
+  });
   const byId = new Map<string, Item>();
   for (const row of lists.flat()) {
     delete (row as Partial<Record<string, unknown>>)[OPEN_DAY];
