@@ -204,6 +204,22 @@ describe('ItemList drawing a long list', () => {
     expect(shownIds()).toEqual(ids);
   });
 
+  it("draws every waiting row before the page's own key handlers see a key pressed outside a field", async () => {
+    // Long enough that its slices are still running when the key arrives.
+    const MANY = 1000;
+    const { ids, shownIds } = await renderInboxOf(MANY);
+    let seen: (string | undefined)[] = [];
+    const pageKeys = () => (seen = shownIds());
+    window.addEventListener('keydown', pageKeys);
+    try {
+      expect(shownIds().length).toBeLessThan(MANY);
+      await userEvent.keyboard('{ArrowUp}');
+      expect(seen).toEqual(ids);
+    } finally {
+      window.removeEventListener('keydown', pageKeys);
+    }
+  });
+
   it('leaves the waiting rows waiting while the composer takes the focus', async () => {
     const { waitingBlocks } = await renderInboxOf(LONG);
     const cells = () => document.querySelectorAll('.list-row-cell').length;

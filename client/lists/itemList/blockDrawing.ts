@@ -6,9 +6,10 @@
  * holds the place of its rows at their estimated height.
  *
  * A waiting block scrolled into view is drawn next. Whatever needs every row in the document draws
- * the rest at once first: the focus reaching a row (the keyboard walks rows in document order), a
- * press on one (drags and the touch reorder measure their neighbours), or a highlighted row
- * waiting for its block.
+ * the rest at once first: the focus reaching a row or a key pressed outside a field (the keyboard
+ * walks rows in document order, and a key's command may pick the first or the last row), a press
+ * on one (drags and the touch reorder measure their neighbours), or a highlighted row waiting for
+ * its block.
  */
 import { onScopeDispose, reactive, watch, type WatchSource } from 'vue';
 
@@ -22,6 +23,14 @@ export const MARGIN_ROWS = 4;
 /** The rows drawn with the list itself: as many as fit the view's height at the smallest row height, and a margin. */
 export function firstDrawnRows(viewHeight: number): number {
   return Math.ceil(Math.max(0, viewHeight) / SMALLEST_ROW_PX) + MARGIN_ROWS;
+}
+
+/** Whether a key pressed goes to a field, which types into it and walks no rows. */
+function typesIntoField(event: KeyboardEvent): boolean {
+  const target = event.target;
+  return (
+    target instanceof HTMLElement && (target.isContentEditable || target.matches('input, textarea, select'))
+  );
 }
 
 /** Whether the event needs every row in the document: the focus reaching a row, or a press on one. */
@@ -172,6 +181,11 @@ export function useBlockDrawing(options: BlockDrawingOptions): BlockDrawing {
   }
 
   watch(options.blocks, take, { immediate: true, flush: 'pre' });
+  // Ahead of the page's own key handlers: the rows are drawn in the microtasks before they run.
+  const onKeydown = (event: KeyboardEvent) => {
+    if (waitingKeys.size > 0 && !typesIntoField(event)) waitingKeys.clear();
+  };
+  globalThis.addEventListener?.('keydown', onKeydown, { capture: true });
   if (options.urgentRow) {
     const urgentRow = options.urgentRow;
     watch(urgentRow, (id) => {
@@ -185,6 +199,7 @@ export function useBlockDrawing(options: BlockDrawingOptions): BlockDrawing {
   onScopeDispose(() => {
     disposed = true;
     observer?.disconnect();
+    globalThis.removeEventListener?.('keydown', onKeydown, { capture: true });
   });
 
   return {
