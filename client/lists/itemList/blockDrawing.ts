@@ -37,6 +37,7 @@ function typesIntoField(event: KeyboardEvent): boolean {
 export function needsEveryRow(event: Event): boolean {
   return event.target instanceof Element && event.target.closest('[data-rid]') !== null;
 }
+
 /** The most one slice spends drawing before it lets the window paint and take input. */
 export const SLICE_MS = 8;
 
