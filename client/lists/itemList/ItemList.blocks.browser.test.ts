@@ -11,7 +11,7 @@ import { useI18n } from '@i18n';
 import { useToast } from '@shell';
 import { useRowHighlight } from '../row/useRowHighlight';
 import InboxScreen from '../screens/InboxScreen.vue';
-import { FIRST_DRAWN_ROWS } from './blockDrawing';
+import { firstDrawnRows } from './blockDrawing';
 import { paintListPage, resetListPage } from '../testing/listPage';
 
 // A long Inbox drawn as the program draws it, so that its rows fall into several blocks; the
@@ -177,7 +177,7 @@ describe('ItemList drawing a long list', () => {
   it('draws its first rows with the list and the rest in later tasks, each row once and in order', async () => {
     const { ids, shownIds, waitingBlocks, mounts } = await renderInboxOf(LONG);
     const first = shownIds();
-    expect(first.length).toBeGreaterThanOrEqual(FIRST_DRAWN_ROWS);
+    expect(first.length).toBeGreaterThanOrEqual(firstDrawnRows(window.innerHeight));
     expect(first.length).toBeLessThan(LONG);
     expect(first).toEqual(ids.slice(0, first.length));
     const waiting = waitingBlocks();
@@ -202,6 +202,22 @@ describe('ItemList drawing a long list', () => {
     act(row(ids[0]!));
     await nextTick();
     expect(shownIds()).toEqual(ids);
+  });
+
+  it("draws every waiting row before the page's own key handlers see a key pressed outside a field", async () => {
+    // Long enough that its slices are still running when the key arrives.
+    const MANY = 1000;
+    const { ids, shownIds } = await renderInboxOf(MANY);
+    let seen: (string | undefined)[] = [];
+    const pageKeys = () => (seen = shownIds());
+    window.addEventListener('keydown', pageKeys);
+    try {
+      expect(shownIds().length).toBeLessThan(MANY);
+      await userEvent.keyboard('{ArrowUp}');
+      expect(seen).toEqual(ids);
+    } finally {
+      window.removeEventListener('keydown', pageKeys);
+    }
   });
 
   it('leaves the waiting rows waiting while the composer takes the focus', async () => {

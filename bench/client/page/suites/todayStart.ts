@@ -3,23 +3,27 @@
  * history (most rows completed, deleted or placed elsewhere, 80 open rows that Today shows:
  * overdue, for today, for this evening, with a deadline today or past), from the stores' cold
  * start (the five shared stores created and loading, the Today screen mounted, as the root does it)
- * to the first frame showing Today's rows, drawn with the program's stylesheet. The items store
- * reads the whole table only after that frame; each run waits for it (not counted) and checks
- * that Today still shows the same rows.
+ * to the first frame showing Today's rows, drawn with the program's stylesheet in a host 800 px
+ * high. The first frame holds the rows the window shows: the first of Today's rows in their
+ * sections' order, reaching past the host's bottom (or all of them); the rest are drawn in slices
+ * after it. The items store reads the whole table only after that frame; each run waits for it and
+ * for the slices (not counted) and checks that Today then shows every one of its rows, in order.
  *
  * Against it, in the same run and interleaved with it, a plain page: the cheapest raw IndexedDB
- * read that finds those rows, then the rows drawn as simple DOM rows under their section headings.
- * The items table indexes its open dated rows by their first day and its rows by completion, so
- * the plain page reads through those two indexes. The plain page reading the whole table, as it
- * had to before the table had them, is recorded beside it.
+ * read that finds those rows, then the rows drawn as simple DOM rows under their section headings
+ * (all 80: its cost is the read). The items table indexes its open dated rows by their first day
+ * and its rows by completion, so the plain page reads through those two indexes. Recorded beside
+ * them, without a budget: the plain page reading the whole table, as it had to before the table
+ * had those indexes, and the framework's floor, the same Today screen mounted over stores that
+ * already hold every row (no database read), to the same first frame.
  *
  * A figure is the work until the rows are in the page plus the next frame's work through its
  * style and layout; the wait for the display is not counted (see frameCost.ts).
  */
 
 import { createPinia, setActivePinia } from 'pinia';
-import { createApp, nextTick } from 'vue';
-import { createMemoryHistory, createRouter } from 'vue-router';
+import { createApp } from 'vue';
+import { createMemoryHistory, createRouter, type Router } from 'vue-router';
 import {
   addDaysToKey,
   localDateKey,
@@ -168,32 +172,43 @@ async function toFrame(start: number, host: HTMLElement): Promise<number> {
 const shownIds = (host: HTMLElement) =>
   [...host.querySelectorAll<HTMLElement>('[data-item-id]')].map((row) => row.dataset.itemId ?? '');
 
-/** The program's start over the database: the stores' first loads with Today mounted, to its frame. */
-async function todayStart(expected: readonly string[]): Promise<number> {
+/** The shared stores, created as the root creates them. */
+function sharedStores() {
+  const pinia = createPinia();
+  setActivePinia(pinia);
+  const stores = [useItemsStore(), useAreasStore(), useProjectsStore(), useHeadingsStore(), useAssetsStore()];
+  return { pinia, reloads: () => Promise.all(stores.map((store) => store.reload())) };
+}
+
+function todayApp(pinia: ReturnType<typeof createPinia>, router: Router) {
+  return createApp(TodayScreen).use(pinia).use(router);
+}
+
+async function todayRouter(): Promise<Router> {
   const router = createRouter({
     history: createMemoryHistory(),
     routes: [{ path: '/:rest(.*)*', component: { render: () => null } }],
   });
   await router.push('/today');
+  return router;
+}
+
+/** The program's start over the database: the stores' first loads with Today mounted, to its frame. */
+async function todayStart(expected: readonly string[]): Promise<number> {
+  const router = await todayRouter();
   const host = pageHost();
   const start = performance.now();
-  const pinia = createPinia();
-  setActivePinia(pinia);
-  const stores = [useItemsStore(), useAreasStore(), useProjectsStore(), useHeadingsStore(), useAssetsStore()];
-  const app = createApp(TodayScreen).use(pinia).use(router);
-  const shown = rowsShown(host, expected);
+  const { pinia, reloads } = sharedStores();
+  const app = todayApp(pinia, router);
+  const shown = firstScreenShown(host, expected);
   app.mount(host);
-  const loads = Promise.all(stores.map((store) => store.reload()));
+  const loads = reloads();
   try {
     await shown;
     const elapsed = await toFrame(start, host);
-    check(shownIds(host).join() === expected.join(), "Today shows its open rows, in its sections' order");
+    checkFirstScreen(host, expected, 'Today');
     await loads;
-    await nextTick();
-    check(
-      shownIds(host).join() === expected.join(),
-      'Today shows the same rows once the whole table is read',
-    );
+    await checkEveryRowShown(host, expected, 'Today, once the whole table is read,');
     return elapsed;
   } finally {
     await loads.catch(() => undefined);
@@ -203,17 +218,83 @@ async function todayStart(expected: readonly string[]): Promise<number> {
   }
 }
 
-/** Resolves as soon as the host shows exactly the expected rows. */
-function rowsShown(host: HTMLElement, expected: readonly string[]): Promise<void> {
-  const wanted = expected.join();
+/**
+ * The framework's floor: the same screen mounted over stores that already hold every row, so no
+ * database read, to the same frame.
+ */
+async function todayMounted(expected: readonly string[]): Promise<number> {
+  const router = await todayRouter();
+  const host = pageHost();
+  const { pinia, reloads } = sharedStores();
+  await reloads();
+  await nextFrame();
+  const app = todayApp(pinia, router);
+  try {
+    const start = performance.now();
+    const shown = firstScreenShown(host, expected);
+    app.mount(host);
+    await shown;
+    const elapsed = await toFrame(start, host);
+    checkFirstScreen(host, expected, 'Today over loaded stores');
+    await checkEveryRowShown(host, expected, 'Today over loaded stores');
+    return elapsed;
+  } finally {
+    app.unmount();
+    pinia._e.stop();
+    host.remove();
+  }
+}
+
+const hostBottom = (host: HTMLElement) => host.getBoundingClientRect().top + host.clientHeight;
+
+/** The rows drawn: the first rows of Today's order, reaching past the host's bottom unless all are drawn. */
+function fillsFirstScreen(host: HTMLElement, expected: readonly string[]): boolean {
+  const rows = [...host.querySelectorAll<HTMLElement>('[data-item-id]')];
+  if (rows.length === 0 || rows.some((row, index) => row.dataset.itemId !== expected[index])) return false;
+  return rows.length === expected.length || rows.at(-1)!.getBoundingClientRect().bottom >= hostBottom(host);
+}
+
+/** The rows within the host's height, in order. */
+const visibleIds = (host: HTMLElement) => {
+  const bottom = hostBottom(host);
+  return [...host.querySelectorAll<HTMLElement>('[data-item-id]')]
+    .filter((row) => row.getBoundingClientRect().top < bottom)
+    .map((row) => row.dataset.itemId ?? '');
+};
+
+function checkFirstScreen(host: HTMLElement, expected: readonly string[], who: string): void {
+  const visible = visibleIds(host);
+  check(
+    fillsFirstScreen(host, expected) &&
+      visible.length > 0 &&
+      visible.join() === expected.slice(0, visible.length).join(),
+    `${who} shows in its first frame the first of its open rows in its sections' order, as far as the window reaches`,
+  );
+}
+
+/** Resolves once the host shows the first of the expected rows, as far as the host's height. */
+function firstScreenShown(host: HTMLElement, expected: readonly string[]): Promise<void> {
   return new Promise((resolve) => {
     const observer = new MutationObserver(() => {
-      if (shownIds(host).join() !== wanted) return;
+      if (!fillsFirstScreen(host, expected)) return;
       observer.disconnect();
       resolve();
     });
     observer.observe(host, { childList: true, subtree: true });
   });
+}
+
+/** Frames the slices may take to draw the rest of the rows before the run counts as failed. */
+const SLICE_FRAMES = 600;
+
+/** Waits for the slices to draw as many rows as expected, then checks they are the expected ones. */
+async function checkEveryRowShown(host: HTMLElement, expected: readonly string[], who: string) {
+  for (let frame = 0; frame < SLICE_FRAMES && shownIds(host).length < expected.length; frame++)
+    await nextFrame();
+  check(
+    shownIds(host).join() === expected.join(),
+    `${who} shows every one of its open rows once the rest are drawn, in its sections' order`,
+  );
 }
 
 function requested<T>(request: IDBRequest): Promise<T> {
@@ -338,12 +419,14 @@ async function firstFrames(count: number, report: Report): Promise<Measurement[]
     report(`Today's first frame over ${count} items, against a plain page`);
     const paths = {
       today: () => todayStart(seeded.shown),
+      mounted: () => todayMounted(seeded.shown),
       plain: () => plainPage(() => readIndexed(backend), seeded.shown),
       wholeTable: () => plainPage(() => readAll(backend), seeded.shown),
     };
     const names = Object.keys(paths) as (keyof typeof paths)[];
     const samples = {
       today: [] as number[],
+      mounted: [] as number[],
       plain: [] as number[],
       wholeTable: [] as number[],
     };
@@ -372,11 +455,21 @@ async function firstFrames(count: number, report: Report): Promise<Measurement[]
       `plain page reading the whole table of ${k} items, median of ${MEASURED_RUNS}`,
       quantile(samples.wholeTable, 0.5),
     );
+    const mounted = ms(
+      `today.start.mountedOnly.${k}`,
+      `Today's first frame mounted over stores already holding the ${k} items (no read), median of ${MEASURED_RUNS}`,
+      quantile(samples.mounted, 0.5),
+    );
     const overWhole = (measured.value / wholeTable.value).toFixed(2);
     report(
-      `  Today ${measured.value} ms, plain page ${reference.value} ms, reading the whole table ${wholeTable.value} ms (Today ${overWhole}x that)`,
+      `  Today ${measured.value} ms (mounted over loaded stores ${mounted.value} ms), plain page ${reference.value} ms, reading the whole table ${wholeTable.value} ms (Today ${overWhole}x that)`,
     );
-    return [reference, relativeTo(measured, reference, MAX_RATIO), relativeTo(wholeTable, reference)];
+    return [
+      reference,
+      relativeTo(measured, reference, MAX_RATIO),
+      relativeTo(mounted, reference),
+      relativeTo(wholeTable, reference),
+    ];
   });
 }
 

@@ -3,12 +3,14 @@ import { userEvent } from 'vitest/browser';
 import { cleanup, render, screen, waitFor, within } from '@testing-library/vue';
 import { createPinia, setActivePinia } from 'pinia';
 import { createMemoryHistory, createRouter } from 'vue-router';
+import { nextTick } from 'vue';
 import { setEngine, useItemsStore, type Item } from '@core';
 import { makeItem, useTestEngines } from '@core/testing';
 import { openRegisteredComposer } from '@editing';
 import { useI18n } from '@i18n';
 import { useOverlays, useToast } from '@shell';
 import { listScreenshot, LIST_THEMES, paintListPage, resetListPage } from '../../testing/listPage';
+import { firstDrawnRows } from '../../itemList/blockDrawing';
 import ItemRow from '../../row/ItemRow.vue';
 import TodayScreen from './TodayScreen.vue';
 
@@ -178,6 +180,65 @@ describe('TodayScreen', () => {
       timeout: 3_000,
     });
     expect(toasts.toasts.at(-1)?.action?.label).toBe(t('composer.show'));
+  });
+
+  describe('with more rows than the window holds', () => {
+    const LONG = 40;
+    const idOf = (section: string, index: number) => `${section}-${String(index).padStart(2, '0')}`;
+    // Overdue first, then Today, each by its order key.
+    const ids = ['late', 'day'].flatMap((section) =>
+      Array.from({ length: LONG }, (_, index) => idOf(section, index)),
+    );
+    const rows = ids.map((id) =>
+      makeItem(id, {
+        title: `Row ${id}`,
+        scheduledFor: id.startsWith('late') ? YESTERDAY : TODAY,
+        order: id,
+      }),
+    );
+    const shownIds = () => screen.queryAllByRole('listitem').map((row) => row.dataset.itemId);
+    /** Counts the item rows mounted, by item. */
+    function mountCounter() {
+      const mounts = new Map<string, number>();
+      const mixin = {
+        mounted(this: { $: { type: unknown; props: Record<string, unknown> } }) {
+          if (this.$.type !== ItemRow) return;
+          const id = (this.$.props.item as Item).id;
+          mounts.set(id, (mounts.get(id) ?? 0) + 1);
+        },
+      };
+      return { mounts, mixin };
+    }
+
+    it('draws with the screen the rows the window shows and the rest after it, each row once and in order', async () => {
+      const { mounts, mixin } = mountCounter();
+      await mountToday(rows, [mixin]);
+      await nextTick();
+      const first = shownIds();
+      expect(first.length).toBeGreaterThanOrEqual(firstDrawnRows(window.innerHeight));
+      expect(first.length).toBeLessThan(ids.length);
+      expect(first).toEqual(ids.slice(0, first.length));
+      const drawn = screen.getAllByRole('listitem');
+      expect(drawn.at(-1)!.getBoundingClientRect().bottom).toBeGreaterThanOrEqual(window.innerHeight);
+      await waitFor(() => expect(shownIds()).toEqual(ids));
+      expect(mounts.size).toBe(ids.length);
+      expect([...mounts.values()].every((count) => count === 1)).toBe(true);
+    });
+
+    it.each([
+      ['the focus reaching a row', (row: HTMLElement) => row.focus()],
+      [
+        'a press on a row',
+        (row: HTMLElement) => row.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true })),
+      ],
+    ])('draws every waiting row at once on %s', async (_, act) => {
+      await mountToday(rows);
+      await nextTick();
+      expect(shownIds().length).toBeLessThan(ids.length);
+      act(screen.getByRole('listitem', { name: `Row ${ids[0]!}` }));
+      await nextTick();
+      expect(shownIds()).toEqual(ids);
+    });
   });
 
   it.each(LIST_THEMES.flatMap((theme) => [1280, 390].map((width) => [theme, width] as const)))(
