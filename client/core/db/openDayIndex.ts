@@ -72,7 +72,7 @@ export function withOpenDay<T extends object>(row: T): T {
 }
 
 /** Takes the member off a row read from the store, in place: the row is the store's fresh copy. */
-function stripped<T>(row: T): T {
+export function withoutOpenDay<T>(row: T): T {
   if (row !== null && typeof row === 'object' && hasOwn(row as object, OPEN_DAY))
     delete (row as Record<string, unknown>)[OPEN_DAY];
   return row;
@@ -83,18 +83,18 @@ function strippedCursor(cursor: DBCoreCursor | null): DBCoreCursor | null {
   return Object.create(cursor, {
     key: { get: () => cursor.key },
     primaryKey: { get: () => cursor.primaryKey },
-    value: { get: () => stripped(cursor.value) },
+    value: { get: () => withoutOpenDay(cursor.value) },
   }) as DBCoreCursor;
 }
 
 function indexedTable(table: DBCoreTable): DBCoreTable {
   return {
     ...table,
-    get: (request) => table.get(request).then(stripped),
-    getMany: (request) => table.getMany(request).then((rows) => rows.map(stripped)),
+    get: (request) => table.get(request).then(withoutOpenDay),
+    getMany: (request) => table.getMany(request).then((rows) => rows.map(withoutOpenDay)),
     query: (request) =>
       table.query(request).then((response) => {
-        if (request.values) response.result.forEach(stripped);
+        if (request.values) response.result.forEach(withoutOpenDay);
         return response;
       }),
     openCursor: (request) => table.openCursor(request).then(strippedCursor),

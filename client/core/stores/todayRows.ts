@@ -11,7 +11,7 @@
  * one member the layer keeps in stored rows only, the index key of open dated rows, is taken off.
  */
 
-import { OPEN_DAY, openDayBound } from '../db/openDayIndex';
+import { OPEN_DAY, openDayBound, withoutOpenDay } from '../db/openDayIndex';
 import type { LocalDatabase } from '../db/localDatabase';
 import { addDaysToKey, localDateKey } from '../kernel/dateKeys';
 import type { Item } from '../model/records';
@@ -52,9 +52,6 @@ export async function readTodayRows(db: LocalDatabase, now: Date): Promise<Item[
     ]);
   });
   const byId = new Map<string, Item>();
-  for (const row of lists.flat()) {
-    delete (row as Partial<Record<string, unknown>>)[OPEN_DAY];
-    byId.set(row.id, row);
-  }
+  for (const row of lists.flat()) byId.set(row.id, withoutOpenDay(row));
   return [...byId.values()].sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
 }
