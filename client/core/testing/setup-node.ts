@@ -2,6 +2,7 @@ import 'fake-indexeddb/auto';
 import { beforeEach } from 'vitest';
 import { resetPageHistoryCounters } from '../engine/commandBus';
 import { clearInstalledEngine } from '../engine/engine';
+import { lengthenConditionWaits, WAIT_TIMEOUT_MS } from './waitDefaults';
 
 process.env.TZ = 'Europe/Berlin';
 
@@ -10,8 +11,9 @@ process.env.TZ = 'Europe/Berlin';
 // library, which costs each of them a quarter of a second.
 if (typeof document !== 'undefined') {
   const { configure } = await import('@testing-library/vue');
-  configure({ asyncUtilTimeout: 10_000 });
+  configure({ asyncUtilTimeout: WAIT_TIMEOUT_MS });
 }
+lengthenConditionWaits();
 
 beforeEach(() => {
   resetPageHistoryCounters();
